@@ -34,7 +34,3 @@ KVT_EXPORT RM_STATUS RM_IsDefaultSesPassword(RM_HostAddr /*host*/, HBA_WWN /*wwn
 
 // The fabric's ports are not searched: the result is never written.
 KVT_EXPORT RM_STATUS RM_GetAdapterFiSpySwitch(HBA_WWN /*wwn*/, HBA_WWN* /*device*/) { return kStatusNotSupported; }
-
-// The local-only build of the SAN report (this host's IPv4 lines, no CIM
-// host registration, no adapters found in band) is not built yet.
-KVT_EXPORT RM_STATUS RM_GenerateSANReport(const char* /*fileName*/, uint8_t /*format*/) { return kStatusNotSupported; }

@@ -16,6 +16,7 @@
 // thread at a time, as at its own start and end.
 #include <cstdint>
 
+#include "LocalReport.h"
 #include "access/MiniportBoards.h"
 #include "api/LibraryState.h"
 #include "api/LocalHelpers.h"
@@ -62,6 +63,7 @@ uint32_t FirstStart() {
     status = api::kStatusError;
   }
   remote::ResetMgmtRequestTag();
+  localcore::InstallLocalReport();
   return status;
 }
 

@@ -76,11 +76,16 @@ CimClientApi::~CimClientApi() {
   explicit_bzero(text.data(), text.size() * sizeof(char16_t));
 }
 
+const std::string& CimClientApi::CacheIdentity() const {
+  if (cacheIdentity_.empty()) cacheIdentity_ = CimInstanceCache::IdentityOf(user_, password_);
+  return cacheIdentity_;
+}
+
 std::string CimClientApi::TraceContext() const { return host_.getCString() + "," + user_.getCString(); }
 
-uint32_t CimClientApi::LongCallTimeout(CimLongCall kind) const {
+uint32_t CimClientApi::LongCallTimeout(CimLongCall kind, uint32_t factor) const {
   const uint64_t current = client_ ? client_->getTimeout() : kCimConnectTimeoutMs;
-  return CapMethodTimeout(kind, 1000 * current);
+  return CapMethodTimeout(kind, uint64_t{factor} * current);
 }
 
 void CimClientApi::DuringCall(const char* place) {

@@ -42,6 +42,7 @@
 #include "cim/CimTimeouts.h"
 #include "cimclient/Cim.h"
 #include "mgmtcore/rm_api.h"  // CIMCredentials
+#include "mgmtcore/rm_cna.h"  // RM_VKEventLogModule
 
 namespace cim {
 
@@ -72,6 +73,10 @@ struct CimByPortType {
   const char* nic;
   const char* For(uint32_t portType) const;
 };
+
+// How a firmware image reaches a CIM host (GetFirmwareDownloadMethod).
+inline constexpr uint32_t kCimDeliveryByteStream = 1;  // whole, inside the call
+inline constexpr uint32_t kCimDeliveryUri = 2;         // uploaded, then installed from its URI
 
 // The provider's version, as GetProviderVersion reads its identity.
 struct CimProviderVersion {
@@ -179,6 +184,10 @@ class CimClientApi {
   // The same, answering the invoke's status or, after it, the mapped
   // return value ('notUint32' when it is no uint32).
   uint32_t CallProviderMethod(const CimProviderCall& call, uint32_t notUint32 = kStatusOk);
+  // A long provider method: 'factor' times the client's time-out (0: the
+  // call's own wait), capped by the kind's setting; the time-out in force
+  // before the call is put back afterwards, also after a failure.
+  uint32_t InvokeLongProviderMethod(CimProviderCall call, CimLongCall kind, uint32_t factor, CimProviderReply& reply);
   // The first instance of a class (a service): the enumeration's status,
   // 426 when the class has none.
   uint32_t FirstInstanceOf(const kvtcim::CIMName& className, kvtcim::CIMInstance& out,
@@ -328,6 +337,113 @@ class CimClientApi {
   // installed (reboot needed), 1 failed; the wait is capped by
   // CimInstallTimeout.
   uint32_t UpgradeFirmware(kvtcim::String uri, kvtcim::String port);
+  // kCimDeliveryUri for the converged provider and FC providers from 2.x.9
+  // on, else kCimDeliveryByteStream; the version read's status (nothing
+  // written) when it fails.
+  uint32_t GetFirmwareDownloadMethod(uint32_t& method);
+  // The installs below end with the provider's answer (4: 198, the others
+  // mapped); 301 no target port, 200 the image cannot be read; each waits
+  // 1000 (URI) or 10000 (image) times the client's time-out, capped by
+  // CimInstallTimeout, and puts the time-out back afterwards. The image's
+  // file name follows the path's last '/' or '\'.
+  // The image of a local file: an FC port's through the first installation
+  // service, a converged port's through the converged one (1: none).
+  uint32_t UpgradeFirmwareByteStream(kvtcim::String imagePath, kvtcim::String port);
+  // The older FCoE chip's firmware through the second REDIVU service: from
+  // the host's file (URI) or a local one.
+  uint32_t CEEUpgradeFirmware(kvtcim::String uri, kvtcim::String port);
+  uint32_t CEEUpgradeFirmwareByteStream(kvtcim::String imagePath, kvtcim::String port);
+  // Copies of the flash images whose InstanceID holds "FC HBA Flash" and the
+  // port text, inserted from position 0; 249 when none does.
+  uint32_t GetLoadListParams(kvtcim::String port, kvtcim::Array<kvtcim::CIMInstance>& out);
+
+  // ---- Diagnostics and beacon (CimDiagnosticMethods.cpp) -------------------
+  // The tests start a provider job and write its id (NUL-terminated) into
+  // 'jobId', a buffer of 1,024 bytes: 0 with the id; 412 when no job came
+  // back (the buffer kept); 191 an id that does not fit (untouched); 426 a
+  // test, port or setting data the provider lacks; otherwise the provider's
+  // answer mapped. Ports are matched by their DeviceID in the port text,
+  // twelve digits at least. Records and jobs are found by the id as a whole
+  // field.
+  // The FC power-on self test; a failure outside its lists is thrown on.
+  uint32_t DiagRunPOST(const kvtcim::String& port, char* jobId);
+  // One batch of a loopback: kind 0 external, 1 internal, 10 host (FC);
+  // 0, 2 DMA, 3 MAC, 4 PHY (FCoE, NIC; another kind 2). 401 when the
+  // invoke fails; never 0 without a job.
+  uint32_t DiagLoopBackTest(const kvtcim::String& port, int32_t kind, uint32_t loops, uint8_t haltOnError,
+                            char* jobId, uint8_t runUntilCancelled, const char* pattern);
+  // A job's service and completion records into 'results' (the
+  // requested-cycles word holds the failed loops); 426 no record (words
+  // untouched) or a failure on the way.
+  uint32_t DiagGetResults(const char* jobId, RM_DiagResults& results);
+  // The beacon: 1 not available, 2 off, 3 on. Setting takes 2 or 3 only (4,
+  // nothing sent).
+  uint32_t DiagGetBeaconState(const kvtcim::String& port, uint32_t& state);
+  uint32_t DiagSetBeaconState(const kvtcim::String& port, uint32_t request);
+  // The echo test from an FCoE port (an FC port: 2).
+  uint32_t DiagEchoTest(const kvtcim::String& source, const kvtcim::String& destination, uint32_t count,
+                        uint8_t stopOnError, char* jobId, uint8_t runUntilCancelled, const char* pattern);
+  // The D_Port test of an FC or FCoE port (another: 251); the provider's
+  // 60 counts as started.
+  uint32_t DiagDPortTest(const kvtcim::String& port, char* jobId);
+  // The job and, once it has finished (JobState 7 or 32768), its completion
+  // record (else 'record' untouched).
+  uint32_t DiagGetResultsDPort(const kvtcim::String& port, const char* jobId, kvtcim::CIMInstance& job,
+                               kvtcim::CIMInstance& record);
+  // Asks the provider to terminate the job; 412 no such job.
+  uint32_t CancelDPort(const char* jobId);
+
+  // ---- Dumps (CimDumpMethods.cpp) ---------------------------------------------
+  // The provider takes the dumps and keeps the files; a dump waits as long
+  // as CimDumpTimeout allows (an FC dump 2,000 s, a converged one 1000
+  // times the client's time-out), and the client's time-out is put back
+  // afterwards.
+  // An FC port's dump (a converged port's: its EFD dump from flash); 301 no
+  // such FC port.
+  uint32_t GenerateDump(const kvtcim::String& port);
+  // 426 no port or dump service.
+  uint32_t DeleteDumpFiles(const kvtcim::String& port);
+  // The provider's dump folder into a buffer of 'size': 70 when it is
+  // empty, 191 when it does not fit (untouched); 1 a provider without one.
+  uint32_t GetDumpDirectory(const kvtcim::String& port, char* folder, size_t size);
+  uint32_t SetDumpDirectory(const kvtcim::String& port, const char* folder);
+  // The host's dump files (asked of its first port): 191 with the count
+  // when the list's count is smaller (no name written).
+  uint32_t GetDumpFileNames(const kvtcim::String& port, RM_DumpFileList* list);
+  // 1 to 20 dumps kept (another count: 4, nothing sent); 1 a provider
+  // without the setting.
+  uint32_t SetDumpRetentionCount(const kvtcim::String& port, uint32_t count);
+  uint32_t GetDumpRetentionCount(const kvtcim::String& port, uint32_t& count);
+  // The converged dump service and the NIC port standing for a port (an
+  // FCoE port's NIC function): 2 an FC port (the service written), 426 no
+  // service or NIC port, 1 no NIC function. Throws what its reads throw.
+  uint32_t GetDumpServiceAndEthernetInstances(const kvtcim::String& port, kvtcim::CIMObjectPath& service,
+                                              kvtcim::CIMInstance& ethernet);
+  // A converged adapter's EFD dump: mode 0 "FLASH", 1 "RAM", 2 "DDR".
+  uint32_t GenerateEfdDump(const kvtcim::String& port, uint32_t mode, uint32_t unused);
+  // Its core dump, also through a NIC port that is down; empty options
+  // send "live" (written back when 'size' holds it). 1 neither port, 426
+  // no dump service.
+  uint32_t GenerateCoreDump(const kvtcim::String& port, char* options, size_t size);
+  // The firmware's FAT dump (the port's logical port as Target when the
+  // host has it).
+  uint32_t RetrieveFATDump(const kvtcim::String& port);
+
+  // ---- Firmware event log and trace levels (CimEventLogMethods.cpp) ----------
+  // The adapter's log settings and its modules (appended); 426 none.
+  uint32_t GetVKEventLogConfigDataAll(const kvtcim::String& port, kvtcim::Array<kvtcim::CIMInstance>& modules,
+                                      kvtcim::CIMInstance& settings);
+  // One module's masks and levels, entry j for mode j (the provider's
+  // elements past the fourth kept), in one modify.
+  uint32_t SetVKEventLogConfigDataAll(const kvtcim::String& port, const RM_VKEventLogModule& module);
+  // One level (code 0-11; another: 410, nothing sent) for the flagged modes.
+  uint32_t SetVKEventLogTraceLevel(const kvtcim::String& port, uint32_t code, uint32_t uart, uint32_t ram,
+                                   uint32_t nvram);
+  uint32_t SetVKDefaultLoggingConfig(const kvtcim::String& port);
+  // The level of a provider trace log: 106 the converged interface
+  // library's, 107 the provider's own (level 0 switches it off); another
+  // component 4; 426 the host has no such log.
+  uint32_t SetDebugTraces(uint32_t component, uint32_t level);
 
   // ---- Virtual ports (CimVirtualPortMethods.cpp) ---------------------------
   // The virtual ports a port hosts: 7 (count set, nothing written) when they
@@ -431,11 +547,15 @@ class CimClientApi {
   const kvtcim::CIMNamespaceName& NameSpace() const { return nameSpace_; }
   uint32_t Port() const { return port_; }
   bool HasClient() const { return client_ != nullptr; }
+  // What the enumeration cache keeps this session's entries under: the
+  // keyed hash of its user and password (CimInstanceCache::IdentityOf),
+  // made at the first use.
+  const std::string& CacheIdentity() const;
   // The text of the exception traces: host "," user (never the password).
   std::string TraceContext() const;
-  // The wait of a long provider call (a parameter set, an install): 1000
+  // The wait of a long provider call (a parameter set, an install): 'factor'
   // times the client's current time-out, capped by the kind's setting.
-  uint32_t LongCallTimeout(CimLongCall kind) const;
+  uint32_t LongCallTimeout(CimLongCall kind, uint32_t factor = 1000) const;
 
  protected:
   // The client of a connected session, for methods of the later areas that
@@ -456,6 +576,7 @@ class CimClientApi {
   kvtcim::String host_;
   kvtcim::CIMNamespaceName nameSpace_;
   uint32_t port_;
+  mutable std::string cacheIdentity_;
 };
 
 }  // namespace cim

@@ -65,6 +65,14 @@ uint32_t CimResetHBA(CIMCredentials entry, HBA_WWN wwn) {
                         .attempt = [](CimClientApi& s, const String& port) { return s.ResetHBA(port); }});
 }
 
+uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial) {
+  std::memset(serial, 0, kCimSerialBytes);
+  return RunCimWrapper(W::CimGetAdapterSerialNo, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) {
+                         return s.GetAdapterSerialNo(port, serial, kCimSerialBytes);
+                       }});
+}
+
 uint32_t CimGetQoS(CIMCredentials entry, HBA_WWN mac, core::RM_QoS* qos) {
   kvtcim::CIMInstance port;
   return RunCimWrapper(W::CimGetQoS, entry, mac.wwn,

@@ -6,10 +6,10 @@
 namespace cim {
 
 uint32_t GetCimInstanceByField(CimClientApi& session, const char* className, const char* property,
-                               const kvtcim::String& key, kvtcim::CIMInstance& out) {
+                               const kvtcim::String& key, kvtcim::CIMInstance& out, uint32_t flags) {
   if (key.size() == 0) return kStatusCimNotFound;
   kvtcim::Array<kvtcim::CIMInstance> instances;
-  const uint32_t status = session.EnumerateInstancesDefaultNs(className, instances, kCimCacheReadStore);
+  const uint32_t status = session.EnumerateInstancesDefaultNs(className, instances, flags);
   if (status != kStatusOk) return status;
   kvtcim::String lowKey = key;
   lowKey.toLower();

@@ -8,11 +8,13 @@
 
 namespace cim {
 
-// The first instance of the class, in enumeration order (cache flags 3),
-// whose property's text holds 'key' as a whole field (HasWholeField, both
-// compared in lower case): 0 with a copy; 412 when none does (at once for
-// an empty key); the enumeration's status when it fails.
+// The first instance of the class, in enumeration order (cache flags as
+// given), whose property's text holds 'key' as a whole field
+// (HasWholeField, both compared in lower case): 0 with a copy; 412 when
+// none does (at once for an empty key); the enumeration's status when it
+// fails.
 uint32_t GetCimInstanceByField(CimClientApi& session, const char* className, const char* property,
-                               const kvtcim::String& key, kvtcim::CIMInstance& out);
+                               const kvtcim::String& key, kvtcim::CIMInstance& out,
+                               uint32_t flags = kCimCacheReadStore);
 
 }  // namespace cim

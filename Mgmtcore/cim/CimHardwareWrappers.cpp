@@ -60,12 +60,7 @@ uint32_t CimGetVPD(CIMCredentials entry, HBA_WWN wwn, CimVpdRecord* record) {
   CIMInstance vpd;
   return RunCimWrapper(
       W::CimGetVPD, entry, wwn.wwn,
-      {.gate = [&](CimClientApi& s, const String&) -> std::optional<uint32_t> {
-         CimProviderVersion version{};
-         if (s.GetProviderVersion(version) != kStatusOk) return kStatusError;
-         if (ProviderTooOld(version)) return kStatusNotSupported;
-         return std::nullopt;
-       },
+      {.gate = [](CimClientApi& s, const String&) { return NewerProviderGate(s); },
        .attempt = [&](CimClientApi& s, const String& port) {
          uint32_t type = kCimPortTypeFc;
          const uint32_t typed = CimGetPortType(entry, wwn, &type);

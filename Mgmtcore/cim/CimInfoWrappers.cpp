@@ -42,11 +42,6 @@ void PresetNotAvailable(const CIMInstance& instance, const char* name, char (&fi
   if (f.usable()) PutText(field, f.text);
 }
 
-// A hexadecimal text into at most 'width' bytes (two characters a byte).
-void HexTextInto(const std::string& text, uint8_t* out, size_t width) {
-  ConvertStrToWWPN(text.c_str(), static_cast<uint32_t>(std::min(text.size(), 2 * width)), out);
-}
-
 // The text after the first 'x' (a 0x prefix dropped), cut to 31 characters,
 // as a hexadecimal number.
 uint32_t HexIdText(const String& value) {
@@ -55,9 +50,6 @@ uint32_t HexIdText(const String& value) {
   if (x != std::string::npos) text = text.substr(x + 1);
   return HexTextToNumber(text.substr(0, 31).c_str());
 }
-
-// The leading decimal digits of a text (0 without any).
-uint64_t LeadingNumber(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 10); }
 
 }  // namespace
 

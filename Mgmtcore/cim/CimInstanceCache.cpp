@@ -1,11 +1,63 @@
 #include "cim/CimInstanceCache.h"
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+#include <array>
 #include <mutex>
 #include <new>
 
 #include "plat/clock.h"
 
 namespace cim {
+
+namespace {
+
+// The process's key of the credentials' identities: random, never stored.
+struct IdentityKey {
+  std::array<unsigned char, 32> bytes{};
+  EVP_MAC* mac = nullptr;
+  IdentityKey() {
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1) mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  }
+  ~IdentityKey() {
+    EVP_MAC_free(mac);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+  }
+};
+
+void Feed(EVP_MAC_CTX* ctx, const kvtcim::String& text, bool& ok) {
+  const std::u16string& units = text.u16();
+  const uint64_t size = units.size();
+  ok = ok && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(&size), sizeof size) == 1 &&
+       EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(units.data()), units.size() * sizeof(char16_t)) ==
+           1;
+}
+
+}  // namespace
+
+std::string CimInstanceCache::IdentityOf(const kvtcim::String& user, const kvtcim::String& password) {
+  static const IdentityKey key;
+  if (key.mac == nullptr) return {};
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(key.mac);
+  if (ctx == nullptr) return {};
+  char digest[] = "SHA256";
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                               OSSL_PARAM_construct_end()};
+  // Both texts with their lengths first, so no user and password pair
+  // reads as another.
+  bool ok = EVP_MAC_init(ctx, key.bytes.data(), key.bytes.size(), params) == 1;
+  Feed(ctx, user, ok);
+  Feed(ctx, password, ok);
+  std::string identity(32, '\0');
+  size_t length = 0;
+  ok = ok && EVP_MAC_final(ctx, reinterpret_cast<unsigned char*>(identity.data()), &length, identity.size()) == 1 &&
+       length == identity.size();
+  EVP_MAC_CTX_free(ctx);
+  return ok ? identity : std::string();
+}
 
 std::string CimInstanceCache::Key(const kvtcim::String& host, const kvtcim::String& className) {
   kvtcim::String key = host;
@@ -18,13 +70,16 @@ std::string CimInstanceCache::Key(const kvtcim::String& host, const kvtcim::Stri
 int64_t CimInstanceCache::Now() { return plat::clock().utcMicros() / 1'000'000; }
 
 uint32_t CimInstanceCache::Lookup(const kvtcim::String& host, const kvtcim::String& className,
-                                  kvtcim::Array<kvtcim::CIMInstance>& out) {
+                                  const std::string& identity, kvtcim::Array<kvtcim::CIMInstance>& out) {
+  if (identity.empty()) return kNoEntry;
   const int64_t now = Now();
   const std::string key = Key(host, className);
   std::lock_guard<core::CKvtThreadLock> guard(lock_);
   auto it = entries_.find(key);
   if (it == entries_.end()) return kNoEntry;
-  CimCacheEntry& entry = it->second;
+  auto own = it->second.find(identity);
+  if (own == it->second.end()) return kNoEntry;
+  CimCacheEntry& entry = own->second;
   if (entry.expiry < now || entry.instances.size() == 0) return kExpiredOrEmpty;
   try {
     out = entry.instances;
@@ -36,7 +91,8 @@ uint32_t CimInstanceCache::Lookup(const kvtcim::String& host, const kvtcim::Stri
 }
 
 uint32_t CimInstanceCache::Store(const kvtcim::String& host, const kvtcim::String& className,
-                                 const kvtcim::Array<kvtcim::CIMInstance>& instances) {
+                                 const std::string& identity, const kvtcim::Array<kvtcim::CIMInstance>& instances) {
+  if (identity.empty()) return 1;
   const int64_t now = Now();
   std::string key;
   CimCacheEntry entry;
@@ -49,9 +105,10 @@ uint32_t CimInstanceCache::Store(const kvtcim::String& host, const kvtcim::Strin
   entry.expiry = now + kCimCacheLifetimeSeconds;
   entry.lastUse = now;
   std::lock_guard<core::CKvtThreadLock> guard(lock_);
-  entries_.erase(key);
   try {
-    entries_.emplace(std::move(key), std::move(entry));
+    std::map<std::string, CimCacheEntry>& byIdentity = entries_[std::move(key)];
+    byIdentity.erase(identity);
+    byIdentity.emplace(identity, std::move(entry));
   } catch (...) {
     return 1;
   }
@@ -62,7 +119,8 @@ uint32_t CimInstanceCache::Store(const kvtcim::String& host, const kvtcim::Strin
 
 void CimInstanceCache::PurgeLocked(int64_t now) {
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (now - it->second.lastUse > kCimCacheIdleSeconds)
+    std::erase_if(it->second, [&](const auto& e) { return now - e.second.lastUse > kCimCacheIdleSeconds; });
+    if (it->second.empty())
       it = entries_.erase(it);
     else
       ++it;
@@ -93,12 +151,15 @@ void CimInstanceCache::Clear() {
 
 size_t CimInstanceCache::Size() {
   std::lock_guard<core::CKvtThreadLock> guard(lock_);
-  return entries_.size();
+  size_t n = 0;
+  for (const auto& [key, byIdentity] : entries_) n += byIdentity.size();
+  return n;
 }
 
 bool CimInstanceCache::Contains(const std::string& key) {
   std::lock_guard<core::CKvtThreadLock> guard(lock_);
-  return entries_.count(key) != 0;
+  auto it = entries_.find(key);
+  return it != entries_.end() && !it->second.empty();
 }
 
 CimInstanceCache& GetCimInstanceCache() {

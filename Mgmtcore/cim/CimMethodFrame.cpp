@@ -40,6 +40,12 @@ uint32_t CimMethodFrame::CatchAll(int line) const {
   throw failed;
 }
 
+void CimMethodFrame::PassOn(int line, const kvtcim::CIMException& e) const {
+  Trace(line, "CIMException");
+  TraceCimException(e, session_.TraceContext(), method_.place);
+  throw e;
+}
+
 uint32_t CimMethodFrame::TimedOut(int line) const {
   if (method_.timeoutTrace) Trace(line, method_.timeoutTrace);
   return kStatusRemoteNotResponding;
@@ -57,6 +63,20 @@ uint32_t CimClientApi::InvokeProviderMethod(const CimProviderCall& call, CimProv
   }
   CimDebugTracef(kPlace, __LINE__, "Provider returns %s", reply.returnValue.toString().getCString().c_str());
   return kStatusOk;
+}
+
+uint32_t CimClientApi::InvokeLongProviderMethod(CimProviderCall call, CimLongCall kind, uint32_t factor,
+                                               CimProviderReply& reply) {
+  const uint32_t before = client_ ? client_->getTimeout() : kCimConnectTimeoutMs;
+  call.timeoutMs = factor ? LongCallTimeout(kind, factor) : CapMethodTimeout(kind, call.timeoutMs);
+  struct PutBack {
+    kvtcim::CIMClient* client;
+    uint32_t ms;
+    ~PutBack() {
+      if (client) client->setTimeout(ms);
+    }
+  } putBack{client_.get(), before};
+  return InvokeProviderMethod(call, reply);
 }
 
 uint32_t CimClientApi::CallProviderMethod(const CimProviderCall& call, uint32_t notUint32) {

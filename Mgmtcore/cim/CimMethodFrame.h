@@ -35,6 +35,9 @@ struct CimMethod {
   // The catch-all's debug line (null: none) and a line after it.
   const char* exceptionTrace = "Exception";
   const char* exceptionExit = nullptr;
+  // A CIMException leaves the method as it came (traced), not as
+  // CIM_ERR_FAILED.
+  bool passesCimException = false;
   // Absorbing methods answer this status instead of throwing.
   bool absorbs = false;
   uint32_t absorbedStatus = kStatusError;
@@ -60,6 +63,8 @@ class CimMethodFrame {
   // The handlers (called inside a catch block).
   uint32_t CatchAll(int line) const;
   uint32_t TimedOut(int line) const;
+  // Traces a CIMException and throws it on unchanged.
+  [[noreturn]] void PassOn(int line, const kvtcim::CIMException& e) const;
 
  private:
   CimClientApi& session_;
@@ -78,6 +83,9 @@ uint32_t CimClientApi::RunMethod(const CimMethod& method, Body&& body, std::sour
       return body();
   } catch (const kvtcim::ConnectionTimeoutException&) {
     if (method.timeoutGives303) return frame.TimedOut(line);
+    return frame.CatchAll(line);
+  } catch (const kvtcim::CIMException& e) {
+    if (method.passesCimException) frame.PassOn(line, e);
     return frame.CatchAll(line);
   } catch (...) {
     return frame.CatchAll(line);

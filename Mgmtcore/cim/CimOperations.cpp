@@ -90,7 +90,7 @@ uint32_t CimClientApi::EnumerateInstances(const kvtcim::CIMName& className, Arra
   static constexpr const char* kPlace = "CimClientApi::EnumerateInstances";
   if (!client_) return kStatusError;
   if ((flags & kCimCacheRead) &&
-      GetCimInstanceCache().Lookup(host_, className.getString(), out) == CimInstanceCache::kHit) {
+      GetCimInstanceCache().Lookup(host_, className.getString(), CacheIdentity(), out) == CimInstanceCache::kHit) {
     CimDebugTracef(kPlace, __LINE__, "CIMCache: Using cached enumeration host=%s class=%s", Text(host_).c_str(),
                    Text(className.getString()).c_str());
     return kStatusOk;
@@ -108,7 +108,7 @@ uint32_t CimClientApi::EnumerateInstances(const kvtcim::CIMName& className, Arra
     DuringCall(kPlace);
     out = client_->enumerateInstances(nameSpace, className, true, true, false, false, kvtcim::CIMPropertyList());
     CimDebugTrace(kPlace, __LINE__, "Exit");
-    if (flags & kCimCacheStore) GetCimInstanceCache().Store(host_, className.getString(), out);
+    if (flags & kCimCacheStore) GetCimInstanceCache().Store(host_, className.getString(), CacheIdentity(), out);
     Disconnect();
     CimDebugTrace(kPlace, __LINE__, "Exit");
     return kStatusOk;

@@ -244,14 +244,14 @@ uint32_t CimClientApi::SCSIInquiry(const char* port, const char* target, uint64_
     // INQUIRY per LUN of a target reads it once); a failed read is not.
     const String key = InquiryListKey(*this, target);
     Array<CIMInstance> devices;
-    if (GetCimInstanceCache().Lookup(Host(), key, devices) != CimInstanceCache::kHit) {
+    if (GetCimInstanceCache().Lookup(Host(), key, CacheIdentity(), devices) != CimInstanceCache::kHit) {
       devices.clear();
       status = EnumerateAllStorageDevices(devices);
       if (status != kStatusOk) {
         m.Trace(__LINE__, "EnumerateInstances returned error.");
         return status;
       }
-      GetCimInstanceCache().Store(Host(), key, devices);
+      GetCimInstanceCache().Store(Host(), key, CacheIdentity(), devices);
     }
     if (length < kInquiryBytes) return kStatusInsufficientBuffer;
     const std::string lunText = LunText(FormOfProvider(true, major), lun);

@@ -56,6 +56,13 @@ bool IsFinalStatus(CimAttemptRule rule, uint32_t status, bool attemptThrew) {
   }
 }
 
+std::optional<uint32_t> NewerProviderGate(CimClientApi& session) {
+  uint16_t major = 0, minor = 0, revision = 0, build = 0;
+  if (session.GetProviderVersionNumbers(major, minor, revision, build) != kStatusOk) return kStatusError;
+  if (major < 2) return kStatusNotSupported;
+  return std::nullopt;
+}
+
 uint32_t RunCimFrame(const CimWrapperVariant& v, const CIMCredentials& entry, const uint8_t* portId,
                      const CimWrapperSteps& steps) {
   try {

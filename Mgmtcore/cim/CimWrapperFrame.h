@@ -74,6 +74,12 @@ struct CimWrapperSteps {
   std::function<uint32_t()> convert = {};
 };
 
+// The gate of the operations older providers do not serve, in the call's
+// session: 1 when the provider's version cannot be read, 2 below major 2
+// (the converged-adapter provider, major 3, always passes); std::nullopt
+// passes.
+std::optional<uint32_t> NewerProviderGate(CimClientApi& session);
+
 // 'portId': the 8-byte WWN or MAC (bytes 0-5) the port text is made of;
 // null with CimPortTextKind::None.
 uint32_t RunCimFrame(const CimWrapperVariant& variant, const CIMCredentials& entry, const uint8_t* portId,

@@ -1,8 +1,11 @@
 #include "cim/CimWrapperHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "cim/CimProperties.h"
 #include "cim/CimText.h"
 
 namespace cim {
@@ -36,6 +39,12 @@ int HexNibble(char c) {
 void WwnToHexString(const uint8_t* wwn, char* buffer, uint32_t size) {
   if (size < kCimPortTextBytes) return;
   HexPairs(wwn, 8, nullptr, buffer, size);
+}
+
+std::string WwnHex(const HBA_WWN& wwn) {
+  char text[kCimPortTextBytes] = {};
+  WwnToHexString(wwn.wwn, text, sizeof text);
+  return text;
 }
 
 int MacToHexString(const uint8_t* mac, char* buffer, uint32_t size) {
@@ -77,6 +86,12 @@ bool HexStrToBytes16(const char* text, uint8_t* out) {
   return true;
 }
 
+void HexTextInto(const std::string& text, uint8_t* out, size_t width) {
+  ConvertStrToWWPN(text.c_str(), static_cast<uint32_t>(std::min(text.size(), 2 * width)), out);
+}
+
+uint64_t LeadingNumber(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 10); }
+
 CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name) {
   CimField f;
   if (instance.isUninitialized()) return f;
@@ -93,5 +108,12 @@ CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name) {
 
 void PutText(char* field, size_t size, const std::string& text) { CopyCut(text, field, size); }
 void PutText(char* field, size_t size, const kvtcim::String& text) { CopyCut(Text(text), field, size); }
+
+uint16_t VolumeLunOf(const kvtcim::CIMInstance& volume) {
+  const std::string id = Text(GetStringProperty(&volume, "DeviceID"));
+  const size_t colon = id.rfind(':');
+  const std::string digits = id.substr(colon == std::string::npos ? 0 : colon + 1, 4);
+  return static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
 
 }  // namespace cim

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cimclient/Cim.h"
 #include "mgmtcore/rm_api.h"
@@ -20,10 +21,15 @@ CIMCredentials* CopyCimHostEntry(CIMCredentials* destination, const CIMCredentia
 // The 8 bytes as 16 upper-case hexadecimal digits, the whole buffer cleared
 // first; below 32 bytes nothing is done at all.
 void WwnToHexString(const uint8_t* wwn, char* buffer, uint32_t size);
+// A further WWN argument's text (16 digits), as the port text is made.
+std::string WwnHex(const HBA_WWN& wwn);
 // Bytes 0-5 as 12 digits, or as 17 characters with '-' between the pairs:
 // 0, or 1 (buffer untouched) below 32 bytes.
 int MacToHexString(const uint8_t* mac, char* buffer, uint32_t size);
 int MacToDashedHexString(const uint8_t* mac, char* buffer, uint32_t size);
+
+// Whether a provider's text holds a part (case-sensitive).
+inline bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // True when every character is the digit 0 (also for an empty text).
 bool IsAllZeroStr(const char* text);
@@ -36,6 +42,13 @@ void SplitNameVersion(const kvtcim::CIMValue& value, char* name, size_t nameSize
 // character that is no hexadecimal digit counts 0xFF. False (the output
 // untouched) unless the text is exactly 32 hexadecimal digits.
 bool HexStrToBytes16(const char* text, uint8_t* out);
+
+// A hexadecimal text into at most 'width' bytes, two characters a byte
+// (ConvertStrToWWPN of at most 2 * width characters); the bytes the text
+// does not reach keep their values.
+void HexTextInto(const std::string& text, uint8_t* out, size_t width);
+// The leading decimal digits of a text (0 without any).
+uint64_t LeadingNumber(const std::string& text);
 
 // One property of an instance as a conversion reads it.
 struct CimField {
@@ -62,6 +75,11 @@ bool ReadTyped(const kvtcim::CIMInstance& instance, const char* name, T& out) {
   out = *held;
   return true;
 }
+
+// The LUN a virtual-port volume names: the first four characters after the
+// last ':' of its DeviceID, read as hexadecimal (reading stops at a
+// character that is none).
+uint16_t VolumeLunOf(const kvtcim::CIMInstance& volume);
 
 // Text into a fixed field of a record: cut to size - 1, NUL-terminated.
 void PutText(char* field, size_t size, const std::string& text);

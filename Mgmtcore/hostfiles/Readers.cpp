@@ -194,12 +194,14 @@ std::optional<RegistrationLine> ParseRegistrationLine(std::string_view line) {
     const size_t close = rest.find(']');
     if (close == std::string_view::npos || close == 1) return std::nullopt;
     out.address = std::string(rest.substr(1, close - 1));
+    out.form = AddressForm::BracketedIpv6;
     end = close + 1;
   } else {
     const std::string_view word = rest.substr(0, rest.find_first_of(" \t#"));
     if (std::count(word.begin(), word.end(), ':') >= 2) {
       end = rest.find_first_of(" \t");
       out.address = std::string(rest.substr(0, end));
+      out.form = AddressForm::BareIpv6;
     } else {
       end = rest.find_first_of(" \t:#");
       const std::string_view token = rest.substr(0, end);
@@ -247,8 +249,9 @@ bool CheckCimHostLine(std::string_view line, bool* emptyPassword) {
   return true;
 }
 
-bool ParseCimHostLine(std::string_view line, CIMCredentials* out) {
+bool ParseCimHostLine(std::string_view line, CIMCredentials* out, bool* portGiven) {
   std::memset(out, 0, sizeof *out);
+  if (portGiven != nullptr) *portGiven = false;
   if (line.size() < kMinLine) return false;
   line = WithoutLineEnd(line);
   line = line.substr(0, line.find('#'));
@@ -256,11 +259,13 @@ bool ParseCimHostLine(std::string_view line, CIMCredentials* out) {
   bool emptyPassword = false;
   if (!CheckCimHostLine(line, &emptyPassword)) return false;
   out->PortNumber = kDefaultCimPort;
-  const std::vector<std::string_view> fields = Fields(line, 6);
+  // Fields after the sixth are not read.
+  const std::vector<std::string_view> fields = Fields(line, 7);
   CopyField(out->IpAddress, fields[0]);
-  if (fields.size() > 1) {
+  if (fields.size() > 1 && !fields[1].empty()) {  // "address," has no port
     const std::string port(fields[1]);
     out->PortNumber = static_cast<uint32_t>(std::strtol(port.c_str(), nullptr, 0));
+    if (portGiven != nullptr) *portGiven = true;
   }
   if (fields.size() > 2) CopyField(out->UserName, fields[2]);
   if (fields.size() > 3 && !emptyPassword) {

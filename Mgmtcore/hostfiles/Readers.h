@@ -6,8 +6,9 @@
 //    and its port);
 //  - ParseHostFileLine: the command-line program's reader (address, port,
 //    host name);
-//  - ParseRegistrationLine: management-host registration's reader;
-//  - CheckCimHostLine / ParseCimHostLine: the CIM host file.
+//  - ParseRegistrationLine: management-host registration's reader, which
+//    the SAN report shares;
+//  - CheckCimHostLine / ParseCimHostLine: the CIM host file (every reader).
 // Every reader takes a line with or without its line end (LF or CR LF)
 // and reads ports 1024-65535 alike.
 #pragma once
@@ -52,14 +53,17 @@ struct HostFileLine {
 };
 bool ParseHostFileLine(std::string_view line, HostFileLine* out);
 
-// Management-host registration's reading. 'hostEntry' is false for a line
-// a rewrite keeps without reading a host from it (a comment line of seven
-// or more characters, a leading token of digits and dots that is no IPv4
-// address). Rejected lines (blank, shorter than seven characters, a name in
-// place of the address, an unclosed bracket, a port outside 1024-65535)
-// give no value.
+// Management-host registration's reading, and the SAN report's. 'hostEntry'
+// is false for a line a rewrite keeps without reading a host from it (a
+// comment line of seven or more characters, a leading token of digits and
+// dots that is no IPv4 address). Rejected lines (blank, shorter than seven
+// characters, a name in place of the address, an unclosed bracket, a port
+// outside 1024-65535) give no value. 'form' tells how the address was
+// written (the local-only library's report takes dotted IPv4 alone).
+enum class AddressForm { Ipv4, BracketedIpv6, BareIpv6 };
 struct RegistrationLine {
   bool hostEntry = false;
+  AddressForm form = AddressForm::Ipv4;
   std::string address;
   std::optional<long> port;
   std::string name;
@@ -70,10 +74,11 @@ std::optional<RegistrationLine> ParseRegistrationLine(std::string_view line);
 // empty but the password (the fourth), whose emptiness '*emptyPassword'
 // tells; a comma may end the line.
 bool CheckCimHostLine(std::string_view line, bool* emptyPassword);
-// The record of a CIM host line (cut at "#"): fields in order, each text at
-// most 63 characters, the password unscrambled, the port 5988 when the line
-// has none. The caller wipes the record's password when done.
-bool ParseCimHostLine(std::string_view line, CIMCredentials* out);
+// The record of a CIM host line (cut at "#"): the first six fields in
+// order, each text at most 63 characters, the password unscrambled, the
+// port 5988 when the line has none ('*portGiven' tells whether it had one).
+// The caller wipes the record's password when done.
+bool ParseCimHostLine(std::string_view line, CIMCredentials* out, bool* portGiven = nullptr);
 
 // A host list line: the address text padded with blanks to column 48 (at
 // least one), "# " and the host name when the line stays under 1024

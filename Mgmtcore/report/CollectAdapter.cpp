@@ -235,7 +235,9 @@ Text StatisticText(int64_t v) { return v == -1 ? Text("n/a") : v == -2 ? Text("N
 
 void HBAINFO_GetPortStatistics(const uint8_t id[8], FcPortRecord& port, HostRecord& host) {
   port.Statistics = std::make_unique<FcPortStatsRecord>();
-  port.ComstarStats = std::make_unique<ComstarStatsRecord>();
+  // The target driver's counters are printed only for a port it drives: no
+  // record for the others.
+  port.ComstarStats.reset();
   for (auto& s : port.Statistics->slot) s = "n/a";
   AttributeBuffer buffer(kStatisticsBytes);
   uint32_t size = buffer.size();
@@ -252,14 +254,15 @@ void HBAINFO_GetPortStatistics(const uint8_t id[8], FcPortRecord& port, HostReco
     const int slot = attr <= 0x419 ? attr - 0x402 : 24 + (attr - 0x420);
     port.Statistics->slot[static_cast<size_t>(slot)] = StatisticText(value);
   }
+  uint32_t driverType = 0;
+  if (rm.GetDriverType(handle, WwnOf(id), &driverType) != kStatusOk || driverType != kComstarDriverType) return;
+  port.ComstarStats = std::make_unique<ComstarStatsRecord>();
   ComstarStatsRecord& c = *port.ComstarStats;
   for (Text* t : {&c.Unnamed, &c.ReadKBCount, &c.WriteKBCount, &c.ReadIOCount, &c.WriteIOCount, &c.TotalIOCount,
                   &c.DroppedIOCount, &c.OutstandingIOCount, &c.QueuOverFlowCount, &c.BufferFullCount, &c.AbortedIOCount,
                   &c.ScsiStatusErrors, &c.ScsiQueueFullErrors, &c.ScsiSenseErrors, &c.ScsiResidualOver,
                   &c.ScsiResidualUnder})
     *t = "n/a";
-  uint32_t driverType = 0;
-  if (rm.GetDriverType(handle, WwnOf(id), &driverType) != kStatusOk || driverType != kComstarDriverType) return;
   c.Present = 1;
   std::vector<uint8_t> reply(sizeof(ComstarPortStatistics), 0);
   if (rm.GetComstarPortStatistics(handle, WwnOf(id), reinterpret_cast<ComstarPortStatistics*>(reply.data())) != kStatusOk) return;
@@ -318,9 +321,7 @@ Text LoadListText(const uint8_t* bytes, size_t size) {
   std::string s(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
   for (char& c : s)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  Text out;
-  Put(out, FromNarrow(s.c_str(), s.size()), 32);
-  return out;
+  return Text(CutToWidth(FromNarrow(s.c_str(), s.size()), 32));
 }
 
 void HBAINFO_GetWakeupParameters(const uint8_t id[8], FcPortRecord& port, HostRecord& host) {
@@ -412,10 +413,13 @@ void HBAINFO_GetPciData(const uint8_t id[8], PciRegisterRecord& record, HostReco
   RM_PciRegistersV2 reply{};
   if (Rm().DiagReadPCIRegistersV2(MakeReportHostAddress(host), WwnOf(id), &reply) != kStatusOk) return;
   record.LayoutKind = reply.Kind;
+  record.value.assign(PciRegisterRecord::kCount, 0);
+  record.bits.assign(PciRegisterRecord::kCount, 0);
   auto put = [&](const pci::Read& r) {
     const uint32_t v = r.bits == 8 ? reply.Data[r.offset] : r.bits == 16 ? plat::LoadU16(reply.Data, r.offset)
                                                                         : plat::LoadU32(reply.Data, r.offset);
-    record.reg[r.field] = Format(r.bits == 8 ? "%02X" : r.bits == 16 ? "%04X" : "%08X", v);
+    record.value[r.field] = v;
+    record.bits[r.field] = r.bits;
   };
   for (const auto& r : pci::HeaderReads()) put(r);
   for (const auto& r : pci::KindReads(reply.Kind)) put(r);

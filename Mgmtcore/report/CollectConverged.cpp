@@ -29,8 +29,8 @@ const char* YesNo(uint32_t flag) { return flag != 0 ? "yes" : "no"; }
 
 }  // namespace
 
-Text FormatPriorityList(uint32_t bitmap) {
-  Text out;
+std::string FormatPriorityList(uint32_t bitmap) {
+  std::string out;
   for (int p = 0; p < 8; ++p) {
     if ((bitmap >> p & 1) == 0) continue;
     if (!out.empty()) out += ',';

@@ -17,7 +17,7 @@ constexpr uint32_t kPersonalityNameBytes = 64;
 // A host name from outside becomes part of a file name: only letters,
 // digits, '_' and '-' stay.
 std::string FileNamePart(const Text& name) {
-  std::string out = name;
+  std::string out = name.str();
   for (char& c : out) {
     const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (!keep) c = '_';
@@ -100,7 +100,7 @@ void FillConfiguration(const uint8_t* c, bool active, ProfileConfiguration* out)
   for (uint32_t p = 0; p < 4 && p < out->portCount; ++p) {
     const uint8_t* port = c + 16 + static_cast<size_t>(p) * 332;
     const uint32_t functions = std::min<uint32_t>(plat::LoadU32(port, 0), 16);
-    Text text;
+    std::string text;
     for (uint32_t f = 0; f < functions; ++f) {
       switch (plat::LoadU32(port, 4 + static_cast<size_t>(f) * 20)) {
         case 1: text += "NIC,"; break;
@@ -127,7 +127,7 @@ void GetHostSecurityData(HostRecord& host) {
   if (rm.GetSelectedKeyManagerClient(local, none, text) == kStatusOk)
     host.SelectedKeyManagerClient = NarrowText(text, sizeof text, 256);
   Put(host.KeyManagerParamsFile, FileNamePart(host.HostName) + "_keymgr.txt", 257);
-  std::string file = host.KeyManagerParamsFile;
+  std::string file = host.KeyManagerParamsFile.str();
   rm.GetKeyManagerClientParamsFile(local, none, file.data());
   ReadSecurityList(rm.ListKeyManagerClients, 80, &host.KeyManagerClients, &host.KeyManagerClientCount);
   char id[256] = {};
@@ -340,12 +340,12 @@ void HBAINFO_GetNicPortAttributes(const uint8_t id[8], NicFunctionRecord& f, Hos
     if (a.Bytes(0x339, &v, &len) && len >= 1) {
       const uint8_t b = v[0];
       const bool g10 = b & 4, g1 = b & 2, m100 = b & 1;
-      Text t;
+      std::string t;
       if (b == 0) t = "None";
       else {
         if (g10) t += "10 Gbit/sec";
-        if (g1) t += Text(t.empty() ? "" : ", ") + "1Gbit/sec";
-        if (m100) t += Text(t.empty() ? "" : ", ") + "100 Mbit/sec";
+        if (g1) t += std::string(t.empty() ? "" : ", ") + "1Gbit/sec";
+        if (m100) t += std::string(t.empty() ? "" : ", ") + "100 Mbit/sec";
       }
       f.LineRateAdvertised = t;
     }

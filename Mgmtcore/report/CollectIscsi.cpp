@@ -87,9 +87,9 @@ static_assert(sizeof(iscsi::RM_Ini_RouteEntry) == kRouteEntryBytes);
 
 }  // namespace
 
-Text FormatIpAddress(const uint8_t address[16], uint16_t flags) {
+std::string FormatIpAddress(const uint8_t address[16], uint16_t flags) {
   if ((flags & iscsi::kAddressIPv6) == 0) return Format("%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
-  Text out;
+  std::string out;
   for (int i = 0; i < 16; ++i) {
     if (i != 0 && i % 4 == 0) out += ':';
     out += Format("%02x", address[i]);
@@ -97,10 +97,10 @@ Text FormatIpAddress(const uint8_t address[16], uint16_t flags) {
   return out;
 }
 
-Text JoinBytesDecimal(const uint8_t* bytes, size_t count, char separator, size_t limit) {
-  Text out;
+std::string JoinBytesDecimal(const uint8_t* bytes, size_t count, char separator, size_t limit) {
+  std::string out;
   for (size_t i = 0; i < count; ++i) {
-    Text piece = (i != 0 ? Text(1, separator) : Text()) + Dec(bytes[i]);
+    std::string piece = (i != 0 ? std::string(1, separator) : std::string()) + Dec(bytes[i]);
     if (out.size() + piece.size() >= limit) break;
     out += piece;
   }
@@ -109,7 +109,7 @@ Text JoinBytesDecimal(const uint8_t* bytes, size_t count, char separator, size_t
 
 namespace {
 
-Text Ip(const RM_IPAddress& a) { return FormatIpAddress(a.address, a.flags); }
+std::string Ip(const RM_IPAddress& a) { return FormatIpAddress(a.address, a.flags); }
 
 void GetiScsiPortAttributes(const uint8_t id[8], IscsiPortRecord& port, HostRecord& host) {
   TraceHost("HBAINFO_GetPortAttributes(): for host %s ", host);
@@ -185,7 +185,7 @@ void GetiScsiArpTable(const uint8_t id[8], IscsiPortRecord& port, HostRecord& ho
     return;
   for (uint32_t i = 0, n = EntriesOf(list, kArpEntryBytes); i < n; ++i) {
     const auto e = EntryAt<iscsi::RM_Ini_ARPEntry>(list, i);
-    Text mac = FormatBytes(e.MACAddress, 6, '-');
+    std::string mac = FormatBytes(e.MACAddress, 6, '-');
     for (char& c : mac) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     port.Arps.push_back(ArpEntry{mac, Ip(e.Address)});
   }

@@ -80,7 +80,7 @@ void FillLun(const RM_HostAddr handle, const uint8_t id[8], const uint8_t target
   }
   if (haveInquiry) {
     auto chars = [&](size_t from, size_t to) {
-      Text t;
+      std::string t;
       for (size_t i = from; i <= to; ++i) t += FromNarrow(reinterpret_cast<const char*>(&inquiry[i]), 1);
       return t;
     };
@@ -190,7 +190,7 @@ uint32_t HBAINFO_GetAuthConfig(const uint8_t id[8], const uint8_t remote[8], Aut
   record.BiDirectional = (request[19] & 1) ? "enabled" : "disabled";
   record.HashPriority = request[24] == 2 ? "sha1 : md5" : "md5 : sha1";
   static constexpr const char* kGroups[] = {nullptr, " Null", " 1024", " 1280", " 1536", " 2048"};
-  Text dh;
+  std::string dh;
   for (int i = 0; i < 8 && request[28 + i] != 0; ++i) {
     if (i != 0) dh += " :";
     const uint8_t g = request[28 + i];
@@ -224,8 +224,13 @@ void HBAINFO_GetTargetMapping(const uint8_t id[8], FcPortRecord& port, HostRecor
       [&](uint8_t* data) { return Rm().GetFcpTargetMapping(handle, WwnOf(id), reinterpret_cast<RM_TargetMappingList*>(data)); });
   if (status != kStatusOk) return;
   static constexpr uint8_t kDefaultRemote[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  port.AuthConfigs.emplace_back();
-  HBAINFO_GetAuthConfig(id, kDefaultRemote, port.AuthConfigs.back(), host);
+  // Only configurations that were read are printed: the others go at once.
+  auto authConfig = [&](const uint8_t remote[8]) {
+    port.AuthConfigs.emplace_back();
+    HBAINFO_GetAuthConfig(id, remote, port.AuthConfigs.back(), host);
+    if (!port.AuthConfigs.back().Valid) port.AuthConfigs.pop_back();
+  };
+  authConfig(kDefaultRemote);
   const uint32_t count = std::min<uint32_t>(plat::LoadU32(reply.data(), 0), static_cast<uint32_t>((reply.size() - 8) / kMappingEntryBytes));
   std::unordered_set<uint64_t> seen;
   for (uint32_t i = 0; i < count; ++i) {
@@ -243,14 +248,14 @@ void HBAINFO_GetTargetMapping(const uint8_t id[8], FcPortRecord& port, HostRecor
     const uint32_t bus = plat::LoadU32(e, 256), target = plat::LoadU32(e, 260);
     t.SCSIBusNumber = bus == 0xFFFFFFFF ? Text("Not Available") : Dec(static_cast<int32_t>(bus));
     t.SCSITargetNumber = target == 0xFFFFFFFF ? Text("Not Available") : Dec(static_cast<int32_t>(target));
-    port.AuthConfigs.emplace_back();
-    HBAINFO_GetAuthConfig(id, e + 284, port.AuthConfigs.back(), host);
+    authConfig(e + 284);
     const std::vector<uint8_t> luns = ReportLuns(handle, id, e + 284);
     const size_t lunCount = luns.size() >= 8 ? (luns.size() - 8) / 8 : 0;
     t.luns.resize(lunCount);
     for (size_t l = 0; l < lunCount; ++l) FillLun(handle, id, e + 284, luns.data() + 8 + l * 8, t.luns[l]);
     port.Targets.push_back(std::move(t));
   }
+  port.AuthConfigs.shrink_to_fit();
 }
 
 void HBAINFO_GetVPD(const uint8_t id[8], FcPortRecord& port, HostRecord& host) {
@@ -339,15 +344,15 @@ void HBAINFO_GetTranceiverData(const uint8_t id[8], TransceiverRecord& r, HostRe
 
 void HBAINFO_GetOstrelParams(const uint8_t id[8], FcPortRecord& port, HostRecord& host) {
   TraceHost("HBAINFO_GetOstrelParams(): for host %s ", host);
-  port.FcoeParams = std::make_unique<FcoeParamsRecord>();
-  FcoeParamsRecord& r = *port.FcoeParams;
+  // A port whose parameters cannot be read keeps no record (the writers
+  // print none for it).
+  port.FcoeParams.reset();
   const RmCalls& rm = Rm();
   const RM_HostAddr handle = MakeReportHostAddress(host);
   uint8_t block[72] = {};
-  if (rm.GetOstrelParams(handle, WwnOf(id), block) != kStatusOk) {
-    r.Valid = 0;
-    return;
-  }
+  if (rm.GetOstrelParams(handle, WwnOf(id), block) != kStatusOk) return;
+  port.FcoeParams = std::make_unique<FcoeParamsRecord>();
+  FcoeParamsRecord& r = *port.FcoeParams;
   uint8_t addl[64] = {};
   const uint32_t addlStatus = rm.CEE_GetAddlParams(handle, WwnOf(id), addl);
   r.Valid = 1;
@@ -363,7 +368,7 @@ void HBAINFO_GetOstrelParams(const uint8_t id[8], FcPortRecord& port, HostRecord
   auto ppp = [](uint32_t v) {
     for (int b = 0; b < 8; ++b)
       if (v == (1u << b)) return Format("Pfc_COS%d", b);
-    return Text();
+    return std::string();
   };
   r.CurrentPPPPriority = ppp(word(56));
   r.ConfigPPPPriority = ppp(word(36));
@@ -380,6 +385,9 @@ void HBAINFO_GetOstrelParams(const uint8_t id[8], FcPortRecord& port, HostRecord
   if (rm.GetEtsPgInfo(handle, WwnOf(id), ets) == kStatusOk) {
     r.DCBXSync = plat::LoadU32(ets, 4) != 0 ? "yes" : "no";
     r.GroupCount = std::min<uint32_t>(plat::LoadU32(ets, 0), FcoeParamsRecord::kGroups);
+    for (auto* texts : {&r.GroupMembershipCurrent, &r.GroupMembershipConfig, &r.GroupBandwidthCurrent,
+                        &r.GroupBandwidthConfig})
+      texts->resize(r.GroupCount);
     const uint32_t entries = std::min<uint32_t>(plat::LoadU32(ets, 8), 8);
     for (uint32_t g = 0; g < r.GroupCount && g < entries; ++g) {
       r.GroupMembershipCurrent[g] = Format("0x%02X", ets[12 + g]);

@@ -106,7 +106,7 @@ void OneVoidStep(Fn&& fn) {
 }
 
 // The numbers 0-7 of the bits set, ascending, joined by ",".
-Text FormatPriorityList(uint32_t bitmap);
+std::string FormatPriorityList(uint32_t bitmap);
 
 // Reads a list whose first 32-bit word is the entry count: room for
 // 'first' entries, then, when the call answers one of 'retry', once more

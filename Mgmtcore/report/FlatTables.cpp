@@ -126,9 +126,11 @@ Values TransceiverValues(const Text& host, const Text& adapter, const Text& port
 // The header and value rows of one PCI register record.
 void PciRows(Out& out, const Text& host, const Text& adapter, const Text& port, const PciRegisterRecord& r) {
   Values names{"HostName", "AdapterName", "PortWWN"};
+  std::vector<std::string> texts;
+  for (const auto& p : pci::FlatHeader()) names.push_back(p.name), texts.push_back(r.Register(p.field));
+  for (const auto& p : pci::FlatKind(r.LayoutKind)) names.push_back(p.name), texts.push_back(r.Register(p.field));
   Values values{host, adapter, port};
-  for (const auto& p : pci::FlatHeader()) names.push_back(p.name), values.push_back(r.reg[p.field]);
-  for (const auto& p : pci::FlatKind(r.LayoutKind)) names.push_back(p.name), values.push_back(r.reg[p.field]);
+  values.insert(values.end(), texts.begin(), texts.end());
   out.Row(kRowDepth, names);
   out.Row(kRowDepth, values);
 }
@@ -232,7 +234,7 @@ void Tables::HostSection(int number, const HostRecord& host, const HostCounts& c
   for (const auto& ap : host.adapters) {
     const AdapterRecord& a = *ap;
     if (number == 3) {
-      Text personalities;
+      std::string personalities;
       for (uint32_t i = 0; i < a.PersonalityCount && i < a.Personalities.size(); ++i) {
         if (i != 0) personalities += ',';
         personalities += a.Personalities[i];
@@ -307,7 +309,7 @@ void Tables::PortRows(int n, const HostRecord& host, const AdapterRecord& a, con
                              a.OptionRomVersion});
       break;
     case 8:
-      if (const WwnRecord* w = p.Wwns.get(); w != nullptr && !host.RemoteManagerVersion.starts_with('1'))
+      if (const WwnRecord* w = p.Wwns.get(); w != nullptr && !host.RemoteManagerVersion.view().starts_with('1'))
         out_.Row(kRowDepth, {h, an, p.PortWWN, w->CurrentWWNN, w->CurrentWWPN, w->PendingWWNN, w->PendingWWPN,
                              w->FactoryDefaultsWWNN, w->FactoryDefaultsWWPN, w->NonVolatileWWNN, w->NonVolatileWWPN,
                              w->VolatileWWNN, w->VolatileWWPN});
@@ -375,14 +377,14 @@ void Tables::PortRows(int n, const HostRecord& host, const AdapterRecord& a, con
       std::vector<Text> names;
       for (uint32_t g = 0; g < std::max<uint32_t>(groups, 1); ++g) names.push_back(Format("group-%u", g));
       out_.Row(kRowDepth, Values(names.begin(), names.end()));
-      const std::pair<const char*, const std::array<Text, FcoeParamsRecord::kGroups>*> kRows[] = {
+      const std::pair<const char*, const std::vector<Text>*> kRows[] = {
           {"permanent-membership-current", &f->GroupMembershipCurrent},
           {"permanent-membership-config", &f->GroupMembershipConfig},
           {"Bandwidth-percent-current", &f->GroupBandwidthCurrent},
           {"Bandwidth-percent-config", &f->GroupBandwidthConfig}};
       for (const auto& [title, texts] : kRows) {
         out_.Row(kRowDepth, {title});
-        out_.Row(kRowDepth, Values(texts->begin(), texts->begin() + groups));
+        out_.Row(kRowDepth, Values(texts->begin(), texts->begin() + std::min<ptrdiff_t>(groups, std::ssize(*texts))));
       }
       out_.Title(kRowDepth, "FIP");
       out_.Row(kRowDepth, {"FIPMode", "FIPMap", "PrimaryFabricName", "PrimarySwitchName", "SuppAddMode",

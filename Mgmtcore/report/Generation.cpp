@@ -11,13 +11,14 @@
 #include "base/AttributeList.h"
 #include "base/RmSettings.h"
 #include "base/Threads.h"
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/Readers.h"
 #include "maint/diag/ReportHostWorker.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "report/Collectors.h"
 #include "report/CollectorSupport.h"
 #include "report/FlatTables.h"
-#include "report/ReportHosts.h"
 #include "report/ReportLog.h"
 #include "report/ReportText.h"
 #include "report/RmCalls.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kMaxBoards = 512;
 constexpr uint32_t kNodeListCapacity = 256;
 constexpr uint32_t kDiscoveryAttributesBytes = 4096;
 constexpr uint16_t kOemMixedVendor = adapterid::OemVendorIdB;
+constexpr uint32_t kDefaultHostPort = 23333;  // a line without a port, CIM lines too
 constexpr uint32_t kOemMixedSubDevices[] = {0x3391, 0x3392};
 
 // The shared list the workers drain (taken from the end, as the pool's
@@ -76,34 +78,68 @@ std::string InstallFolder() {
   return folder;
 }
 
-// Lines of a file of the install folder (none when it cannot be opened),
-// each cut to 1023 characters.
+// Lines of a host file of the install folder (none when it cannot be
+// opened), each cut to the readers' line length.
 template <typename Fn>
-void ForEachLine(const char* name, Fn&& fn) {
+void ForEachLine(hostfiles::HostFile file, Fn&& fn) {
   const std::string folder = InstallFolder();
   if (folder.empty()) return;
-  std::ifstream in(plat::hostPath(folder + name));
+  std::ifstream in(plat::hostPath(folder + hostfiles::FileName(file)));
   std::string line;
   while (in && std::getline(in, line)) {
-    if (line.size() > 1023) line.resize(1023);
+    if (line.size() > hostfiles::kMaxLineChars) line.resize(hostfiles::kMaxLineChars);
     fn(line);
   }
+  explicit_bzero(line.data(), line.size());
 }
 
-HostRecord* FindHost(HostChain& chain, const Text& name) {
+// A host of a host file as its line names it.
+struct FileHost {
+  std::string name;     // empty when the line names none
+  std::string address;  // IPv4, or IPv6 without brackets
+  uint32_t port = 0;    // 0 when the line gives none
+};
+
+// A host list line the report takes; the local-only library takes dotted
+// IPv4 addresses alone.
+bool ReadHostListLine(const std::string& line, bool ipv4Only, FileHost* host) {
+  ReportLogLine("ParseHostNameAndIP() : ");
+  const std::optional<hostfiles::RegistrationLine> read = hostfiles::ParseRegistrationLine(line);
+  if (!read || !read->hostEntry) return false;
+  if (ipv4Only && read->form != hostfiles::AddressForm::Ipv4) return false;
+  host->name = read->name;
+  host->address = read->address;
+  host->port = read->port ? static_cast<uint32_t>(*read->port) : 0;
+  return true;
+}
+
+// A CIM host line: its entry (the password in clear) and the host it names
+// (address, port as the line gives it, host name).
+bool ReadCimHostLine(const std::string& line, CIMCredentials* entry, FileHost* host) {
+  ReportLogLine("NewParseCimHostEntry() : ");
+  bool portGiven = false;
+  if (!hostfiles::ParseCimHostLine(line, entry, &portGiven)) return false;
+  ReportLogLine("ParseCIMHostNameAndIP() : ");
+  host->name = entry->HostName;
+  host->address = entry->IpAddress;
+  host->port = portGiven ? entry->PortNumber : 0;
+  return true;
+}
+
+HostRecord* FindHost(HostChain& chain, std::string_view name) {
   for (auto& h : chain)
     if (h->HostName == name) return h.get();
   return nullptr;
 }
 
-AdapterRecord* FindOrAddAdapter(HostRecord& host, const Text& serial) {
+AdapterRecord* FindOrAddAdapter(HostRecord& host, std::string_view serial) {
   for (auto& a : host.adapters)
     if (a->SerialNumber == serial) return a.get();
   host.adapters.push_back(std::make_unique<AdapterRecord>());
   return host.adapters.back().get();
 }
 
-Text DeviceIdText(uint32_t type) { return Format("%04X", type); }
+std::string DeviceIdText(uint32_t type) { return Format("%04X", type); }
 
 // The texts an adapter takes from the function record once a port is made.
 void SetAdapterTexts(AdapterRecord& adapter, const HBA_info2_V3& info) {
@@ -158,7 +194,7 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
 }
 
 // The adapters of a host of a host file; a failed node list drops the host.
-uint32_t GetRemoteHostAdapters(const Text& name, HostRecord& host, int32_t* total) {
+uint32_t GetRemoteHostAdapters(const std::string& name, HostRecord& host, int32_t* total) {
   const RM_HostAddr handle = MakeReportHostAddress(host);
   const RmCalls& rm = Rm();
   std::vector<uint8_t> nodes(8 + kNodeListCapacity * 8, 0);
@@ -204,7 +240,7 @@ uint32_t GetRemoteHostAdapters(const Text& name, HostRecord& host, int32_t* tota
   return anyRead ? kStatusOk : status;
 }
 
-Text MacText(const uint8_t* id, size_t bytes) { return FormatBytes(id, bytes, '-'); }
+std::string MacText(const uint8_t* id, size_t bytes) { return FormatBytes(id, bytes, '-'); }
 
 enum class Function { Fc, Iscsi, Nic, Fcoe };
 
@@ -422,33 +458,37 @@ int32_t GetHostList(HostChain* chain) {
   }
   ReportLogLine("GetHostList():");
 
-  // A host of a list file joins the report when its adapters were read; a
-  // name already listed is left out.
-  auto addRemote = [&](const HostLine& parsed, bool cim) {
-    if (FindHost(hosts, parsed.name) != nullptr) return;
+  // A host of a host file joins the report when its adapters were read (the
+  // local-only library reaches none: it lists the host as the line names
+  // it); a name already listed is left out.
+  const bool allHosts = rm.reach == ReportReach::AllHosts;
+  auto addFileHost = [&](const FileHost& named, bool cim) {
+    if (FindHost(hosts, named.name) != nullptr) return;
     auto host = std::make_unique<HostRecord>();
     ListAdd(host.get());
     host->IsCimHost = cim ? 1 : 0;
-    Put(host->IPAddress, parsed.address, 64);
-    host->PortNumber = Dec(parsed.port != 0 ? parsed.port : 23333);
-    if (OneStep([&] { return GetRemoteHostAdapters(parsed.name, *host, &total); }) != kStatusOk) {
+    Put(host->IPAddress, named.address, 64);
+    host->PortNumber = Dec(named.port != 0 ? named.port : kDefaultHostPort);
+    if (!allHosts) {
+      host->HostName = named.name;
+    } else if (OneStep([&] { return GetRemoteHostAdapters(named.name, *host, &total); }) != kStatusOk) {
       ListRemove(host.get());
       return;
     }
     hosts.push_back(std::move(host));
   };
-  ForEachLine(kReportHostListFile, [&](const std::string& line) {
-    HostLine parsed;
-    if (ParseHostNameAndIP(line, &parsed)) addRemote(parsed, false);
+  ForEachLine(hostfiles::HostFile::HostList, [&](const std::string& line) {
+    FileHost named;
+    if (ReadHostListLine(line, !allHosts, &named)) addFileHost(named, false);
   });
 
-  ForEachLine(kReportCimHostFile, [&](const std::string& line) {
+  ForEachLine(hostfiles::HostFile::CimHosts, [&](const std::string& line) {
     CIMCredentials entry;
-    HostLine parsed;
-    const bool ok = NewParseCimHostEntry(line, &entry) && ParseCIMHostNameAndIP(line, &parsed);
-    if (ok) rm.HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE);
+    FileHost named;
+    const bool ok = ReadCimHostLine(line, &entry, &named);
+    if (ok && allHosts) rm.HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE);
     explicit_bzero(&entry, sizeof entry);
-    if (ok) addRemote(parsed, true);
+    if (ok) addFileHost(named, true);
   });
   ProgressAdd(total);
 
@@ -461,7 +501,7 @@ int32_t GetHostList(HostChain* chain) {
     uint64_t key = 0;
     memcpy(&key, info.PortWWN.wwn, 8);
     if (!seen.insert(key).second) return;
-    const Text name = FromNarrow(info.cName, sizeof info.cName);
+    const std::string name = FromNarrow(info.cName, sizeof info.cName);
     HostRecord* host = FindHost(hosts, name);
     if (host == nullptr) {
       hosts.push_back(std::make_unique<HostRecord>());
@@ -469,7 +509,7 @@ int32_t GetHostList(HostChain* chain) {
       host->HostName = name;
       ListAdd(host);
     }
-    const Text serial = FromNarrow(info.SerialNumber, sizeof info.SerialNumber);
+    const std::string serial = FromNarrow(info.SerialNumber, sizeof info.SerialNumber);
     AdapterRecord* adapter = FindOrAddAdapter(*host, serial);
     if (CreatePort(*adapter, info) != 0) SetAdapterTexts(*adapter, info);
   };
@@ -480,7 +520,7 @@ int32_t GetHostList(HostChain* chain) {
     HBA_info2_V3 info{};
     if (rm.GetLocalHBAInfoV3(&entry, &info) != kStatusOk) continue;
     takeOnce(info);
-    for (uint32_t d = 0; d < entry.DiscoveredPorts; ++d) {
+    for (uint32_t d = 0; allHosts && d < entry.DiscoveredPorts; ++d) {
       RM_AdapterRef ref{};
       ref.AdapterIndex = boards[b];
       ref.Valid = 1;

@@ -1,6 +1,9 @@
 #include "report/PciRegisters.h"
 
 #include <array>
+#include <cstdio>
+
+#include "report/Records.h"
 
 namespace report::pci {
 
@@ -247,3 +250,15 @@ std::span<const Printed> FlatHeader() { return kFlatHeader; }
 std::span<const Printed> FlatKind(uint32_t kind) { return Pick(kind, kFlat1, kFlat2, kFlat3, kFlat4, kFlat5); }
 
 }  // namespace report::pci
+
+namespace report {
+
+std::string PciRegisterRecord::Register(pci::Field field) const {
+  const auto i = static_cast<size_t>(field);
+  if (i >= bits.size() || i >= value.size() || bits[i] == 0) return {};
+  char text[12];
+  std::snprintf(text, sizeof text, bits[i] == 8 ? "%02X" : bits[i] == 16 ? "%04X" : "%08X", value[i]);
+  return text;
+}
+
+}  // namespace report

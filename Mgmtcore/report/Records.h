@@ -1,7 +1,7 @@
 // The SAN report's records: hosts, their adapters, the adapters' ports by
-// kind, and the collectors' sub-records. Texts are UTF-8; the field widths
-// of the report cut texts taken from the management operations
-// (report::Put), numbers are kept whole. Lists keep the order in which the
+// kind, and the collectors' sub-records. Texts are UTF-8 (report::Text,
+// 16 bytes each); the field widths of the report cut texts taken from the
+// management operations (report::Put), numbers are kept whole. Lists keep the order in which the
 // management operations returned their entries. Each host's records are
 // written by the one worker that holds the host, then read by a writer.
 #pragma once
@@ -12,16 +12,21 @@
 #include <vector>
 
 #include "report/PciRegisters.h"
+#include "report/Text.h"
 
 namespace report {
 
-using Text = std::string;
-
 struct PciRegisterRecord {
-  // One text per register (report/PciRegisters.h names them).
+  // The registers as read, by field (report/PciRegisters.h names them):
+  // each value and its width in bits, 0 for one the layout kind does not
+  // read. Both empty when the read failed.
   static constexpr int kCount = pci::kFieldCount;
-  std::array<Text, kCount> reg;
+  std::vector<uint32_t> value;
+  std::vector<uint8_t> bits;
   uint32_t LayoutKind = 0;
+  // The register's text: two, four or eight upper-case hex digits by its
+  // width; empty for one not read.
+  std::string Register(pci::Field field) const;
 };
 
 struct TransceiverRecord {
@@ -90,8 +95,8 @@ struct VpdEntry {
 
 struct FcoeParamsRecord {
   static constexpr int kGroups = 32;
-  std::array<Text, kGroups> GroupMembershipCurrent, GroupMembershipConfig, GroupBandwidthCurrent,
-      GroupBandwidthConfig;
+  // GroupCount texts each (at most kGroups).
+  std::vector<Text> GroupMembershipCurrent, GroupMembershipConfig, GroupBandwidthCurrent, GroupBandwidthConfig;
   Text FirmwareRev, PrimaryFabricName, PrimarySwitchName, AutoSwitchConfig, CurrentPauseType, ConfigPauseType,
       CurrentFCoEPriority, ConfigFCoEPriority, CurrentPPPPriority, ConfigPPPPriority, DCBXMode, FIPMode, FIPMap,
       SuppAddMode, PrefAddMode, VlanID, CINVlanId, DCBXSync, CurrentUifPortType, ConfigUifPortType;

@@ -23,18 +23,18 @@ size_t Utf8Length(std::string_view s, size_t i) {
 
 }  // namespace
 
-void Put(Text& field, std::string_view utf8, size_t width) {
+std::string_view CutToWidth(std::string_view utf8, size_t width) {
   size_t i = 0, characters = 0;
   while (i < utf8.size() && characters + 1 < width) {
     const size_t n = Utf8Length(utf8, i);
     i += n == 0 ? 1 : n;
     ++characters;
   }
-  field.assign(utf8.substr(0, i));
+  return utf8.substr(0, i);
 }
 
-Text FromNarrow(const char* text, size_t maxBytes) {
-  Text out;
+std::string FromNarrow(const char* text, size_t maxBytes) {
+  std::string out;
   if (text == nullptr) return out;
   const std::string_view s(text, strnlen(text, maxBytes));
   out.reserve(s.size());
@@ -56,23 +56,23 @@ void PutNarrow(Text& field, const char* text, size_t maxBytes, size_t width) {
   Put(field, FromNarrow(text, maxBytes), width);
 }
 
-Text FormatV(const char* format, va_list args) {
+std::string FormatV(const char* format, va_list args) {
   char small[128];
   va_list copy;
   va_copy(copy, args);
   const int n = vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
   if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return Text(small, static_cast<size_t>(n));
-  Text out(static_cast<size_t>(n), '\0');
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n), '\0');
   vsnprintf(out.data(), out.size() + 1, format, args);
   return out;
 }
 
-Text Format(const char* format, ...) {
+std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Text out = FormatV(format, args);
+  std::string out = FormatV(format, args);
   va_end(args);
   return out;
 }
@@ -124,9 +124,9 @@ HBA_WWN WwnOf(const uint8_t id[8]) {
   return w;
 }
 
-Text FormatBytes(const uint8_t* bytes, size_t count, char separator) {
+std::string FormatBytes(const uint8_t* bytes, size_t count, char separator) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  Text out;
+  std::string out;
   out.reserve(count * 3);
   for (size_t i = 0; i < count; ++i) {
     if (i != 0) out.push_back(separator);
@@ -136,14 +136,14 @@ Text FormatBytes(const uint8_t* bytes, size_t count, char separator) {
   return out;
 }
 
-Text FormatPortSpeed(uint32_t speed) {
+std::string FormatPortSpeed(uint32_t speed) {
   if (speed == 0) return "Not being reported";
   if (speed & 0x8000) return "Speed not established";
   static constexpr struct {
     uint32_t bit;
     const char* text;
   } kSpeeds[] = {{0x1, "1 "}, {0x2, "2 "}, {0x8, "4 "}, {0x10, "8 "}, {0x4, "10 "}, {0x20, "16 "}, {0x40, "32 "}};
-  Text out;
+  std::string out;
   for (const auto& s : kSpeeds)
     if (speed & s.bit) out += s.text;
   if (out.empty()) return "Unknown";
@@ -152,8 +152,9 @@ Text FormatPortSpeed(uint32_t speed) {
 
 RM_HostAddr MakeReportHostAddress(HostRecord& host) {
   RM_HostAddr handle{};
-  if (host.IPAddress.empty()) return handle;
-  const std::string address = host.IPAddress.substr(0, 63);
+  // The local-only library reaches no other host: every host is this one.
+  if (host.IPAddress.empty() || Rm().reach == ReportReach::ThisHostOnly) return handle;
+  const std::string address(host.IPAddress.view().substr(0, 63));
   const unsigned long port = strtoul(host.PortNumber.c_str(), nullptr, 0);
   RM_HostAddrV2 v2{};
   const RmCalls& rm = Rm();
@@ -165,10 +166,6 @@ RM_HostAddr MakeReportHostAddress(HostRecord& host) {
   return handle;
 }
 
-std::string TraceName(const HostRecord& host) {
-  Text out;
-  Put(out, host.HostName, 26);
-  return out;
-}
+std::string TraceName(const HostRecord& host) { return std::string(CutToWidth(host.HostName, 26)); }
 
 }  // namespace report

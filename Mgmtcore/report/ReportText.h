@@ -13,26 +13,28 @@
 namespace report {
 
 // The field widths of the report cap texts at width - 1 characters.
-void Put(Text& field, std::string_view utf8, size_t width);
+std::string_view CutToWidth(std::string_view utf8, size_t width);
+inline void Put(Text& field, std::string_view utf8, size_t width) { field = CutToWidth(utf8, width); }
 // A narrow text of the management operations (up to its NUL or maxBytes):
 // UTF-8 as it stands, any other byte as the character of its value.
-Text FromNarrow(const char* text, size_t maxBytes);
+std::string FromNarrow(const char* text, size_t maxBytes);
 // Both: the narrow text cut to the field's width.
 void PutNarrow(Text& field, const char* text, size_t maxBytes, size_t width);
 
-Text Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-Text FormatV(const char* format, va_list args);
-inline Text Dec(int64_t value) { return std::to_string(value); }
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* format, va_list args);
+inline std::string Dec(int64_t value) { return std::to_string(value); }
 
 // 0 with the 8-byte identifier, 1 for a malformed text (identifier zero).
 uint32_t ParseWwnText(std::string_view text, uint8_t id[8]);
 HBA_WWN WwnOf(const uint8_t id[8]);
 // Each byte "%02X", 'separator' between them.
-Text FormatBytes(const uint8_t* bytes, size_t count, char separator);
-Text FormatPortSpeed(uint32_t speed);
+std::string FormatBytes(const uint8_t* bytes, size_t count, char separator);
+std::string FormatPortSpeed(uint32_t speed);
 
-// The host's management address (all zero for the local host); rewrites
-// PortNumber with the port the address holds.
+// The host's management address (all zero for the local host, and for
+// every host in the local-only library); rewrites PortNumber with the port
+// the address holds.
 RM_HostAddr MakeReportHostAddress(HostRecord& host);
 
 // The host name as trace lines show it (at most 25 characters).

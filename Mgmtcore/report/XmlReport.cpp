@@ -123,12 +123,12 @@ void Document::Adapter(const AdapterRecord& a) {
   x_.Attribute("Name", a.AdapterName);
   const bool mixedOrConverged = a.IsConverged() || a.HasNicFunctions;
   if (mixedOrConverged) {
-    Text personalities;
+    std::string personalities;
     for (uint32_t i = 0; i < a.PersonalityCount && i < a.Personalities.size(); ++i) {
       if (i != 0) personalities += ',';
       personalities += a.Personalities[i];
     }
-    Put(personalities, Text(personalities), 513);
+    personalities.resize(CutToWidth(personalities, 513).size());
     Attrs({{"NumberofPersonalities", Dec(a.PersonalityCount)},
            {"CurrentPersonality", a.CurrentPersonality},
            {"ConfiguredPersonality", a.ConfiguredPersonality},
@@ -267,8 +267,8 @@ void Document::Umc(const AdapterRecord& a) {
 void Document::Pci(const char* name, const PciRegisterRecord* r) {
   x_.Start(name);
   if (r != nullptr) {
-    for (const auto& p : pci::XmlHeader()) x_.Attribute(p.name, r->reg[p.field]);
-    for (const auto& p : pci::XmlKind(r->LayoutKind)) x_.Attribute(p.name, r->reg[p.field]);
+    for (const auto& p : pci::XmlHeader()) x_.Attribute(p.name, r->Register(p.field));
+    for (const auto& p : pci::XmlKind(r->LayoutKind)) x_.Attribute(p.name, r->Register(p.field));
   }
   x_.End();
 }
@@ -762,14 +762,14 @@ void Document::FcPort(const AdapterRecord& a, const FcPortRecord& p, const FcoeP
                              {"FirmwareRev", f->FirmwareRev},
                              {"DCBXMode", f->DCBXMode},
                              {"DCBXSync", f->DCBXSync}});
-      const std::pair<const char*, const std::array<Text, FcoeParamsRecord::kGroups>*> kGroups[] = {
+      const std::pair<const char*, const std::vector<Text>*> kGroups[] = {
           {"Priority-Membership-current", &f->GroupMembershipCurrent},
           {"Priority-Membership-config", &f->GroupMembershipConfig},
           {"Bandwidth-Percent-current", &f->GroupBandwidthCurrent},
           {"Bandwidth-Percent-config", &f->GroupBandwidthConfig}};
       for (const auto& [name, texts] : kGroups) {
         x_.Start(name);
-        for (uint32_t g = 0; g < f->GroupCount && g < FcoeParamsRecord::kGroups; ++g)
+        for (uint32_t g = 0; g < f->GroupCount && g < texts->size(); ++g)
           x_.Attribute(Format("group-%u", g).c_str(), (*texts)[g]);
         x_.End();
       }

@@ -1,5 +1,8 @@
 #include "RequestXml.h"
 
+#include <charconv>
+#include <type_traits>
+
 #include "cimclient/Exceptions.h"
 
 namespace kvtcim {
@@ -127,7 +130,21 @@ void valueXml(std::string& out, const CIMValue& v) {
           out += "</VALUE.REFARRAY>";
         } else if constexpr (requires { x[0u]; } && !std::is_same_v<V, String>) {
           out += "<VALUE.ARRAY>";
-          for (Uint32 i = 0; i < x.size(); ++i) out += "<VALUE>" + scalar(x[i]) + "</VALUE>";
+          using E = std::decay_t<decltype(x[0u])>;
+          if constexpr (std::is_integral_v<E> && !std::is_same_v<E, Boolean> && !std::is_same_v<E, Char16>) {
+            // Numbers need no escaping: written straight (an image is
+            // millions of them).
+            out.reserve(out.size() + x.size() * 18);
+            char digits[24];
+            for (const E& e : x) {
+              const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::conditional_t<std::is_signed_v<E>, long long, unsigned long long>>(e)).ptr;
+              out += "<VALUE>";
+              out.append(digits, end);
+              out += "</VALUE>";
+            }
+          } else {
+            for (Uint32 i = 0; i < x.size(); ++i) out += "<VALUE>" + scalar(x[i]) + "</VALUE>";
+          }
           out += "</VALUE.ARRAY>";
         } else {
           out += "<VALUE>" + scalar(x) + "</VALUE>";

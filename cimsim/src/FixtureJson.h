@@ -26,6 +26,27 @@ inline json association(const char* name, const char* super, const char* one, co
   return c;
 }
 
+// An instance of a fixture (its id, when given, for references to it).
+inline void add(json& instances, const std::string& cls, json props, const std::string& id = "") {
+  json i = {{"class", cls}, {"properties", props}};
+  if (!id.empty()) i["id"] = id;
+  instances.push_back(i);
+}
+
+// The declaration of a class (null when the host's provider lacks it).
+inline json* classNamed(json& classes, const std::string& name) {
+  for (json& c : classes)
+    if (c.at("name") == name) return &c;
+  return nullptr;
+}
+
+// A provider method with typed in-parameters and a uint32 return value 0.
+inline json method(std::initializer_list<std::pair<const char*, const char*>> in) {
+  json params = json::array();
+  for (const auto& [name, type] : in) params.push_back(json::array({name, type}));
+  return {{"returnType", "uint32"}, {"return", 0}, {"in", params}};
+}
+
 inline json u8(unsigned v) { return {{"uint8", v}}; }
 inline json u16(unsigned v) { return {{"uint16", v}}; }
 inline json u32(unsigned long v) { return {{"uint32", v}}; }

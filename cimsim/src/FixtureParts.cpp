@@ -10,12 +10,6 @@ using namespace fixturejson;
 
 namespace {
 
-void add(json& instances, const std::string& cls, json props, const std::string& id = "") {
-  json i = {{"class", cls}, {"properties", props}};
-  if (!id.empty()) i["id"] = id;
-  instances.push_back(i);
-}
-
 // The FC driver's parameters: name, current, low, high, default (or global
 // value), dynamic, help.
 struct FcParam {

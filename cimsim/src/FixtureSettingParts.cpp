@@ -11,24 +11,6 @@ using namespace fixturejson;
 
 namespace {
 
-void add(json& instances, const std::string& cls, json props) {
-  instances.push_back({{"class", cls}, {"properties", props}});
-}
-
-// The declaration of a class (null when the host's provider lacks it).
-json* classNamed(json& classes, const std::string& name) {
-  for (json& c : classes)
-    if (c.at("name") == name) return &c;
-  return nullptr;
-}
-
-// A provider method with typed in-parameters and a uint32 return value 0.
-json method(std::initializer_list<std::pair<const char*, const char*>> in) {
-  json params = json::array();
-  for (const auto& [name, type] : in) params.push_back(json::array({name, type}));
-  return {{"returnType", "uint32"}, {"return", 0}, {"in", params}};
-}
-
 std::string withColons(const std::string& hex16) {
   std::string out;
   for (size_t i = 0; i < hex16.size(); i += 2) {
@@ -174,8 +156,12 @@ void appendClasses(json& c) {
                      {"AvailLinkConfigID", "uint32[]"},
                      {"AvailLinkConfigDesc", "string[]"},
                      {"FactoryDefault", "sint32"}}));
-  c.push_back(klass("REDIVU_PriorityLevelSettingData", "CIM_SettingData", json::array(),
-                    {{"PriorityLevel", "string"}, {"PriorityValue", "uint32"}}));
+  for (const char* cls : {"REDIVU_PriorityLevelSettingData", "VIVOVUZ_PriorityLevelSettingData"})
+    c.push_back(klass(cls, "CIM_SettingData", json::array(),
+                      {{"PriorityLevel", "string"},
+                       {"PriorityValue", "uint32"},
+                       {"LowRangeVal", "uint8[]"},
+                       {"HighRangeVal", "uint8[]"}}));
 }
 
 void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
@@ -201,7 +187,9 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
             {{"InstanceID", "REDIVU:Priority:" + wwpn},
              {"ElementName", "Priority " + wwpn},
              {"PriorityLevel", "Low"},
-             {"PriorityValue", u32(0)}});
+             {"PriorityValue", u32(0)},
+             {"LowRangeVal", {{"uint8[]", {1, 43, 86}}}},
+             {"HighRangeVal", {{"uint8[]", {42, 85, 127}}}}});
         if (f.ids.deviceId == 0xFE05) ceeParameters(instances, a, f);
       }
   }
@@ -249,7 +237,7 @@ json storageFixture(const StorageHostSpec& spec, const std::string& user, const 
     const std::string id = std::string(mine ? spec.port : "10000000C9A1FFFF") + "_" +
                            (mine ? spec.target : storageTarget(i)) + "_" + storageLunField(spec.providerMajor, lun);
     json disk = device(p, "REDIVU_LogicalDisk", id);
-    disk.update({{"MaskingState", "0"},
+    disk.update({{"MaskingState", u8(0)},
                  {"Description", "KVTDISK VOL" + std::to_string(i) + " Revision 1.0 Serial " + std::to_string(i)},
                  {"DeviceType", u16(0)},
                  {"BlockSize", u64(512)},

@@ -1,6 +1,7 @@
 #include "cimsim/Fixtures.h"
 
 #include "FixtureJson.h"
+#include "FixtureMaintParts.h"
 #include "FixtureParts.h"
 #include "FixtureSettingParts.h"
 
@@ -63,8 +64,8 @@ json cimClasses() {
   c.push_back(klass("CIM_StorageExtent", "CIM_LogicalDevice", json::array(),
                     {{"BlockSize", "uint64"}, {"NumberOfBlocks", "uint64"}}));
   c.push_back(klass("CIM_LogicalDisk", "CIM_StorageExtent"));
-  c.push_back(klass("REDIVU_LogicalDisk", "CIM_LogicalDisk", json::array(), {{"MaskingState", "string"}}));
-  c.push_back(klass("VIVOVUZ_LogicalDisk", "CIM_LogicalDisk", json::array(), {{"MaskingState", "string"}}));
+  c.push_back(klass("REDIVU_LogicalDisk", "CIM_LogicalDisk", json::array(), {{"MaskingState", "uint8"}}));
+  c.push_back(klass("VIVOVUZ_LogicalDisk", "CIM_LogicalDisk", json::array(), {{"MaskingState", "uint8"}}));
   c.push_back(klass("CIM_ProtocolEndpoint", "CIM_LogicalElement", serviceKeys,
                     {{"SystemCreationClassName", "string"}, {"SystemName", "string"}, {"CreationClassName", "string"}}));
   c.push_back(klass("CIM_SCSIProtocolEndpoint", "CIM_ProtocolEndpoint", json::array(),
@@ -182,6 +183,7 @@ json cimClasses() {
   c.push_back(klass("REDIVU_ConcreteJob", "CIM_ConcreteJob"));
   fixtureparts::appendClasses(c);
   settingparts::appendClasses(c);
+  maintparts::appendClasses(c);
   return c;
 }
 
@@ -393,10 +395,13 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                                    {"OtherIdentifyingInfo", strings({"vmhba" + std::to_string(f.scsiPort)})}}}});
             for (const simhw::Lun& l : t.luns) {
               json disk = device(p, diskClass, fixtureparts::diskDeviceId(wwpn, target, l.lun));
-              disk.update({{"MaskingState", "0"},
+              disk.update({{"MaskingState", u8(0)},
                            {"BlockSize", u64(l.blockSize)},
                            {"NumberOfBlocks", u64(l.blocks)},
-                           {"ElementName", l.vendor + " " + l.product}});
+                           {"ElementName", l.vendor + " " + l.product},
+                           {"Description", l.vendor + " " + l.product + " Revision " + l.revision + " Serial " +
+                                               target + "-" + std::to_string(l.lun)},
+                           {"DeviceType", u16(l.deviceType)}});
               instances.push_back({{"class", diskClass}, {"properties", disk}});
             }
           }
@@ -499,6 +504,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                  {"classes", classes},
                  {"instances", instances}};
   settingparts::completeHost(fixture, lab, p);
+  maintparts::completeHost(fixture, lab, p);
   return fixture;
 }
 

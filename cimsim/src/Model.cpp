@@ -250,6 +250,31 @@ const Instance* Store::instanceById(const std::string& id) const {
   return nullptr;
 }
 
+Instance* Store::lastInstanceById(const std::string& id) {
+  for (auto i = instances.rbegin(); i != instances.rend(); ++i)
+    if (!id.empty() && i->id == id) return &*i;
+  return nullptr;
+}
+
+bool Store::isStrict(const std::string& className) const {
+  for (const ClassDecl* c = findClass(className); c; c = findClass(c->superclass)) {
+    if (c->strict) return true;
+    if (c->superclass.empty()) break;
+  }
+  return false;
+}
+
+bool Store::declares(const std::string& className, const std::string& property) const {
+  for (const ClassDecl* c = findClass(className); c; c = findClass(c->superclass)) {
+    for (const auto& [name, type] : c->properties)
+      if (sameName(name, property)) return true;
+    for (const std::string& k : c->keys)
+      if (sameName(k, property)) return true;
+    if (c->superclass.empty()) break;
+  }
+  return false;
+}
+
 Value Store::valueFromJson(const nlohmann::json& j) const {
   Value v;
   v.null = false;
@@ -355,16 +380,31 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
         effect.create = e.at("create");
       } else if (e.contains("delete")) {
         effect.remove = e.at("delete");
+      } else if (e.contains("append")) {
+        effect.append = true;
+        effect.target = e.at("append").get<std::string>();
+        effect.property = e.at("property").get<std::string>();
+        effect.value = store.valueFromJson(e.at("value"));
+        if (e.contains("cap")) {
+          effect.capInstance = e.at("cap").at("instance").get<std::string>();
+          effect.capProperty = e.at("cap").at("property").get<std::string>();
+        }
       } else {
         effect.target = e.at("set").get<std::string>();
         effect.property = e.at("property").get<std::string>();
         effect.value = store.valueFromJson(e.at("value"));
       }
+      effect.afterMs = e.value("afterMs", 0u);
       if (e.contains("if"))
         for (const auto& [param, value] : e.at("if").items())
           effect.when.emplace_back(param, value.is_string() ? value.get<std::string>() : value.dump());
       m.effects.push_back(effect);
     }
+  }
+  m.runMs = j.value("runMs", 0u);
+  if (j.contains("needsFile")) {
+    m.needsFileParam = j.at("needsFile").at("param").get<std::string>();
+    m.needsFileReturn = scalarText(j.at("needsFile").at("return"), m.returnType);
   }
   if (j.contains("outBy")) {
     const nlohmann::json& by = j.at("outBy");
@@ -402,6 +442,7 @@ Store Store::fromJson(const nlohmann::json& f) {
         d.superclass = c.value("superclass", "");
         if (c.contains("keys")) d.keys = c.at("keys").get<std::vector<std::string>>();
         d.association = c.value("association", false);
+        d.strict = c.value("strict", false);
         if (c.contains("properties"))
           for (const auto& [name, type] : c.at("properties").items()) d.properties.emplace_back(name, type.get<std::string>());
         if (s.findClass(d.name)) bad("class " + d.name + " declared twice");

@@ -47,7 +47,7 @@ Fault Fault::fromJson(const nlohmann::json& j) {
   f.when = j.value("when", "always");
   f.nth = j.value("nth", 1u);
   static const char* kKinds[] = {"delay",    "drop",     "http401", "malformed", "entity",
-                                 "wrongType", "cimError", "reply",   "silent"};
+                                 "wrongType", "cimError", "reply",   "silent",    "fileStatus"};
   bool known = false;
   for (const char* k : kKinds) known = known || f.kind == k;
   if (!known) throw std::runtime_error("unknown fault kind " + f.kind);
@@ -365,6 +365,17 @@ struct Server::Impl {
   std::atomic<bool> refusing{false};
   std::atomic<uint32_t> connections{0};
   std::atomic<bool> keepBodies{false};
+  // Scripted method calls so far ({call}).
+  uint32_t calls = 0;
+  // Sets an effect's afterMs holds back, applied once their tick is due.
+  struct Later {
+    uint64_t dueMs;
+    std::string ns;
+    Path path;
+    std::string property;
+    Value value;
+  };
+  std::vector<Later> later;
 
   ~Impl() {
     for (Listener& l : listeners)
@@ -423,6 +434,11 @@ struct Server::Impl {
   void pause(uint32_t ms) {
     plat::Clock* timedOn = &plat::clock();
     uint64_t end = timedOn->tickMs() + ms;
+    // On a manual fake clock the wait is listed (FakeClock::waitDeadlines),
+    // so a test moves the clock once the request is here.
+    std::optional<plat::FakeClock::BlockedWait> listed;
+    if (timedOn->isFake() && static_cast<plat::FakeClock*>(timedOn)->mode() == plat::FakeClock::Mode::Manual)
+      listed.emplace(*static_cast<plat::FakeClock*>(timedOn), end);
     while (!stopping && &plat::clock() == timedOn) {
       uint64_t now = timedOn->tickMs();
       if (now >= end) break;
@@ -447,8 +463,26 @@ struct Server::Impl {
     return ok;
   }
 
-  std::string cim(const CimRequest& req, const std::optional<Fault>& fault, nlohmann::json& entry);
-  std::string invoke(const CimRequest& req, nlohmann::json& entry);
+  std::string cim(const CimRequest& req, const std::optional<Fault>& fault, nlohmann::json& entry, uint32_t& runMs);
+  std::string invoke(const CimRequest& req, nlohmann::json& entry, uint32_t& runMs);
+  // Applies the held-back sets whose time has come (with mu held).
+  void applyDue() {
+    const uint64_t now = plat::clock().tickMs();
+    std::vector<Later> waiting;
+    for (Later& l : later) {
+      if (l.dueMs > now) {
+        waiting.push_back(std::move(l));
+        continue;
+      }
+      if (Instance* target = store.findInstance(l.ns, l.path)) {
+        if (Property* p = target->find(l.property))
+          p->value = l.value;
+        else
+          target->properties.push_back({l.property, l.value});
+      }
+    }
+    later = std::move(waiting);
+  }
   void serve(int fd, SSL_CTX* tls, uint32_t id);
   void acceptLoop();
   void workLoop();
@@ -470,14 +504,54 @@ Value typedParam(const Value& v, const MethodScript* script, const std::string& 
   return out;
 }
 
+// A long byte array is logged as its length and SHA-256 (an image).
+constexpr size_t kLoggedBytes = 64;
+
 nlohmann::json paramJson(const Property& p) {
-  return {{"name", p.name}, {"type", p.value.type + (p.value.array ? "[]" : "")}, {"value", valueToJson(p.value)}};
+  nlohmann::json value;
+  if (p.value.type == "uint8" && p.value.array && p.value.items.size() > kLoggedBytes) {
+    std::string bytes;
+    bytes.reserve(p.value.items.size());
+    for (const std::string& item : p.value.items) bytes += static_cast<char>(std::strtoul(item.c_str(), nullptr, 10));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+      hex += kHex[digest[i] >> 4];
+      hex += kHex[digest[i] & 15];
+    }
+    value = {{"length", p.value.items.size()}, {"sha256", hex}};
+  } else {
+    value = valueToJson(p.value);
+  }
+  return {{"name", p.name}, {"type", p.value.type + (p.value.array ? "[]" : "")}, {"value", value}};
+}
+
+// Texts with "{call}" replaced by the call's number.
+std::string withCall(std::string text, const std::string& call) {
+  for (size_t at = text.find("{call}"); at != std::string::npos; at = text.find("{call}", at + call.size()))
+    text.replace(at, 6, call);
+  return text;
+}
+nlohmann::json withCall(const nlohmann::json& j, const std::string& call) {
+  if (j.is_string()) return withCall(j.get<std::string>(), call);
+  if (!j.is_structured()) return j;
+  nlohmann::json out = j;
+  for (auto it = out.begin(); it != out.end(); ++it) *it = withCall(*it, call);
+  return out;
+}
+Value withCall(Value v, const std::string& call) {
+  for (std::string& item : v.items) item = withCall(item, call);
+  return v;
 }
 
 }  // namespace
 
-std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
+std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, uint32_t& runMs) {
   std::lock_guard<std::mutex> lock(mu);
+  applyDue();
   if (!store.hasNamespace(req.ns)) return errorContent(3, "no namespace " + req.ns);
   if (!store.findClass(req.className)) return errorContent(5, "no class " + req.className);
   if (req.instanceName && !store.findInstance(req.ns, *req.instanceName)) return errorContent(6, "no such instance");
@@ -488,6 +562,8 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
   for (const Property& p : params) logged.push_back(paramJson(p));
   entry["params"] = logged;
   if (!script) return errorContent(17, "no method " + req.method + " on " + req.className);
+  const std::string call = std::to_string(++calls);
+  runMs = script->runMs;
   // An effect's conditions: the named in-parameters hold the given values.
   auto applies = [&](const Effect& e) {
     for (const auto& [name, value] : e.when) {
@@ -504,7 +580,25 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
       if (sameName(p.name, name) && p.value.items.size() == 1) return p.value.items[0];
     return std::string();
   };
-  for (const Effect& e : script->effects) {
+  // The instance an effect names: an in-parameter's reference or an id
+  // (the instance of that id made last).
+  auto targetOf = [&](const std::string& name) -> Instance* {
+    if (name.compare(0, 6, "param:") == 0) {
+      for (const Property& p : params)
+        if (sameName(p.name, name.substr(6)) && !p.value.refs.empty()) {
+          Path path = p.value.refs[0];
+          return store.findInstance(path.ns.empty() ? req.ns : path.ns, path);
+        }
+      return nullptr;
+    }
+    if (!name.empty() && name[0] == '#') return store.lastInstanceById(name.substr(1));
+    if (name == "self" && req.instanceName) return store.findInstance(req.ns, *req.instanceName);
+    return nullptr;
+  };
+  std::string returnValue = script->returnValue;
+  const bool fileMissing = !script->needsFileParam.empty() && !files.count(paramText(script->needsFileParam));
+  if (fileMissing) returnValue = script->needsFileReturn;
+  for (const Effect& e : fileMissing ? std::vector<Effect>() : script->effects) {
     if (!applies(e)) continue;
     if (e.remove) {
       const std::string cls = e.remove->at("class").get<std::string>();
@@ -526,33 +620,44 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
       continue;
     }
     if (e.create) {
-      Instance created = store.instanceFromJson(*e.create, req.ns);
+      Instance created = store.instanceFromJson(withCall(*e.create, call), req.ns);
       if (Instance* existing = store.findInstance(created.ns, store.pathOf(created)))
         *existing = created;
       else
         store.instances.push_back(created);
       continue;
     }
-    Instance* target = nullptr;
-    if (e.target.compare(0, 6, "param:") == 0) {
-      for (const Property& p : params)
-        if (sameName(p.name, e.target.substr(6)) && !p.value.refs.empty()) {
-          Path path = p.value.refs[0];
-          target = store.findInstance(path.ns.empty() ? req.ns : path.ns, path);
-        }
-    } else if (!e.target.empty() && e.target[0] == '#') {
-      target = const_cast<Instance*>(store.instanceById(e.target.substr(1)));
-    }
+    Instance* target = targetOf(e.target);
     if (!target) continue;
+    const Value value = withCall(e.value, call);
+    if (e.append) {
+      Property* p = target->find(e.property);
+      if (!p) {
+        target->properties.push_back({e.property, Value{value.type, true, false, {}, {}}});
+        p = &target->properties.back();
+      }
+      p->value.null = false;
+      p->value.array = true;
+      for (const std::string& item : value.items) p->value.items.push_back(item);
+      if (const Instance* capper = targetOf(e.capInstance))
+        if (const Property* cap = capper->find(e.capProperty); cap && !cap->value.items.empty()) {
+          const size_t most = std::strtoul(cap->value.items[0].c_str(), nullptr, 10);
+          while (p->value.items.size() > most) p->value.items.erase(p->value.items.begin());
+        }
+      continue;
+    }
+    if (e.afterMs) {
+      later.push_back({plat::clock().tickMs() + e.afterMs, target->ns, store.pathOf(*target), e.property, value});
+      continue;
+    }
     if (Property* p = target->find(e.property))
-      p->value = e.value;
+      p->value = value;
     else
-      target->properties.push_back({e.property, e.value});
+      target->properties.push_back({e.property, value});
   }
   // The case the chosen in-parameter's value picks, if any.
-  std::string returnValue = script->returnValue;
   const std::vector<std::pair<std::string, nlohmann::json>>* outValues = &script->out;
-  if (!script->outByParam.empty()) {
+  if (!script->outByParam.empty() && !fileMissing) {
     auto c = script->outBy.find(paramText(script->outByParam));
     if (c != script->outBy.end()) {
       if (c->second.returnValue) returnValue = *c->second.returnValue;
@@ -566,7 +671,16 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
   std::vector<Property> outs = params;
   if (!script->echo) {
     outs.clear();
-    for (const auto& [name, value] : *outValues) outs.push_back({name, store.valueFromJson(value)});
+    if (!fileMissing)
+      for (const auto& [name, value] : *outValues) {
+        if (value.is_object() && value.contains("from")) {
+          const Instance* from = targetOf(value.at("from").get<std::string>());
+          const Property* p = from ? from->find(value.at("property").get<std::string>()) : nullptr;
+          if (p) outs.push_back({name, p->value});
+          continue;
+        }
+        outs.push_back({name, store.valueFromJson(withCall(value, call))});
+      }
   }
   for (const Property& p : outs)
     out += "<PARAMVALUE NAME=\"" + xmlEscape(p.name) + "\" PARAMTYPE=\"" + p.value.type + "\">" + valueXml(p.value) +
@@ -574,9 +688,18 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry) {
   return out;
 }
 
-std::string Server::Impl::cim(const CimRequest& req, const std::optional<Fault>& fault, nlohmann::json& entry) {
-  if (!req.intrinsic) return invoke(req, entry);
+std::string Server::Impl::cim(const CimRequest& req, const std::optional<Fault>& fault, nlohmann::json& entry,
+                              uint32_t& runMs) {
+  if (!req.intrinsic) return invoke(req, entry, runMs);
   std::lock_guard<std::mutex> lock(mu);
+  applyDue();
+  // A strict class takes only the properties it declares.
+  auto undeclared = [&](const Instance& i) {
+    if (!store.isStrict(i.className)) return std::string();
+    for (const Property& p : i.properties)
+      if (!store.declares(i.className, p.name)) return p.name;
+    return std::string();
+  };
   const std::string m = lowerName(req.method);
   if (!store.hasNamespace(req.ns)) return errorContent(3, "no namespace " + req.ns);
   auto needClass = [&]() { return store.findClass(req.className) != nullptr; };
@@ -608,6 +731,7 @@ std::string Server::Impl::cim(const CimRequest& req, const std::optional<Fault>&
   if (m == "modifyinstance") {
     if (!req.instance || !req.instanceName) return errorContent(4, "no ModifiedInstance");
     if (!needClass()) return errorContent(5, "no class " + req.className);
+    if (std::string bad = undeclared(*req.instance); !bad.empty()) return errorContent(4, "no property " + bad);
     Instance* found = store.findInstance(req.ns, *req.instanceName);
     if (!found) return errorContent(6, "no such instance");
     std::string list = req.text("PropertyList");
@@ -627,6 +751,7 @@ std::string Server::Impl::cim(const CimRequest& req, const std::optional<Fault>&
   if (m == "createinstance") {
     if (!req.instance) return errorContent(4, "no NewInstance");
     if (!needClass()) return errorContent(5, "no class " + req.className);
+    if (std::string bad = undeclared(*req.instance); !bad.empty()) return errorContent(4, "no property " + bad);
     Instance i = *req.instance;
     i.ns = req.ns;
     Path path = store.pathOf(i);
@@ -746,6 +871,9 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
     } else if (fault && fault->kind == "drop") {
       entry["status"] = "dropped";
       drop = true;
+    } else if (!isCim && fault && fault->kind == "fileStatus") {
+      entry["status"] = fault->code;
+      reply = httpReply(static_cast<int>(fault->code), "Chosen", fault->body, {"Content-Type: text/html"});
     } else if (!isCim) {
       std::string key = fileKey(http.target);
       if (key.empty()) {
@@ -788,10 +916,14 @@ void Server::Impl::serve(int fd, SSL_CTX* tls, uint32_t id) {
       entry["cimError"] = fault->code;
       reply = cimReply(replyDocument(req, errorContent(fault->code, "injected fault")));
     } else {
-      std::string content = cim(req, fault, entry);
+      uint32_t runMs = 0;
+      std::string content = cim(req, fault, entry, runMs);
       entry["status"] = 200;
       if (content.compare(0, 13, "<ERROR CODE=\"") == 0) entry["cimError"] = std::stoi(content.substr(13));
       reply = cimReply(replyDocument(req, content));
+      // A long provider method: the answer comes when it has run.
+      if (runMs) pause(runMs);
+      if (stopping) return;
     }
     record(entry);
     if (drop) return;

@@ -184,7 +184,7 @@ class WbemcliMethods : public ::testing::Test {
   void Serve(const nlohmann::json& fixture) {
     client_.disconnect();
     host_ = std::make_unique<cimsim::TestHost>(fixture);
-    client_.connect("127.0.0.1", host_->httpPort, kUser, kPassword);
+    client_.connect("127.0.0.1", host_->httpPort, kWbemUser, kWbemPassword);
   }
   std::string Prefix(const std::string& ns) const {
     return "127.0.0.1:" + std::to_string(host_->httpPort) + "/" + ns + ":";
@@ -194,7 +194,7 @@ class WbemcliMethods : public ::testing::Test {
     std::string cmd = std::string(kWbemcli) + " " + op;
     for (size_t i = 0; i + 1 < extra.size(); ++i)
       if (extra[i] == "-ac") cmd += " -ac " + shellQuote(extra[i + 1]);
-    cmd += " " + shellQuote("http://" + std::string(kUser) + ":" + kPassword + "@127.0.0.1:" +
+    cmd += " " + shellQuote("http://" + std::string(kWbemUser) + ":" + kWbemPassword + "@127.0.0.1:" +
                             std::to_string(host_->httpPort) + "/" + ns + ":" + path);
     for (size_t i = 0; i < extra.size(); ++i)
       if (extra[i] == "-ac")
@@ -226,7 +226,7 @@ class WbemcliMethods : public ::testing::Test {
 
 TEST_F(WbemcliMethods, ConvergedHostClassesAssociationsAndMethods) {
   const std::string ns = "root/korvat";
-  Serve(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
+  Serve(cimsim::baseFixture(cimsim::BaseHost::Converged, kWbemUser, kWbemPassword));
   for (const char* cls : {"VIVOVUZ_NICLogicalDevice", "VIVOVUZ_VLANEndpointSettingData", "CIM_SettingData",
                           "VIVOVUZ_Card", "VIVOVUZ_Chip", "VIVOVUZ_PortController", "VIVOVUZ_PciDevice",
                           "VIVOVUZ_VitalProductData", "VIVOVUZ_FRUVitalProductData", "VIVOVUZ_DiagnosticIdentity",
@@ -260,13 +260,13 @@ TEST_F(WbemcliMethods, ConvergedHostClassesAssociationsAndMethods) {
   EXPECT_EQ(cm[0], Prefix(ns) + boot + " EnableBootBIOS: 0");
   EXPECT_EQ(Property(ns, nic, "BootBiosStatus"), "1");
 
-  Serve(cimsim::methodFixture("fourNics", kUser, kPassword));
+  Serve(cimsim::methodFixture("fourNics", kWbemUser, kWbemPassword));
   EXPECT_EQ(Listed(ns, "VIVOVUZ_DownEthernetPort").size(), 1u);
 }
 
 TEST_F(WbemcliMethods, FibreChannelHostClassesAndMethods) {
   const std::string ns = "root/korvat";
-  Serve(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
+  Serve(cimsim::baseFixture(cimsim::BaseHost::Fc, kWbemUser, kWbemPassword));
   for (const char* cls : {"REDIVU_Card", "REDIVU_Chip", "REDIVU_PCIDEVICE", "REDIVU_VitalProductData",
                           "REDIVU_FRUVitalProductData", "REDIVU_DiagnosticIdentity", "REDIVU_Transceiver"})
     Listed(ns, cls);
@@ -289,7 +289,7 @@ TEST_F(WbemcliMethods, FibreChannelHostClassesAndMethods) {
   EXPECT_EQ(cm[0], Prefix(ns) + install + " Resethba: 0");
 
   // The older host has no card class.
-  Serve(cimsim::baseFixture(cimsim::BaseHost::OlderFc, kUser, kPassword));
+  Serve(cimsim::baseFixture(cimsim::BaseHost::OlderFc, kWbemUser, kWbemPassword));
   EXPECT_THROW(client_.enumerateInstanceNames(String(ns), "REDIVU_Card"), CIMException);
   const std::vector<std::string> none = Run("ein", ns, "REDIVU_Card");
   ASSERT_FALSE(none.empty());

@@ -10,6 +10,7 @@
 #include "frame/Frame.h"
 #include "frame/ListWalk.h"
 #include "mgmtcore/rm_api.h"
+#include "pages/StorageSupport.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniRunDiagTest(JNIEnv* env, jobject, job
     jmethodID getCycles = call.Method(diag, "getTestCycles", "()I");
     jmethodID getErrorAction = call.Method(diag, "getErrorAction", "()B");
     jmethodID setTestHandle = call.Method(diag, "setTestHandle", "(I)V");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
 
     Test t;
     t.type = call.Int(test, getTestType);
@@ -190,8 +190,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetDiagTestStatus(JNIEnv* env, jobjec
     jmethodID setStatus = call.Method(diag, "setStatus", "(IIIIIIII)V");
     jmethodID setTdrStatus = call.Method(diag, "setTDRStatus", "(IBBBBIIII)V");
     jmethodID getTestType = call.Method(diag, "getTestType", "()I");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     const auto handle = static_cast<uint32_t>(call.Int(test, getTestHandle));
     const int32_t type = call.Int(test, getTestType);
 
@@ -222,8 +221,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniCancelDiagTest(JNIEnv* env, jobject, 
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     jclass diag = call.FindClass("DiagnosticTest");
     jmethodID getTestHandle = call.Method(diag, "getTestHandle", "()I");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     const auto handle = static_cast<uint32_t>(call.Int(test, getTestHandle));
     // The front end learns the outcome from the next poll.
     (void)RM_DiagCancelDiagnostic(host, port, handle);
@@ -239,8 +237,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniRunDPortTest(JNIEnv* env, jobject, jo
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     jclass dport = call.FindClass("DPortTest");
     jmethodID setTestHandle = call.Method(dport, "setTestHandle", "(I)V");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(test);
     Trace("JNI: Java_MgmtcoreJni_JniRunDPortTest() invoking RM_DiagDPortTest()\n");
     uint32_t handle = 0;
@@ -266,8 +263,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetDPortTestStatus(JNIEnv* env, jobje
     jmethodID update = call.Method(dport, "update", "(IIIIII)V");
     jmethodID setTestPhases = call.Method(dport, "setTestPhases", "([LDPortPhase;)V");
     jmethodID phaseCtor = call.Method(phaseClass, "<init>", "(IIIII)V");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     const auto handle = static_cast<uint32_t>(call.Int(test, getTestHandle));
     Trace("JNI: Java_MgmtcoreJni_JniGetDPortStatus() invoking RM_DiagGetResultsDPort()\n");
     jobjectArray phases = call.env()->NewObjectArray(kPhases, phaseClass, nullptr);
@@ -323,8 +319,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniCancelDPortTest(JNIEnv* env, jobject,
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     jclass dport = call.FindClass("DPortTest");
     jmethodID getTestHandle = call.Method(dport, "getTestHandle", "()I");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     const auto handle = static_cast<uint32_t>(call.Int(test, getTestHandle));
     const uint32_t status = RM_DiagCancelDiagnostic(host, port, handle);
     Trace("Java_MgmtcoreJni_JniCancelDPortTest() done\n");
@@ -339,8 +334,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniDiagSetNvp(JNIEnv* env, jobject, jobj
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     jclass genericInt = call.FindClass("GenericInt");
     jmethodID getValue = call.Method(genericInt, "getValue", "()I");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     const auto value = static_cast<uint32_t>(call.Int(nvp, getValue));
     return static_cast<jint>(RM_DiagSetNVP(host, port, value));
   });

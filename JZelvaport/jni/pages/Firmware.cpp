@@ -4,41 +4,24 @@
 // returns the one library operation's status.
 #include <jni.h>
 
-#include <cstring>
+#include <string>
 
 #include "frame/Frame.h"
 #include "mgmtcore/rm_api.h"
+#include "pages/StorageSupport.h"
 #include "plat/clock.h"
 
 namespace {
 
 using jnibridge::Call;
+using jnibridge::LookUpAndReadAddresses;
 
 constexpr size_t kNameRoom = 256;
 constexpr uint64_t kPauseAfterDownloadMs = 1000;
 
 // The file name as the 8-bit operations take it. A name that does not fit
 // the room with its NUL is refused (4) rather than cut to another file's.
-struct FileName {
-  char text[kNameRoom] = {};
-  FileName(Call& call, jstring name) {
-    if (name == nullptr) jnibridge::Throw(kStatusJniObjectAlloc);
-    jnibridge::Utf8Chars chars(call, name);
-    const std::string_view v = chars.view();
-    if (v.size() >= kNameRoom) jnibridge::Throw(kStatusInvalidArgument);
-    std::memcpy(text, v.data(), v.size());
-  }
-};
-
-struct Addresses {
-  RM_HostAddr host;
-  HBA_WWN port;
-};
-Addresses Read(Call& call, jobject host, jobject port) {
-  jclass wwn = call.FindClass("Wwn");
-  jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-  return {call.Host(host, getWwnByte), call.Wwn(port, getWwnByte)};
-}
+std::string FileName(Call& call, jstring name) { return jnibridge::FixedText(call, name, kNameRoom); }
 
 }  // namespace
 
@@ -47,35 +30,35 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSendHBAFile(JNIEnv* env, jobject, jobject host, jobject port,
                                                         jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniSendHBAFile()\n", [&](Call& call) -> jint {
-    const Addresses a = Read(call, host, port);
-    const FileName name(call, file);
-    return static_cast<jint>(RM_SendHBAFileA(a.host, a.port, name.text, name.text));
+    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
+    const std::string name = FileName(call, file);
+    return static_cast<jint>(RM_SendHBAFileA(a.host, a.port, name.c_str(), name.c_str()));
   });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniVerifyFirmware(JNIEnv* env, jobject, jobject host, jobject port,
                                                            jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniVerifyFirmware()\n", [&](Call& call) -> jint {
-    const Addresses a = Read(call, host, port);
-    const FileName name(call, file);
-    return static_cast<jint>(RM_VerifyFirmwareA(a.host, a.port, name.text));
+    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
+    const std::string name = FileName(call, file);
+    return static_cast<jint>(RM_VerifyFirmwareA(a.host, a.port, name.c_str()));
   });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniVerifyOstrelFirmwareFile(JNIEnv* env, jobject, jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniVerifyOstrelFirmwareFile()\n",
                         [&](Call& call) -> jint {
-                          const FileName name(call, file);
-                          return static_cast<jint>(RM_VerifyOstrelFirmwareFileA(name.text));
+                          const std::string name = FileName(call, file);
+                          return static_cast<jint>(RM_VerifyOstrelFirmwareFileA(name.c_str()));
                         });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniDownloadFirmware(JNIEnv* env, jobject, jobject host, jobject port,
                                                              jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniDownloadFirmware\n", [&](Call& call) -> jint {
-    const Addresses a = Read(call, host, port);
-    const FileName name(call, file);
-    const uint32_t status = RM_DownloadFirmwareA(a.host, a.port, name.text, 0);
+    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
+    const std::string name = FileName(call, file);
+    const uint32_t status = RM_DownloadFirmwareA(a.host, a.port, name.c_str(), 0);
     plat::sleepMs(kPauseAfterDownloadMs);
     return static_cast<jint>(status);
   });
@@ -84,9 +67,9 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniDownloadFirmware(JNIEnv* env, jobject
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniOstrelDownload(JNIEnv* env, jobject, jobject host, jobject port,
                                                            jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniOstrelDownload\n", [&](Call& call) -> jint {
-    const Addresses a = Read(call, host, port);
-    const FileName name(call, file);
-    const uint32_t status = RM_OstrelDownloadA(a.host, a.port, name.text, 0);
+    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
+    const std::string name = FileName(call, file);
+    const uint32_t status = RM_OstrelDownloadA(a.host, a.port, name.c_str(), 0);
     plat::sleepMs(kPauseAfterDownloadMs);
     return static_cast<jint>(status);
   });
@@ -96,7 +79,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniOstrelDownload(JNIEnv* env, jobject, 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniPerformDownload(JNIEnv* env, jobject, jobject host, jobject port,
                                                             jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniPerformDownload()\n", [&](Call& call) -> jint {
-    Read(call, host, port);
+    LookUpAndReadAddresses(call, host, port);
     if (file == nullptr) jnibridge::Throw(kStatusJniObjectAlloc);
     const jnibridge::Utf8Chars chars(call, file);
     return 0;
@@ -105,7 +88,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniPerformDownload(JNIEnv* env, jobject,
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniResetHBA(JNIEnv* env, jobject, jobject host, jobject port) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniResetHBA()\n", [&](Call& call) -> jint {
-    const Addresses a = Read(call, host, port);
+    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
     return static_cast<jint>(RM_ResetHBA(a.host, a.port));
   });
 }

@@ -10,11 +10,13 @@
 
 #include "frame/Frame.h"
 #include "mgmtcore/rm_api.h"
+#include "pages/StorageSupport.h"
 
 namespace {
 
 using jnibridge::Args;
 using jnibridge::Call;
+using jnibridge::ReadAddresses;
 
 uint16_t U16(const uint8_t* p) {
   uint16_t v;
@@ -28,15 +30,6 @@ uint32_t U32(const uint8_t* p) {
 }
 
 std::string_view Field(const char* field, size_t n) { return std::string_view(field, n); }
-
-// The host address and WWN arguments of a method, read with getWwnByte.
-struct Addresses {
-  RM_HostAddr host;
-  HBA_WWN port;
-};
-Addresses Read(Call& call, jmethodID getWwnByte, jobject host, jobject port) {
-  return {call.Host(host, getWwnByte), call.Wwn(port, getWwnByte)};
-}
 
 }  // namespace
 
@@ -53,7 +46,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniReadPciRegisters(JNIEnv* env, jobject
     jmethodID setter = call.Method(pci, "SetPciRegisters", "(IIIIBBBBBBBB[IIIIIBBBBB[II)V");
     static const uint8_t kZero[8] = {};
     call.Bytes(kZero, 8);
-    const Addresses a = Read(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(registers);
 
     RM_PciRegistersV2 record;
@@ -89,7 +82,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoadListParams(JNIEnv* env, jobjec
     jmethodID ctor = call.Method(entryClass, "<init>", "()V");
     jmethodID setter = call.Method(entryClass, "SetLoadListParamsEntry",
                                    "(IIII[ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
-    const Addresses a = Read(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(list);
 
     RM_LoadList record;
@@ -129,7 +122,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetWakeupParams(JNIEnv* env, jobject,
     jmethodID setter = call.Method(wakeup, "SetWakeupParams", "([II[I[I[I[I[I[II)V");
     static const uint8_t kZero[8] = {};
     call.Bytes(kZero, 8);
-    const Addresses a = Read(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(params);
 
     RM_WakeupParams r;
@@ -156,7 +149,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoopMap(JNIEnv* env, jobject, jobj
     jclass entryClass = call.FindClass("LoopMapEntry");
     jmethodID ctor = call.Method(entryClass, "<init>", "()V");
     jmethodID setter = call.Method(entryClass, "SetLoopMapEntry", "(BB)V");
-    const Addresses a = Read(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(list);
 
     RM_LoopMap record;
@@ -181,7 +174,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniChangeBeaconState(JNIEnv* env, jobjec
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     jclass genericInt = call.FindClass("GenericInt");
     jmethodID getValue = call.Method(genericInt, "getValue", "()I");
-    const Addresses a = Read(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
     const auto value = static_cast<uint32_t>(call.Int(state, getValue));
     return static_cast<jint>(RM_DiagBeacon(a.host, a.port, value));
   });
@@ -194,7 +187,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetBeaconState(JNIEnv* env, jobject, 
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     jclass genericInt = call.FindClass("GenericInt");
     jmethodID setValue = call.Method(genericInt, "setValue", "(I)V");
-    const Addresses a = Read(call, getWwnByte, hostArg, portArg);
+    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(state);
     uint32_t value = 0;
     if (const uint32_t status = RM_DiagBeaconState(a.host, a.port, &value); status != 0)

@@ -10,6 +10,7 @@
 #include "frame/Frame.h"
 #include "frame/ListWalk.h"
 #include "mgmtcore/rm_api.h"
+#include "pages/StorageSupport.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetPortStatistics(JNIEnv* env, jobjec
     jclass statistics = call.FindClass("HbaPortStatistics");
     call.Method(statistics, "<init>", "()V");
     jmethodID setter = call.Method(statistics, "SetHbaPortStatistics", ("(" + std::string(49, 'J') + ")V").c_str());
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     call.Need(holder);
 
     std::vector<uint8_t> buffer = jnibridge::ListBuffer(512);
@@ -91,10 +91,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetPortStatistics(JNIEnv* env, jobjec
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniResetPortStatistics(JNIEnv* env, jobject, jobject hostArg,
                                                                 jobject portArg) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniResetPortStatistics()\n", [&](Call& call) {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::LookUpAndReadAddresses(call, hostArg, portArg);
     return static_cast<jint>(RM_ResetPortStatistics(host, port));
   });
 }
@@ -108,8 +105,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniClear10GBaseTCounters(JNIEnv* env, jo
     call.Method(genericInt, "getValue", "()I");
     // An exception while the bytes are read stops the method before the
     // library is called (each read is checked).
-    const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-    const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+    const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
     return static_cast<jint>(RM_Clear10GBaseTCounter(host, port));
   });
 }

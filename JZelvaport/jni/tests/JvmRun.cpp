@@ -85,6 +85,7 @@ std::string LabHosts::Start() {
   const auto local = FcPorts(client);
   if (local.empty()) return "no Fibre Channel port in the lab";
   localWwn_ = Hex(local[0].first);
+  localScsiPort_ = static_cast<uint32_t>(local[0].second);
 
   agent_ = new Agent;
   port_ = kvttest::freeTcpPort();

@@ -38,6 +38,8 @@ class LabHosts {
   // kvt.wwn, kvt.agent.port, kvt.agent.wwn, kvt.agent.down, kvt.agent.name
   // and kvt.agent.root for the cases.
   std::vector<std::string> Properties() const;
+  // The SCSI port of this host's port kvt.wwn (for its board's state).
+  uint32_t LocalScsiPort() const { return localScsiPort_; }
   bool Ready() const { return ready_; }
   std::string Why() const { return why_; }
 
@@ -49,6 +51,7 @@ class LabHosts {
   std::string why_;
   std::string localWwn_, agentWwn_, agentDownWwn_;
   uint16_t port_ = 0;
+  uint32_t localScsiPort_ = 0;
 };
 
 }  // namespace jnitest

@@ -48,6 +48,13 @@ TEST(ListWalk, FindsTheFirstEntryOfAnIdAndLeavesTheOutputsWhenMissing) {
   EXPECT_EQ(jnibridge::findTlv(base, list.size(), 0x203, &length, &status), nullptr);
   EXPECT_EQ(length, 77);
   EXPECT_EQ(status, 77u);
+  // The page's index of the list agrees.
+  const AttributeList indexed(list.data(), list.size(), static_cast<uint32_t>(list.size()));
+  const auto found = indexed.find(0x202);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->data(), list.data() + 4 + 6 + 4);
+  EXPECT_EQ(found->size(), 4u);
+  EXPECT_FALSE(indexed.find(0x203).has_value());
 }
 
 TEST(ListWalk, StaysWithinTheBufferAndTheSizeWrittenBack) {

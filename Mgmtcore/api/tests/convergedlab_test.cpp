@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
-#include "cna/config/ConfigRecords.h"
+#include "cna/records/ConfigRecords.h"
 #include "core/CnaManager.h"
 #include "mgmtcore/rm_cna.h"
 #include "plat/paths.h"

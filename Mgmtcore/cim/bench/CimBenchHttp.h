@@ -1,6 +1,6 @@
 // HTTP on loopback for the CIM benchmarks: a connection to the stand-in,
-// one reply read whole, a bare POST of request bytes on a kept
-// connection, and the requests of a call captured from the stand-in's log.
+// one reply read whole, a bare POST of request bytes on a kept connection,
+// and a method against bare POSTs of the bodies it sends.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,12 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "LoopbackPair.h"
+#include "cim/CimClientApi.h"
+#include "cim/CimInstanceCache.h"
+#include "cimsim/TestHost.h"
 
 namespace kvtbench {
 
@@ -56,37 +58,6 @@ inline bool barePost(int fd, const std::string& request) {
          readReply(fd).rfind("HTTP/1.1 200", 0) == 0;
 }
 
-inline std::string base64(const std::string& in) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t n = uint32_t{static_cast<uint8_t>(in[i])} << 16 |
-                       (i + 1 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 1])} << 8 : 0) |
-                       (i + 2 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 2])} : 0);
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < in.size() ? kDigits[n >> 6 & 63] : '=';
-    out += i + 2 < in.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
-
-// The POSTs of the logged requests that kept their bodies (the stand-in's
-// setKeepBodies), as a client with 'user' and 'password' sends them.
-inline std::vector<std::string> CapturedPosts(const std::vector<nlohmann::json>& requests, const std::string& user,
-                                              const std::string& password) {
-  const std::string auth = "Authorization: Basic " + base64(user + ":" + password) + "\r\n";
-  std::vector<std::string> posts;
-  for (const nlohmann::json& r : requests) {
-    if (!r.contains("body")) continue;
-    const std::string body = r["body"];
-    posts.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
-                    "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n" + body);
-  }
-  return posts;
-}
-
 // A bare exchange and a method call in alternating blocks of 'block':
 // their medians (post_us, method_us) and ratio; 'ok' false skips the run.
 template <class Bare, class Method>
@@ -105,5 +76,72 @@ void RunAlternating(benchmark::State& state, bool ok, int block, Bare&& bare, Me
   state.counters["method_us"] = m;
   state.counters["ratio"] = p > 0 ? m / p : 0;
 }
+
+inline constexpr const char* kBenchUser = "bench";
+inline constexpr const char* kBenchPassword = "bench-pw";
+
+inline std::string base64(const std::string& in) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    const uint32_t n = uint32_t{static_cast<uint8_t>(in[i])} << 16 |
+                       (i + 1 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 1])} << 8 : 0) |
+                       (i + 2 < in.size() ? uint32_t{static_cast<uint8_t>(in[i + 2])} : 0);
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += i + 1 < in.size() ? kDigits[n >> 6 & 63] : '=';
+    out += i + 2 < in.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// A method on a stand-in host (users kBenchUser) against the bodies it
+// sends, captured from the stand-in's log after a warm-up call; each call
+// after InvalidateCimCacheForHost, so it reads the host every time.
+struct BodiesBench {
+  using Call = std::function<bool(cim::CimClientApi&)>;
+  BodiesBench(Call method, const nlohmann::json& fixture, bool https = false)
+      : host(fixture, "127.0.0.1", https), call_(std::move(method)) {
+    cim::GetCimInstanceCache().Clear();
+    host.server.setKeepBodies(true);
+    ok = call();
+    host.server.clearRequests();
+    ok = ok && call();
+    const std::string auth = "Authorization: Basic " + base64(std::string(kBenchUser) + ":" + kBenchPassword) + "\r\n";
+    for (const nlohmann::json& r : host.server.requests()) {
+      if (!r.contains("body")) continue;
+      const std::string body = r["body"];
+      requests.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
+                         "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    host.server.setKeepBodies(false);
+    host.server.clearRequests();
+    ok = ok && !requests.empty();
+    post = connectLoopback(host.httpPort);
+  }
+  ~BodiesBench() {
+    if (post >= 0) ::close(post);
+    cim::GetCimInstanceCache().Clear();
+  }
+  bool call() {
+    cim::CimClientApi s(kBenchUser, kBenchPassword, "127.0.0.1", host.httpPort, "root/korvat");
+    s.InvalidateCimCacheForHost();
+    return call_(s);
+  }
+  bool bare() {
+    for (const std::string& r : requests)
+      if (!barePost(post, r)) return false;
+    return true;
+  }
+
+  cimsim::TestHost host;
+  std::vector<std::string> requests;
+  int post = -1;
+  bool ok = false;
+
+ private:
+  Call call_;
+};
 
 }  // namespace kvtbench

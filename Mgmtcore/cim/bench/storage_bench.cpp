@@ -8,62 +8,18 @@
 // Goal: at most 1.5x.
 #include <benchmark/benchmark.h>
 
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "CimBenchHttp.h"
 #include "cim/CimClientApi.h"
-#include "cim/CimInstanceCache.h"
 #include "cimsim/StorageFixtures.h"
-#include "cimsim/TestHost.h"
 
 namespace storagebench {
 namespace {
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "bench-pw";
 constexpr uint32_t kMany = 1000;
 
-// A method on the storage host against the bodies it sends, captured from
-// the stand-in's log after a warm-up call.
-struct BodiesBench {
-  using Call = std::function<bool(cim::CimClientApi&)>;
-  BodiesBench(Call method, cimsim::StorageHostSpec spec)
-      : host(cimsim::storageFixture(spec, kUser, kPassword)), call_(std::move(method)) {
-    cim::GetCimInstanceCache().Clear();
-    host.server.setKeepBodies(true);
-    ok = call();
-    host.server.clearRequests();
-    ok = ok && call();
-    requests = kvtbench::CapturedPosts(host.server.requests(), kUser, kPassword);
-    host.server.setKeepBodies(false);
-    ok = ok && !requests.empty();
-    post = kvtbench::connectLoopback(host.httpPort);
-  }
-  ~BodiesBench() {
-    if (post >= 0) ::close(post);
-    cim::GetCimInstanceCache().Clear();
-  }
-  bool call() {
-    cim::CimClientApi s(kUser, kPassword, "127.0.0.1", host.httpPort, "root/korvat");
-    s.InvalidateCimCacheForHost();
-    return call_(s);
-  }
-  bool bare() {
-    for (const std::string& r : requests)
-      if (!kvtbench::barePost(post, r)) return false;
-    return true;
-  }
-
-  cimsim::TestHost host;
-  std::vector<std::string> requests;
-  int post = -1;
-  bool ok = false;
-
- private:
-  Call call_;
-};
+using kvtbench::BodiesBench;
 
 void RunBodies(benchmark::State& state, BodiesBench& b) {
   kvtbench::RunAlternating(state, b.ok, 4, [&] { return b.bare(); }, [&] { return b.call(); });
@@ -81,7 +37,7 @@ void BM_ReportLuns1000(benchmark::State& state) {
                                 static_cast<uint32_t>(buffer.size())) == 0 &&
                buffer[2] == ((8 * kMany) >> 8 & 0xFF);
       },
-      spec);
+      cimsim::storageFixture(spec, kvtbench::kBenchUser, kvtbench::kBenchPassword));
   RunBodies(state, b);
 }
 
@@ -99,7 +55,7 @@ void BM_TargetMapping1000(benchmark::State& state) {
         list->NumberOfEntries = kMany;
         return s.GetFcpTargetMapping(kvtcim::String(spec.port), list) == 0 && list->NumberOfEntries == kMany;
       },
-      spec);
+      cimsim::storageFixture(spec, kvtbench::kBenchUser, kvtbench::kBenchPassword));
   RunBodies(state, b);
 }
 

@@ -105,6 +105,16 @@ inline FcPorts fcPorts(cimsim::BaseHost host = cimsim::BaseHost::Fc) {
           cimsim::wwnHex(a.ports[0].functions[0].fc.wwnn), a.serial};
 }
 
+// A host with an FC board carrying the older FCoE chip (two ports).
+inline simhw::Lab ceeLab() { return simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(); }
+inline json ceeHost() {
+  cimsim::HostProfile p;
+  p.hostName = "cee-host";
+  p.user = kUser;
+  p.password = kPassword;
+  return cimsim::fixtureFromLab(ceeLab(), p);
+}
+
 // A host with an FC adapter (one port) beside a converged adapter.
 inline simhw::Lab mixedLab() {
   return simhw::LabBuilder().fcAdapter("fc0", 0xE200, 1).convergedAdapter("cna0", 2).build();

@@ -80,16 +80,17 @@ struct ListBuffer {
   std::vector<uint8_t> bytes;
 };
 
-// 8 bytes as 16 upper-case hexadecimal digits.
-inline std::string hex8(const uint8_t* b) {
+// Bytes as upper-case hexadecimal digits, two a byte.
+inline std::string hexBytes(const uint8_t* b, size_t n) {
   std::string out;
   char t[3];
-  for (int i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     std::snprintf(t, sizeof t, "%02X", b[i]);
     out += t;
   }
   return out;
 }
+inline std::string hex8(const uint8_t* b) { return hexBytes(b, 8); }
 
 inline std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,5 +1,6 @@
 // A port's boot settings, transceiver and reset, the additional adapter
 // information and the discovery check, against the base hosts.
+#include "CimManualClock.h"
 #include "CimMethodTest.h"
 #include "plat/clock.h"
 
@@ -206,16 +207,15 @@ TEST(CimResetHba, ProviderReturnsAndTheCappedWait) {
     EXPECT_EQ(log.lines("Invoking Reset on").size(), 1u) << log.text();
     EXPECT_EQ(log.lines("(300000 ms)").size(), 1u) << log.text();
   }
+  // The clock moves only when the test moves it, once the stand-in holds
+  // the invoke: to just short of the cap (the call still waits), then to it.
   setCimDword("CimResetTimeout", 3);
-  plat::FakeClock clock;
-  plat::ScopedClock scoped(clock);
+  ManualClock clock;
   MethodHost h(baseHost(cimsim::BaseHost::Converged));
   h.host.server.addFault(fault("delay", "InvokeMethod", "Reset", 400000));
   CimClientApi s = h.Session();
-  const uint64_t start = clock.tickMs();
-  EXPECT_EQ(s.ResetHBA(str(c.fcoe0)), 407u);
-  EXPECT_GE(clock.tickMs() - start, 3000u);
-  EXPECT_LT(clock.tickMs() - start, 4000u);
+  EXPECT_EQ(clock.Run([&] { return s.ResetHBA(str(c.fcoe0)); }, {2999, 1}), 407u);
+  EXPECT_EQ(clock.elapsedMs(), 3000u);
   h.host.server.stop();
 }
 

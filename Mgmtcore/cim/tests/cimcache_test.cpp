@@ -1,6 +1,7 @@
 // The enumeration cache as the session uses it, counted in the stand-in's
 // request log on a clock that moves only when the test says.
 #include "CimSessionTest.h"
+#include "cim/CimFailure.h"
 #include "plat/clock.h"
 
 using namespace cimtest;
@@ -106,22 +107,24 @@ TEST_F(CimCache, KeysIgnoreCaseAndNamespace) {
   cim::CimInstanceCache& cache = GetCimInstanceCache();
   Array<CIMInstance> one;
   one.append(CIMInstance("REDIVU_FCPort"));
-  ASSERT_EQ(cache.Store(str("HostA"), str("REDIVU_FCPort"), one), 0u);
+  ASSERT_EQ(cache.Store(str("HostA"), str("REDIVU_FCPort"), "id", one), 0u);
   EXPECT_TRUE(cache.Contains("hosta:redivu_fcport"));
-  EXPECT_EQ(cache.Lookup(str("hosta"), str("redivu_FCPORT"), out), 0u);
+  EXPECT_EQ(cache.Lookup(str("hosta"), str("redivu_FCPORT"), "id", out), 0u);
   EXPECT_EQ(out.size(), 1u);
 }
 
 // Invalidation is a substring search: a class takes the classes whose
 // names begin with it, on the hosts whose text ends with this host's; a
-// host takes every host whose text holds its own.
+// host takes every host whose text holds its own; both whoever stored them.
 TEST_F(CimCache, InvalidationBySubstring) {
   cim::CimInstanceCache& cache = GetCimInstanceCache();
   Array<CIMInstance> one;
   one.append(CIMInstance("REDIVU_FCPort"));
   for (const char* h : {"10.1.1.1", "10.1.1.10", "110.1.1.1", "10.1.1.2"})
     for (const char* c : {"REDIVU_FCPort", "REDIVU_FCPortStatistics", "VIVOVUZ_EthernetPort"})
-      ASSERT_EQ(cache.Store(str(h), str(c), one), 0u);
+      ASSERT_EQ(cache.Store(str(h), str(c), "a", one), 0u);
+  ASSERT_EQ(cache.Store(str("10.1.1.1"), str("REDIVU_FCPort"), "b", one), 0u);
+  EXPECT_EQ(cache.Size(), 13u);
   CimClientApi s = session("10.1.1.1", 5988);
   s.InvalidateCimCacheForClass(str("REDIVU_FCPort"));
   for (const char* h : {"10.1.1.1", "110.1.1.1"}) {
@@ -134,6 +137,43 @@ TEST_F(CimCache, InvalidationBySubstring) {
   EXPECT_EQ(s.InvalidateCimCacheForHost(), 0u);
   EXPECT_EQ(cache.Size(), 3u) << "10.1.1.1, 10.1.1.10 and 110.1.1.1 gone";
   EXPECT_TRUE(cache.Contains("10.1.1.2:redivu_fcport"));
+}
+
+// A session is served only what its own user and password were answered:
+// a wrong password is asked of the host (and refused), whatever another
+// session stored; the same credentials in a new session are served.
+TEST_F(CimCache, EachCredentialsAreServedOnlyTheirOwnAnswers) {
+  Array<CIMInstance> out;
+  ASSERT_EQ(enumerate("REDIVU_FCPort", 3, &out), 0u);
+  ASSERT_EQ(out.size(), 3u);
+  out.clear();
+  CimClientApi wrong = session(host_, "Wr0ng-Pw");
+  uint32_t status = 0;
+  try {
+    status = wrong.EnumerateInstances("REDIVU_FCPort", out, kNs, 3);
+  } catch (const kvtcim::CIMException& e) {
+    status = cim::MapCimStatusToRmStatus(static_cast<uint32_t>(e.getCode()));
+  }
+  EXPECT_NE(status, 0u);
+  EXPECT_EQ(out.size(), 0u) << "nothing of the other session's entry";
+  ASSERT_EQ(asked("REDIVU_FCPort"), 2u) << "the host was asked";
+  EXPECT_EQ(cimRequests(host_).back().value("status", 0), 401);
+  EXPECT_EQ(enumerate("REDIVU_FCPort", 3, &out), 0u);
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_EQ(asked("REDIVU_FCPort"), 2u) << "the right password is still served, from a new session";
+  EXPECT_EQ(GetCimInstanceCache().Size(), 1u) << "the refused read stored nothing";
+
+  // The identity: the same for the same pair, another for any other (the
+  // length of each text counts), and no trace of the password in it.
+  using Cache = cim::CimInstanceCache;
+  const std::string id = Cache::IdentityOf(str(kUser), str(kPassword));
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id, Cache::IdentityOf(str(kUser), str(kPassword)));
+  EXPECT_EQ(id, session(host_).CacheIdentity());
+  for (const auto& [user, password] : {std::pair{kUser, "Wr0ng-Pw"}, std::pair{"admin", kPassword},
+                                       std::pair{"ridu" "Sess", "10n-Pw!"}, std::pair{"", ""}})
+    EXPECT_NE(Cache::IdentityOf(str(user), str(password)), id) << user << "/" << password;
+  EXPECT_EQ(id.find("Sess10n"), std::string::npos);
 }
 
 // Entries idle for more than 900 s go at the next store, not before.

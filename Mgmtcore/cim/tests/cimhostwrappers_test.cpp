@@ -337,10 +337,10 @@ TEST(CimWrapperSecrets, NoPasswordInAnyTraceOrRequestLog) {
   EXPECT_EQ(CimGetPortAttributes(entry, portId(fc.port0), &port), 0u);
   EXPECT_EQ(CimGetPortStatistics(entry, portId(fc.port0), &stats), 0u);
   EXPECT_NE(CimGetPortStatistics(entry, portId("1122334455667788"), &stats), 0u);
-  // A wrong password fails on every call; neither password shows anywhere.
+  // A wrong password fails on every call, though the right one's reads are
+  // cached; neither password shows anywhere.
   CIMCredentials wrong = entry;
   std::snprintf(wrong.Password, sizeof wrong.Password, "%s", "Wr0ng-Secret!");
-  cim::GetCimInstanceCache().Clear();  // else the cached enumeration answers
   EXPECT_NE(CimGetPortStatistics(wrong, portId(fc.port0), &stats), 0u);
   const std::string rm = log.text();
   EXPECT_FALSE(rm.empty()) << "the methods traced";
@@ -352,4 +352,69 @@ TEST(CimWrapperSecrets, NoPasswordInAnyTraceOrRequestLog) {
   }
   EXPECT_EQ(lower(rm).find("authorization"), std::string::npos);
   EXPECT_EQ(lower(requests).find("authorization"), std::string::npos);
+}
+
+// The WWN operations: the provider's version read in the call's own
+// session, then one call; 2 for an older provider and 1 for a version that
+// cannot be read, the method not called either way.
+TEST(CimWwnWrappers, VersionGateThenOneCall) {
+  const FcPorts fc = fcPorts();
+  const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
+  const simhw::Function& f0 = lab.adapters[0].ports[0].functions[0];
+  {
+    MethodHost h(baseHost(cimsim::BaseHost::Fc));
+    SessionCount sessions;
+    HBA_WWN wwpn{}, wwnn{};
+    uint32_t op = 77;
+    ASSERT_EQ(CimReadWWN(entryOf(h), portId(fc.port0), 1, &wwpn, &wwnn, &op), 0u);
+    EXPECT_EQ(std::vector<uint8_t>(wwpn.wwn, wwpn.wwn + 8), std::vector<uint8_t>(f0.fc.wwpn.begin(), f0.fc.wwpn.end()));
+    EXPECT_EQ(std::vector<uint8_t>(wwnn.wwn, wwnn.wwn + 8), std::vector<uint8_t>(f0.fc.wwnn.begin(), f0.fc.wwnn.end()));
+    EXPECT_EQ(op, 4u);
+    EXPECT_EQ(sessions.made, 1) << "the gate reads in the call's session";
+    uint32_t capability = 77;
+    EXPECT_EQ(CimGetWWNCapability(entryOf(h), portId(fc.port0), &capability), 0u);
+    EXPECT_EQ(capability, 12u);
+    const HBA_WWN wanted = portId("2000001234010203");
+    EXPECT_EQ(CimChangeWWN(entryOf(h), portId(fc.port0), wanted, wanted, 1, &op), 0u);
+    EXPECT_EQ(op, 6u);
+    EXPECT_EQ(CimRestoreWWN(entryOf(h), portId(fc.port0), 0, &op), 0u);
+    EXPECT_EQ(op, 8u);
+    for (const char* method : {"ReadWWN", "GetWWNCapability", "ChangeWWN", "RestoreWWN"})
+      EXPECT_EQ(h.Count("InvokeMethod", method), 1u) << method << ": one attempt";
+  }
+  {
+    // The converged-adapter provider passes (major 3).
+    const ConvergedPorts cna = convergedPorts();
+    MethodHost c(baseHost(cimsim::BaseHost::Converged));
+    HBA_WWN wwpn{}, wwnn{};
+    uint32_t op = 0;
+    EXPECT_EQ(CimReadWWN(entryOf(c), portId(cna.fcoe0), 4, &wwpn, &wwnn, &op), 0u);
+    EXPECT_EQ(op, 6u);
+  }
+  json unreadable = baseHost(cimsim::BaseHost::Fc);
+  removeInstancesOf(unreadable, "REDIVU_SoftwareIdentity");
+  struct Row {
+    const char* what;
+    json fixture;
+    std::string port;
+    uint32_t status;
+  };
+  const Row rows[] = {{"provider 1.2.22", baseHost(cimsim::BaseHost::OlderFc),
+                       fcPorts(cimsim::BaseHost::OlderFc).port0, 2},
+                      {"no provider identity", unreadable, fc.port0, 1}};
+  for (const Row& row : rows) {
+    MethodHost h(row.fixture);
+    const CIMCredentials entry = entryOf(h);
+    const HBA_WWN port = portId(row.port);
+    HBA_WWN wwpn = portId("EEEEEEEEEEEEEEEE"), wwnn = wwpn;
+    uint32_t op = 77, capability = 77;
+    EXPECT_EQ(CimReadWWN(entry, port, 1, &wwpn, &wwnn, &op), row.status) << row.what;
+    EXPECT_EQ(CimGetWWNCapability(entry, port, &capability), row.status) << row.what;
+    EXPECT_EQ(CimChangeWWN(entry, port, wwpn, wwnn, 1, &op), row.status) << row.what;
+    EXPECT_EQ(CimRestoreWWN(entry, port, 1, &op), row.status) << row.what;
+    EXPECT_EQ(h.Count("InvokeMethod"), 0u) << row.what;
+    EXPECT_EQ(op, 77u) << row.what;
+    EXPECT_EQ(capability, 77u) << row.what;
+    EXPECT_EQ(wwpn.wwn[0], 0xEE) << row.what;
+  }
 }

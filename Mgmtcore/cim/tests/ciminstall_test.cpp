@@ -1,6 +1,7 @@
 // The firmware install from a URI: the installation service and target port
 // of each path, the provider's answer and the port's download status, the
 // catch order and the capped wait.
+#include "CimManualClock.h"
 #include "CimPortMethodTest.h"
 #include "plat/clock.h"
 
@@ -158,15 +159,14 @@ TEST_F(CimInstall, CatchOrderAndTheCappedWait) {
     EXPECT_EQ(seen.invoke(), 3600000u);
   }
   // A provider that never answers: the invoke's time-out at the cap (2 s
-  // here), then 407.
+  // here), then 407; on a clock that moves only when the test moves it.
   setCimDword("CimInstallTimeout", 2);
+  ManualClock manual;
   MethodHost h(baseHost(cimsim::BaseHost::Fc));
   h.host.server.addFault(stalled("InstallFromURI"));
   CimClientApi t = h.Session();
-  const uint64_t start = clock_.tickMs();
-  EXPECT_EQ(t.UpgradeFirmware(kUri, str(ports.port0)), 407u);
-  EXPECT_GE(clock_.tickMs() - start, 2000u);
-  EXPECT_LT(clock_.tickMs() - start, 3000u);
+  EXPECT_EQ(manual.Run([&] { return t.UpgradeFirmware(kUri, str(ports.port0)); }, {1999, 1}), 407u);
+  EXPECT_EQ(manual.elapsedMs(), 2000u);
   h.host.server.stop();
 }
 

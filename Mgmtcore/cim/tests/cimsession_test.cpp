@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "CimSessionTest.h"
+#include "cim/CimWrappers.h"
+#include "hostfiles/Readers.h"
 #include "plat/clock.h"
 
 using namespace cimtest;
@@ -68,6 +70,29 @@ TEST(CimConnect, RefusePlainHttpSendsNoByte) {
   EXPECT_EQ(host.server.connections(), 0u);
   CimClientApi tls = session(host.server.address(), 5989);
   EXPECT_EQ(enumerateSystems(tls), 0u) << "HTTPS stays open";
+}
+
+// A CIM host file line without a port is a host on 5988, plain HTTP: with
+// the setting its node list (what the SAN report asks a CIM host first) is
+// refused before a connection is made; without it the line's host is asked
+// over plain HTTP.
+TEST(CimConnect, AHostLineWithoutAPortIsPlainHttpAndRefusedByTheSetting) {
+  cimsim::TestHost host(sessionHost(), cimsim::Listeners{"", {5988}, false, 0});
+  CIMCredentials entry;
+  bool portGiven = true;
+  ASSERT_TRUE(hostfiles::ParseCimHostLine(host.server.address() + "\n", &entry, &portGiven));
+  EXPECT_FALSE(portGiven);
+  ASSERT_EQ(entry.PortNumber, 5988u);
+  std::vector<uint8_t> nodes(8 + 256 * 8, 0);
+  auto* list = reinterpret_cast<RM_NodeAddrList*>(nodes.data());
+  setCimDword("CimRefusePlainHttp", 1);
+  list->Count = 256;
+  EXPECT_EQ(cim::CimGetAllNodeAddr(entry, list), 406u);
+  EXPECT_EQ(host.server.connections(), 0u);
+  setCimDword("CimRefusePlainHttp", 0);
+  list->Count = 256;
+  cim::CimGetAllNodeAddr(entry, list);
+  EXPECT_GT(host.server.connections(), 0u);
 }
 
 // The failures of a connect, each after a disconnect and without a request.

@@ -302,15 +302,6 @@ TEST(CimPriority, LevelAndValueOfThePortsSettingData) {
 
 // ---- CEE parameters ----------------------------------------------------------
 
-simhw::Lab ceeLab() { return simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(); }
-json ceeHost() {
-  cimsim::HostProfile p;
-  p.hostName = "cee-host";
-  p.user = kUser;
-  p.password = kPassword;
-  return cimsim::fixtureFromLab(ceeLab(), p);
-}
-
 TEST(CimCee, ParametersThenTheCallersThenTheFirmware) {
   const simhw::Lab lab = ceeLab();
   const std::string port0 = cimsim::wwnHex(lab.adapters[0].ports[0].functions[0].fc.wwpn);

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cna/bridge/OstrelRecords.h"
+#include "cna/records/OstrelRecords.h"
 
 namespace bridge {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cna/bridge/OstrelRecords.h"
+#include "cna/records/OstrelRecords.h"
 
 namespace bridge {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cna/config/ConfigRecords.h"
+#include "cna/records/ConfigRecords.h"
 
 namespace cnaconfig {
 

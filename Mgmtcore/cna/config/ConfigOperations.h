@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cna/config/ConfigRecords.h"
+#include "cna/records/ConfigRecords.h"
 
 namespace cnaconfig {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cna/dcb/DcbRecords.h"
+#include "cna/records/DcbRecords.h"
 
 namespace dcb {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "cna/dcb/DcbRecords.h"
+#include "cna/records/DcbRecords.h"
 #include "hbaapi/hbaapi.h"
 
 namespace dcb {

@@ -112,15 +112,54 @@ INSTANTIATE_TEST_SUITE_P(Table, HostFileLines,
                                            FileCase{"[::1]:9876     # b\n", true, "::1", 9876, "b"},
                                            FileCase{"myhost:9876    # b\n", false, "", -1, ""}));
 
-TEST(RegistrationLines, ReadPortsAtBothEndsOfTheRange) {
-  for (const char* line : {"10.1.2.3:1024  # a\n", "10.1.2.3:65535 # a\r\n"}) {
-    const auto entry = hostfiles::ParseRegistrationLine(line);
-    ASSERT_TRUE(entry) << line;
-    EXPECT_TRUE(entry->hostEntry);
-    EXPECT_EQ(entry->name, "a");
-  }
-  EXPECT_FALSE(hostfiles::ParseRegistrationLine("10.1.2.3:1023  # a\n"));
+// Registration's reader, which the SAN report shares: an entry, a line a
+// rewrite keeps as it is (no host), or a rejected line.
+struct RegistrationCase {
+  const char* line;
+  enum { Rejected, Kept, Entry } kind;
+  hostfiles::AddressForm form;
+  const char* address;
+  long port;  // -1: none given
+  const char* name;
+};
+
+class RegistrationLines : public ::testing::TestWithParam<RegistrationCase> {};
+
+TEST_P(RegistrationLines, ReadAsRegistrationAndTheReportReadThem) {
+  const RegistrationCase& c = GetParam();
+  const auto read = hostfiles::ParseRegistrationLine(c.line);
+  ASSERT_EQ(read.has_value(), c.kind != RegistrationCase::Rejected) << c.line;
+  if (!read) return;
+  ASSERT_EQ(read->hostEntry, c.kind == RegistrationCase::Entry) << c.line;
+  if (!read->hostEntry) return;
+  EXPECT_EQ(read->form, c.form) << c.line;
+  EXPECT_EQ(read->address, c.address) << c.line;
+  EXPECT_EQ(read->port.value_or(-1), c.port) << c.line;
+  EXPECT_EQ(read->name, c.name) << c.line;
 }
+
+using Form = hostfiles::AddressForm;
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistrationLines,
+    ::testing::Values(
+        RegistrationCase{"10.1.2.3                                        # alpha\n", RegistrationCase::Entry,
+                         Form::Ipv4, "10.1.2.3", -1, "alpha"},
+        RegistrationCase{"  10.1.2.3 : 0x5B25 # beta", RegistrationCase::Entry, Form::Ipv4, "10.1.2.3", 23333, "beta"},
+        RegistrationCase{"10.1.2.3:010000 #gamma\r\n", RegistrationCase::Entry, Form::Ipv4, "10.1.2.3", 4096, "gamma"},
+        // A '#' right after an IPv4 address ends it and is used up.
+        RegistrationCase{"10.1.2.3#delta", RegistrationCase::Entry, Form::Ipv4, "10.1.2.3", -1, ""},
+        RegistrationCase{"[fe80::1] : 4000 # v6", RegistrationCase::Entry, Form::BracketedIpv6, "fe80::1", 4000, "v6"},
+        RegistrationCase{"fe80::2 # bare", RegistrationCase::Entry, Form::BareIpv6, "fe80::2", -1, "bare"},
+        RegistrationCase{"1.2.3.4", RegistrationCase::Entry, Form::Ipv4, "1.2.3.4", -1, ""},
+        RegistrationCase{"10.1.2.3:1024  # a\n", RegistrationCase::Entry, Form::Ipv4, "10.1.2.3", 1024, "a"},
+        RegistrationCase{"10.1.2.3:65535 # a\r\n", RegistrationCase::Entry, Form::Ipv4, "10.1.2.3", 65535, "a"},
+        RegistrationCase{"10.1.2.3:1023  # a\n", RegistrationCase::Rejected, Form::Ipv4, "", -1, ""},
+        RegistrationCase{"10.1.2.3.4 # x", RegistrationCase::Kept, Form::Ipv4, "", -1, ""},
+        RegistrationCase{"# a comment line", RegistrationCase::Kept, Form::Ipv4, "", -1, ""},
+        RegistrationCase{"10.1.2", RegistrationCase::Rejected, Form::Ipv4, "", -1, ""},
+        RegistrationCase{"host.example # x", RegistrationCase::Rejected, Form::Ipv4, "", -1, ""},
+        RegistrationCase{"[] : 1024 # empty", RegistrationCase::Rejected, Form::Ipv4, "", -1, ""},
+        RegistrationCase{"       ", RegistrationCase::Rejected, Form::Ipv4, "", -1, ""}));
 
 struct CimCase {
   std::string line;
@@ -131,6 +170,7 @@ struct CimCase {
   const char* password;
   const char* nameSpace;
   const char* host;
+  bool portGiven = true;  // false: the entry's 5988 is the default
 };
 
 class CimLines : public ::testing::TestWithParam<CimCase> {};
@@ -138,10 +178,12 @@ class CimLines : public ::testing::TestWithParam<CimCase> {};
 TEST_P(CimLines, ReadWithTheirPasswordsInClear) {
   const CimCase& c = GetParam();
   CIMCredentials entry;
-  EXPECT_EQ(hostfiles::ParseCimHostLine(c.line, &entry), c.valid) << c.line;
+  bool portGiven = true;
+  EXPECT_EQ(hostfiles::ParseCimHostLine(c.line, &entry, &portGiven), c.valid) << c.line;
   if (!c.valid) return;
   EXPECT_STREQ(entry.IpAddress, c.address);
   EXPECT_EQ(entry.PortNumber, c.port);
+  EXPECT_EQ(portGiven, c.portGiven) << c.line;
   EXPECT_STREQ(entry.UserName, c.user);
   EXPECT_STREQ(entry.Password, c.password);
   EXPECT_STREQ(entry.NameSpace, c.nameSpace);
@@ -156,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
         CimCase{"10.1.2.3,0x400,root,,root/x,beta\n", true, "10.1.2.3", 1024, "root", "", "root/x", "beta"},
         CimCase{"10.1.2.3,65535,u," + Scrambled("p") + ",n,h\n", true, "10.1.2.3", 65535, "u", "p", "n", "h"},
         CimCase{"10.1.2.3,,root,x,ns,h\n", false, "", 0, "", "", "", ""},
-        CimCase{"10.20.30.40\n", true, "10.20.30.40", 5988, "", "", "", ""},
+        CimCase{"10.20.30.40\n", true, "10.20.30.40", 5988, "", "", "", "", false},
+        CimCase{"10.20.30.41,\n", true, "10.20.30.41", 5988, "", "", "", "", false},
+        CimCase{"10.1.2.3,5989,u,,n,h,extra,more\n", true, "10.1.2.3", 5989, "u", "", "n", "h"},
         CimCase{"10.1.2.3,5988,u,,ns# comment\n", true, "10.1.2.3", 5988, "u", "", "ns", ""},
         CimCase{"# 10.1.2.3,5988\n", false, "", 0, "", "", "", ""}));
 

@@ -697,8 +697,8 @@ uint32_t Diag_RunDPortTest(int32_t board, RM_DiagResultsDPort* d) {
   InitDiagBusyTable();
   uint32_t& state = d->Words[1];
   if (IsDiagBusy(board, kBusyDPort)) {
-    StoreState(state, kDPortOtherRunning);
     d->Words[5] = kDiagError;
+    StoreState(state, kDPortOtherRunning);
     return kStatusError;
   }
   SetDiagBusy(board, kBusyDPort);
@@ -708,9 +708,9 @@ uint32_t Diag_RunDPortTest(int32_t board, RM_DiagResultsDPort* d) {
 
   auto notStarted = [&](uint32_t status) {
     ClearDiagBusy(board, kBusyDPort);
-    StoreState(state, kDPortNotStarted);
     d->Words[5] = kDiagError;
     d->Result = static_cast<uint8_t>(status);
+    StoreState(state, kDPortNotStarted);
     return status;
   };
   uint8_t wwn[8] = {};
@@ -736,8 +736,8 @@ uint32_t Diag_RunDPortTest(int32_t board, RM_DiagResultsDPort* d) {
     return 0;
   }
   ClearDiagBusy(board, kBusyDPort);
-  StoreState(state, kDPortRefused);
   d->Words[5] = kDiagError;
+  StoreState(state, kDPortRefused);
   return kStatusError;
 }
 

@@ -107,7 +107,7 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
   while (slots_[at]) {
     // A worker waiting for the port holds its test outside the lock: that
     // slot is not free even once the test is cancelled.
-    if (!IsLive(slots_[at]->State()) && slots_[at].get() != claimed_) {
+    if (!IsLive(slots_[at]->State()) && slots_[at].get() != claimed_ && slots_[at].get() != runningTest_) {
       // A test cancelled while queued can still be linked behind a running
       // one: take it out of the queue before it goes.
       Unlink(slots_[at].get());
@@ -134,16 +134,20 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
 uint32_t CKvtAdapterDiagnostic::GetResults(uint32_t slot, RM_DiagResults* out) {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  // The state before the copy: a test writes its results before its final
+  // state, so a copy made after that state was read holds them all.
+  const uint32_t state = slots_[slot]->State();
   *out = slots_[slot]->results;
-  out->State = slots_[slot]->State();
+  out->State = state;
   return out->State >= kStateQueued && out->State <= kStateInProgress ? kStatusTestInProgress : 0;
 }
 
 uint32_t CKvtAdapterDiagnostic::GetResultsDPort(uint32_t slot, RM_DiagResultsDPort* out) {
   std::lock_guard<core::CKvtThreadLock> g(lock_);
   if (slot >= kSlotCount || !slots_[slot]) return kStatusNoSuchTest;
+  const uint32_t state = LoadState(slots_[slot]->dportResults.Words[1]);
   *out = slots_[slot]->dportResults;
-  out->Words[1] = LoadState(slots_[slot]->dportResults.Words[1]);
+  out->Words[1] = state;
   return out->Words[1] >= kStateQueued && out->Words[1] <= kStateInProgress ? kStatusTestInProgress : 0;
 }
 
@@ -224,12 +228,14 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
   // queued test's cancel would be lost once the worker holds it).
   StoreRunningState(test->results.State);
   running_.store(1);
+  runningTest_ = test;
   lock_.Unlock();
 
   test->Run();
 
   if (semaphore) core::releaseHbaSemaphoreLong(test->wwn.data());
   std::lock_guard<core::CKvtThreadLock> g(lock_);
+  runningTest_ = nullptr;
   running_.store(0);
   return 1;
 }

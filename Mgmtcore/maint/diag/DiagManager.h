@@ -79,6 +79,9 @@ class CKvtAdapterDiagnostic {
   CKvtDiagBase* head_ = nullptr;
   // The head test while a worker waits for its port's semaphore.
   CKvtDiagBase* claimed_ = nullptr;
+  // The test a worker runs: its slot is not reused until the worker is done
+  // with it, even once the test has ended.
+  CKvtDiagBase* runningTest_ = nullptr;
   std::atomic<uint32_t> running_{0};
   bool enabled_;
   uint32_t level_ = kDiagnosticsLevel;

@@ -3,9 +3,11 @@
 //
 // A test owns its results record; the running test writes it without the
 // adapter record's lock and readers copy it under that lock, so a reader may
-// see a record in the middle of an update. The state word is the one field
-// two threads write (a cancel and the running test) and is always accessed
-// atomically (State/SetState).
+// see a running test's record in the middle of an update. The state word is
+// the one field two threads write (a cancel and the running test) and is
+// always accessed atomically (State/SetState); a test sets its final state
+// after its last result, and readers read the state before the record, so
+// a finished test's record is read whole.
 #pragma once
 #include <array>
 #include <atomic>

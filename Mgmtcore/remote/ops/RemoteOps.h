@@ -453,7 +453,7 @@ uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test);
 
 // Converged adapter configuration (ops/CnaConfigOps.cpp), in the extended
 // block form but for the ARI count. The records are the converged layer's
-// (cna/config/ConfigRecords.h) and travel as remote/ops/CnaConfigWire.h
+// (cna/records/ConfigRecords.h) and travel as remote/ops/CnaConfigWire.h
 // says. The setters answer an agent's refusal with its status.
 // 'protocols' null sends none (the word 0xFFFFFFFF).
 uint32_t RRM_SetPortProtocols(RM_HostAddr host, const uint8_t* wwn, const void* protocols, uint32_t value);

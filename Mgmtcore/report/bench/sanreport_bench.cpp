@@ -1,15 +1,22 @@
 // BM_SanReport: the report of 10 and 40 hosts of 250 Fibre Channel ports
-// each (2 targets of 2 LUNs a port) over the scripted management
-// operations, each format written to a file. Counters: time per port, and
-// the peak resident growth of the call over the file's size (the peak is
-// reset before each call).
+// each (2,500 and 10,000 ports; 2 targets of 2 LUNs a port) over the
+// scripted management operations, each format written to a file. The two
+// sizes run in turns (blocks), so a drifting machine weighs on both alike.
+// Counters: the median time per port of each size and their ratio, and the
+// largest peak resident growth of a call over the file's size. Each call
+// runs in a child process of its own (the peak reset first), so its growth
+// is its own, not hidden in memory an earlier call freed but kept.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../tests/ScriptedRm.h"
 #include "plat/bytes.h"
@@ -22,6 +29,7 @@ namespace {
 using namespace reporttest;
 
 constexpr int kPortsPerHost = 250;
+constexpr int kBlocks = 3;
 
 long PeakKiB() {
   std::ifstream in("/proc/self/status");
@@ -36,6 +44,7 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void Play(int hosts) {
   Current() = Script{};
   Install();
+  LogCalls(false);
   // One board per host: its own port and the host's other ports seen in
   // band through it (no host files needed).
   Lab lab;
@@ -78,30 +87,63 @@ void Play(int hosts) {
   };
 }
 
-void BM_SanReport(benchmark::State& state) {
-  const int hosts = static_cast<int>(state.range(0));
-  const bool xml = state.range(1) == 1;
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+struct Run {
+  double usPerPort = 0;
+  double growthPerFileByte = 0;
+};
+
+Run OneReport(int hosts, bool xml, const std::filesystem::path& path) {
   Play(hosts);
-  const auto path = std::filesystem::temp_directory_path() / (xml ? "kvt_bench_report.xml" : "kvt_bench_report.csv");
-  double seconds = 0, growth = 0;
-  for (auto _ : state) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
     ResetPeak();
     const long before = PeakKiB();
     const auto start = std::chrono::steady_clock::now();
     report::GenerateSANReportFile(path.c_str(), xml ? report::kReportFormatXml : 0);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double file = static_cast<double>(std::filesystem::file_size(path));
-    growth = static_cast<double>(PeakKiB() - before) * 1024.0 / file;
+    Run r;
+    r.usPerPort = seconds / (static_cast<double>(hosts) * kPortsPerHost) * 1e6;
+    r.growthPerFileByte = static_cast<double>(PeakKiB() - before) * 1024.0 / file;
+    const ssize_t written = write(pipeFds[1], &r, sizeof r);
+    _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 1);
   }
-  const double ports = static_cast<double>(hosts) * kPortsPerHost;
-  state.counters["us_per_port"] = seconds / static_cast<double>(state.iterations()) / ports * 1e6;
+  close(pipeFds[1]);
+  Run r;
+  const bool read = child > 0 && ::read(pipeFds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+  close(pipeFds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return read ? r : Run{};
+}
+
+void BM_SanReport(benchmark::State& state) {
+  const bool xml = state.range(0) == 1;
+  const auto path = std::filesystem::temp_directory_path() / (xml ? "kvt_bench_report.xml" : "kvt_bench_report.csv");
+  std::vector<double> small, large;
+  double growth = 0;
+  for (auto _ : state) {
+    for (int block = 0; block < kBlocks; ++block) {
+      for (const int hosts : {10, 40}) {
+        const Run r = OneReport(hosts, xml, path);
+        (hosts == 10 ? small : large).push_back(r.usPerPort);
+        growth = std::max(growth, r.growthPerFileByte);
+      }
+    }
+  }
+  state.counters["us_per_port_2500"] = Median(small);
+  state.counters["us_per_port_10000"] = Median(large);
+  state.counters["time_ratio_10000_to_2500"] = Median(large) / Median(small);
   state.counters["peak_growth_per_file_byte"] = growth;
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_SanReport)
-    ->ArgsProduct({{10, 40}, {1, 0}})
-    ->ArgNames({"hosts", "xml"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_SanReport)->Arg(1)->Arg(0)->ArgName("xml")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -11,10 +11,12 @@ namespace {
 
 std::mutex gLock;
 std::vector<std::string> gCalls;
+bool gLogCalls = true;
 Script gScript;
 
 void Log(const char* name) {
   std::lock_guard<std::mutex> g(gLock);
+  if (!gLogCalls) return;
   gCalls.emplace_back(name);
 }
 
@@ -73,7 +75,7 @@ void NodeAttributes(const LabFunction& f, RM_AttributeList* list, uint32_t size)
 
 Script& Current() { return gScript; }
 
-void Install() {
+void Install(report::ReportReach reach) {
   {
     std::lock_guard<std::mutex> g(gLock);
     gCalls.clear();
@@ -87,7 +89,13 @@ void Install() {
   };
   KVT_REPORT_RM_CALLS(KVT_REPORT_SCRIPT_INSTALL)
 #undef KVT_REPORT_SCRIPT_INSTALL
+  calls.reach = reach;
   report::InstallRmCalls(calls);
+}
+
+void LogCalls(bool on) {
+  std::lock_guard<std::mutex> g(gLock);
+  gLogCalls = on;
 }
 
 std::vector<std::string> Calls() {

@@ -24,8 +24,10 @@ struct Script {
 
 // The one script the installed table plays; Install() makes it current.
 Script& Current();
-void Install();
-// Names of the calls made since the last Install, in order.
+void Install(report::ReportReach reach = report::ReportReach::AllHosts);
+// Names of the calls made since the last Install, in order (unless the
+// log is off: a benchmark's memory is the report's, not the log's).
+void LogCalls(bool on);
 std::vector<std::string> Calls();
 size_t CallCount(const std::string& name);
 

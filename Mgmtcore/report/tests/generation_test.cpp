@@ -16,7 +16,7 @@
 #include "plat/bytes.h"
 #include "plat/paths.h"
 #include "report/Generation.h"
-#include "report/ReportHosts.h"
+#include "hostfiles/HostFiles.h"
 #include "base/CimScramble.h"
 #include "report/FlatTables.h"
 #include "report/XmlReport.h"
@@ -35,14 +35,14 @@ class Generation : public testing::Test {
     ASSERT_EQ(core::GetAppInstallDirA(folder, sizeof folder), core::kInstallDirOk);
     folder_ = plat::hostPath(folder);
     std::filesystem::create_directories(folder_);
-    std::filesystem::remove(folder_ / report::kReportHostListFile);
-    std::filesystem::remove(folder_ / report::kReportCimHostFile);
+    std::filesystem::remove(folder_ / hostfiles::kHostListFileName);
+    std::filesystem::remove(folder_ / hostfiles::kCimHostFileName);
   }
   void TearDown() override { report::InstallRmCalls(report::RmCalls{}); }
   void HostFile(const char* name, const std::string& text) { std::ofstream(folder_ / name) << text; }
   std::vector<std::string> Names(const report::HostChain& chain) {
     std::vector<std::string> out;
-    for (const auto& h : chain) out.push_back(h->HostName);
+    for (const auto& h : chain) out.push_back(h->HostName.str());
     return out;
   }
   std::filesystem::path folder_;
@@ -83,12 +83,12 @@ TEST_F(Generation, SourcesInOrderEachHostAndPortOnce) {
     registered.push_back(*entry);
     return kStatusOk;
   };
-  HostFile(report::kReportHostListFile,
+  HostFile(hostfiles::kHostListFileName,
            "127.0.0.2                                       # agent-a\n"
            "127.0.0.3 : 23333 # agent-b\n"
            "127.0.0.9                                       # gone\n"
            "127.0.0.3                                       # agent-a\n");  // a name taken
-  HostFile(report::kReportCimHostFile, "127.0.0.4,5988,root,,root/cimv2,cim-a\n"
+  HostFile(hostfiles::kCimHostFileName, "127.0.0.4,5988,root,,root/cimv2,cim-a\n"
                                        "127.0.0.2,5988,root,,root/cimv2,agent-a\n");
   report::HostChain chain;
   EXPECT_EQ(report::GetHostList(&chain), 5);
@@ -99,6 +99,70 @@ TEST_F(Generation, SourcesInOrderEachHostAndPortOnce) {
   EXPECT_EQ(chain[3]->adapters[0]->fcPorts.size(), 1u);  // seen locally and in band: once
   EXPECT_EQ(chain[0]->adapters[0]->AdapterName, "LPK-1");
   EXPECT_EQ(CallCount("GetKeyManagerVersion"), 5u);  // each host collected once
+}
+
+// A lab of one reachable host with one port.
+Lab OneRemoteHost(const std::string& address, const std::string& name) {
+  Lab lab;
+  LabFunction f;
+  f.id = Id(0x10, 1);
+  f.hostName = name;
+  lab.hosts.push_back({address, true, {f}});
+  return lab;
+}
+
+TEST_F(Generation, ACimLineWithoutAPortRegisters5988AndReads23333) {
+  OneRemoteHost("127.0.0.4", "cim-a").Play();
+  std::vector<uint32_t> ports;
+  Current().HandleCimHostEntry = [&](CIMCredentials* entry, uint32_t) {
+    ports.push_back(entry->PortNumber);
+    return kStatusOk;
+  };
+  HostFile(hostfiles::kCimHostFileName, "127.0.0.4\n");
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 1);
+  EXPECT_EQ(ports, std::vector<uint32_t>{5988});
+  EXPECT_EQ(chain[0]->IsCimHost, 1u);
+  EXPECT_EQ(chain[0]->PortNumber, "23333");
+}
+
+// The local-only library's report: the host files' IPv4 and CIM lines are
+// listed without adapters, nothing is registered, and of the local boards
+// only their own ports are taken.
+TEST_F(Generation, ThisHostOnlyListsFileHostsWithoutAdapters) {
+  Install(report::ReportReach::ThisHostOnly);
+  Lab lab;
+  LabBoard board;
+  board.function.id = Id(0x10, 0x20);
+  board.function.hostName = "local";
+  LabFunction inBand;
+  inBand.id = Id(0x10, 0x30);
+  inBand.hostName = "fabric-peer";
+  board.discovered = {inBand};
+  lab.boards.push_back(board);
+  lab.Play();
+  HostFile(hostfiles::kHostListFileName,
+           "10.0.0.7                                        # seven\n"
+           "[fe80::1] : 23333                               # bracketed\n"
+           "fe80::1                                         # bare\n"
+           "10.0.0.8 : 4000 # eight\n");
+  HostFile(hostfiles::kCimHostFileName, "10.0.0.9,5989,root,,root/cimv2,cim-a\n");
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 4);
+  EXPECT_EQ(Names(chain), (std::vector<std::string>{"seven", "eight", "cim-a", "local"}));
+  const std::vector<std::pair<std::string, std::string>> addresses = {{"10.0.0.7", "23333"}, {"10.0.0.8", "4000"},
+                                                                      {"10.0.0.9", "5989"}};
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    EXPECT_TRUE(chain[i]->adapters.empty()) << i;
+    EXPECT_EQ(chain[i]->IPAddress, addresses[i].first);
+    EXPECT_EQ(chain[i]->PortNumber, addresses[i].second);
+  }
+  ASSERT_EQ(chain[3]->adapters.size(), 1u);
+  EXPECT_EQ(chain[3]->adapters[0]->fcPorts.size(), 1u);
+  for (const char* call : {"HandleCimHostEntry", "GetAllNodeAddr", "GetDiscoveredAdapterInfoV3",
+                           "RemoteOOBHostAddrV2", "RemoteCimHostAddrV2"})
+    EXPECT_EQ(CallCount(call), 0u) << call;
+  EXPECT_EQ(CallCount("GetKeyManagerVersion"), 4u);  // each host collected once
 }
 
 TEST_F(Generation, IscsiFunctionsDifferingInTheSeventhByteAreTwoLogicalHbas) {
@@ -151,7 +215,7 @@ TEST_F(Generation, TwentyFiveHostsTakeTenWorkersAndEachHostOnce) {
     ++collected[std::to_string(plat::LoadU32(h.address, 0))];
     return kStatusNotSupported;
   };
-  HostFile(report::kReportHostListFile, file);
+  HostFile(hostfiles::kHostListFileName, file);
   report::HostChain chain;
   EXPECT_EQ(report::GetHostList(&chain), 25);
   EXPECT_TRUE(tenMet);
@@ -217,18 +281,14 @@ TEST_F(Generation, ASecondReportWaitsForTheFirstAndBothAreWhole) {
 }
 
 TEST_F(Generation, TheCimPasswordNeverReachesTheReportLog) {
-  Lab lab;
-  LabFunction f;
-  f.id = Id(0x10, 1);
-  lab.hosts.push_back({"127.0.0.4", true, {f}});
-  lab.Play();
+  OneRemoteHost("127.0.0.4", "lab-host").Play();
   Current().HandleCimHostEntry = [](CIMCredentials* entry, uint32_t) {
     EXPECT_STREQ(entry->Password, "s3cret-Pw");
     return kStatusOk;
   };
   char scrambled[16] = {};
   core::ScramblePassword("s3cret-Pw", 9, scrambled);
-  HostFile(report::kReportCimHostFile, std::string("127.0.0.4,5988,root,") + scrambled + ",root/cimv2,cim-a\n");
+  HostFile(hostfiles::kCimHostFileName, std::string("127.0.0.4,5988,root,") + scrambled + ",root/cimv2,cim-a\n");
   const uint32_t mode = core::RmIniSettings.LOG_MODE.exchange(0x2);
   Report("logged.xml", report::kReportFormatXml);
   core::RmIniSettings.LOG_MODE.store(mode);
@@ -254,7 +314,7 @@ TEST_F(Generation, EightAgentsOfOneHundredFiftyPortsEach) {
     file += host.address + " # agent" + std::to_string(h) + "\n";
   }
   lab.Play();
-  HostFile(report::kReportHostListFile, file);
+  HostFile(hostfiles::kHostListFileName, file);
   EXPECT_EQ(Occurrences(Report("scale.xml", report::kReportFormatXml), "<Port PortWWN="), 1200u);
   const std::string csv = Report("scale.csv", 0);
   const size_t ports = csv.find("\n,\"PortInformation\"\n"), stats = csv.find("\n,\"PortStatistics\"\n");

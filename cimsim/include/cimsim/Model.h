@@ -22,6 +22,18 @@
 //                             "outBy": {"param": "Type",                 the answer by an in-parameter's
 //                                       "cases": {"9": {"return": 1,     value (the default: "return",
 //                                                       "out": {...}}}}}}}],   "out")
+//                 "strict": true}],    a modify or create naming an undeclared property: error 4
+// Long and late answers, files, counted texts (ms on the platform clock):
+//   "runMs": 5000                      the method answers this much later
+//   "needsFile": {"param": "URI", "return": 1}   the parameter must name a held
+//                                      file (/tmp/<name>), else this return, no effects
+//   an effect's "afterMs": 2000        a set applies that much later, by itself
+//   "{call}" in a text of an effect, a created instance or an out-parameter:
+//                                      the host's count of method calls (1, 2, ...)
+//   {"append": "#id", "property": "Files", "value": "x-{call}",
+//    "cap": {"instance": "#other", "property": "RetentionCount"}}
+//                                      adds an element, the oldest dropped past the cap
+//   an out-parameter {"from": "#id", "property": "Files"}: that property's value
 //    "instances": [{"id": "port0", "class": "REDIVU_FCPort", "namespace": "root/korvat",
 //                   "properties": {"DeviceID": "1000001F2B000000",
 //                                  "Speed": {"uint64": 8000000000},
@@ -89,7 +101,7 @@ struct Instance {
 };
 
 struct Effect {
-  std::string target;  // "param:<name>" or an instance id "#id"
+  std::string target;  // "param:<name>", an instance id "#id" (the last made) or "self"
   std::string property;
   Value value;
   std::optional<nlohmann::json> create;  // an instance to add
@@ -101,6 +113,12 @@ struct Effect {
   // call's parameter of that name has that value (texts compared without
   // regard to case, so true matches TRUE).
   std::vector<std::pair<std::string, std::string>> when;
+  // A set that applies this much later (platform clock).
+  uint32_t afterMs = 0;
+  // "append": 'value' added to the array 'property' of 'target', the oldest
+  // elements dropped while more than the cap instance's property counts.
+  bool append = false;
+  std::string capInstance, capProperty;
 };
 
 struct MethodScript {
@@ -119,6 +137,9 @@ struct MethodScript {
   };
   std::string outByParam;
   std::map<std::string, Case> outBy;
+  uint32_t runMs = 0;
+  std::string needsFileParam;
+  std::string needsFileReturn;
 };
 
 struct ClassDecl {
@@ -128,6 +149,7 @@ struct ClassDecl {
   bool association = false;
   std::vector<std::pair<std::string, std::string>> properties;  // name, type ("string[]" for arrays)
   std::map<std::string, MethodScript> methods;                  // by lower-case name
+  bool strict = false;
 };
 
 // Lower-case ASCII, for names compared without regard to case.
@@ -164,6 +186,11 @@ class Store {
   Path pathOf(const Instance& instance) const;
   Instance* findInstance(const std::string& ns, const Path& path);
   const Instance* instanceById(const std::string& id) const;
+  // The instance with that id added last (a job a call just created).
+  Instance* lastInstanceById(const std::string& id);
+  // A modify or create of the class may name only declared properties.
+  bool isStrict(const std::string& className) const;
+  bool declares(const std::string& className, const std::string& property) const;
   // An instance from its fixture JSON (references by "#id" resolved).
   Instance instanceFromJson(const nlohmann::json& j, const std::string& defaultNs) const;
   Value valueFromJson(const nlohmann::json& j) const;

@@ -38,6 +38,8 @@ struct Fault {
   // reply (HTTP 200 with 'body' as it stands); silent: a connection is
   // accepted and hears nothing for 'ms' (0: until the server stops) on the
   // platform clock, like delay, then is closed: a TLS handshake stalls.
+  // fileStatus: a file request (PUT, GET) answered with the HTTP status
+  // 'code' and 'body', nothing stored.
   // A silent fault matches connections (its operation, class and method are
   // not looked at), every other kind requests.
   std::string kind;

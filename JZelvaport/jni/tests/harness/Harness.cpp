@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct Capture {
   std::string path;
 };
 Capture g_capture;
+
+// A case's fake clock ends with the case. The clock itself stays: a
+// thread of the library may still be leaving a wait on it.
+plat::FakeClock g_fakeClock;
+std::optional<plat::ScopedClock> g_fakeClockInstalled;
 
 std::vector<uint8_t> Bytes(JNIEnv* env, jbyteArray array) {
   std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(array)));
@@ -66,6 +72,7 @@ JNIEXPORT void JNICALL Java_Harness_answer(JNIEnv* env, jclass, jstring name, ji
 
 JNIEXPORT void JNICALL Java_Harness_reset(JNIEnv*, jclass) {
   if (auto reset = Symbol<void (*)()>("KvtFakeRm_Reset")) reset();
+  g_fakeClockInstalled.reset();
 }
 
 JNIEXPORT jstring JNICALL Java_Harness_log(JNIEnv* env, jclass) {
@@ -80,15 +87,13 @@ JNIEXPORT jboolean JNICALL Java_Harness_isFake(JNIEnv*, jclass) {
   return Symbol<void (*)()>("KvtFakeRm_Reset") != nullptr ? JNI_TRUE : JNI_FALSE;
 }
 
-// An auto-advancing fake clock for the rest of the run.
+// An auto-advancing fake clock for the rest of the case.
 JNIEXPORT void JNICALL Java_Harness_fakeClock(JNIEnv*, jclass) {
-  static plat::FakeClock clock;
-  static plat::ScopedClock installed(clock);
+  if (!g_fakeClockInstalled) g_fakeClockInstalled.emplace(g_fakeClock);
 }
 
 JNIEXPORT jlong JNICALL Java_Harness_sleptMs(JNIEnv*, jclass) {
-  auto* fake = dynamic_cast<plat::FakeClock*>(&plat::clock());
-  return fake ? static_cast<jlong>(fake->sleptMs()) : -1;
+  return g_fakeClockInstalled ? static_cast<jlong>(g_fakeClock.sleptMs()) : -1;
 }
 
 JNIEXPORT void JNICALL Java_Harness_captureStdout(JNIEnv*, jclass) {

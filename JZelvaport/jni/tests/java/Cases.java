@@ -1,6 +1,6 @@
 // Runs the case classes named on the command line: every public static
-// method without arguments is a case (in name order, the fake library reset
-// before each). Prints "ok <case>" or "FAIL <case>: <why>" and ends with
+// method without arguments is a case (in name order, the fake library and
+// the real clock put back before each). Prints "ok <case>" or "FAIL <case>: <why>" and ends with
 // status 1 when a case failed.
 import java.io.ByteArrayOutputStream;
 import java.lang.reflect.Method;

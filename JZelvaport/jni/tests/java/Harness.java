@@ -10,7 +10,7 @@ public final class Harness {
   public static native void reset();
   public static native boolean isFake();
 
-  // An auto-advancing fake clock from now on, and what was slept through it.
+  // An auto-advancing fake clock until the case ends, and what was slept through it.
   public static native void fakeClock();
   public static native long sleptMs();
 

@@ -24,6 +24,22 @@ public final class MaintenanceLabCases {
     Cases.eq(image, Files.readAllBytes(remote.resolve("jni_test.all")), "the file in the agent's repository");
   }
 
+  // The images the test program put in this host's repository: a program of
+  // the lab port's family (version "2.30A0"), and the same with a header bit
+  // flipped. The library waits for the adapter after the download: on the
+  // fake clock that takes no time.
+  public static void aFamilyImageVerifiesAndItsDownloadShowsOnTheAdapterPage() {
+    String repository = "C:\\Program Files\\Korvat\\SVManager\\Korvat Repository\\";
+    Wwn port = LabCases.wwn("kvt.wwn");
+    Cases.eq(0, Cases.jni.JniVerifyFirmware(Cases.thisHost(), port, repository + "jni_fw.prg"), "the family's image");
+    Cases.eq(195, Cases.jni.JniVerifyFirmware(Cases.thisHost(), port, repository + "jni_flipped.prg"), "a bit flipped");
+    Object before = LabCases.adapter(Cases.thisHost(), port).values[11];
+    Cases.check(!"2.30A0".equals(before), "the lab runs another version: " + before);
+    Harness.fakeClock();
+    Cases.eq(0, Cases.jni.JniDownloadFirmware(Cases.thisHost(), port, repository + "jni_fw.prg"), "download");
+    Cases.eq("2.30A0", LabCases.adapter(Cases.thisHost(), port).values[11], "firmware version after the download");
+  }
+
   public static void aMissingChipImageIs200() {
     Cases.eq(200, Cases.jni.JniVerifyOstrelFirmwareFile("C:\\no\\such\\chip.bin"), "missing chip image");
   }

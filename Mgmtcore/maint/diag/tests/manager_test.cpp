@@ -27,6 +27,7 @@ struct Gate {
   int running = 0;
   int maxRunning = 0;
   int ran = 0;
+  int started = 0;
 
   void Allow(int n) {
     std::lock_guard<std::mutex> g(mu);
@@ -36,6 +37,10 @@ struct Gate {
   void WaitRunning(int n) {
     std::unique_lock<std::mutex> l(mu);
     cv.wait(l, [&] { return running >= n; });
+  }
+  void WaitStarted(int n) {
+    std::unique_lock<std::mutex> l(mu);
+    cv.wait(l, [&] { return started >= n; });
   }
   void WaitRan(int n) {
     std::unique_lock<std::mutex> l(mu);
@@ -51,6 +56,7 @@ class GatedTest : public CKvtDiagBase {
       SetState(kStateRunning);
       std::unique_lock<std::mutex> l(gate_.mu);
       ++gate_.running;
+      ++gate_.started;
       gate_.maxRunning = std::max(gate_.maxRunning, gate_.running);
       gate_.cv.notify_all();
       gate_.cv.wait(l, [&] { return gate_.permits > 0; });
@@ -78,6 +84,22 @@ class StoppableTest : public GatedTest {
     GatedTest::Cancel();
     gate_.Allow(1);
     return 1;
+  }
+
+ private:
+  Gate& gate_;
+};
+
+// A routine that has ended (its state says so) and still has work of its
+// own to do before its Run returns: it waits for a second permit.
+class LingeringTest : public GatedTest {
+ public:
+  LingeringTest(const uint8_t* wwn, Gate& gate) : GatedTest(wwn, gate), gate_(gate) {}
+  void Run() override {
+    GatedTest::Run();
+    std::unique_lock<std::mutex> l(gate_.mu);
+    gate_.cv.wait(l, [&] { return gate_.permits > 0; });
+    --gate_.permits;
   }
 
  private:
@@ -152,9 +174,29 @@ const Scenario kScenarios[] = {
        f.gate().WaitRunning(1);
        EXPECT_EQ(f.StartGated(f.a(), &id), 63u);
        f.gate().Allow(1);
-       f.gate().WaitRan(1);
+       // The worker is done with the first test once it runs the second:
+       // until then that slot is still in use.
+       f.gate().WaitStarted(2);
        ASSERT_EQ(f.StartGated(f.a(), &id), 0u);
        EXPECT_EQ(id & 0xFF, 0u);  // the finished first test's slot
+     }},
+    {"AnEndedTestKeepsItsSlotUntilItsWorkerIsDone",
+     [](ManagerTest& t) {
+       auto& f = Fixture(t);
+       uint32_t first = 0, id = 0;
+       ASSERT_EQ(f.m().QueueTest(std::make_unique<LingeringTest>(f.a().data(), f.gate()), &first), 0u);
+       for (uint32_t n = 1; n < kSlotCount; ++n) ASSERT_EQ(f.StartGated(f.a(), &id), 0u);
+       f.gate().WaitRunning(1);
+       f.gate().Allow(1);
+       f.gate().WaitRan(1);
+       EXPECT_EQ(f.Results(f.a(), first, 0).State, kStateFinished);
+       // Ended, but its worker is still inside it: freeing it now would pull
+       // the test out from under the worker.
+       EXPECT_EQ(f.StartGated(f.a(), &id), 63u);
+       f.gate().Allow(1);
+       f.gate().WaitStarted(2);
+       ASSERT_EQ(f.StartGated(f.a(), &id), 0u);
+       EXPECT_EQ(id & 0xFF, first & 0xFF);
      }},
     {"SlotsRotate",
      [](ManagerTest& t) {

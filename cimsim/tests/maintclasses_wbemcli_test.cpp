@@ -1,0 +1,100 @@
+// The classes and methods the install, diagnostic, dump and log methods
+// read, each checked once with wbemcli (Debian sblim-wbemcli) over HTTP: ei
+// lists what our client lists, cm calls one method of each family.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cimclient/Cim.h"
+#include "cimsim/Fixtures.h"
+#include "cimsim/TestHost.h"
+#include "cimsim/Wbemcli.h"
+
+using namespace kvtcim;
+
+namespace maintclassestest {
+namespace {
+
+constexpr const char* kUser = "ridu";
+constexpr const char* kPassword = "wbem-Pw2";
+constexpr const char* kNs = "root/korvat";
+
+class MaintClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
+  }
+  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
+                                      const std::string& method = "") {
+    return cimsim::wbemcliRun(host.httpPort, kUser, kPassword, kNs, op, path, "", method);
+  }
+  static std::string prefix(const cimsim::TestHost& host) { return cimsim::wbemcliPrefix(host.httpPort, kNs); }
+};
+
+nlohmann::json bridgeChipHost() {
+  cimsim::HostProfile p;
+  p.hostName = "cee-host";
+  p.user = kUser;
+  p.password = kPassword;
+  return cimsim::fixtureFromLab(simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(), p);
+}
+
+TEST_F(MaintClasses, EnumeratedAsOurClientSeesThem) {
+  struct Host {
+    nlohmann::json fixture;
+    std::vector<const char*> classes;
+  };
+  const std::vector<Host> hosts = {
+      {cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword),
+       {"REDIVU_FlashImageSoftwareIdentity", "REDIVU_FCHBADiagnosticTest", "REDIVU_DiagnosticSettingData",
+        "CIM_JobSettingData", "REDIVU_PortController", "REDIVU_DumpService", "REDIVU_DumpData", "CIM_RecordLog"}},
+      {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
+       {"REDIVU_CNASoftwareInstallationService", "VIVOVUZ_DiagnosticTest", "VIVOVUZ_DiagnosticSettingData",
+        "VIVOVUZ_DumpService", "VIVOVUZ_ExtFATDumpData", "VIVOVUZ_ExtFATDumpAdvancedData"}},
+      {bridgeChipHost(), {"REDIVU_SoftwareInstallationService", "REDIVU_CEESoftwareInstallationService"}},
+  };
+  for (const Host& h : hosts) {
+    cimsim::TestHost host(h.fixture);
+    CIMClient ours;
+    ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    for (const char* cls : h.classes) {
+      const std::vector<std::string> ei = run(host, "ei", cls);
+      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
+      EXPECT_GT(instances.size(), 0u) << cls;
+      ASSERT_EQ(ei.size(), instances.size()) << cls;
+      for (Uint32 i = 0; i < instances.size(); ++i)
+        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() + " ", 0), 0u) << ei[i];
+    }
+  }
+}
+
+TEST_F(MaintClasses, OneMethodOfEachFamily) {
+  struct Call {
+    nlohmann::json fixture;
+    const char* cls;
+    std::string method;  // wbemcli's form: Name.param=value,...
+    std::string answer;
+  };
+  const std::vector<Call> calls = {
+      {bridgeChipHost(), "REDIVU_CEESoftwareInstallationService", "InstallFromURI.URI=\"/tmp/none.bin\"",
+       "InstallFromURI: 1"},
+      {cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword), "REDIVU_FCHBADPortTest", "RunDiagnosticService",
+       "RunDiagnosticService: 0, Job (reference): REDIVU_ConcreteJob.InstanceID=\"KVT:D-Port:Job:1\""},
+      {cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword), "REDIVU_DumpService", "GetDumpFileNames",
+       "GetDumpFileNames: 0"},
+      {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword), "CIM_RecordLog", "SetLogParams.LogLevel=3",
+       "SetLogParams: 0"},
+  };
+  for (const Call& c : calls) {
+    cimsim::TestHost host(c.fixture);
+    CIMClient ours;
+    ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    const Array<CIMObjectPath> paths = ours.enumerateInstanceNames(kNs, c.cls);
+    ASSERT_GT(paths.size(), 0u) << c.cls;
+    const std::vector<std::string> cm = run(host, "cm", paths[0].toString().getCString(), c.method);
+    ASSERT_FALSE(cm.empty()) << c.method;
+    EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
+  }
+}
+
+}  // namespace
+}  // namespace maintclassestest

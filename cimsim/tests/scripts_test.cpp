@@ -1,0 +1,153 @@
+// The stand-in's method scripts that take time, files and counts: an
+// answer that comes later (its wait listed on a manual clock), a set that
+// applies by itself later, per-call texts, a list capped by another
+// property, out-parameters read from an instance, a parameter that must
+// name a held file, strict classes, and long byte arrays logged by hash.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "cimclient/Cim.h"
+#include "cimsim/TestHost.h"
+#include "plat/clock.h"
+
+using namespace kvtcim;
+using nlohmann::json;
+
+namespace scriptstest {
+namespace {
+
+constexpr const char* kNs = "root/korvat";
+
+json scriptHost() {
+  json inBox = json::array({json::array({"Target", "reference"})});
+  json run = {{"returnType", "uint32"},
+              {"return", 0},
+              {"in", inBox},
+              {"effects",
+               json::array({{{"create", {{"id", "job"}, {"class", "Job"}, {"properties", {{"Id", "J:{call}"}, {"State", {{"uint16", 4}}}}}}}},
+                            {{"set", "#job"}, {"property", "State"}, {"value", {{"uint16", 7}}}, {"afterMs", 2000}},
+                            {{"append", "#box"},
+                             {"property", "Files"},
+                             {"value", {{"string[]", {"f-{call}"}}}},
+                             {"cap", {{"instance", "#box"}, {"property", "Cap"}}}}})},
+              {"out", {{"Name", "n-{call}"}, {"Files", {{"from", "#box"}, {"property", "Files"}}}}}};
+  json slow = {{"returnType", "uint32"}, {"return", 0}, {"runMs", 3000}};
+  json load = {{"returnType", "uint32"},
+               {"return", 0},
+               {"in", json::array({json::array({"URI", "string"}), json::array({"Image", "uint8[]"})})},
+               {"needsFile", {{"param", "URI"}, {"return", 1}}}};
+  return {{"host", "scripts"},
+          {"classes",
+           json::array({{{"name", "Box"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}, {"Files", "string[]"}, {"Cap", "uint32"}}},
+                         {"strict", true}},
+                        {{"name", "Job"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}, {"State", "uint16"}}}},
+                        {{"name", "Svc"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}}},
+                         {"methods", {{"Run", run}, {"Slow", slow}, {"Load", load}}}}})},
+          {"instances",
+           json::array({{{"id", "box"}, {"class", "Box"}, {"properties", {{"Id", "b"}, {"Files", {{"string[]", json::array()}}}, {"Cap", {{"uint32", 2}}}}}},
+                        {{"id", "svc"}, {"class", "Svc"}, {"properties", {{"Id", "s"}}}}})}};
+}
+
+struct Client {
+  explicit Client(const cimsim::TestHost& h) { c.connect("127.0.0.1", h.httpPort, "", ""); }
+  CIMValue invoke(const char* method, const Array<CIMParamValue>& in, Array<CIMParamValue>& out) {
+    return c.invokeMethod(kNs, CIMObjectPath("Svc.Id=\"s\""), method, in, out);
+  }
+  std::string stateOf(const std::string& id) {
+    for (const CIMInstance& j : c.enumerateInstances(kNs, "Job"))
+      if (j.getProperty(j.findProperty("Id")).getValue().toString().getCString() == id)
+        return j.getProperty(j.findProperty("State")).getValue().toString().getCString();
+    return "";
+  }
+  CIMClient c;
+};
+
+TEST(CimSimScripts, CountsCapsLaterSetsAndOutFromAnInstance) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  cimsim::TestHost host(scriptHost());
+  Client c(host);
+  std::vector<std::string> names;
+  Array<String> files;
+  for (int i = 0; i < 3; ++i) {
+    Array<CIMParamValue> out;
+    try {
+      c.invoke("Run", {CIMParamValue("Target", CIMValue(CIMObjectPath("Box.Id=\"b\"")))}, out);
+    } catch (const Exception& e) {
+      FAIL() << e.getMessage().getCString();
+    }
+    ASSERT_EQ(out.size(), 2u);
+    for (const CIMParamValue& p : out)
+      if (p.getParameterName() == String("Name"))
+        names.push_back(p.getValue().toString().getCString());
+      else
+        p.getValue().get(files);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"n-1", "n-2", "n-3"}));
+  ASSERT_EQ(files.size(), 2u) << "capped by the box's count";
+  EXPECT_EQ(files[0], String("f-2"));
+  EXPECT_EQ(files[1], String("f-3"));
+  EXPECT_EQ(c.stateOf("J:3"), "4");
+  clock.advance(1999);
+  EXPECT_EQ(c.stateOf("J:3"), "4");
+  clock.advance(1);
+  EXPECT_EQ(c.stateOf("J:3"), "7") << "by itself, once its time has come";
+}
+
+TEST(CimSimScripts, AnswersLaterOnTheClock) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  cimsim::TestHost host(scriptHost());
+  Client c(host);
+  const uint64_t start = clock.tickMs();
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    Array<CIMParamValue> out;
+    c.c.setTimeout(60000);
+    c.invoke("Slow", {}, out);
+    done = true;
+  });
+  const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (clock.waitDeadlines().empty() && std::chrono::steady_clock::now() < give)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(clock.waitDeadlines(), std::vector<uint64_t>{start + 3000}) << "the stand-in's wait is listed";
+  EXPECT_FALSE(done);
+  clock.advance(3000);
+  caller.join();
+  EXPECT_TRUE(done);
+}
+
+TEST(CimSimScripts, FilesStrictClassesAndLongBytes) {
+  cimsim::TestHost host(scriptHost());
+  Client c(host);
+  Array<Uint8> image;
+  for (int i = 0; i < 100; ++i) image.append(static_cast<Uint8>(i));
+  Array<CIMParamValue> out;
+  const Array<CIMParamValue> in{CIMParamValue("URI", CIMValue(String("/tmp/a.bin"))), CIMParamValue("Image", CIMValue(image))};
+  EXPECT_EQ(c.invoke("Load", in, out).toString(), String("1")) << "not uploaded";
+  host.server.putFile("/tmp/a.bin", "x");
+  EXPECT_EQ(c.invoke("Load", in, out).toString(), String("0"));
+  const json logged = host.server.requests().back()["params"][1];
+  EXPECT_EQ(logged["type"], "uint8[]");
+  EXPECT_EQ(logged["value"]["length"], 100);
+  EXPECT_EQ(logged["value"]["sha256"], "bce0aff19cf5aa6a7469a30d61d04e4376e4bbf6381052ee9e7f33925c954d52") << "bytes 0 to 99";
+
+  // A strict class takes only what it declares.
+  Array<CIMInstance> boxes = c.c.enumerateInstances(kNs, "Box");
+  ASSERT_EQ(boxes.size(), 1u);
+  CIMInstance box = boxes[0];
+  c.c.modifyInstance(kNs, box);
+  box.addProperty(CIMProperty("Extra", CIMValue(Uint32(1))));
+  try {
+    c.c.modifyInstance(kNs, box);
+    ADD_FAILURE() << "an undeclared property was taken";
+  } catch (const CIMException& e) {
+    EXPECT_EQ(e.getCode(), CIM_ERR_INVALID_PARAMETER);
+  }
+}
+
+}  // namespace
+}  // namespace scriptstest

@@ -63,9 +63,9 @@ uint32_t CimBranch::GetPortStatistics(RM_HostAddr host, HBA_WWN wwn, RM_Attribut
 uint32_t CimBranch::GetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
   return cim::RouteCimGetServerAttributes(host, wwn, list, size);
 }
-// The LUN record's wrapper is not built yet.
-uint32_t CimBranch::GetLunAttributes(RM_HostAddr host, HBA_WWN, HBA_WWN, uint64_t, RM_AttributeList*, uint32_t*) {
-  return RouteToCim(host, [](const CIMCredentials&) { return kStatusNotSupported; });
+uint32_t CimBranch::GetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun,
+                                     RM_AttributeList* list, uint32_t* size) {
+  return cim::RouteCimGetLunAttributes(host, wwn, target, lun, list, size);
 }
 uint32_t CimBranch::GetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size) {
   return cim::RouteCimGetVPD(host, wwn, vpd, size);
@@ -118,7 +118,9 @@ uint32_t CimBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_Driv
 
 uint32_t CimBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   if (list == nullptr) return kStatusInvalidArgument;
-  return RouteToCim(host, [&](const CIMCredentials& entry) { return Wrappers().CimGetPriorityLevelList(entry, wwn, list); });
+  return RouteToCim(host, [&](const CIMCredentials& entry) {
+    return Wrappers().CimGetPriorityLevelList(entry, wwn, static_cast<RM_PriorityLevelList*>(list));
+  });
 }
 
 // The caller's text is lower-cased where it stands; only the characters
@@ -131,7 +133,8 @@ uint32_t CimBranch::GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const char* 
     if (lower != *c) *c = lower;
   }
   if (std::strcmp(text, kCoreDumpType) != 0) return kStatusNotSupported;
-  return RouteToCim(host, [&](const CIMCredentials& entry) { return Wrappers().CimGenerateCoreDump(entry, wwn, text); });
+  return RouteToCim(host,
+                    [&](const CIMCredentials& entry) { return Wrappers().CimGenerateCoreDump(entry, wwn, text); });
 }
 
 uint32_t CimBranch::RouteCimVerifyFirmwareA(RM_HostAddr host, HBA_WWN) {

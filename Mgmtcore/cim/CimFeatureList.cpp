@@ -128,9 +128,9 @@ Answer Evaluate(const Facts& f, uint32_t feature) {
                      : 0);
   }
   if (feature == 432) {
-    RM_ChannelMgmtCNAInfo channels{};
+    cnaconfig::ChannelMgmtCnaInfo channels{};
     const uint32_t status = Wrappers().CimGetChannelMgmtCNAInfo(f.entry, f.wwn, &channels);
-    return {status, true, status == kStatusOk && channels.CurrentState == 1 ? 1u : 0u};
+    return {status, true, status == kStatusOk && channels.currentValid == 1 ? 1u : 0u};
   }
   if (feature == 434) {
     uint32_t enabled = 0;

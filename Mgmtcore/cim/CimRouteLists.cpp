@@ -15,6 +15,10 @@ namespace {
 constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
 constexpr char kNotAvailable[] = "Not Available";
 
+void PutBigEndian32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
 // A list over the caller's buffer: entries from byte 4; the count word and
 // the caller's size are written only when every entry fitted.
 class CimList {
@@ -306,6 +310,23 @@ uint32_t BuildServerAttributeList(const CimServerAttributes& r, RM_AttributeList
   return out.Finish(size);
 }
 
+uint32_t BuildLunAttributeList(const RM_LunAttributes& r, RM_AttributeList* list, uint32_t* size) {
+  CimList out(list, *size);
+  core::EntrySink& sink = *out;
+  // The provider's count is taken as 32 bits, as a READ CAPACITY (10)
+  // reply holds it.
+  const uint32_t blocks = static_cast<uint32_t>(r.NumberOfBlocks);
+  sink.Bytes(0x601, r.InquiryData, sizeof r.InquiryData);
+  sink.Field(0x603, r.OSDeviceName);
+  sink.Uint32(0x604, r.BlockSize);
+  sink.Uint64(0x605, blocks);
+  uint8_t capacity[16] = {};
+  PutBigEndian32(capacity, blocks);
+  PutBigEndian32(capacity + 4, r.BlockSize);
+  sink.Bytes(0x602, capacity, sizeof capacity);
+  return out.Finish(size);
+}
+
 uint32_t BuildVpdImage(const CimVpdRecord& r, uint8_t* image, uint32_t capacity) {
   uint32_t at = 0;
   const std::string_view product(r.ProductName, ::strnlen(r.ProductName, kCimVpdTextBytes));
@@ -422,6 +443,17 @@ uint32_t RouteCimGetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_Attribute
       return status;
     }
     return BuildServerAttributeList(record, list, size);
+  });
+}
+
+uint32_t RouteCimGetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, RM_AttributeList* list,
+                                  uint32_t* size) {
+  return RouteToCim(host, [&](const CIMCredentials& entry) {
+    RM_LunAttributes record{};
+    if (const uint32_t status = Wrappers().CimGetLunAttributes(entry, wwn, target, lun, &record); status != kStatusOk) {
+      return status;
+    }
+    return BuildLunAttributeList(record, list, size);
   });
 }
 

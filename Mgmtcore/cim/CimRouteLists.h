@@ -16,6 +16,7 @@
 #include "cim/CimPortAttributes.h"
 #include "cim/CimPortStatistics.h"
 #include "cim/CimServerAttributes.h"
+#include "cim/CimStorageRecords.h"
 #include "cim/CimVpdRecords.h"
 #include "mgmtcore/rm_api.h"
 
@@ -29,6 +30,9 @@ uint32_t BuildFcPortAttributeList(const CimPortAttributes& record, RM_AttributeL
 uint32_t BuildNicPortAttributeList(const CimNicPortAttributes& record, RM_AttributeList* list, uint32_t* size);
 uint32_t BuildPortStatisticsList(const CimPortStatistics& record, RM_AttributeList* list, uint32_t* size);
 uint32_t BuildServerAttributeList(const CimServerAttributes& record, RM_AttributeList* list, uint32_t* size);
+// Block size and count in host order as the local layer gives them; the
+// capacity record in the READ CAPACITY reply's big-endian layout.
+uint32_t BuildLunAttributeList(const RM_LunAttributes& record, RM_AttributeList* list, uint32_t* size);
 // Keyword entries (two keyword bytes, a length byte, the text) closed by a
 // zero byte; 'capacity' is not updated. 191 with the entries that fit.
 uint32_t BuildVpdImage(const CimVpdRecord& record, uint8_t* image, uint32_t capacity);
@@ -42,6 +46,8 @@ uint32_t RouteCimGetHBAAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeLis
 uint32_t RouteCimGetPortAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 uint32_t RouteCimGetPortStatistics(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
 uint32_t RouteCimGetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size);
+uint32_t RouteCimGetLunAttributes(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, RM_AttributeList* list,
+                                  uint32_t* size);
 uint32_t RouteCimGetVPD(RM_HostAddr host, HBA_WWN wwn, void* vpd, uint32_t* size);
 // 'kind' 0 the VPD keywords, any other the FRU image.
 uint32_t RouteCimGetVPDV2(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* vpd, uint32_t* size);

@@ -88,7 +88,7 @@ std::vector<RouteRow> CimRoutes::Rows() {
       {"RM_GetDriverType", [=, this] { return RM_GetDriverType(h, kRoutePort, &value_); },
        {Line("CimGetDriverType", p + ", &value")}},
       {"RM_SetAdapterAttribute", [=, this] { return RM_SetAdapterAttribute(h, kRoutePort, 0x248, r, 4); },
-       {Line("CimSetAdapterAttribute", p + ", 584, &record, 4")}},
+       {Line("CimSetAdapterAttribute", p + ", 584, &record")}},
       {"RM_GetSffData", [=, this] { return RM_GetSffData(h, kRoutePort, r, &size_); },
        {Line("CimGetSffData", p + ", &record, &size")}},
       {"RM_GetAllNodeAddr", [=] { return RM_GetAllNodeAddr(h, static_cast<RM_NodeAddrList*>(r)); },
@@ -156,7 +156,7 @@ std::vector<RouteRow> CimRoutes::Rows() {
          *static_cast<uint32_t*>(r) = 16;
          return RM_GetLunList(h, kRoutePort, kRouteTarget, 1, r);
        },
-       {Line("CimGetLunList", p + ", " + t + ", 1, &record")}},
+       {Line("CimGetLunList", p + ", " + t + ", &record")}},
       {"RM_SetOASLunState", [=] { return RM_SetOASLunState(h, kRoutePort, kRouteVport, kRouteTarget, 4, 1, 2); },
        {Line("CimSetOASLunState", p + ", " + v + ", " + t + ", 4, 1, 2")}},
       {"RM_SetOASLunInfo", [=] { return RM_SetOASLunInfo(h, kRoutePort, kRouteVport, kRouteTarget, 4, r); },
@@ -275,7 +275,7 @@ std::vector<RouteRow> CimRoutes::Rows() {
        {Line("CimGetPortLinkReConfigInfo", p + ", &record")}},
       {"RM_SetPortLinkReConfigInfo", [=] { return RM_SetPortLinkReConfigInfo(h, kRoutePort, 3, 1); },
        {Line("CimSetPortLinkReConfigInfo", p + ", 3, 1")}},
-      {"RM_SetDebugTraces", [=] { return RM_SetDebugTraces(h, -1, 5); }, {Line("CimSetDebugTraces", "-1, 5")}},
+      {"RM_SetDebugTraces", [=] { return RM_SetDebugTraces(h, -1, 5); }, {Line("CimSetDebugTraces", "4294967295, 5")}},
 
       // The global flag 0 and 1 through one route.
       {"RM_GetDriverParams",
@@ -315,8 +315,7 @@ std::vector<RouteRow> CimRoutes::Rows() {
       {"RM_GetHBAFeatureList", [=] { return RM_GetHBAFeatureList(h, kRoutePort, 512, static_cast<uint8_t*>(r)); },
        {Line("CimGetHBAFeatureList", p + ", &record"), Line("CimGetProviderVersion", "?")}},
       {"RM_GetLunAttributes", [=, this] { return RM_GetLunAttributes(h, kRoutePort, kRouteTarget, 5, list, &size_); },
-       {},
-       kStatusNotSupported},
+       {Line("CimGetLunAttributes", p + ", " + t + ", 5, ?")}},
 
       // Diagnostics: the job starts (the loopbacks run in the background,
       // their own tests).

@@ -21,9 +21,6 @@
 namespace routesbench {
 namespace {
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "bench-pw";
-
 HBA_WWN WwnOf(const std::string& hex) {
   HBA_WWN w{};
   for (size_t i = 0; i < 8 && 2 * i + 1 < hex.size(); ++i)
@@ -32,7 +29,7 @@ HBA_WWN WwnOf(const std::string& hex) {
 }
 
 struct RouteBench {
-  RouteBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword)) {
+  RouteBench() : host(cimsim::baseFixture(cimsim::BaseHost::Fc, kvtbench::kBenchUser, kvtbench::kBenchPassword)) {
     const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
     wwn = WwnOf(cimsim::wwnHex(lab.adapters.at(0).ports.at(0).functions.at(0).fc.wwpn));
     handle = RM_HostAddr{0xFE, 0, host.httpPort, {127, 0, 0, 1}};
@@ -40,8 +37,8 @@ struct RouteBench {
     CIMCredentials entry{};
     std::snprintf(entry.IpAddress, sizeof entry.IpAddress, "127.0.0.1");
     entry.PortNumber = host.httpPort;
-    std::snprintf(entry.UserName, sizeof entry.UserName, "%s", kUser);
-    std::snprintf(entry.Password, sizeof entry.Password, "%s", kPassword);
+    std::snprintf(entry.UserName, sizeof entry.UserName, "%s", kvtbench::kBenchUser);
+    std::snprintf(entry.Password, sizeof entry.Password, "%s", kvtbench::kBenchPassword);
     std::snprintf(entry.NameSpace, sizeof entry.NameSpace, "root/korvat");
     HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD);
     cim::GetCimInstanceCache().Clear();
@@ -49,8 +46,9 @@ struct RouteBench {
     ok = call();
     host.server.clearRequests();
     ok = ok && call();
-    posts = kvtbench::CapturedPosts(host.server.requests(), kUser, kPassword);
+    posts = kvtbench::CapturedPosts(host.server.requests());
     host.server.setKeepBodies(false);
+    host.server.clearRequests();
     ok = ok && !posts.empty();
   }
   ~RouteBench() {

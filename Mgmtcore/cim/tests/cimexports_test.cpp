@@ -36,7 +36,8 @@ CIMCredentials record(const char* host, const char* password) {
 std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>& seen) {
   std::vector<uint32_t> answers;
   CIMCredentials a = record("127.0.0.1", "pw-a"), b = record("10.0.0.1", "pw-b"), b2 = record("10.0.0.1", "pw-b2");
-  a.PortNumber = kvttest::freeTcpPort();  // plain HTTP that nobody answers
+  static const uint16_t refusing = kvttest::freeTcpPort();  // plain HTTP nobody answers, both scenarios alike
+  a.PortNumber = refusing;
   uint32_t n = 77;
   answers.push_back(t.count(&n));  // no table yet
   answers.push_back(t.init());
@@ -67,7 +68,7 @@ std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>&
   answers.push_back(t.remove());
   answers.push_back(t.remove());
   answers.push_back(t.clear());
-  answers.push_back(std::strcmp(name, "unchanged") == 0);
+  answers.push_back(std::strcmp(name, "Unknown") == 0);  // the method's first write, before it connects
   return answers;
 }
 
@@ -131,7 +132,7 @@ TEST(CimExports, UnprefixedNamesAnswerAsTheirRmForms) {
     EXPECT_EQ(std::memcmp(&seenPlain[i], &seenRm[i], sizeof(CIMCredentials)), 0) << i;
   EXPECT_STREQ(seenPlain[0].Password, "pw-b2") << "replaced";
   EXPECT_STREQ(seenPlain[1].IpAddress, "10.0.0.1") << "key order";
-  EXPECT_STREQ(seenPlain[2].IpAddress, "192.168.1.20");
+  EXPECT_STREQ(seenPlain[2].IpAddress, "127.0.0.1");
   EXPECT_EQ(seenPlain[3].IpAddress[0], 0) << "a slot without an entry is zeroed";
 
   // The two unprefixed lookups by handle and address.

@@ -67,10 +67,11 @@ class CimFeatures : public ::testing::Test {
                    std::function<uint32_t(CIMCredentials, HBA_WWN, cim::CimHbaAttributesRecord*)>(
                        [](CIMCredentials, HBA_WWN, cim::CimHbaAttributesRecord*) { return 0u; }));
     Calls::Replace(&CimWrapperCalls::CimGetChannelMgmtCNAInfo,
-                   std::function<uint32_t(CIMCredentials, HBA_WWN, void*)>([](CIMCredentials, HBA_WWN, void* r) {
-                     static_cast<RM_ChannelMgmtCNAInfo*>(r)->CurrentState = 1;
-                     return 0u;
-                   }));
+                   std::function<uint32_t(CIMCredentials, HBA_WWN, cnaconfig::ChannelMgmtCnaInfo*)>(
+                       [](CIMCredentials, HBA_WWN, cnaconfig::ChannelMgmtCnaInfo* r) {
+                         r->currentValid = 1;
+                         return 0u;
+                       }));
   }
   void TearDown() override {
     cim::WrapperCallsSeam().Reset();

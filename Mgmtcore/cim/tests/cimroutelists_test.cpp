@@ -249,6 +249,41 @@ TEST(CimServerAttributeList, TheSixTextsInOrder) {
   EXPECT_EQ(TextOf(list, 0x101), "esx-07");
 }
 
+// Block size and count read as a local list gives them; the capacity
+// record as a READ CAPACITY reply (big-endian); a count over 32 bits is
+// cut to its low word.
+TEST(CimLunAttributeList, InquiryNameBlocksAndCapacityRecord) {
+  cim::RM_LunAttributes r{};
+  r.InquiryData[0] = 0x00;
+  std::memcpy(r.InquiryData + 8, "KORVAT  ", 8);
+  std::strcpy(r.OSDeviceName, "vmhba2:C0:T1:L5");
+  r.BlockSize = 512;
+  r.NumberOfBlocks = 0x100002000ull;
+  std::vector<uint8_t> list(1024, 0);
+  uint32_t size = 1024;
+  ASSERT_EQ(cim::BuildLunAttributeList(r, reinterpret_cast<RM_AttributeList*>(list.data()), &size), 0u);
+  EXPECT_EQ(IdsOf(list), (Ids{0x601, 0x603, 0x604, 0x605, 0x602}));
+  EXPECT_EQ(TextOf(list, 0x603), "vmhba2:C0:T1:L5");
+  EXPECT_EQ(U32Of(list, 0x604), 512u);
+  const uint8_t* value = nullptr;
+  uint16_t length = 0;
+  ASSERT_EQ(core::FindAttribute(list.data(), 0x605, &value, &length), 0u);
+  uint64_t blocks = 0;
+  std::memcpy(&blocks, value, 8);
+  EXPECT_EQ(blocks, 0x2000u);
+  ASSERT_EQ(core::FindAttribute(list.data(), 0x602, &value, &length), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(value, value + length),
+            (std::vector<uint8_t>{0, 0, 0x20, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(core::FindAttribute(list.data(), 0x601, &value, &length), 0u);
+  EXPECT_EQ(length, 36u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(value) + 8, 8), "KORVAT  ");
+
+  uint32_t small = 40;
+  list.assign(1024, 0xA5);
+  EXPECT_EQ(cim::BuildLunAttributeList(r, reinterpret_cast<RM_AttributeList*>(list.data()), &small), 191u);
+  EXPECT_EQ(small, 40u);
+}
+
 std::vector<uint8_t> Keyword(const std::string& keyword, const std::string& text) {
   std::vector<uint8_t> entry(keyword.begin(), keyword.end());
   entry.push_back(static_cast<uint8_t>(text.size()));
@@ -386,6 +421,7 @@ TEST_F(CimListRoutes, AFailedQueryIsTheAnswer) {
   EXPECT_EQ(cim::RouteCimGetHBAAttributes(kListHost, kListPort, out, &size), 412u);
   EXPECT_EQ(cim::RouteCimGetPortStatistics(kListHost, kListPort, out, &size), 412u);
   EXPECT_EQ(cim::RouteCimGetVPDV2(kListHost, kListPort, 1, list.data(), &size), 412u);
+  EXPECT_EQ(cim::RouteCimGetLunAttributes(kListHost, kListPort, kListPort, 5, out, &size), 412u);
   EXPECT_EQ(size, 4096u);
   EXPECT_EQ(list, std::vector<uint8_t>(4096, 0xA5));
 

@@ -1,6 +1,8 @@
 // Commands of a CIM host end to end: the program with m=cim, the real
-// library and its CIM routes, a stand-in CIM host made from this root's
-// lab. What both know of a port reads as a local run prints it.
+// library and its CIM routes, a stand-in CIM host made from the default
+// lab. What both know of a port reads as a local run of that lab prints
+// it; this host then gets a lab of its own, since the program refuses h=
+// for a port of this host.
 #include <map>
 #include <sstream>
 #include <string>
@@ -9,6 +11,7 @@
 #include "cimsim/Fixtures.h"
 #include "cimsim/TestHost.h"
 #include "simhw/Host.h"
+#include "simhw/Lab.h"
 
 namespace portcmdtest {
 namespace {
@@ -30,6 +33,15 @@ std::map<std::string, std::string> LabelledLines(const std::string& out) {
   return lines;
 }
 
+// One adapter whose port no CIM host has.
+simhw::Lab AnotherLab() {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc-here", 0xE200, 1);
+  simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
+  fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0e, 0x00, 0x01};
+  return b.build();
+}
+
 class CimRoutesOfAStandIn : public PortcmdLab {
  protected:
   RunResult runCim(const cimsim::TestHost& host, std::vector<std::string> command) {
@@ -49,12 +61,17 @@ TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
 
   const RunResult local = run({"hbaattributes", port});
   ASSERT_EQ(local.code, 0) << local.out;
+  simhw::changeLab(AnotherLab());
   const RunResult cim = runCim(host, {"hbaattributes", port});
   ASSERT_EQ(cim.code, 0) << cim.out;
   EXPECT_EQ(cim.out.find(kCimPassword), std::string::npos);
   const auto here = LabelledLines(local.out);
   const auto there = LabelledLines(cim.out);
-  for (const char* label : {"Serial Number", "Node WWN", "Model"}) {
+  // The lines the stand-in's adapter answers for (its model, maker,
+  // firmware and driver texts are empty).
+  for (const char* label : {"Serial Number", "Node WWN", "HW Version", "Vendor Spec ID", "Number of Ports",
+                            "Device ID", "Boot Code", "Boot Version", "Function Type", "Sub Device ID",
+                            "PCI Bus Number", "Sub Vendor ID", "FC EFI BIOS Version", "Flash Firmware Version"}) {
     ASSERT_TRUE(there.count(label)) << label << "\n" << cim.out;
     EXPECT_EQ(there.at(label), here.at(label)) << label;
   }
@@ -68,13 +85,15 @@ TEST_F(CimRoutesOfAStandIn, ARefusedConnectionIs405) {
   profile.password = kCimPassword;
   uint16_t port = 0;
   std::string address;
+  const std::string wwpn = PortWwn(kFc1Port0);
   {
     cimsim::TestHost host(cimsim::fixtureFromLab(simhw::currentLab(), profile), "");
     port = host.httpPort;
     address = host.server.address();
   }
+  simhw::changeLab(AnotherLab());
   const RunResult r = run({"h=" + address + ":" + std::to_string(port), "m=cim", std::string("u=") + kCimUser, "p=-",
-                           "n=root/korvat", "hbaattributes", PortWwn(kFc1Port0)},
+                           "n=root/korvat", "hbaattributes", wwpn},
                           std::string(kCimPassword) + "\n");
   EXPECT_EQ(r.code, 405) << r.out;
   EXPECT_NE(r.out.find("ERROR: <405>"), std::string::npos) << r.out;

@@ -236,10 +236,9 @@ TEST_F(PortcmdLab, StorageCommandsOfACimHostNobodyServes) {
     plat::reg::setString(plat::reg::Hive::LocalMachine, key, name, "cim");
   plat::reg::setString(plat::reg::Hive::LocalMachine, key, "PortNumber", "5988");
   const std::string port = "10:00:00:1f:2b:0a:00:01";
-  // The virtual ports' CIM wrapper is not built yet: 2 without a session.
   RunResult r = run({"h=127.0.0.9", "m=cim", "listvports", port});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "\nERROR: <2>: Not Supported\nUnable to list virtual ports!\n");
+  EXPECT_EQ(r.out, "\nERROR: <405>: Cannot connect\nUnable to list virtual ports!\n");
   r = run({"h=127.0.0.9", "m=cim", "listvports"});
   EXPECT_EQ(r.code, 405);
   EXPECT_EQ(r.out, "\nList VPorts for all HBA ports\nError 405 getting remote adapter addresses\n"

@@ -123,12 +123,24 @@ uint32_t CimChangeAdapterPersonality(CIMCredentials entry, HBA_WWN wwn, const ch
 
 // ---- Event log --------------------------------------------------------------------
 
+namespace {
+
+// The module slot as the exported record the method takes (the same
+// layout, asserted with the records).
+RM_VKEventLogModule AsExported(const dump::VKEventLogModuleInfo& module) {
+  RM_VKEventLogModule exported;
+  std::memcpy(&exported, &module, sizeof exported);
+  return exported;
+}
+
+}  // namespace
+
 uint32_t CimGet_VK_EventLogConfigDataAll(CIMCredentials entry, HBA_WWN wwn, dump::VKEventLogInfo* info) {
   return RunCimWrapper(W::CimGet_VK_EventLogConfigDataAll, entry, wwn.wwn,
                        {.attempt = [&](CimClientApi& s, const String& port) {
                          Array<CIMInstance> modules;
                          CIMInstance configuration;
-                         const uint32_t status = pending::GetVKEventLogConfigDataAll(s, port, modules, configuration);
+                         const uint32_t status = s.GetVKEventLogConfigDataAll(port, modules, configuration);
                          if (status == kStatusOk) EventLogConfigFromCimInstances(configuration, modules, *info);
                          return status;
                        }});
@@ -137,7 +149,7 @@ uint32_t CimGet_VK_EventLogConfigDataAll(CIMCredentials entry, HBA_WWN wwn, dump
 uint32_t CimSet_VK_EventLogConfigDataModule(CIMCredentials entry, HBA_WWN wwn, dump::VKEventLogModuleInfo* module) {
   return RunCimWrapper(W::CimSet_VK_EventLogConfigDataModule, entry, wwn.wwn,
                        {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::SetVKEventLogConfigDataAll(s, port, module);
+                         return s.SetVKEventLogConfigDataAll(port, AsExported(*module));
                        }});
 }
 
@@ -145,13 +157,13 @@ uint32_t CimSet_VK_EventLogTraceLevel(CIMCredentials entry, HBA_WWN wwn, uint32_
                                       uint32_t nvram) {
   return RunCimWrapper(W::CimSet_VK_EventLogTraceLevel, entry, wwn.wwn,
                        {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::SetVKEventLogTraceLevel(s, port, level, uart, ram, nvram);
+                         return s.SetVKEventLogTraceLevel(port, level, uart, ram, nvram);
                        }});
 }
 
 uint32_t CimSet_VK_DefaultLoggingConfig(CIMCredentials entry, HBA_WWN wwn) {
   return RunCimWrapper(W::CimSet_VK_DefaultLoggingConfig, entry, wwn.wwn,
-                       {.attempt = [](CimClientApi& s, const String& port) { return pending::SetVKDefaultLoggingConfig(s, port); }});
+                       {.attempt = [](CimClientApi& s, const String& port) { return s.SetVKDefaultLoggingConfig(port); }});
 }
 
 // ---- Dumps ---------------------------------------------------------------------------

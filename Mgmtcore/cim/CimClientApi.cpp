@@ -83,9 +83,10 @@ const std::string& CimClientApi::CacheIdentity() const {
 
 std::string CimClientApi::TraceContext() const { return host_.getCString() + "," + user_.getCString(); }
 
+uint32_t CimClientApi::CurrentTimeout() const { return client_ ? client_->getTimeout() : kCimConnectTimeoutMs; }
+
 uint32_t CimClientApi::LongCallTimeout(CimLongCall kind, uint32_t factor) const {
-  const uint64_t current = client_ ? client_->getTimeout() : kCimConnectTimeoutMs;
-  return CapMethodTimeout(kind, uint64_t{factor} * current);
+  return CapMethodTimeout(kind, uint64_t{factor} * CurrentTimeout());
 }
 
 void CimClientApi::DuringCall(const char* place) {

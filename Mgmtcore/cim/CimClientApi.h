@@ -533,6 +533,95 @@ class CimClientApi {
   // 301 none.
   uint32_t SetOstrelParam(kvtcim::String port, uint32_t kind, int32_t value);
 
+  // ---- Converged-adapter settings ------------------------------------------
+  // Caller records (void*) are read and written at their fixed offsets
+  // (cim/CimConvergedRecords.h); the port text is the port WWN (or NIC
+  // address) as 16 upper-case hexadecimal digits.
+
+  // Personality and feature list (CimPersonalityMethods.cpp). The serial key
+  // as GetAdapterSerialNo gives it. Absorb every exception (1).
+  // The adapter's personalities into the record (count, current, pending,
+  // 64-byte name slots): 7 when more than the slots (count: all), 426 no
+  // personality data (count 0).
+  uint32_t GetAdapterPersonalityInfo(void* info, const char* serialKey);
+  // SelectPersonality on the adapter's chip or card; 426 (nothing invoked)
+  // when the host has neither.
+  uint32_t ChangeAdapterPersonality(const char* personality, const char* serialKey);
+  // The port's feature bytes from its provider's installation service; 72
+  // no such port. The wait: 1000 times the client's, capped by
+  // CimFeatureListTimeout.
+  uint32_t GetHBAFeatureList(const kvtcim::String& port, kvtcim::Array<kvtcim::Uint8>& features);
+
+  // Profiles and adapter configuration (CimProfileMethods.cpp). The
+  // adapter's data are found by the whole serial field (AB1234 never takes
+  // AB12345's); 1 when the port names no serial. Absorb every exception (1).
+  uint32_t GetProfilesInstance(const kvtcim::String& port, kvtcim::CIMInstance& out);
+  // 'which': "Pending", "Available", anything else the current one.
+  uint32_t GetAdapterConfig(const kvtcim::String& port, kvtcim::CIMInstance& out, const char* which);
+  // The configured part of an adapter port configuration record into the
+  // current configuration (-1 fields leave their properties alone).
+  uint32_t SetAdapterConfig(const kvtcim::String& port, const void* config);
+  // FactoryDefaults on the adapter's chip; 426 (nothing invoked) without one.
+  uint32_t SetAdapterConfigDefaults(const kvtcim::String& port);
+  // -1 and 8 set 8 functions, IPLMaxFunctionCount that many; any other
+  // count 4, nothing written.
+  uint32_t SetAriFuncs(const kvtcim::String& port, int32_t count);
+
+  // FIP and FCF (CimFipMethods.cpp): the FCoE port's FIP data (the first
+  // whose InstanceID holds the port text, case-sensitive; 426 none).
+  // Fabric and switch names come back as plain lower-case digits.
+  uint32_t GetFipFCFParams(const kvtcim::String& port, kvtcim::CIMInstance& out);
+  uint32_t SetFipParams(const kvtcim::String& port, const void* fipParams);
+  uint32_t SetFCFConnectList(const kvtcim::String& port, const void* connectList);
+  // The port's FCF data appended; a non-zero FCFStatus of the port (or
+  // 0xFFFFFFFF without one) is the answer, the array untouched.
+  uint32_t GetFCFList(const kvtcim::String& port, kvtcim::Array<kvtcim::CIMInstance>& out);
+
+  // DCB (CimDcbMethods.cpp). A port's DCB data are named by its adapter
+  // serial and physical port ("AB1234:1", whole, without regard to case);
+  // 1 when the port names neither. A CIMException leaves with its own code.
+  uint32_t GetDCBXLLDP(const kvtcim::String& port, kvtcim::CIMInstance& out);
+  // 'selector' 1: the configured data, any other the active.
+  uint32_t GetPGInfo(const kvtcim::String& port, kvtcim::CIMInstance& out, int32_t selector);
+  // The writes: the record's values into the port's data, sent unchecked
+  // (the provider's refusal is the modification's status, 410).
+  uint32_t SetLldp(const kvtcim::String& port, const void* lldp);
+  uint32_t SetDcbx(const kvtcim::String& port, const void* dcbx);
+  uint32_t SetPFC(const kvtcim::String& port, const void* pfc);
+  uint32_t SetPGBandwidth(const kvtcim::String& port, const uint32_t* bandwidths);  // 8
+  uint32_t SetPGBitmaps(const kvtcim::String& port, const int32_t* bitmaps);        // 8
+  uint32_t SetPGBitmapsExt(const kvtcim::String& port, const int32_t* bitmaps);     // 9: the last is group 15
+  uint32_t SetTlv(const kvtcim::String& port, const void* tlv);
+
+  // Port and link settings (CimPortSettingMethods.cpp).
+  // The provider's SetPortEnabled (an FCoE port through its NIC port);
+  // 'result' the provider's first out byte.
+  uint32_t SetPortEnabled(const kvtcim::String& port, uint32_t enable, uint8_t& result);
+  // An FCoE port's PFC throttle (2 enabled, 1 disabled): read ('write' 0)
+  // or written; 2 for another port type, 426 no throttle data.
+  uint32_t TxThrottle(const kvtcim::String& port, uint32_t write, uint8_t& state);
+  // 1 on, 0 off, 255 not reported.
+  uint32_t GetFECState(const kvtcim::String& port, uint8_t& state);
+  uint32_t SetFECState(const kvtcim::String& port, uint8_t state);
+  uint32_t SetVEPAState(const kvtcim::String& port, uint8_t state);
+  // A NIC port's VN-tag: mode 0 set the state (the byte at 'data'), 1 the
+  // provisioning file name (a NUL-terminated text), 2 read the state; 4
+  // for another mode, 1 when the data lack the property.
+  uint32_t SetVNTag(const kvtcim::String& port, uint32_t mode, void* data);
+  // The port controller's speed settings (cable length 0xFFFFFFFF: not
+  // given); 249 for an FC port.
+  uint32_t SetPhyPortSpeedSettings(const kvtcim::String& port, const char* speed, uint32_t mode,
+                                   uint32_t cableLength);
+  uint32_t SetConfigSpeed(const kvtcim::String& port, const kvtcim::String& speed);
+
+  // Channel management (CimChannelMethods.cpp): a current provider's
+  // channel setting data, or (an older provider) UMC on the logical ports.
+  uint32_t GetChannelMgmtCNAInfo(const kvtcim::String& port, void* info);
+  uint32_t SetChannelMgmtCNAInfo(const kvtcim::String& port, const void* info);
+  // At most 16 channels, names cut to 31 characters.
+  uint32_t GetChannelMgmtPortInfo(const kvtcim::String& port, void* info);
+  uint32_t SetChannelMgmtPortInfo(const kvtcim::String& port, const void* info);
+
   // ---- Cache invalidation -----------------------------------------------
   // Drops every cached enumeration whose key contains the host text (so
   // 10.1.1.1 also drops 10.1.1.10's): 0, or 1 on a failure in the cache.
@@ -553,6 +642,8 @@ class CimClientApi {
   const std::string& CacheIdentity() const;
   // The text of the exception traces: host "," user (never the password).
   std::string TraceContext() const;
+  // The client's time-out as it stands (the connect time-out without one).
+  uint32_t CurrentTimeout() const;
   // The wait of a long provider call (a parameter set, an install): 'factor'
   // times the client's current time-out, capped by the kind's setting.
   uint32_t LongCallTimeout(CimLongCall kind, uint32_t factor = 1000) const;

@@ -50,18 +50,13 @@ KVT_CIM_PENDING(GetChannelMgmtCNAInfo, const String&, void*)
 KVT_CIM_PENDING(SetChannelMgmtCNAInfo, const String&, const void*)
 KVT_CIM_PENDING(GetChannelMgmtPortInfo, const String&, void*)
 KVT_CIM_PENDING(SetChannelMgmtPortInfo, const String&, const void*)
-// Firmware of the older FCoE chip, event log, dumps, traces, echo.
+// Firmware of the older FCoE chip, dumps, echo.
 KVT_CIM_PENDING(GetFirmwareDownloadMethod, uint32_t&)
 KVT_CIM_PENDING(CEEUpgradeFirmware, String, String)
 KVT_CIM_PENDING(CEEUpgradeFirmwareByteStream, String, String)
-KVT_CIM_PENDING(GetVKEventLogConfigDataAll, const String&, Array<CIMInstance>&, CIMInstance&)
-KVT_CIM_PENDING(SetVKEventLogConfigDataAll, const String&, const void*)
-KVT_CIM_PENDING(SetVKEventLogTraceLevel, const String&, uint32_t, uint32_t, uint32_t, uint32_t)
-KVT_CIM_PENDING(SetVKDefaultLoggingConfig, const String&)
 KVT_CIM_PENDING(GenerateEfdDump, const String&, int32_t, int32_t)
 KVT_CIM_PENDING(GenerateCoreDump, const String&, char*)
 KVT_CIM_PENDING(RetrieveFATDump, const String&)
-KVT_CIM_PENDING(SetDebugTraces, uint32_t, uint32_t)
 KVT_CIM_PENDING(DiagEchoTest, const String&, const String&, uint32_t, uint8_t, char*, uint8_t, const char*)
 
 #undef KVT_CIM_PENDING

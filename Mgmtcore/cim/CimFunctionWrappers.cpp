@@ -205,7 +205,7 @@ uint32_t CimSetPhyPortSpeedSettings(CIMCredentials entry, HBA_WWN wwn, const cha
 
 uint32_t CimSetDebugTraces(CIMCredentials entry, uint32_t component, uint32_t level) {
   return RunCimWrapper(W::CimSetDebugTraces, entry, nullptr,
-                       {.attempt = [&](CimClientApi& s, const String&) { return pending::SetDebugTraces(s, component, level); }});
+                       {.attempt = [&](CimClientApi& s, const String&) { return s.SetDebugTraces(component, level); }});
 }
 
 uint32_t CimGetChannelMgmtCNAInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtCnaInfo* info) {

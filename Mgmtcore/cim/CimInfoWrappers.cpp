@@ -201,7 +201,7 @@ uint32_t CimGetCnaFunctionAttributes(CimClientApi& s, HBA_WWN wwn, CimHbaAttribu
   if (diagnostics.isUninitialized()) return kStatusError;
   r.DiagVersion = GetUint16Property(&diagnostics, "MinorVersion");
   if (nic) {
-    if (pending::ReadVnTagState(s, port, &r.VnTagState) != kStatusOk) r.VnTagState = 255;
+    if (s.SetVNTag(port, 2, &r.VnTagState) != kStatusOk) r.VnTagState = 255;
     const std::string mac = Text(GetStringProperty(&function, "CurrentMACAddress"));
     if (mac == kCimNotAvailable)
       CopyCut(mac, reinterpret_cast<char*>(r.CurrentMac), sizeof r.CurrentMac);
@@ -464,10 +464,9 @@ uint32_t CimGetPortAttributes(CIMCredentials entry, HBA_WWN wwn, CimPortAttribut
          r.PortKind = CimGetPortType(entry, wwn, &kind) == kStatusOk ? kind : kCimPortTypeFc;
          if (r.PortKind == kCimPortTypeFcoe) {
            NodeWwnFromIdentity(port, r.NodeWWN);
-           if (pending::ReadTxThrottle(*session, portText, &r.PfcThrottle) != kStatusOk) r.PfcThrottle = 255;
+           if (session->TxThrottle(portText, 0, r.PfcThrottle) != kStatusOk) r.PfcThrottle = 255;
          }
-         r.FecState = 255;
-         pending::ReadFecState(*session, portText, &r.FecState);
+         (void)session->GetFECState(portText, r.FecState);  // 255 unless the port reports it
          return kStatusOk;
        }});
 }

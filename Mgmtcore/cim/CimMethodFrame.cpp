@@ -24,14 +24,17 @@ void CimMethodFrame::Tracef(int line, const char* format, ...) const {
   CimDebugTrace(method_.place, line, text);
 }
 
-uint32_t CimMethodFrame::CatchAll(int line) const {
-  if (method_.disconnectFirst) {
-    try {
-      session_.Disconnect();
-    } catch (...) {
-      // The failure being reported is the method's, not the disconnect's.
-    }
+void CimMethodFrame::DisconnectFirst() const {
+  if (!method_.disconnectFirst) return;
+  try {
+    session_.Disconnect();
+  } catch (...) {
+    // The failure being reported is the method's, not the disconnect's.
   }
+}
+
+uint32_t CimMethodFrame::CatchAll(int line) const {
+  DisconnectFirst();
   if (method_.exceptionTrace) Trace(line, method_.exceptionTrace);
   if (method_.exceptionExit) Trace(line, method_.exceptionExit);
   const kvtcim::CIMException failed(kvtcim::CIM_ERR_FAILED);
@@ -41,6 +44,7 @@ uint32_t CimMethodFrame::CatchAll(int line) const {
 }
 
 void CimMethodFrame::PassOn(int line, const kvtcim::CIMException& e) const {
+  DisconnectFirst();
   Trace(line, "CIMException");
   TraceCimException(e, session_.TraceContext(), method_.place);
   throw e;

@@ -63,10 +63,12 @@ class CimMethodFrame {
   // The handlers (called inside a catch block).
   uint32_t CatchAll(int line) const;
   uint32_t TimedOut(int line) const;
-  // Traces a CIMException and throws it on unchanged.
+  // Traces a CIMException and throws it on unchanged (after the
+  // disconnect of a method that holds its own connection).
   [[noreturn]] void PassOn(int line, const kvtcim::CIMException& e) const;
 
  private:
+  void DisconnectFirst() const;
   CimClientApi& session_;
   const CimMethod& method_;
 };

@@ -57,6 +57,20 @@ uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial);
 // (to 0).
 uint32_t CimGetQoS(CIMCredentials entry, HBA_WWN mac, core::RM_QoS* qos);
 
+// ---- Diagnostics (CimDiagnosticWrappers.cpp) ------------------------------------
+// The tests write their job's name into 'jobName' (1,024 bytes); the host
+// address is not read. The loopback is one batch in one attempt: the test
+// kind, frames, flags and pattern go to the method unchanged (kinds: FC 0
+// external, 1 internal, 10 host; converged 0 external, 2 DMA, 3 MAC, 4 PHY).
+uint32_t CimDiagRunPOST(CIMCredentials entry, RM_HostAddr host, HBA_WWN wwn, char* jobName);
+uint32_t CimDiagLoopBackTest(CIMCredentials entry, RM_HostAddr host, HBA_WWN wwn, uint32_t kind, uint32_t frames,
+                             uint8_t haltOnError, char* jobName, uint8_t runUntilCancelled, const char* pattern);
+// The job's results by its name as given (no port is read).
+uint32_t CimDiagGetResults(CIMCredentials entry, const char* jobName, RM_DiagResults* results);
+// The beacon: 1 not available, 2 off, 3 on; only 2 and 3 can be set.
+uint32_t CimDiagBeaconState(CIMCredentials entry, HBA_WWN wwn, uint32_t* state);
+uint32_t CimDiagBeacon(CIMCredentials entry, HBA_WWN wwn, int32_t state);
+
 // ---- Adapter and port information (CimInfoWrappers.cpp) ----------------------
 // Zero-fills the record, then fills it from the adapter instance; on
 // failure it stays zero.

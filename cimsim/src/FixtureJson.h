@@ -82,6 +82,13 @@ inline json service(const HostProfile& p, const std::string& cls) {
           {"Name", cls}};
 }
 
+// Hexadecimal digits in pairs joined by ':' ("10:00:...").
+inline std::string withColons(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i < hex.size(); i += 2) out += (i ? ":" : "") + hex.substr(i, 2);
+  return out;
+}
+
 // Bytes as upper-case hex digits, 'separator' between them.
 inline std::string hexBytes(const uint8_t* bytes, size_t n, const char* separator = "") {
   std::string out;

@@ -11,15 +11,6 @@ using namespace fixturejson;
 
 namespace {
 
-std::string withColons(const std::string& hex16) {
-  std::string out;
-  for (size_t i = 0; i < hex16.size(); i += 2) {
-    if (i) out += ':';
-    out += hex16.substr(i, 2);
-  }
-  return out;
-}
-
 std::string lowered(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

@@ -1,6 +1,7 @@
 #include "cimsim/Fixtures.h"
 
 #include "FixtureJson.h"
+#include "FixtureConvergedParts.h"
 #include "FixtureMaintParts.h"
 #include "FixtureParts.h"
 #include "FixtureSettingParts.h"
@@ -184,6 +185,7 @@ json cimClasses() {
   fixtureparts::appendClasses(c);
   settingparts::appendClasses(c);
   maintparts::appendClasses(c);
+  convergedparts::appendClasses(c);
   return c;
 }
 
@@ -505,6 +507,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                  {"instances", instances}};
   settingparts::completeHost(fixture, lab, p);
   maintparts::completeHost(fixture, lab, p);
+  convergedparts::completeHost(fixture, lab, p);
   return fixture;
 }
 

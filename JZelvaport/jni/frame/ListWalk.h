@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "mgmtcore/rm_api.h"
 
@@ -19,7 +20,9 @@ namespace jnibridge {
 const uint8_t* findTlv(const RM_AttributeList* list, size_t bytes, uint16_t id, uint16_t* length,
                        uint32_t* status);
 
-// One filled list: the buffer and the size the library wrote back.
+// One filled list: the buffer and the size the library wrote back. The list
+// is walked once, as findTlv walks it, into an index by id: a page asks for
+// some seventy ids.
 class AttributeList {
  public:
   AttributeList(const void* buffer, size_t bufferBytes, uint32_t sizeWritten);
@@ -34,8 +37,13 @@ class AttributeList {
   std::optional<std::string_view> text(uint16_t id) const;
 
  private:
-  const RM_AttributeList* list_;
-  size_t bytes_;
+  struct Entry {
+    uint16_t id;
+    uint16_t length;
+    uint32_t at;  // the value's offset
+  };
+  const uint8_t* base_;
+  std::vector<Entry> entries_;  // by id, then by place: the first entry of an id first
 };
 
 }  // namespace jnibridge

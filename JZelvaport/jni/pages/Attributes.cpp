@@ -8,10 +8,14 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "frame/Frame.h"
 #include "frame/ListWalk.h"
 #include "mgmtcore/rm_api.h"
+#include "pages/StorageSupport.h"
 
 namespace {
 
@@ -105,6 +109,11 @@ std::string Descriptor(const std::array<Param, N>& params) {
   return d + ")V";
 }
 
+// The setters' descriptors, made once.
+const std::string kServerSetter = Descriptor(kServerParams);
+const std::string kAdapterSetter = Descriptor(kAdapterParams);
+const std::string kPortSetter = Descriptor(kPortParams);
+
 // The board temperature word: current degrees in bits 0-7, critical
 // threshold in 8-15, warning threshold in 16-23.
 struct Temperature {
@@ -185,10 +194,31 @@ struct WwnMaker {
   }
 };
 
+// The page's strings: a text several parameters carry (a default, mostly)
+// is made once and handed to each of them.
+class PageTexts {
+ public:
+  PageTexts(Call& call, uint32_t failure) : call_(call), failure_(failure) {}
+  // 'text' must live as long as the page (a list value or a row's default).
+  jstring Get(std::string_view text) {
+    for (const auto& [made, string] : made_)
+      if (made == text) return string;
+    jstring string = call_.Text(text, failure_);
+    made_.emplace_back(text, string);
+    return string;
+  }
+
+ private:
+  Call& call_;
+  uint32_t failure_;
+  std::vector<std::pair<std::string_view, jstring>> made_;
+};
+
 // The setter's arguments from the rows; WWN objects first, then the rest.
 template <size_t N>
 Args Build(Call& call, const std::array<Param, N>& params, const AttributeList& list, const WwnMaker* wwns,
            uint32_t textFailure) {
+  PageTexts texts(call, textFailure);
   std::array<jobject, N> objects{};
   for (size_t k = 0; k < N; ++k)
     if (params[k].form == Form::Wwn) objects[k] = wwns->Make(call, list, params[k].id);
@@ -201,7 +231,7 @@ Args Build(Call& call, const std::array<Param, N>& params, const AttributeList& 
       case Form::Wwn: args.obj(objects[k]); break;
       case Form::Text: {
         const auto text = list.text(p.id);
-        args.obj(call.Text(text ? *text : std::string_view(p.text), textFailure));
+        args.obj(texts.Get(text ? *text : std::string_view(p.text)));
         break;
       }
       case Form::Int: args.i(static_cast<int32_t>(list.u32(p.id).value_or(static_cast<uint32_t>(p.number)))); break;
@@ -232,6 +262,7 @@ using ListOperation = RM_STATUS (*)(RM_HostAddr, HBA_WWN, RM_AttributeList*, uin
 struct Page {
   const char* holderClass;
   const char* setter;
+  const std::string& descriptor;
   size_t listBytes;
   ListOperation operation;
   bool wwns;  // the page carries WWN objects (and the frame's byte array)
@@ -254,14 +285,12 @@ jint ReadPage(Call& call, const Page& page, const std::array<Param, N>& params, 
   getWwnByte = call.Method(wwnClass, "getWwnByte", "(I)B");
   jclass holderClass = call.FindClass(page.holderClass);
   call.Method(holderClass, "<init>", "()V");
-  const std::string descriptor = Descriptor(params);
-  jmethodID setter = call.Method(holderClass, page.setter, descriptor.c_str());
+  jmethodID setter = call.Method(holderClass, page.setter, page.descriptor.c_str());
   if (page.wwns) {
     static const uint8_t kZero[8] = {};
     wwns.bytes = call.Bytes(kZero, 8);
   }
-  const RM_HostAddr host = call.Host(hostArg, getWwnByte);
-  const HBA_WWN port = call.Wwn(portArg, getWwnByte);
+  const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
   call.Need(holder);
 
   std::vector<uint8_t> buffer = jnibridge::ListBuffer(page.listBytes);
@@ -282,7 +311,8 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetServerAttributes(JNIEnv* env, jobj
                                                                 jobject holder) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniGetServerAttributes()\n", [&](Call& call) {
     // A string that cannot be made is 1001 on this page.
-    const Page page{"HostInfo", "SetHostInfo", 1024, RM_GetServerAttributes, false, kStatusJniMethodSetup};
+    const Page page{"HostInfo", "SetHostInfo", kServerSetter, 1024, RM_GetServerAttributes, false,
+                    kStatusJniMethodSetup};
     return ReadPage(call, page, kServerParams, host, port, holder);
   });
 }
@@ -290,7 +320,8 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetServerAttributes(JNIEnv* env, jobj
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetAdapterAttributes(JNIEnv* env, jobject, jobject host, jobject port,
                                                                  jobject holder, jboolean thread) {
   return jnibridge::Run(env, thread, " JNI: Java_MgmtcoreJni_JniGetAdapterAttributes()\n", [&](Call& call) {
-    const Page page{"HbaAttributes", "SetHbaAttributes", 4096, RM_GetHBAAttributes, true, kStatusJniObjectAlloc};
+    const Page page{"HbaAttributes", "SetHbaAttributes", kAdapterSetter, 4096, RM_GetHBAAttributes, true,
+                    kStatusJniObjectAlloc};
     return ReadPage(call, page, kAdapterParams, host, port, holder);
   });
 }
@@ -298,7 +329,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetAdapterAttributes(JNIEnv* env, job
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetAdapterPortAttributes(JNIEnv* env, jobject, jobject host,
                                                                      jobject port, jobject holder, jboolean thread) {
   return jnibridge::Run(env, thread, " JNI: Java_MgmtcoreJni_JniGetAdapterPortAttributes()\n", [&](Call& call) {
-    const Page page{"HbaPortAttributes", "SetHbaPortAttributes", 2048, RM_GetPortAttributes, true,
+    const Page page{"HbaPortAttributes", "SetHbaPortAttributes", kPortSetter, 2048, RM_GetPortAttributes, true,
                     kStatusJniObjectAlloc};
     return ReadPage(call, page, kPortParams, host, port, holder);
   });

@@ -153,4 +153,10 @@ struct BodiesBench {
   Call call_;
 };
 
+// Both sides of a BodiesBench in alternating blocks of 'block' calls.
+inline void RunBodies(benchmark::State& state, BodiesBench& b, int block = 4) {
+  RunAlternating(state, b.ok, block, [&] { return b.bare(); }, [&] { return b.call(); });
+  state.counters["requests"] = static_cast<double>(b.requests.size());
+}
+
 }  // namespace kvtbench

@@ -93,8 +93,7 @@ void BM_ByteStream4MiB(benchmark::State& state) {
         return s.UpgradeFirmwareByteStream(kvtcim::String(image.string()), kvtcim::String(port)) == 0;
       },
       bridgeChipHost());
-  kvtbench::RunAlternating(state, b.ok, 2, [&] { return b.bare(); }, [&] { return b.call(); });
-  state.counters["requests"] = static_cast<double>(b.requests.size());
+  kvtbench::RunBodies(state, b, 2);
   std::filesystem::remove(image);
 }
 

@@ -19,26 +19,19 @@ namespace {
 
 constexpr uint32_t kMany = 1000;
 
-using kvtbench::BodiesBench;
-
-void RunBodies(benchmark::State& state, BodiesBench& b) {
-  kvtbench::RunAlternating(state, b.ok, 4, [&] { return b.bare(); }, [&] { return b.call(); });
-  state.counters["requests"] = static_cast<double>(b.requests.size());
-}
-
 void BM_ReportLuns1000(benchmark::State& state) {
   cimsim::StorageHostSpec spec;
   spec.devices = kMany;
   spec.matching = kMany;
   std::vector<uint8_t> buffer(8 * kMany + 8);
-  BodiesBench b(
+  kvtbench::BodiesBench b(
       [&](cim::CimClientApi& s) {
         return s.ScsiReportLUNs(spec.port.c_str(), spec.target.c_str(), buffer.data(),
                                 static_cast<uint32_t>(buffer.size())) == 0 &&
                buffer[2] == ((8 * kMany) >> 8 & 0xFF);
       },
       cimsim::storageFixture(spec, kvtbench::kBenchUser, kvtbench::kBenchPassword));
-  RunBodies(state, b);
+  kvtbench::RunBodies(state, b);
 }
 
 BENCHMARK(BM_ReportLuns1000)->UseRealTime()->Iterations(16);
@@ -50,13 +43,13 @@ void BM_TargetMapping1000(benchmark::State& state) {
   spec.targets = kMany;
   std::vector<uint8_t> bytes(sizeof(RM_TargetMappingList) + kMany * sizeof(RM_TargetMappingEntry));
   auto* list = reinterpret_cast<RM_TargetMappingList*>(bytes.data());
-  BodiesBench b(
+  kvtbench::BodiesBench b(
       [&](cim::CimClientApi& s) {
         list->NumberOfEntries = kMany;
         return s.GetFcpTargetMapping(kvtcim::String(spec.port), list) == 0 && list->NumberOfEntries == kMany;
       },
       cimsim::storageFixture(spec, kvtbench::kBenchUser, kvtbench::kBenchPassword));
-  RunBodies(state, b);
+  kvtbench::RunBodies(state, b);
 }
 
 BENCHMARK(BM_TargetMapping1000)->UseRealTime()->Iterations(16);

@@ -138,12 +138,13 @@ TEST(CimExtendedHbaAttributes, ConvergedBranch) {
   const ConvergedPorts ports = convergedPorts();
   json fixture = baseHost(cimsim::BaseHost::Converged);
   portInstance(fixture, "VIVOVUZ_EthernetPort", ports.nic0)["CurrentMACAddress"] = "001122010203";
+  for (json* tag : instancesOf(fixture, "VIVOVUZ_VNTag")) (*tag)["properties"]["VNTagState"] = "enabled";
   MethodHost h(fixture);
   CimHbaAttributesRecord r{};
   r.FunctionType = kCimFunctionNic;
   ASSERT_EQ(CimGetExtendedHBAAttributes(entryOf(h), portId(ports.nic0Mac), &r), 0u);
   EXPECT_EQ(hex8(r.CurrentMac).substr(0, 12), "001122010203");
-  EXPECT_EQ(r.VnTagState, 255) << "the VN-tag read is not available";
+  EXPECT_EQ(r.VnTagState, 1) << "the NIC function's VN-tag";
   EXPECT_EQ(field(r.NetworkBootMethod), "PXE");
   EXPECT_NE(r.PciDeviceId, 0u);
   EXPECT_EQ(r.DiagVersion, 4u) << "the diagnostics identity's minor version";

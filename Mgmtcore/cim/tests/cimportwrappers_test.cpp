@@ -83,6 +83,7 @@ TEST(CimPortAttributesFromCim, ClassesFc4TypesFabricAndTheRest) {
     p.erase("FCID");
     p["IdentifyingDescriptions"]["string[]"].push_back("os device name");
     p["OtherIdentifyingInfo"]["string[]"].push_back("vmhba7");
+    p["FECState"] = {{"uint8", 1}};
   });
   for (int i = 0; i < 32; ++i)
     EXPECT_EQ(r.PortFc4TypesSupported[i], i == 2 ? 0x01 : i == 3 ? 0x20 : 0x00) << i;
@@ -92,7 +93,7 @@ TEST(CimPortAttributesFromCim, ClassesFc4TypesFabricAndTheRest) {
   EXPECT_EQ(r.PortMaxFrameSize, 0x800u);
   EXPECT_EQ(field(r.OSDeviceName), "vmhba7");
   EXPECT_EQ(r.PortKind, kCimPortTypeFc);
-  EXPECT_EQ(r.FecState, 255);
+  EXPECT_EQ(r.FecState, 1);
   EXPECT_EQ(r.PfcThrottle, 0) << "FCoE functions only";
   EXPECT_EQ(hex8(r.PortWWN), fcPorts().port0);
   EXPECT_EQ(hex8(r.NodeWWN), fcPorts().name0);
@@ -123,7 +124,8 @@ TEST(CimPortAttributesFromCim, FcoeFunctionAndFailures) {
   CimPortAttributes r;
   ASSERT_EQ(CimGetPortAttributes(entryOf(h), portId(ports.fcoe0), &r), 0u);
   EXPECT_EQ(r.PortKind, kCimPortTypeFcoe);
-  EXPECT_EQ(r.PfcThrottle, 255) << "the throttle read is not available";
+  EXPECT_EQ(r.PfcThrottle, 2) << "the FCoE function's throttle, enabled";
+  EXPECT_EQ(r.FecState, 255) << "no FC port";
   EXPECT_EQ(hex8(r.PortWWN), ports.fcoe0);
 
   std::memset(&r, 0xEE, sizeof r);
@@ -149,10 +151,22 @@ TEST(CimNicPortAttributesFromCim, TheNicFunction) {
   EXPECT_EQ(r->SriovState, 2u);
   EXPECT_EQ(r->DetailedStatus, 6);
   EXPECT_EQ(r->PortState, 2u);
-  EXPECT_EQ(r->PortSpeedMode, 0xFFFFFFFFu) << "no PortSpeedMode";
-  EXPECT_EQ(r->DacCableLength, 0xFFFFFFFFu);
+  EXPECT_EQ(field(r->ConfiguredPortSpeed), "10Gb") << "the port controller's speed settings";
+  EXPECT_EQ(r->PortSpeedMode, 1u);
+  EXPECT_EQ(r->DacCableLength, 0u);
   EXPECT_EQ(field(r->MacAddressText), "" + cimsim::macDashed(cimsim::baseLab(cimsim::BaseHost::Converged)
                                                                  .adapters[0].ports[0].functions[0].mac));
+
+  // A controller without the speed mode and cable length: both 0xFFFFFFFF.
+  for (json* c : instancesOf(fixture, "VIVOVUZ_PortController")) {
+    c->at("properties").erase("PortSpeedMode");
+    c->at("properties").erase("DACCableLength");
+  }
+  MethodHost older(fixture);
+  auto o = std::make_unique<CimNicPortAttributes>();
+  ASSERT_EQ(CimGetNicPortAttributes(entryOf(older), portId(ports.nic0Mac), o.get()), 0u);
+  EXPECT_EQ(o->PortSpeedMode, 0xFFFFFFFFu) << "no PortSpeedMode";
+  EXPECT_EQ(o->DacCableLength, 0xFFFFFFFFu);
 
   // A failed type query: PortKind 0, no controller lookup, 0.
   MethodHost f(baseHost(cimsim::BaseHost::Converged));

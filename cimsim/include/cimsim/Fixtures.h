@@ -72,6 +72,10 @@ std::string macHex(const simhw::Mac& mac);
 std::string macDashed(const simhw::Mac& mac);
 std::string ethernetPortAddress(const simhw::Mac& mac);
 
+// 'count' FCFs an FCoE port (its WWPN text) discovered, numbered from
+// 'first': VIVOVUZ_FIPFCFData instances appended to a fixture's instances.
+void appendFcfData(nlohmann::json& instances, const std::string& wwpn, uint32_t count, uint32_t first = 0);
+
 // The method hosts (cimsim/fixtures/methods.json and ports.json: data only,
 // the classes of cimClasses()): small hosts the CIM methods' tests read
 // their edge cases from, by name.

@@ -1,0 +1,93 @@
+// The classes and methods the converged-adapter setting methods read, each
+// checked once with wbemcli (Debian sblim-wbemcli) over HTTP: ei lists what
+// our client lists, cm calls one method of each family.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cimclient/Cim.h"
+#include "cimsim/Fixtures.h"
+#include "cimsim/TestHost.h"
+#include "cimsim/Wbemcli.h"
+
+using namespace kvtcim;
+
+namespace convergedclassestest {
+namespace {
+
+constexpr const char* kUser = "ridu";
+constexpr const char* kPassword = "wbem-Pw1";
+constexpr const char* kNs = "root/korvat";
+
+class ConvergedClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
+  }
+  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
+                                      const std::string& method = "") {
+    return cimsim::wbemcliRun(host.httpPort, kUser, kPassword, kNs, op, path, "", method);
+  }
+};
+
+TEST_F(ConvergedClasses, EnumeratedAsOurClientSeesThem) {
+  cimsim::HostProfile umc;
+  umc.hostName = "umc-host";
+  umc.user = kUser;
+  umc.password = kPassword;
+  umc.missingClasses = {"VIVOVUZ_ChannelMgmtService", "VIVOVUZ_ChannelSettingData"};
+  struct Host {
+    nlohmann::json fixture;
+    std::vector<const char*> classes;
+  };
+  const std::vector<Host> hosts = {
+      {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
+       {"VIVOVUZ_AdapterConfigurationService", "VIVOVUZ_PersonalitySettingData", "VIVOVUZ_PIDData",
+        "VIVOVUZ_PortConfigData", "VIVOVUZ_FIPData", "VIVOVUZ_FIPFCFData", "VIVOVUZ_DcbxLldpData", "VIVOVUZ_PGData",
+        "VIVOVUZ_PFCThrottle", "VIVOVUZ_VNTag", "VIVOVUZ_ChannelMgmtService", "VIVOVUZ_ChannelSettingData"}},
+      {cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Converged), umc), {"VIVOVUZ_EthernetPort"}},
+  };
+  for (const Host& h : hosts) {
+    cimsim::TestHost host(h.fixture);
+    CIMClient ours;
+    ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    for (const char* cls : h.classes) {
+      const std::vector<std::string> ei = run(host, "ei", cls);
+      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
+      EXPECT_GT(instances.size(), 0u) << cls;
+      ASSERT_EQ(ei.size(), instances.size()) << cls;
+      for (Uint32 i = 0; i < instances.size(); ++i)
+        EXPECT_EQ(ei[i].rfind(cimsim::wbemcliPrefix(host.httpPort, kNs) + instances[i].getPath().toString().getCString() +
+                                  " ",
+                              0),
+                  0u)
+            << ei[i];
+    }
+  }
+}
+
+TEST_F(ConvergedClasses, OneMethodOfEachFamily) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
+  CIMClient ours;
+  ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+  struct Call {
+    const char* service;
+    std::string method;  // wbemcli's form: Name.param=value,...
+    std::string answer;
+  };
+  const std::vector<Call> calls = {
+      {"VIVOVUZ_AdapterConfigurationService", "SelectPersonality.PersonalityName=\"FCoE\"", "SelectPersonality: 0"},
+      {"VIVOVUZ_SoftwareInstallationService", "GetHBAFeatures", "GetHBAFeatures: 0"},
+      {"VIVOVUZ_ChannelMgmtService", "SetCMMode.CMMode=\"NPAR\"", "SetCMMode: 0"},
+      {"VIVOVUZ_SoftwareInstallationService", "SetPortEnabled.PortEnabled=true", "SetPortEnabled: 0"},
+  };
+  for (const Call& c : calls) {
+    const Array<CIMObjectPath> service = ours.enumerateInstanceNames(kNs, c.service);
+    ASSERT_EQ(service.size(), 1u) << c.service;
+    const std::vector<std::string> cm = run(host, "cm", service[0].toString().getCString(), c.method);
+    ASSERT_FALSE(cm.empty()) << c.method;
+    EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
+  }
+}
+
+}  // namespace
+}  // namespace convergedclassestest

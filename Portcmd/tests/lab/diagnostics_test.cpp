@@ -263,11 +263,9 @@ TEST_F(PortcmdLab, DiagnosticsOfACimHostNobodyServes) {
     plat::reg::setString(plat::reg::Hive::LocalMachine, key, name, "cim");
   plat::reg::setString(plat::reg::Hive::LocalMachine, key, "PortNumber", "5988");
   const std::string port = "10:00:00:1f:2b:0a:00:01";
-  // The port's type cannot be read, which lets the test start; the POST
-  // job's CIM wrapper is not built yet.
   RunResult r = run({"h=127.0.0.9", "m=cim", "posttest", port});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\nUnable to start Power-On-Self-Test, ERROR 2.\n\nERROR: <2>: Not Supported\n");
+  EXPECT_EQ(r.code, 405);
+  EXPECT_EQ(r.out, "\nUnable to start Power-On-Self-Test, ERROR 405.\n\nERROR: <405>: Cannot connect\n");
   // The registers' wrapper first reads the port's type: the ports cannot be
   // listed.
   r = run({"h=127.0.0.9", "m=cim", "pcidata", port});

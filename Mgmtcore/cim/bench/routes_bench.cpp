@@ -1,13 +1,20 @@
 // The CIM route of RM_GetHBAAttributes for the stand-in's Fibre Channel
-// port (the host resolved in the CIM host table, the wrappers' sessions,
-// the list built), the enumeration cache warm, against its floor: the same
-// request bytes, captured once from the stand-in's log, each posted bare
-// on a connection of its own (the route opens one per CIM operation), the
-// replies read whole. BM_RouteHbaAttributes runs both in alternating blocks
-// and reports the medians (post_us, method_us) and their ratio.
-// Goal: at most 2x.
+// port: the host resolved in the CIM host table, the wrappers' sessions,
+// the list built.
+//
+// BM_RouteHbaAttributes: each call reads the host afresh (the enumeration
+// cache emptied first), against its floor: the same request bytes,
+// captured once from the stand-in's log, each posted bare on a connection
+// of its own (a session opens one per CIM operation), the replies read
+// whole; both in alternating blocks, their medians (post_us, method_us)
+// and ratio. Goal: at most 2x.
+//
+// BM_RouteHbaAttributesWarm: the call repeated with the cache warm, which
+// answers every read of this route without a request (requests and
+// connections per call are counted).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -41,11 +48,10 @@ struct RouteBench {
     std::snprintf(entry.Password, sizeof entry.Password, "%s", kvtbench::kBenchPassword);
     std::snprintf(entry.NameSpace, sizeof entry.NameSpace, "root/korvat");
     HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD);
-    cim::GetCimInstanceCache().Clear();
     host.server.setKeepBodies(true);
-    ok = call();
+    ok = cold();
     host.server.clearRequests();
-    ok = ok && call();
+    ok = ok && cold();
     posts = kvtbench::CapturedPosts(host.server.requests());
     host.server.setKeepBodies(false);
     host.server.clearRequests();
@@ -57,7 +63,12 @@ struct RouteBench {
   }
   bool call() {
     uint32_t size = static_cast<uint32_t>(list.size());
-    return cim::RouteCimGetHBAAttributes(handle, wwn, reinterpret_cast<RM_AttributeList*>(list.data()), &size) == 0;
+    status = cim::RouteCimGetHBAAttributes(handle, wwn, reinterpret_cast<RM_AttributeList*>(list.data()), &size);
+    return status == 0;
+  }
+  bool cold() {
+    cim::GetCimInstanceCache().Clear();
+    return call();
   }
   bool bare() {
     for (const std::string& post : posts) {
@@ -74,16 +85,42 @@ struct RouteBench {
   RM_HostAddr handle{};
   std::vector<uint8_t> list = std::vector<uint8_t>(65535);
   std::vector<std::string> posts;
+  uint32_t status = 0;  // the last call's
   bool ok = false;
 };
 
 void BM_RouteHbaAttributes(benchmark::State& state) {
   RouteBench b;
-  kvtbench::RunAlternating(state, b.ok, 4, [&] { return b.bare(); }, [&] { return b.call(); });
+  if (!b.ok) {
+    state.SkipWithError(("the route answered " + std::to_string(b.status) + " while capturing").c_str());
+    return;
+  }
+  kvtbench::RunAlternating(state, b.ok, 4, [&] { return b.bare(); }, [&] { return b.cold(); });
   state.counters["requests"] = static_cast<double>(b.posts.size());
 }
 
+void BM_RouteHbaAttributesWarm(benchmark::State& state) {
+  RouteBench b;
+  if (!b.ok || !b.call()) {
+    state.SkipWithError(("the route answered " + std::to_string(b.status)).c_str());
+    return;
+  }
+  b.host.server.clearRequests();
+  const uint32_t connectionsBefore = b.host.server.connections();
+  std::vector<double> us;
+  uint32_t calls = 0;
+  for (auto _ : state) {
+    if (!kvtbench::timedBlock(4, [&] { return b.call(); }, us)) state.SkipWithError("a call failed");
+    calls += 4;
+  }
+  state.counters["call_us"] = kvtbench::median(us);
+  state.counters["requests_per_call"] = static_cast<double>(b.host.server.requests().size()) / calls;
+  state.counters["connections_per_call"] =
+      static_cast<double>(b.host.server.connections() - connectionsBefore) / calls;
+}
+
 BENCHMARK(BM_RouteHbaAttributes)->UseRealTime()->Iterations(16);
+BENCHMARK(BM_RouteHbaAttributesWarm)->UseRealTime()->Iterations(16);
 
 }  // namespace
 }  // namespace routesbench

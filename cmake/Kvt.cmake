@@ -47,6 +47,10 @@ if(KVT_SANITIZE)
   # too little of the lengths given to snprintf to judge a truncation; the
   # normal build keeps both warnings.
   add_compile_options(-Wno-maybe-uninitialized -Wno-format-truncation)
+  # The test programs' own code at -O0: measured on the heaviest batches, it
+  # halves their compile (the larger part of this build) and the whole
+  # sanitized suite runs about 5% longer; the code under test keeps -O1.
+  set(KVT_SANITIZE_TEST_OPT -O0 CACHE STRING "Optimisation level of the sanitizer build's test programs")
   add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
 
@@ -226,11 +230,17 @@ function(_kvt_unity_batches target)
 endfunction()
 
 function(_kvt_test_build_speed name)
+  if(KVT_SANITIZE AND NOT KVT_SANITIZE_TEST_OPT STREQUAL KVT_SANITIZE_OPT)
+    target_compile_options(${name} PRIVATE ${KVT_SANITIZE_TEST_OPT})
+  endif()
   if(KVT_TEST_PCH)
     if(NOT TARGET kvt_test_pch)
       add_executable(kvt_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch_donor.cpp)
       set_target_properties(kvt_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
       target_link_libraries(kvt_test_pch PRIVATE kvt_testsupport_main)
+      if(KVT_SANITIZE AND NOT KVT_SANITIZE_TEST_OPT STREQUAL KVT_SANITIZE_OPT)
+        target_compile_options(kvt_test_pch PRIVATE ${KVT_SANITIZE_TEST_OPT})
+      endif()
       target_compile_options(kvt_test_pch PRIVATE -Winvalid-pch -Wno-array-bounds -Wno-stringop-overflow)
       target_precompile_headers(kvt_test_pch PRIVATE ${KVT_TEST_PCH_HEADERS})
     endif()

@@ -26,7 +26,7 @@ awk -F'\t' -v steps="$steps" '
       compile += s; n++
       if (test) { tcompile += s; tn++ }
       if (out ~ /\.gch$/) { pch += s; pn++ }
-      if (out ~ /\/Unity\/unity_/) { un++ }
+      if (out ~ /\/Unity\/[^ ]*unity_/) { un++ }
       print s "\t" out > steps
     } else if (out !~ /^(CMakeFiles|include_check)\// && out !~ /\.cmake$/) {
       link += s; ln++

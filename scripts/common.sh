@@ -37,11 +37,11 @@ kvt_build() {
 # A failed unity batch of test files is most often two files of one program
 # that define a file-local name alike: say so, and how to go on.
 kvt_explain_unity_failure() {
-  grep -q '^FAILED: .*/Unity/unity_' "$1" || return 0
+  grep -q '^FAILED: .*/Unity/.*/unity_' "$1" || return 0
   cat <<'EOF'
 
 *** A failed step above compiles a unity batch: several test files of one
-*** program compiled as one file (Unity/unity_N_cxx.cxx includes them).
+*** program compiled as one file (Unity/<program>/unity_N_cxx.cxx includes them).
 *** "redefinition of", "conflicting declaration" or "is ambiguous" between
 *** two of those test files is a clash of file-local names (in an unnamed
 *** namespace or static): give the helper a name of its own, or move the

@@ -17,8 +17,7 @@
 //           table, 301 for an unknown table key; nothing is sent) and calls
 //           the operation's CIM wrapper (cim/CimWrapperCalls.h) with it; the
 //           pattern routes are the rows of CimRoutes.def, the others are
-//           written out in CimRouteBranches.cpp. A route whose wrapper is
-//           not built yet answers 2.
+//           written out in CimRouteBranches.cpp.
 // Tests install recording doubles of either branch. Members never see a null host; the
 // front has made its own argument checks before it routes.
 #pragma once

@@ -116,6 +116,16 @@ uint32_t CimBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN wwn, RM_Driv
   return RouteCimGetDriverParams(host, wwn, 1, entries, count);
 }
 
+// The provider answers one byte; the caller's word gets it widened.
+uint32_t CimBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN wwn, uint8_t enable, uint32_t* detail) {
+  return RouteToCim(host, [&](const CIMCredentials& entry) {
+    uint8_t answer = 0;
+    const uint32_t status = Wrappers().CimSetPortEnabled(entry, wwn, enable, &answer);
+    if (detail != nullptr) *detail = answer;
+    return status;
+  });
+}
+
 uint32_t CimBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   if (list == nullptr) return kStatusInvalidArgument;
   return RouteToCim(host, [&](const CIMCredentials& entry) {

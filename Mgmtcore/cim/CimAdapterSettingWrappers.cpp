@@ -100,7 +100,7 @@ namespace {
 // answer without a personality request.
 uint32_t WithAdapterSerial(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn,
                            const std::function<uint32_t(CimClientApi&, const char*)>& call) {
-  char serial[kCimSerialNumberBytes] = {};
+  char serial[kCimSerialBytes] = {};
   const uint32_t status = CimGetAdapterSerialNo(entry, wwn, serial);
   if (status != kStatusOk) return status;
   return RunCimWrapper(id, entry, wwn.wwn,
@@ -111,13 +111,13 @@ uint32_t WithAdapterSerial(CimWrapperId id, const CIMCredentials& entry, HBA_WWN
 
 uint32_t CimGetAdapterPersonalityInfo(CIMCredentials entry, HBA_WWN wwn, void* info) {
   return WithAdapterSerial(W::CimGetAdapterPersonalityInfo, entry, wwn, [&](CimClientApi& s, const char* serial) {
-    return pending::GetAdapterPersonalityInfo(s, info, serial);
+    return s.GetAdapterPersonalityInfo(info, serial);
   });
 }
 
 uint32_t CimChangeAdapterPersonality(CIMCredentials entry, HBA_WWN wwn, const char* personality) {
   return WithAdapterSerial(W::CimChangeAdapterPersonality, entry, wwn, [&](CimClientApi& s, const char* serial) {
-    return pending::ChangeAdapterPersonality(s, personality, serial);
+    return s.ChangeAdapterPersonality(personality, serial);
   });
 }
 
@@ -170,13 +170,16 @@ uint32_t CimSet_VK_DefaultLoggingConfig(CIMCredentials entry, HBA_WWN wwn) {
 
 uint32_t CimGenerateEfdDump(CIMCredentials entry, HBA_WWN wwn, int32_t kind, int32_t second) {
   return RunCimWrapper(W::CimGenerateEfdDump, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::GenerateEfdDump(s, port, kind, second);
+                         return s.GenerateEfdDump(port, static_cast<uint32_t>(kind), static_cast<uint32_t>(second));
                        }});
 }
 
 uint32_t CimGenerateCoreDump(CIMCredentials entry, HBA_WWN wwn, char* options) {
   return RunCimWrapper(W::CimGenerateCoreDump, entry, wwn.wwn,
-                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::GenerateCoreDump(s, port, options); }});
+                       {.attempt = [&](CimClientApi& s, const String& port) {
+                         // Only the caller's text is known to be there: "live" is not written back.
+                         return s.GenerateCoreDump(port, options, options ? std::strlen(options) + 1 : 0);
+                       }});
 }
 
 uint32_t CimRetrieveFATDump(CIMCredentials entry, HBA_WWN wwn) {
@@ -187,7 +190,7 @@ uint32_t CimRetrieveFATDump(CIMCredentials entry, HBA_WWN wwn) {
                             return kStatusHardwareOrFirmwareNotSupported;
                           return std::nullopt;
                         },
-                        .attempt = [](CimClientApi& s, const String& port) { return pending::RetrieveFATDump(s, port); }});
+                        .attempt = [](CimClientApi& s, const String& port) { return s.RetrieveFATDump(port); }});
 }
 
 }  // namespace cim

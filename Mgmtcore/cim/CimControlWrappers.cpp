@@ -73,6 +73,13 @@ uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial) 
                        }});
 }
 
+uint32_t CimSetPortEnabled(CIMCredentials entry, HBA_WWN wwn, int32_t enable, uint8_t* answer) {
+  return RunCimWrapper(W::CimSetPortEnabled, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const String& port) {
+                         return s.SetPortEnabled(port, static_cast<uint32_t>(enable), *answer);
+                       }});
+}
+
 uint32_t CimGetQoS(CIMCredentials entry, HBA_WWN mac, core::RM_QoS* qos) {
   kvtcim::CIMInstance port;
   return RunCimWrapper(W::CimGetQoS, entry, mac.wwn,

@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "cim/CimConvergedPending.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -223,7 +222,7 @@ template <class Convert>
 uint32_t PgRead(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, uint8_t mode, Convert&& convert) {
   return DcbRead(
       id, entry, wwn,
-      [&](CimClientApi& s, const String& port, CIMInstance& data) { return pending::GetPGInfo(s, port, data, mode ? 1 : 0); },
+      [&](CimClientApi& s, const String& port, CIMInstance& data) { return s.GetPGInfo(port, data, mode ? 1 : 0); },
       convert);
 }
 
@@ -251,7 +250,7 @@ uint32_t CimCNA_FCOE_GetFcfList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfLi
                        {.gate = [](CimClientApi& s, const String&) { return RefuseProviderBelowMajor2(s); },
                         .attempt = [&](CimClientApi& s, const String& port) {
                           fcfs.clear();
-                          return pending::GetFCFList(s, port, fcfs);
+                          return s.GetFCFList(port, fcfs);
                         },
                         .convert = [&] { return FcfListFromCimInstances(fcfs, list); }});
 }
@@ -259,24 +258,24 @@ uint32_t CimCNA_FCOE_GetFcfList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfLi
 uint32_t CimCNA_GetLldp(CIMCredentials entry, HBA_WWN wwn, dcb::CnaLldp* lldp) {
   return DcbRead(
       W::CimCNA_GetLldp, entry, wwn,
-      [](CimClientApi& s, const String& port, CIMInstance& data) { return pending::GetDCBXLLDP(s, port, data); },
+      [](CimClientApi& s, const String& port, CIMInstance& data) { return s.GetDCBXLLDP(port, data); },
       [&](const CIMInstance& data) { LldpFromCimInstance(data, *lldp); });
 }
 
 uint32_t CimCNA_SetLldp(CIMCredentials entry, HBA_WWN wwn, dcb::CnaLldp* lldp) {
-  return DcbWrite(W::CimCNA_SetLldp, entry, wwn, [&](CimClientApi& s, const String& port) { return pending::SetLldp(s, port, lldp); });
+  return DcbWrite(W::CimCNA_SetLldp, entry, wwn, [&](CimClientApi& s, const String& port) { return s.SetLldp(port, lldp); });
 }
 
 uint32_t CimCNA_GetDcbxPortVars(CIMCredentials entry, HBA_WWN wwn, dcb::CnaDcbxPortVars* dcbx) {
   return DcbRead(
       W::CimCNA_GetDcbxPortVars, entry, wwn,
-      [](CimClientApi& s, const String& port, CIMInstance& data) { return pending::GetDCBXLLDP(s, port, data); },
+      [](CimClientApi& s, const String& port, CIMInstance& data) { return s.GetDCBXLLDP(port, data); },
       [&](const CIMInstance& data) { DcbxFromCimInstance(data, *dcbx); });
 }
 
 uint32_t CimCNA_SetDcbxPortVars(CIMCredentials entry, HBA_WWN wwn, dcb::CnaDcbxPortVars* dcbx) {
   return DcbWrite(W::CimCNA_SetDcbxPortVars, entry, wwn,
-                  [&](CimClientApi& s, const String& port) { return pending::SetDcbx(s, port, dcbx); });
+                  [&](CimClientApi& s, const String& port) { return s.SetDcbx(port, dcbx); });
 }
 
 uint32_t CimCNA_GetPFC(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPfc* pfc, uint8_t mode) {
@@ -284,7 +283,7 @@ uint32_t CimCNA_GetPFC(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPfc* pfc, uint
 }
 
 uint32_t CimCNA_SetPFC(CIMCredentials entry, HBA_WWN wwn, dcb::CnaPfc* pfc) {
-  return DcbWrite(W::CimCNA_SetPFC, entry, wwn, [&](CimClientApi& s, const String& port) { return pending::SetPFC(s, port, pfc); });
+  return DcbWrite(W::CimCNA_SetPFC, entry, wwn, [&](CimClientApi& s, const String& port) { return s.SetPFC(port, pfc); });
 }
 
 uint32_t CimCNA_GetPGPriorityBitmaps(CIMCredentials entry, HBA_WWN wwn, int32_t* bitmaps, uint8_t mode) {
@@ -294,12 +293,12 @@ uint32_t CimCNA_GetPGPriorityBitmaps(CIMCredentials entry, HBA_WWN wwn, int32_t*
 
 uint32_t CimCNA_SetPGPriorityBitmaps(CIMCredentials entry, HBA_WWN wwn, const int32_t* bitmaps) {
   return DcbWrite(W::CimCNA_SetPGPriorityBitmaps, entry, wwn,
-                  [&](CimClientApi& s, const String& port) { return pending::SetPGBitmaps(s, port, bitmaps); });
+                  [&](CimClientApi& s, const String& port) { return s.SetPGBitmaps(port, bitmaps); });
 }
 
 uint32_t CimCNA_SetPGPriorityBitmapsExt(CIMCredentials entry, HBA_WWN wwn, const int32_t* bitmaps) {
   return DcbWrite(W::CimCNA_SetPGPriorityBitmapsExt, entry, wwn,
-                  [&](CimClientApi& s, const String& port) { return pending::SetPGBitmapsExt(s, port, bitmaps); });
+                  [&](CimClientApi& s, const String& port) { return s.SetPGBitmapsExt(port, bitmaps); });
 }
 
 uint32_t CimCNA_GetPGBandwidth(CIMCredentials entry, HBA_WWN wwn, int32_t* bandwidths, uint8_t mode) {
@@ -309,7 +308,7 @@ uint32_t CimCNA_GetPGBandwidth(CIMCredentials entry, HBA_WWN wwn, int32_t* bandw
 
 uint32_t CimCNA_SetPGBandwidth(CIMCredentials entry, HBA_WWN wwn, const int32_t* bandwidths) {
   return DcbWrite(W::CimCNA_SetPGBandwidth, entry, wwn, [&](CimClientApi& s, const String& port) {
-    return pending::SetPGBandwidth(s, port, reinterpret_cast<const uint32_t*>(bandwidths));
+    return s.SetPGBandwidth(port, reinterpret_cast<const uint32_t*>(bandwidths));
   });
 }
 
@@ -328,7 +327,7 @@ uint32_t CimCNA_GetTLV(CIMCredentials entry, HBA_WWN wwn, dcb::CnaTlvSetting* tl
 }
 
 uint32_t CimCNA_SetTLV(CIMCredentials entry, HBA_WWN wwn, dcb::CnaTlvSetting* tlv) {
-  return DcbWrite(W::CimCNA_SetTLV, entry, wwn, [&](CimClientApi& s, const String& port) { return pending::SetTlv(s, port, tlv); });
+  return DcbWrite(W::CimCNA_SetTLV, entry, wwn, [&](CimClientApi& s, const String& port) { return s.SetTlv(port, tlv); });
 }
 
 uint32_t CimCNA_GetCEE_Params(CIMCredentials entry, HBA_WWN wwn, dcb::CnaCeeParams* params) {
@@ -339,16 +338,16 @@ uint32_t CimCNA_GetCEE_Params(CIMCredentials entry, HBA_WWN wwn, dcb::CnaCeePara
   }
   return RunCimWrapper(W::CimCNA_GetCEE_Params, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
                          CIMInstance data;
-                         uint32_t status = pending::GetDCBXLLDP(s, port, data);
+                         uint32_t status = s.GetDCBXLLDP(port, data);
                          if (status != kStatusOk) return status;
                          DcbxFromCimInstance(data, params->dcbx);
                          LldpFromCimInstance(data, params->lldp);
                          CIMInstance active;
-                         status = pending::GetPGInfo(s, port, active, 0);
+                         status = s.GetPGInfo(port, active, 0);
                          if (status != kStatusOk) return status;
                          PgDataInto(active, params->operPfc, params->operTlv, params->operPg);
                          CIMInstance configured;
-                         status = pending::GetPGInfo(s, port, configured, 1);
+                         status = s.GetPGInfo(port, configured, 1);
                          if (status != kStatusOk) return status;
                          PgDataInto(configured, params->adminPfc, params->adminTlv, params->adminPg);
                          return kStatusOk;

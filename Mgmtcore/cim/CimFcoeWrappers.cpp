@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "cim/CimConvergedPending.h"
-#include "cim/CimFileTransferSeam.h"
+#include "cim/CimFileTransfer.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -154,8 +154,8 @@ uint32_t CimOstrelDownload(CIMCredentials entry, const char* imagePath, HBA_WWN 
                          uint32_t method = 0;
                          if (pending::GetFirmwareDownloadMethod(s, method) != kStatusOk) return kStatusError;
                          if (method == kDeliveryUpload) {
-                           char stored[kCimTransferPathBytes] = {};
-                           const uint32_t status = pending::UploadFileToCimHost(entry, imagePath, stored);
+                           char stored[kCimTargetPathBytes] = {};
+                           const uint32_t status = UploadFileToCimHost(entry, imagePath, stored);
                            if (status != kStatusOk) return status;
                            return pending::CEEUpgradeFirmware(s, String(stored), port);
                          }
@@ -181,7 +181,7 @@ uint32_t ReadFipData(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, 
                        {.gate = [](CimClientApi& s, const String&) { return RefuseProviderBelowMajor2(s); },
                         .attempt = [&](CimClientApi& s, const String& port) {
                           CIMInstance fip;
-                          const uint32_t status = pending::GetFipFCFParams(s, port, fip);
+                          const uint32_t status = s.GetFipFCFParams(port, fip);
                           if (status == kStatusOk) convert(fip);
                           return status;
                         }});
@@ -203,7 +203,7 @@ uint32_t CimCNA_FCOE_GetFIPParams(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFip
 
 uint32_t CimCNA_FCOE_SetFIPParams(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFipParams* params) {
   return WriteFipData(W::CimCNA_FCOE_SetFIPParams, entry, wwn,
-                      [&](CimClientApi& s, const String& port) { return pending::SetFipParams(s, port, params); });
+                      [&](CimClientApi& s, const String& port) { return s.SetFipParams(port, params); });
 }
 
 uint32_t CimCNA_FCOE_GetFCFConnectList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfConnectList* list) {
@@ -213,7 +213,7 @@ uint32_t CimCNA_FCOE_GetFCFConnectList(CIMCredentials entry, HBA_WWN wwn, dcb::C
 
 uint32_t CimCNA_FCOE_SetFCFConnectList(CIMCredentials entry, HBA_WWN wwn, dcb::CnaFcfConnectList* list) {
   return WriteFipData(W::CimCNA_FCOE_SetFCFConnectList, entry, wwn,
-                      [&](CimClientApi& s, const String& port) { return pending::SetFCFConnectList(s, port, list); });
+                      [&](CimClientApi& s, const String& port) { return s.SetFCFConnectList(port, list); });
 }
 
 }  // namespace cim

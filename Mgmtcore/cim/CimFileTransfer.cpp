@@ -129,13 +129,53 @@ struct Stream {
   }
 };
 
-// The platform's default trust, then the configured CA bundle.
+// The trust of every transfer: the platform's CAs and the configured CA
+// bundle, read once and again only when the bundle's path or time changes
+// (reading the platform's CAs costs more than a small transfer).
+class TrustStore {
+ public:
+  // A reference to the store for 'bundle' (a host path, or empty) for the
+  // caller to own; null when the bundle cannot be read.
+  X509_STORE* Take(const std::string& bundle) {
+    std::error_code ec;
+    const std::filesystem::file_time_type stamp =
+        bundle.empty() ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(bundle, ec);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (store_ == nullptr || bundle != bundle_ || stamp != stamp_) {
+      X509_STORE* fresh = X509_STORE_new();
+      if (fresh == nullptr || X509_STORE_set_default_paths(fresh) != 1 ||
+          (!bundle.empty() && X509_STORE_load_file(fresh, bundle.c_str()) != 1)) {
+        X509_STORE_free(fresh);
+        return nullptr;
+      }
+      // As the transfer library sets its own store: an intermediate CA of
+      // the bundle may end a chain.
+      X509_STORE_set_flags(fresh, X509_V_FLAG_PARTIAL_CHAIN);
+      X509_STORE_free(store_);
+      store_ = fresh;
+      bundle_ = bundle;
+      stamp_ = stamp;
+    }
+    X509_STORE_up_ref(store_);
+    return store_;
+  }
+
+ private:
+  std::mutex mu_;
+  X509_STORE* store_ = nullptr;
+  std::string bundle_;
+  std::filesystem::file_time_type stamp_{};
+};
+
+TrustStore& Trust() {
+  static TrustStore* trust = new TrustStore;  // lives while transfers may run
+  return *trust;
+}
+
 CURLcode TrustedCas(CURL*, void* sslContext, void* bundle) {
-  auto* ctx = static_cast<SSL_CTX*>(sslContext);
-  SSL_CTX_set_default_verify_paths(ctx);
-  const auto* file = static_cast<const std::string*>(bundle);
-  if (!file->empty() && X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), file->c_str()) != 1)
-    return CURLE_SSL_CACERT_BADFILE;
+  X509_STORE* store = Trust().Take(*static_cast<const std::string*>(bundle));
+  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
   return CURLE_OK;
 }
 
@@ -167,6 +207,9 @@ class Transfer {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The library reads no CA file of its own: the callback gives the store.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &TrustedCas);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &caBundle);
     curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -257,9 +300,62 @@ std::string TargetPathOf(const char* localPath) {
   return "/tmp/" + *base;
 }
 
-}  // namespace
+// The dump directory's datastore and its folder below the datastore's root
+// ("/vmfs/volumes/<store>/<folder>"); the folder ends in '/' or is empty.
+struct DumpLocation {
+  std::string store, folder;
+};
+DumpLocation DumpLocationOf(std::string directory) {
+  constexpr std::string_view kVolumes = "/vmfs/volumes/";
+  if (directory.compare(0, kVolumes.size(), kVolumes) == 0) directory.erase(0, kVolumes.size());
+  directory.erase(0, std::min(directory.find_first_not_of('/'), directory.size()));
+  DumpLocation at;
+  const size_t slash = directory.find('/');
+  at.store = directory.substr(0, slash);
+  if (slash != std::string::npos && slash + 1 < directory.size()) at.folder = directory.substr(slash + 1) + "/";
+  return at;
+}
 
-uint32_t UploadFileToCimHost(CIMCredentials entry, const char* localPath, char* targetPath) {
+// A file beside the target the download is written into until complete.
+std::filesystem::path PartialPathOf(const std::filesystem::path& target) {
+  static std::atomic<uint32_t> next{0};
+  std::filesystem::path partial = target;
+  partial += ".part-" + std::to_string(plat::currentProcessId()) + "-" + std::to_string(next++);
+  return partial;
+}
+
+// One download of a file of the dump directory into the local folder: 0;
+// 200 the local file cannot be made; 174 the transfer or the host refused.
+// Written apart and renamed when complete, so a failure leaves no file and
+// an older one as it was.
+uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* directory,
+                                   const std::filesystem::path& target, const char* fileName) {
+  const DumpLocation at = DumpLocationOf(directory);
+  const std::string base = BaseUrl(entry);
+  if (base.empty()) return kStatusError;
+  Transfer t;
+  if (t.easy() == nullptr) return kStatusError;
+  const std::filesystem::path partial = PartialPathOf(target);
+  std::FILE* file = std::fopen(partial.c_str(), "wb");
+  if (file == nullptr) return kStatusErrorOpeningResource;
+  Stream stream{file};
+  curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Write);
+  curl_easy_setopt(t.easy(), CURLOPT_WRITEDATA, &stream);
+  const std::string url = base + "/folder/" + Encoded(at.folder, true) + Encoded(fileName, false) +
+                          "?dsName=" + Encoded(at.store, false);
+  uint32_t status = t.Perform(entry, url, stream, TransferBounds(false));
+  if (std::fclose(file) != 0 && status == kStatusOk) status = kStatusFileCreateError;
+  std::error_code ec;
+  if (status == kStatusOk) {
+    std::filesystem::rename(partial, target, ec);
+    if (!ec) return kStatusOk;
+    status = kStatusFileCreateError;
+  }
+  std::filesystem::remove(partial, ec);
+  return status;
+}
+
+uint32_t HttpsUpload(const CIMCredentials& entry, const char* localPath, char* targetPath) {
   if (localPath == nullptr || targetPath == nullptr) return kStatusInvalidArgument;
   std::FILE* file = std::fopen(plat::hostPath(localPath).c_str(), "rb");
   if (file == nullptr) return kStatusErrorOpeningResource;
@@ -285,6 +381,54 @@ uint32_t UploadFileToCimHost(CIMCredentials entry, const char* localPath, char* 
   curl_easy_setopt(t.easy(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Discard);
   return t.Perform(entry, base + Encoded(target, true), stream, TransferBounds(true));
+}
+
+}  // namespace
+
+CimUploadHooks DefaultCimUploadHooks() { return {.upload = &HttpsUpload}; }
+
+CimUploadSeam& CimUploadHooksSeam() {
+  static CimUploadSeam seam(&DefaultCimUploadHooks);
+  return seam;
+}
+
+uint32_t UploadFileToCimHost(CIMCredentials entry, const char* localPath, char* targetPath) {
+  return CimUploadHooksSeam().Snapshot().upload(entry, localPath, targetPath);
+}
+
+uint32_t DownloadDumpFileFromCimHost(CIMCredentials entry, HBA_WWN wwn, const char* localFolder,
+                                     const char* fileName) {
+  if (localFolder == nullptr || fileName == nullptr || !core::IsPlainFileName(fileName))
+    return kStatusInvalidArgument;
+  const std::string local = std::string(localFolder) + "\\" + fileName;
+  if (local.size() > kMaxHostPath) return kStatusInvalidArgument;
+  const std::filesystem::path target = plat::hostPath(local);
+  uint32_t status = kStatusError;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    char directory[kMaxHostPath + 1] = {};
+    if (CimGetDumpDirectory(entry, wwn, directory, sizeof directory) != kStatusOk) return kStatusTargetNotFound;
+    status = DownloadFromDumpDirectory(entry, directory, target, fileName);
+    // A file that cannot be made is no transfer to try again.
+    if (status == kStatusOk || status == kStatusErrorOpeningResource) return status;
+  }
+  return status;
+}
+
+uint32_t CimDownloadFirmware(CIMCredentials entry, const char* localImagePath, HBA_WWN wwn) {
+  return RunCimWrapper(CimWrapperId::CimDownloadFirmware, entry, wwn.wwn,
+                       {.attempt = [&](CimClientApi& s, const kvtcim::String& port) -> uint32_t {
+                         uint32_t method = 0;
+                         if (s.GetFirmwareDownloadMethod(method) != kStatusOk) return kStatusError;
+                         if (method == kCimDeliveryUri) {
+                           char target[kCimTargetPathBytes] = {};
+                           const uint32_t uploaded = UploadFileToCimHost(entry, localImagePath, target);
+                           if (uploaded != kStatusOk) return uploaded;
+                           return s.UpgradeFirmware(kvtcim::String(target), port);
+                         }
+                         if (method == kCimDeliveryByteStream)
+                           return s.UpgradeFirmwareByteStream(kvtcim::String(localImagePath), port);
+                         return kStatusError;
+                       }});
 }
 
 }  // namespace cim

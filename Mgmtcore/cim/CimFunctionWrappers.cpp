@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cim/CimConvergedPending.h"
-#include "cim/CimFileTransferSeam.h"
+#include "cim/CimFileTransfer.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -159,17 +159,17 @@ struct CimAttributeRow {
 };
 uint8_t FirstByte(const void* value) { return *static_cast<const uint8_t*>(value); }
 constexpr CimAttributeRow kCimAttributes[] = {
-    {0x248, [](CimClientApi& s, const String& port, void* value) { return pending::SetVNTag(s, port, 0, value); }},  // VN-tag state
+    {0x248, [](CimClientApi& s, const String& port, void* value) { return s.SetVNTag(port, 0, value); }},  // VN-tag state
     {0x337, [](CimClientApi& s, const String& port, void* value) {  // PFC throttle
        uint8_t state = FirstByte(value);
-       return pending::TxThrottle(s, port, 1, state);
+       return s.TxThrottle(port, 1, state);
      }},
     {0x351, [](CimClientApi& s, const String& port, void* value) {  // configured port speed
-       return pending::SetConfigSpeed(s, port, String(static_cast<const char*>(value)));
+       return s.SetConfigSpeed(port, String(static_cast<const char*>(value)));
      }},
     {0x355, [](CimClientApi& s, const String& port, void* value) { return s.SetSRIOVState(port, FirstByte(value)); }},
-    {0x360, [](CimClientApi& s, const String& port, void* value) { return pending::SetFECState(s, port, FirstByte(value)); }},
-    {0x361, [](CimClientApi& s, const String& port, void* value) { return pending::SetVEPAState(s, port, FirstByte(value)); }},
+    {0x360, [](CimClientApi& s, const String& port, void* value) { return s.SetFECState(port, FirstByte(value)); }},
+    {0x361, [](CimClientApi& s, const String& port, void* value) { return s.SetVEPAState(port, FirstByte(value)); }},
 };
 
 }  // namespace
@@ -187,19 +187,19 @@ uint32_t CimSetAdapterAttribute(CIMCredentials entry, HBA_WWN wwn, uint32_t id, 
 uint32_t CimSetVNTagConfigInfo(CIMCredentials entry, HBA_WWN wwn, void* record) {
   const char* path = static_cast<const char*>(record) + offsetof(RM_VNTagConfigInfo, Path);
   // The path must end within its 255 characters; nothing is read past them.
-  if (strnlen(path, kCimTransferPathBytes) >= kCimTransferPathBytes) return kStatusInvalidArgument;
+  if (strnlen(path, kCimTargetPathBytes) >= kCimTargetPathBytes) return kStatusInvalidArgument;
   return RunCimWrapper(W::CimSetVNTagConfigInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         char stored[kCimTransferPathBytes] = {};
-                         const uint32_t status = pending::UploadFileToCimHost(entry, path, stored);
+                         char stored[kCimTargetPathBytes] = {};
+                         const uint32_t status = UploadFileToCimHost(entry, path, stored);
                          if (status != kStatusOk) return status;
-                         return pending::SetVNTag(s, port, 1, stored);
+                         return s.SetVNTag(port, 1, stored);
                        }});
 }
 
 uint32_t CimSetPhyPortSpeedSettings(CIMCredentials entry, HBA_WWN wwn, const char* speed, uint32_t mode,
                                     uint32_t cableLength) {
   return RunCimWrapper(W::CimSetPhyPortSpeedSettings, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::SetPhyPortSpeedSettings(s, port, speed, mode, cableLength);
+                         return s.SetPhyPortSpeedSettings(port, speed, mode, cableLength);
                        }});
 }
 
@@ -210,22 +210,22 @@ uint32_t CimSetDebugTraces(CIMCredentials entry, uint32_t component, uint32_t le
 
 uint32_t CimGetChannelMgmtCNAInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtCnaInfo* info) {
   return RunCimWrapper(W::CimGetChannelMgmtCNAInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::GetChannelMgmtCNAInfo(s, port, info);
+                         return s.GetChannelMgmtCNAInfo(port, info);
                        }});
 }
 uint32_t CimSetChannelMgmtCNAInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtCnaInfo* info) {
   return RunCimWrapper(W::CimSetChannelMgmtCNAInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::SetChannelMgmtCNAInfo(s, port, info);
+                         return s.SetChannelMgmtCNAInfo(port, info);
                        }});
 }
 uint32_t CimGetChannelMgmtPortInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtPortInfo* info) {
   return RunCimWrapper(W::CimGetChannelMgmtPortInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::GetChannelMgmtPortInfo(s, port, info);
+                         return s.GetChannelMgmtPortInfo(port, info);
                        }});
 }
 uint32_t CimSetChannelMgmtPortInfo(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ChannelMgmtPortInfo* info) {
   return RunCimWrapper(W::CimSetChannelMgmtPortInfo, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::SetChannelMgmtPortInfo(s, port, info);
+                         return s.SetChannelMgmtPortInfo(port, info);
                        }});
 }
 
@@ -233,7 +233,7 @@ uint32_t CimGetHBAFeatureList(CIMCredentials entry, HBA_WWN wwn, uint8_t* featur
   if (features == nullptr) return kStatusInvalidArgument;
   Array<kvtcim::Uint8> bytes;
   return RunCimWrapper(W::CimGetHBAFeatureList, entry, wwn.wwn,
-                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::GetHBAFeatureList(s, port, bytes); },
+                       {.attempt = [&](CimClientApi& s, const String& port) { return s.GetHBAFeatureList(port, bytes); },
                         .convert = [&] {
                           for (kvtcim::Uint32 i = 0; i < bytes.size() && i < kCimFeatureListBytes; ++i)
                             features[i] = bytes[i];

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "adapterid/FamilyTests.h"
-#include "cim/CimPendingMethods.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -372,10 +371,6 @@ void NodeWwnFromIdentity(const CIMInstance& port, uint8_t* nodeWwn) {
   if (!node.empty()) WwnTextToBytes(node, nodeWwn);
 }
 
-// The port's feature list (one byte a feature); its feature 200 says the
-// port keeps a configured speed.
-constexpr size_t kHbaFeatureListBytes = 512;
-
 }  // namespace
 
 uint32_t CimGetPortAttributes(CIMCredentials entry, HBA_WWN wwn, CimPortAttributes* record) {
@@ -425,8 +420,9 @@ uint32_t CimGetPortAttributes(CIMCredentials entry, HBA_WWN wwn, CimPortAttribut
                                  {{"1000000000", 0x01}, {"2000000000", 0x02}, {"10000000000", 0x04},
                                   {"4000000000", 0x08}, {"8000000000", 0x10}, {"16000000000", 0x20},
                                   {"32000000000", 0x40}});
-         uint8_t features[kHbaFeatureListBytes] = {};
-         const bool keepsSpeed = pending::HbaFeatureList(entry, wwn, features) == kStatusOk &&
+         // Feature 200 of the port's feature list: it keeps a configured speed.
+         uint8_t features[kCimFeatureListBytes] = {};
+         const bool keepsSpeed = CimGetHBAFeatureList(entry, wwn, features) == kStatusOk &&
                                  features[kFeatureKorsitFc] == 1;
          PutText(r.ConfiguredPortSpeed,
                  keepsSpeed ? GetStringProperty(&port, "ConfigSpeed") : String(kCimNotAvailable));

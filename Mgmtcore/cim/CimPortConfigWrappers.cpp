@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cim/CimConvergedPending.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -239,7 +238,7 @@ uint32_t ProfileListFromCimInstance(const CIMInstance& profiles, cnaconfig::Prof
 uint32_t CimListProfiles(CIMCredentials entry, HBA_WWN wwn, cnaconfig::ProfileList* list) {
   CIMInstance profiles;
   return RunCimWrapper(W::CimListProfiles, entry, wwn.wwn,
-                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::GetProfilesInstance(s, port, profiles); },
+                       {.attempt = [&](CimClientApi& s, const String& port) { return s.GetProfilesInstance(port, profiles); },
                         .convert = [&] {
                           try {
                             return ProfileListFromCimInstance(profiles, *list);
@@ -254,9 +253,9 @@ uint32_t CimGetAdapterPortConfig(CIMCredentials entry, HBA_WWN wwn, cnaconfig::A
                          CIMInstance current, available, pending;
                          Array<CIMInstance> ports;
                          try {
-                           if (pending::GetAdapterConfig(s, port, current, "Active") != kStatusOk) current = CIMInstance();
-                           if (pending::GetAdapterConfig(s, port, available, "Available") != kStatusOk) available = CIMInstance();
-                           const uint32_t pendingStatus = pending::GetAdapterConfig(s, port, pending, "Pending");
+                           if (s.GetAdapterConfig(port, current, "Active") != kStatusOk) current = CIMInstance();
+                           if (s.GetAdapterConfig(port, available, "Available") != kStatusOk) available = CIMInstance();
+                           const uint32_t pendingStatus = s.GetAdapterConfig(port, pending, "Pending");
                            if (pendingStatus != kStatusOk) pending = CIMInstance();
                            // Without a pending configuration the available one is reported.
                            if (pendingStatus == kStatusCimNotFound && !available.isUninitialized())
@@ -274,7 +273,7 @@ uint32_t CimGetAdapterPortConfig(CIMCredentials entry, HBA_WWN wwn, cnaconfig::A
 
 uint32_t CimSetAdapterPortConfig(CIMCredentials entry, HBA_WWN wwn, cnaconfig::AdapterConfigInfo* config) {
   return RunCimWrapper(W::CimSetAdapterPortConfig, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         const uint32_t status = pending::SetAdapterConfig(s, port, config);
+                         const uint32_t status = s.SetAdapterConfig(port, config);
                          // Later reads enumerate afresh; a failed set keeps the cache.
                          if (status == kStatusOk) s.InvalidateCimCacheForHost();
                          return status;
@@ -283,12 +282,12 @@ uint32_t CimSetAdapterPortConfig(CIMCredentials entry, HBA_WWN wwn, cnaconfig::A
 
 uint32_t CimSetAdapterPortConfigDefaults(CIMCredentials entry, HBA_WWN wwn) {
   return RunCimWrapper(W::CimSetAdapterPortConfigDefaults, entry, wwn.wwn,
-                       {.attempt = [](CimClientApi& s, const String& port) { return pending::SetAdapterConfigDefaults(s, port); }});
+                       {.attempt = [](CimClientApi& s, const String& port) { return s.SetAdapterConfigDefaults(port); }});
 }
 
 uint32_t CimSetAriFuncs(CIMCredentials entry, HBA_WWN wwn, int32_t count) {
   return RunCimWrapper(W::CimSetAriFuncs, entry, wwn.wwn,
-                       {.attempt = [&](CimClientApi& s, const String& port) { return pending::SetAriFuncs(s, port, count); }});
+                       {.attempt = [&](CimClientApi& s, const String& port) { return s.SetAriFuncs(port, count); }});
 }
 
 }  // namespace cim

@@ -1,10 +1,11 @@
 // The storage side of a port on a CIM host: targets, LUNs, virtual ports,
 // the SCSI data (also through a virtual port), the boot BIOS switch, the
-// LUN attributes and the FCP target mapping. All but the LUN attributes
+// LUN attributes, the FCP target mapping and the adapter's flash load list. All but the LUN attributes
 // hand the caller's buffer to their method as it is.
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
@@ -14,6 +15,7 @@
 
 namespace cim {
 
+using kvtcim::Array;
 using kvtcim::CIMInstance;
 using kvtcim::String;
 using W = CimWrapperId;
@@ -172,6 +174,48 @@ uint32_t CimGetFcpTargetMapping(CIMCredentials entry, HBA_WWN wwn, RM_TargetMapp
                        {.attempt = [&](CimClientApi& s, const String& port) {
                          return s.GetFcpTargetMapping(port, mapping);
                        }});
+}
+
+// ---- Flash load list -------------------------------------------------------------
+
+void LoadListFromImages(const Array<CIMInstance>& images, RM_LoadList& list) {
+  const uint32_t count = std::min<uint32_t>(images.size(), RM_LOAD_LIST_MAX_ENTRIES);
+  list.Count = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const CIMInstance& image = images[i];
+    RM_LoadListEntry& e = list.Entries[i];
+    e.Image[0] = e.Image[1] = 0xFFFFFFFFu;
+    Array<kvtcim::Uint32> ids;
+    if (ReadTyped(image, "ProgramID", ids)) {
+      if (ids.size() > 0) e.Image[0] = ids[0];
+      if (ids.size() > 1) e.Image[1] = ids[1];
+    }
+    for (const auto& [name, text] : {std::pair<const char*, char*>{"VersionString", e.Revision},
+                                     {"Description", e.Description},
+                                     {"ProgramType", e.ProgramType}}) {
+      const CimField f = FieldOf(image, name);
+      if (f.usable()) PutText(text, sizeof e.Revision, f.text);
+    }
+    ReadTyped(image, "StartAddress", e.Start);
+    ReadTyped(image, "ProgramLength", e.Length);
+    ReadTyped(image, "Next", e.Next);
+    ReadTyped(image, "Previous", e.Previous);
+    kvtcim::Boolean wakeup = false;
+    if (ReadTyped(image, "IsWakeupParameter", wakeup)) e.WakeupImage = wakeup ? 1 : 0;
+  }
+  // The consumers show the count less one.
+  list.Count += 1;
+}
+
+uint32_t CimDiagGetLoadListParams(CIMCredentials entry, HBA_WWN wwn, RM_LoadList* list) {
+  Array<CIMInstance> images;
+  return RunCimWrapper(W::CimDiagGetLoadListParams, entry, wwn.wwn,
+                       {.gate = [](CimClientApi& s, const String&) { return NewerProviderGate(s); },
+                        .attempt = [&](CimClientApi& s, const String& port) { return s.GetLoadListParams(port, images); },
+                        .convert = [&] {
+                          LoadListFromImages(images, *list);
+                          return kStatusOk;
+                        }});
 }
 
 }  // namespace cim

@@ -53,6 +53,9 @@ uint32_t CimResetHBA(CIMCredentials entry, HBA_WWN wwn);
 // kCimSerialBytes (the personality, OAS and converged lookups share it).
 inline constexpr size_t kCimSerialBytes = 64;
 uint32_t CimGetAdapterSerialNo(CIMCredentials entry, HBA_WWN wwn, char* serial);
+// Enables (non-zero) or disables the port; '*answer' is the provider's
+// one-byte answer.
+uint32_t CimSetPortEnabled(CIMCredentials entry, HBA_WWN wwn, int32_t enable, uint8_t* answer);
 // The NIC function's QoS record (valid 1, type 1); only "No Limit" converts
 // (to 0).
 uint32_t CimGetQoS(CIMCredentials entry, HBA_WWN mac, core::RM_QoS* qos);
@@ -139,6 +142,12 @@ uint32_t CimSetBootBiosState(CIMCredentials entry, HBA_WWN wwn, uint32_t state);
 uint32_t CimGetLunAttributes(CIMCredentials entry, HBA_WWN wwn, HBA_WWN target, uint64_t lun,
                              RM_LunAttributes* record);
 uint32_t CimGetFcpTargetMapping(CIMCredentials entry, HBA_WWN wwn, RM_TargetMappingList* mapping);
+// The adapter's flash load list: needs the converged provider or an FC
+// provider from 2.0 (else 2; 1 when the version cannot be read). At most
+// RM_LOAD_LIST_MAX_ENTRIES images; the count is those filled plus 1 (the
+// consumers show one less); a field not reported keeps its value.
+uint32_t CimDiagGetLoadListParams(CIMCredentials entry, HBA_WWN wwn, RM_LoadList* list);
+void LoadListFromImages(const kvtcim::Array<kvtcim::CIMInstance>& images, RM_LoadList& list);
 
 // ---- Link reconfiguration, priority levels, virtual-port REPORT LUNS ---------------
 // (CimLinkWrappers.cpp)
@@ -274,7 +283,6 @@ uint32_t CimCNA_GetCEE_Params(CIMCredentials entry, HBA_WWN wwn, dcb::CnaCeePara
 uint32_t CimCNA_SetCEE_Params(CIMCredentials entry, HBA_WWN wwn, dcb::CnaCeeParams* params);
 
 // ---- Adapter personality, event log, dumps (CimAdapterSettingWrappers.cpp) ----
-inline constexpr size_t kCimSerialNumberBytes = kCimSerialBytes;
 // The personality wrappers look the serial number up first (its failure
 // is the answer, no personality request); 7 ends the attempts.
 uint32_t CimGetAdapterPersonalityInfo(CIMCredentials entry, HBA_WWN wwn, void* info);
@@ -369,5 +377,32 @@ uint32_t AdapterPortConfigFromCimInstances(const kvtcim::CIMInstance& current, c
                                            const kvtcim::CIMInstance& pending,
                                            const kvtcim::Array<kvtcim::CIMInstance>& ports,
                                            cnaconfig::AdapterConfigInfo& config);
+
+// ---- Dumps (CimDumpWrappers.cpp) ------------------------------------------------------
+// The host-wide ones (directory, file names, retention) take an all-zero
+// WWN for the host's first FC port, else its first Ethernet port. A dump
+// that timed out (407) is not asked for again.
+uint32_t CimGenerateDump(CIMCredentials entry, HBA_WWN wwn);
+uint32_t CimDeleteDumpFiles(CIMCredentials entry, HBA_WWN wwn);
+// The folder into 'folder' of 'size' bytes (191 when it does not fit).
+uint32_t CimGetDumpDirectory(CIMCredentials entry, HBA_WWN wwn, char* folder, uint32_t size);
+uint32_t CimSetDumpDirectory(CIMCredentials entry, HBA_WWN wwn, const char* folder);
+// 191 at once, with the count, when the list has fewer slots than files.
+uint32_t CimGetDumpFileNames(CIMCredentials entry, HBA_WWN wwn, RM_DumpFileList* list);
+uint32_t CimSetDumpRetentionCount(CIMCredentials entry, HBA_WWN wwn, uint32_t count);
+uint32_t CimGetDumpRetentionCount(CIMCredentials entry, HBA_WWN wwn, uint32_t* count);
+
+// ---- D_Port test (CimDPortWrappers.cpp) ------------------------------------------------
+// The job's id into 'jobId' (the routes' 1,024 bytes).
+uint32_t CimDiagDPortTest(CIMCredentials entry, HBA_WWN wwn, char* jobId);
+// 60 while the job runs (DiagState 2); the job's ErrorCode when it ended in
+// an exception; the phases (at most RM_DPORT_MAX_STAGES, the count as
+// written) once completed. A phase without a result text did not pass.
+uint32_t CimDiagGetResultsDPort(CIMCredentials entry, HBA_WWN wwn, const char* jobId, RM_DiagResultsDPort* results);
+uint32_t DPortResultsFromJob(const kvtcim::CIMInstance& job, const kvtcim::CIMInstance& record,
+                             RM_DiagResultsDPort& results);
+uint8_t DPortPhaseCode(const std::string& phase);
+uint8_t DPortResultCode(const std::string& result);
+uint32_t CimCancelDPortTest(CIMCredentials entry, const char* jobId);
 
 }  // namespace cim

@@ -38,7 +38,6 @@ std::string dashedTail(const std::string& hex16) {
   return out;
 }
 
-json u8s(std::vector<unsigned> v) { return {{"uint8[]", v}}; }
 json u32s(std::vector<unsigned> v) { return {{"uint32[]", v}}; }
 
 const char* protocolName(simhw::FunctionKind k) {
@@ -75,10 +74,10 @@ void adapterData(json& instances, const simhw::Adapter& a) {
       {{"InstanceID", "KVT:PID:" + s},
        {"ActivePID", u8(1)},
        {"ConfiguredPID", u8(1)},
-       {"PIDNumbers", u8s({1, 2, 3})},
+       {"PIDNumbers", {{"uint16[]", {1, 2, 3}}}},
        {"PIDDescriptions", strings({"NIC", "NIC and FCoE", "NIC and iSCSI"})},
-       {"PIDRoCE", u8s({0, 0, 0})},
-       {"PIDNICOnly", u8s({1, 0, 0})}});
+       {"PIDRoCE", {{"boolean[]", {false, false, false}}}},
+       {"PIDNICOnly", {{"boolean[]", {true, false, false}}}}});
   for (const char* kind : {"Current", "Pending", "Available"}) {
     json p = {{"InstanceID", std::string("KVT:") + kind + " Configuration:" + s},
               {"ProfileVersion", u8(5)},
@@ -97,15 +96,15 @@ void adapterData(json& instances, const simhw::Adapter& a) {
               {"ChangeableType", u16(0)}};
     for (const simhw::Port& port : a.ports) {
       std::vector<std::string> names, macs;
-      std::vector<unsigned> numbers;
+      std::vector<int> numbers;
       for (const simhw::Function& f : port.functions) {
         names.push_back(protocolName(f.kind));
-        numbers.push_back(static_cast<unsigned>(std::max(f.pciFunction, 0)));
+        numbers.push_back(std::max(f.pciFunction, 0));
         macs.push_back(macHex(f.mac));
       }
       const std::string n = std::to_string(port.number);
       p["ConfigPort" + n] = strings(names);
-      p["FuncNumPort" + n] = u8s(numbers);
+      p["FuncNumPort" + n] = {{"sint8[]", numbers}};
       p["MACAddrPort" + n] = strings(macs);
     }
     add(instances, "VIVOVUZ_PortConfigData", p);
@@ -242,8 +241,8 @@ void appendClasses(json& c) {
   };
   c.push_back(klass("VIVOVUZ_PersonalitySettingData", "CIM_SettingData"));
   c.push_back(klass("VIVOVUZ_PIDData", "CIM_SettingData", json::array(),
-                    {{"ActivePID", "uint8"}, {"ConfiguredPID", "uint8"}, {"PIDNumbers", "uint8[]"},
-                     {"PIDDescriptions", "string[]"}}));
+                    {{"ActivePID", "uint8"}, {"ConfiguredPID", "uint8"}, {"PIDNumbers", "uint16[]"},
+                     {"PIDDescriptions", "string[]"}, {"PIDRoCE", "boolean[]"}, {"PIDNICOnly", "boolean[]"}}));
   c.push_back(klass("VIVOVUZ_PortConfigData", "CIM_SettingData", json::array(),
                     {{"MaxPorts", "uint8"}, {"PID", "uint8"}, {"MCType", "uint8"}, {"SRIOV", "boolean"},
                      {"MaxFunctionCount", "uint8"}, {"IPLMaxFunctionCount", "uint8"}, {"ChangeableType", "uint16"}}));

@@ -1,40 +1,22 @@
 // The classes and methods the install, diagnostic, dump and log methods
 // read, each checked once with wbemcli (Debian sblim-wbemcli) over HTTP: ei
 // lists what our client lists, cm calls one method of each family.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include "cimclient/Cim.h"
+#include "WbemcliClassTest.h"
 #include "cimsim/Fixtures.h"
-#include "cimsim/TestHost.h"
-#include "cimsim/Wbemcli.h"
 
 using namespace kvtcim;
 
 namespace maintclassestest {
 namespace {
 
-constexpr const char* kUser = "ridu";
-constexpr const char* kPassword = "wbem-Pw2";
-constexpr const char* kNs = "root/korvat";
-
-class MaintClasses : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
-  }
-  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
-                                      const std::string& method = "") {
-    return cimsim::wbemcliRun(host.httpPort, kUser, kPassword, kNs, op, path, "", method);
-  }
-  static std::string prefix(const cimsim::TestHost& host) { return cimsim::wbemcliPrefix(host.httpPort, kNs); }
-};
+class MaintClasses : public cimsim::WbemcliClassTest {};
+using Account = cimsim::WbemcliClassTest;
 
 nlohmann::json bridgeChipHost() {
   cimsim::HostProfile p;
   p.hostName = "cee-host";
-  p.user = kUser;
-  p.password = kPassword;
+  p.user = Account::kUser;
+  p.password = Account::kPassword;
   return cimsim::fixtureFromLab(simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(), p);
 }
 
@@ -55,7 +37,7 @@ TEST_F(MaintClasses, EnumeratedAsOurClientSeesThem) {
   for (const Host& h : hosts) {
     cimsim::TestHost host(h.fixture);
     CIMClient ours;
-    ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    connect(ours, host);
     for (const char* cls : h.classes) {
       const std::vector<std::string> ei = run(host, "ei", cls);
       const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
@@ -87,10 +69,10 @@ TEST_F(MaintClasses, OneMethodOfEachFamily) {
   for (const Call& c : calls) {
     cimsim::TestHost host(c.fixture);
     CIMClient ours;
-    ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    connect(ours, host);
     const Array<CIMObjectPath> paths = ours.enumerateInstanceNames(kNs, c.cls);
     ASSERT_GT(paths.size(), 0u) << c.cls;
-    const std::vector<std::string> cm = run(host, "cm", paths[0].toString().getCString(), c.method);
+    const std::vector<std::string> cm = run(host, "cm", paths[0].toString().getCString(), "", c.method);
     ASSERT_FALSE(cm.empty()) << c.method;
     EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
   }

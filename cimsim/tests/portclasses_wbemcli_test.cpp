@@ -2,41 +2,17 @@
 // once with wbemcli (Debian sblim-wbemcli) over HTTP: ei lists what our
 // client lists, ai follows the node-WWN connector and the virtual ports'
 // association, cm calls the parameter service and the converged install.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include "cimclient/Cim.h"
+#include "WbemcliClassTest.h"
 #include "cimsim/Fixtures.h"
-#include "cimsim/TestHost.h"
-#include "cimsim/Wbemcli.h"
 
 using namespace kvtcim;
 
 namespace {
 
-constexpr const char* kPortClassesUser = "ridu";
-constexpr const char* kPortClassesPassword = "wbem-Pw1";
-constexpr const char* kNs = "root/korvat";
-
-class PortClasses : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
-  }
-
-  // wbemcli's lines for an operation on a host, and the start of its paths.
-  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
-                                      const std::string& option = "", const std::string& method = "") {
-    return cimsim::wbemcliRun(host.httpPort, kPortClassesUser, kPortClassesPassword, kNs, op, path, option, method);
-  }
-  static std::string prefix(const cimsim::TestHost& host) { return cimsim::wbemcliPrefix(host.httpPort, kNs); }
-  static void connect(CIMClient& c, const cimsim::TestHost& host) {
-    c.connect("127.0.0.1", host.httpPort, kPortClassesUser, kPortClassesPassword);
-  }
-};
+class PortClasses : public cimsim::WbemcliClassTest {};
 
 TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
-  nlohmann::json fc = cimsim::baseFixture(cimsim::BaseHost::Fc, kPortClassesUser, kPortClassesPassword);
+  nlohmann::json fc = cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword);
   for (const char* cls : {"CIM_TapeDrive", "CIM_SCSIArbitraryLogicalUnit"})
     fc["instances"].push_back({{"class", cls},
                                {"properties",
@@ -53,9 +29,9 @@ TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
        {"CIM_FCPortStatistics", "REDIVU_DriverParams", "REDIVU_DriverParamGlobal", "REDIVU_FCHBADriverParamService",
         "REDIVU_SoftwareIdentity", "REDIVU_PhysicalConnector", "CIM_StorageExtent", "CIM_scsiarbitrarylogicalunit",
         "CIM_TapeDrive"}},
-      {cimsim::baseFixture(cimsim::BaseHost::Converged, kPortClassesUser, kPortClassesPassword),
+      {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
        {"VIVOVUZ_DriverParameterSettingData", "VIVOVUZ_SoftwareIdentity", "VIVOVUZ_FCPortStatistics"}},
-      {cimsim::methodFixture("vports", kPortClassesUser, kPortClassesPassword),
+      {cimsim::methodFixture("vports", kUser, kPassword),
        {"REDIVU_VirtualFCPort", "REDIVU_VirtualSCSIProtocolTargetEndpoint", "REDIVU_VirtualStorageVolume",
         "CIM_HostedDependency"}},
   };
@@ -77,7 +53,7 @@ TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
 }
 
 TEST_F(PortClasses, AssociationsAndMethods) {
-  cimsim::TestHost fc(cimsim::baseFixture(cimsim::BaseHost::Fc, kPortClassesUser, kPortClassesPassword));
+  cimsim::TestHost fc(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
   CIMClient ours;
   connect(ours, fc);
   const Array<CIMObjectPath> ports = ours.enumerateInstanceNames(kNs, "REDIVU_FCPort");
@@ -97,7 +73,7 @@ TEST_F(PortClasses, AssociationsAndMethods) {
   ASSERT_EQ(cm.size(), 1u);
   EXPECT_NE(cm[0].find("SetDriverParameter: 0"), std::string::npos) << cm[0];
 
-  cimsim::TestHost vports(cimsim::methodFixture("vports", kPortClassesUser, kPortClassesPassword));
+  cimsim::TestHost vports(cimsim::methodFixture("vports", kUser, kPassword));
   CIMClient v;
   connect(v, vports);
   const Array<CIMObjectPath> physical = v.enumerateInstanceNames(kNs, "REDIVU_FCPort");
@@ -106,7 +82,7 @@ TEST_F(PortClasses, AssociationsAndMethods) {
   EXPECT_EQ(hosted.size(), 3u);
   EXPECT_EQ(hosted.size(), v.associators(kNs, physical[0], "CIM_HostedDependency").size());
 
-  cimsim::TestHost cna(cimsim::baseFixture(cimsim::BaseHost::Converged, kPortClassesUser, kPortClassesPassword));
+  cimsim::TestHost cna(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
   CIMClient c;
   connect(c, cna);
   const Array<CIMObjectPath> install = c.enumerateInstanceNames(kNs, "VIVOVUZ_SoftwareInstallationService");

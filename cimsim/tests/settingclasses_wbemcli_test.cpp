@@ -1,40 +1,16 @@
 // The classes and methods the WWN, SCSI data, OAS, CEE and link methods
 // read, each checked once with wbemcli (Debian sblim-wbemcli) over HTTP: ei
 // lists what our client lists, cm calls one method of each family.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include "cimclient/Cim.h"
+#include "WbemcliClassTest.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/StorageFixtures.h"
-#include "cimsim/TestHost.h"
-#include "cimsim/Wbemcli.h"
 
 using namespace kvtcim;
 
 namespace settingclassestest {
 namespace {
 
-constexpr const char* kUser = "ridu";
-constexpr const char* kPassword = "wbem-Pw1";
-constexpr const char* kNs = "root/korvat";
-
-class SettingClasses : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
-  }
-
-  // wbemcli's lines for an operation on a host, and the start of its paths.
-  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
-                                      const std::string& option = "", const std::string& method = "") {
-    return cimsim::wbemcliRun(host.httpPort, kUser, kPassword, kNs, op, path, option, method);
-  }
-  static std::string prefix(const cimsim::TestHost& host) { return cimsim::wbemcliPrefix(host.httpPort, kNs); }
-  static void connect(CIMClient& c, const cimsim::TestHost& host) {
-    c.connect("127.0.0.1", host.httpPort, kUser, kPassword);
-  }
-};
+class SettingClasses : public cimsim::WbemcliClassTest {};
 
 TEST_F(SettingClasses, EnumeratedAsOurClientSeesThem) {
   cimsim::HostProfile cee;

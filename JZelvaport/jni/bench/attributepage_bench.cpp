@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,12 @@ int main(int argc, char** argv) {
 
   std::string classPath = std::string("-Djava.class.path=") + jnitest::kFixturesJar;
   std::string libraryPath = std::string("-Djava.library.path=") + jnitest::kStageCommon + ":" + jnitest::kHarnessDir;
-  JavaVMOption options[2] = {{classPath.data(), nullptr}, {libraryPath.data(), nullptr}};
-  JavaVMInitArgs init{JNI_VERSION_1_8, 2, options, JNI_FALSE};
+  // A heap of fixed size, touched at start: growing it and first touches of
+  // its pages would be counted against the Java side's blocks only.
+  std::string heapMin = "-Xms256m", heapMax = "-Xmx256m", preTouch = "-XX:+AlwaysPreTouch";
+  JavaVMOption options[] = {{classPath.data(), nullptr}, {libraryPath.data(), nullptr}, {heapMin.data(), nullptr},
+                            {heapMax.data(), nullptr}, {preTouch.data(), nullptr}};
+  JavaVMInitArgs init{JNI_VERSION_1_8, static_cast<jint>(std::size(options)), options, JNI_FALSE};
   JavaVM* vm = nullptr;
   if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&g_env), &init) != JNI_OK) {
     std::fprintf(stderr, "attributepage_bench: no VM\n");

@@ -1,5 +1,6 @@
 #include "frame/Frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -106,12 +107,17 @@ void Call::Fill(jbyteArray array, const uint8_t* data, jsize n) {
   env_->ReleaseByteArrayElements(array, elements, 0);
 }
 
-jbyteArray Call::Bytes(const uint8_t* data, jsize n) {
+jbyteArray Call::NewBytes(jsize n) {
   jbyteArray array = env_->NewByteArray(n);
   if (array == nullptr) {
     env_->ExceptionClear();
     Throw(kStatusJniObjectAlloc);
   }
+  return array;
+}
+
+jbyteArray Call::Bytes(const uint8_t* data, jsize n) {
+  jbyteArray array = NewBytes(n);
   Fill(array, data, n);
   return array;
 }
@@ -133,8 +139,20 @@ jintArray Call::Ints(const uint32_t* data, jsize n) {
 }
 
 jstring Call::Text(std::string_view field, uint32_t failStatus) {
-  const std::string text = ModifiedUtf8(field);
-  jstring string = env_->NewStringUTF(text.c_str());
+  field = field.substr(0, field.find('\0'));
+  // A short plain-ASCII text is already modified UTF-8 and only needs its NUL.
+  char ascii[256];
+  std::string converted;
+  const char* text = ascii;
+  if (field.size() < sizeof ascii &&
+      std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::memcpy(ascii, field.data(), field.size());
+    ascii[field.size()] = '\0';
+  } else {
+    converted = ModifiedUtf8(field);
+    text = converted.c_str();
+  }
+  jstring string = env_->NewStringUTF(text);
   if (string == nullptr) {
     env_->ExceptionClear();
     Throw(failStatus);

@@ -32,6 +32,8 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The arguments of one Call*MethodA call, in order.
 class Args {
  public:
+  Args() = default;
+  explicit Args(size_t capacity) { values_.reserve(capacity); }
   Args& obj(jobject v) { return add([&](jvalue& j) { j.l = v; }); }
   Args& i(int32_t v) { return add([&](jvalue& j) { j.i = v; }); }
   Args& z(bool v) { return add([&](jvalue& j) { j.z = v ? JNI_TRUE : JNI_FALSE; }); }
@@ -72,6 +74,7 @@ class Call {
   // Builders: a null result is 1003 (after ExceptionClear).
   jobject New(jclass cls, jmethodID ctor, const Args& args = {});
   jbyteArray Bytes(const uint8_t* data, jsize n);
+  jbyteArray NewBytes(jsize n);  // zeros
   jintArray Ints(const uint32_t* data, jsize n);
   // 'failStatus' where a method maps a failed string otherwise.
   jstring Text(std::string_view field, uint32_t failStatus = kStatusJniObjectAlloc);

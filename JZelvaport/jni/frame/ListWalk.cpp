@@ -38,28 +38,36 @@ const uint8_t* findTlv(const RM_AttributeList* list, size_t bytes, uint16_t id, 
 
 AttributeList::AttributeList(const void* buffer, size_t bufferBytes, uint32_t sizeWritten)
     : base_(static_cast<const uint8_t*>(buffer)) {
+  heads_.fill(kNone);
   const size_t bytes = std::min<size_t>(bufferBytes, sizeWritten);
   if (base_ == nullptr || bytes < 4) return;
   uint32_t count;
   std::memcpy(&count, base_, sizeof count);
   entries_.reserve(std::min<size_t>(count, (bytes - 4) / 4));
+  std::array<uint32_t, kBuckets> tails{};  // each bucket's last entry
   size_t at = 4;
   for (uint32_t i = 0; i < count && at + 4 <= bytes; ++i) {
     const uint16_t length = LoadU16(base_ + at + 2);
     // An entry past the bytes ends the walk: nothing after it is reached.
     if (at + 4 + length > bytes) break;
-    entries_.push_back({LoadU16(base_ + at), length, static_cast<uint32_t>(at + 4)});
+    const uint16_t id = LoadU16(base_ + at);
+    const auto index = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({id, length, static_cast<uint32_t>(at + 4), kNone});
+    const size_t bucket = id % kBuckets;
+    if (heads_[bucket] == kNone)
+      heads_[bucket] = index;
+    else
+      entries_[tails[bucket]].next = index;
+    tails[bucket] = index;
     at += 4 + static_cast<size_t>(length);
   }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.at < b.at; });
 }
 
 std::optional<std::span<const uint8_t>> AttributeList::find(uint16_t id) const {
-  const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
-                                   [](const Entry& e, uint16_t wanted) { return e.id < wanted; });
-  if (it == entries_.end() || it->id != id) return std::nullopt;
-  return std::span<const uint8_t>(base_ + it->at, it->length);
+  // A bucket holds its entries in list order: the first one with the id is the list's first.
+  for (uint32_t k = heads_[id % kBuckets]; k != kNone; k = entries_[k].next)
+    if (entries_[k].id == id) return std::span<const uint8_t>(base_ + entries_[k].at, entries_[k].length);
+  return std::nullopt;
 }
 
 std::optional<std::span<const uint8_t>> AttributeList::bytes(uint16_t id, size_t n) const {

@@ -3,6 +3,7 @@
 // never leaves the bytes the caller names (the buffer, or less when the
 // library wrote back a smaller size), whatever the count and lengths claim.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,13 +38,17 @@ class AttributeList {
   std::optional<std::string_view> text(uint16_t id) const;
 
  private:
+  static constexpr size_t kBuckets = 256;  // by the id's low byte: one list's ids rarely share it
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
   struct Entry {
     uint16_t id;
     uint16_t length;
-    uint32_t at;  // the value's offset
+    uint32_t at;    // the value's offset
+    uint32_t next;  // the next entry of the bucket, in list order
   };
   const uint8_t* base_;
-  std::vector<Entry> entries_;  // by id, then by place: the first entry of an id first
+  std::vector<Entry> entries_;  // in list order
+  std::array<uint32_t, kBuckets> heads_;  // each bucket's first entry
 };
 
 }  // namespace jnibridge

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "frame/Frame.h"
@@ -195,36 +195,43 @@ struct WwnMaker {
 };
 
 // The page's strings: a text several parameters carry (a default, mostly)
-// is made once and handed to each of them.
+// is made once and handed to each of them. A page has at most 72 texts, so
+// the open-addressed table never fills.
 class PageTexts {
  public:
   PageTexts(Call& call, uint32_t failure) : call_(call), failure_(failure) {}
   // 'text' must live as long as the page (a list value or a row's default).
+  static constexpr size_t kSlots = 128;
   jstring Get(std::string_view text) {
-    for (const auto& [made, string] : made_)
-      if (made == text) return string;
-    jstring string = call_.Text(text, failure_);
-    made_.emplace_back(text, string);
-    return string;
+    size_t k = std::hash<std::string_view>{}(text) % kSlots;
+    for (; slots_[k].string != nullptr; k = (k + 1) % kSlots)
+      if (slots_[k].text == text) return slots_[k].string;
+    slots_[k] = {text, call_.Text(text, failure_)};
+    return slots_[k].string;
   }
 
  private:
+  struct Slot {
+    std::string_view text;
+    jstring string = nullptr;
+  };
   Call& call_;
   uint32_t failure_;
-  std::vector<std::pair<std::string_view, jstring>> made_;
+  std::array<Slot, kSlots> slots_{};
 };
 
 // The setter's arguments from the rows; WWN objects first, then the rest.
 template <size_t N>
 Args Build(Call& call, const std::array<Param, N>& params, const AttributeList& list, const WwnMaker* wwns,
            uint32_t textFailure) {
+  static_assert(N < PageTexts::kSlots);
   PageTexts texts(call, textFailure);
   std::array<jobject, N> objects{};
   for (size_t k = 0; k < N; ++k)
     if (params[k].form == Form::Wwn) objects[k] = wwns->Make(call, list, params[k].id);
   Temperature temperature;
   bool temperatureRead = false;
-  Args args;
+  Args args(N);
   for (size_t k = 0; k < N; ++k) {
     const Param& p = params[k];
     switch (p.form) {
@@ -286,10 +293,7 @@ jint ReadPage(Call& call, const Page& page, const std::array<Param, N>& params, 
   jclass holderClass = call.FindClass(page.holderClass);
   call.Method(holderClass, "<init>", "()V");
   jmethodID setter = call.Method(holderClass, page.setter, page.descriptor.c_str());
-  if (page.wwns) {
-    static const uint8_t kZero[8] = {};
-    wwns.bytes = call.Bytes(kZero, 8);
-  }
+  if (page.wwns) wwns.bytes = call.NewBytes(8);
   const auto [host, port] = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
   call.Need(holder);
 

@@ -55,6 +55,15 @@ TEST(ListWalk, FindsTheFirstEntryOfAnIdAndLeavesTheOutputsWhenMissing) {
   EXPECT_EQ(found->data(), list.data() + 4 + 6 + 4);
   EXPECT_EQ(found->size(), 4u);
   EXPECT_FALSE(indexed.find(0x203).has_value());
+  // Ids of one low byte (the index's buckets), each repeated: the first of each id, as findTlv finds it.
+  const auto shared = Build({{0x301, {1}}, {0x201, {2, 2}}, {0x101, {3}}, {0x201, {4}}, {0x301, {5, 5, 5}}});
+  const AttributeList sharedIndex(shared.data(), shared.size(), static_cast<uint32_t>(shared.size()));
+  for (uint16_t id : {0x101, 0x201, 0x301, 0x401}) {
+    const auto* value = jnibridge::findTlv(reinterpret_cast<const RM_AttributeList*>(shared.data()), shared.size(),
+                                           id, &length, &status);
+    const auto viaIndex = sharedIndex.find(id);
+    EXPECT_EQ(viaIndex ? viaIndex->data() : nullptr, value) << std::hex << id;
+  }
 }
 
 TEST(ListWalk, StaysWithinTheBufferAndTheSizeWrittenBack) {

@@ -232,7 +232,7 @@ std::vector<RouteRow> CimRoutes::Rows() {
       {"RM_CNA_FCOE_GetFcfList", [=] { return RM_CNA_FCOE_GetFcfList(h, kRoutePort, r); },
        {Line("CimCNA_FCOE_GetFcfList", p + ", &record")}},
       {"RM_SetPortEnabled", [=, this] { return RM_SetPortEnabled(h, kRoutePort, 1, &value_); },
-       {Line("CimSetPortEnabled", p + ", 1, &value")}},
+       {Line("CimSetPortEnabled", p + ", 1, ?")}},
       {"RM_GetQoS", [=] { return RM_GetQoS(h, kRoutePort, r); }, {Line("CimGetQoS", p + ", &record")}},
       {"RM_ListProfiles", [=] { return RM_ListProfiles(h, kRoutePort, r); }, {Line("CimListProfiles", p + ", &record")}},
       {"RM_GetAdapterPersonalityInfo", [=] { return RM_GetAdapterPersonalityInfo(h, kRoutePort, r); },

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ class ManualClock {
   // clock on by each of 'steps' in turn: the call must still wait after
   // every step but the last, and end after the last. The call's status;
   // elapsedMs() tells how far the clock moved while it ran.
-  uint32_t Run(const std::function<uint32_t()>& call, std::initializer_list<uint64_t> steps) {
+  uint32_t Run(const std::function<uint32_t()>& call, const std::vector<uint64_t>& steps) {
     const uint64_t start = clock_.tickMs();
     std::atomic<bool> done{false};
     uint32_t status = 0xDEADu;

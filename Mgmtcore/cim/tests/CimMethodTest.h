@@ -105,6 +105,18 @@ inline FcPorts fcPorts(cimsim::BaseHost host = cimsim::BaseHost::Fc) {
           cimsim::wwnHex(a.ports[0].functions[0].fc.wwnn), a.serial};
 }
 
+// The FC base lab under a provider of this version.
+inline json fcHostOfProvider(uint16_t major, uint16_t revision, uint16_t minor = 0) {
+  cimsim::HostProfile p;
+  p.hostName = "fc-host";
+  p.user = kUser;
+  p.password = kPassword;
+  p.providerMajor = major;
+  p.providerMinor = minor;
+  p.providerRevision = revision;
+  return cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Fc), p);
+}
+
 // A host with an FC board carrying the older FCoE chip (two ports).
 inline simhw::Lab ceeLab() { return simhw::LabBuilder().fcAdapter("cee0", 0xFE05, 2).build(); }
 inline json ceeHost() {

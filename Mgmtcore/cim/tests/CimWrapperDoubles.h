@@ -78,11 +78,9 @@ class ScopedWrapperDoubles {
  public:
   explicit ScopedWrapperDoubles(WrapperLog& log) {
     cim::CimWrapperCalls doubles;
-#define KVT_CIM_BUILT(name) doubles.name = WrapperDouble<decltype(doubles.name)>::Make(#name, log);
-#define KVT_CIM_PENDING(name, parameters) KVT_CIM_BUILT(name)
+#define KVT_CIM_CALL(name) doubles.name = WrapperDouble<decltype(doubles.name)>::Make(#name, log);
 #include "cim/CimWrapperCalls.def"
-#undef KVT_CIM_BUILT
-#undef KVT_CIM_PENDING
+#undef KVT_CIM_CALL
     cim::WrapperCallsSeam().Install(doubles);
   }
   ~ScopedWrapperDoubles() { cim::WrapperCallsSeam().Reset(); }

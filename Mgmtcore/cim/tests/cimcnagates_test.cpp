@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CimWrapperTest.h"
-#include "cim/CimFileTransferSeam.h"
+#include "cim/CimFileTransfer.h"
 
 using namespace cimtest;
 using namespace cim;
@@ -30,15 +30,15 @@ json GateOlderProvider(unsigned major) {
 // An upload installed for one case: its calls and its answer.
 struct GateUpload {
   explicit GateUpload(uint32_t answer, std::string stored = "/tmp/image") {
-    CimFileTransfer t;
+    CimUploadHooks t;
     t.upload = [this, answer, stored](const CIMCredentials&, const char* local, char* out) {
       paths.push_back(local);
-      if (answer == kStatusOk) std::snprintf(out, kCimTransferPathBytes, "%s", stored.c_str());
+      if (answer == kStatusOk) std::snprintf(out, kCimTargetPathBytes, "%s", stored.c_str());
       return answer;
     };
-    CimFileTransferHooks().Install(t);
+    CimUploadHooksSeam().Install(t);
   }
-  ~GateUpload() { CimFileTransferHooks().Reset(); }
+  ~GateUpload() { CimUploadHooksSeam().Reset(); }
   GateUpload(const GateUpload&) = delete;
   GateUpload& operator=(const GateUpload&) = delete;
   std::vector<std::string> paths;

@@ -1,6 +1,6 @@
 // The converged wrappers against the stand-in: the older FCoE chip's
-// parameters, the adapter serial number, virtual functions, dead NIC ports
-// and network boot.
+// parameters, the adapter serial number, virtual functions, dead NIC ports,
+// network boot and the EFD, core and FAT dumps.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,11 +89,11 @@ TEST(CimOstrelWrappers, ParametersFirmwareVersionAndSets) {
 TEST(CimSerialWrapper, SerialOfThePortsAdapter) {
   const ConvergedPorts p = convergedPorts();
   MethodHost h(baseHost(cimsim::BaseHost::Converged));
-  char serial[kCimSerialNumberBytes] = {};
+  char serial[kCimSerialBytes] = {};
   ASSERT_EQ(CimGetAdapterSerialNo(entryOf(h), portId(p.fcoe0), serial), 0u);
   EXPECT_EQ(std::string(serial).substr(0, p.serial.size()), p.serial);
   h.Forget();
-  char none[kCimSerialNumberBytes] = "kept";
+  char none[kCimSerialBytes] = "kept";
   EXPECT_EQ(CimGetAdapterSerialNo(entryOf(h), portId("FFFFFFFFFFFFFFFF"), none), 1u);
   EXPECT_STREQ(none, "") << "the buffer is cleared before the lookup";
 }
@@ -191,4 +191,32 @@ TEST(CimNetbootWrapper, OneModifyOfTheSetting) {
   h.Forget();
   EXPECT_EQ(CimSetNetbootParams(entryOf(h), portId("FFFFFFFFFFFF0000"), 2, nullptr), 412u);
   EXPECT_EQ(h.Count("ModifyInstance"), 0u);
+}
+
+TEST(CimConvergedDumpWrappers, EfdCoreAndFatDumps) {
+  const ConvergedPorts p = convergedPorts();
+  json fixture = baseHost(cimsim::BaseHost::Converged);
+  MethodHost h(fixture);
+  ASSERT_EQ(CimGenerateEfdDump(entryOf(h), portId(p.nic0), 1, 0), 0u);
+  const std::vector<json> efd = h.Requests("InvokeMethod", "GenerateExtFATDump");
+  ASSERT_EQ(efd.size(), 1u);
+  EXPECT_EQ(paramsOf(efd[0])[1], std::make_pair(std::string("SSMode"), std::string("\"RAM\"")));
+  // Empty options ask for a live dump; the caller's text is not written.
+  char options[16] = "";
+  ASSERT_EQ(CimGenerateCoreDump(entryOf(h), portId(p.nic0), options), 0u);
+  EXPECT_STREQ(options, "");
+  const std::vector<json> cores = h.Requests("InvokeMethod", "GenerateCoreDump");
+  ASSERT_EQ(cores.size(), 1u);
+  EXPECT_EQ(paramsOf(cores[0])[1], std::make_pair(std::string("Options"), std::string("\"live\"")));
+  // The FAT dump of a NIC port, and of a port whose type cannot be read.
+  ASSERT_EQ(CimRetrieveFATDump(entryOf(h), portId(p.nic0)), 0u);
+  ASSERT_EQ(CimRetrieveFATDump(entryOf(h), portId("FFFFFFFFFFFFFFFF")), 0u);
+  const std::vector<json> fat = h.Requests("InvokeMethod", "RetrieveFATDump");
+  ASSERT_EQ(fat.size(), 2u);
+  EXPECT_TRUE(paramsOf(fat[1]).empty()) << "no logical port of that text";
+  // A provider's refusal of the EFD dump ends it: only an exception is retried.
+  methodScript(fixture, "VIVOVUZ_DumpService", "GenerateExtFATDump")["return"] = 40108;
+  MethodHost r(fixture);
+  EXPECT_EQ(CimGenerateEfdDump(entryOf(r), portId(p.nic0), 0, 0), 108u);
+  EXPECT_EQ(r.Count("InvokeMethod", "GenerateExtFATDump"), 1u);
 }

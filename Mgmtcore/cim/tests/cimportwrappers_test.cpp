@@ -89,7 +89,7 @@ TEST(CimPortAttributesFromCim, ClassesFc4TypesFabricAndTheRest) {
     EXPECT_EQ(r.PortFc4TypesSupported[i], i == 2 ? 0x01 : i == 3 ? 0x20 : 0x00) << i;
   EXPECT_EQ(r.PortSupportedClassofService, 0x5Fu);
   EXPECT_EQ(hex8(r.FabricName), "FFFFFFFFFFFFFFFF") << "no FabricName";
-  EXPECT_EQ(field(r.ConfiguredPortSpeed), "Not Available") << "the feature list is not available";
+  EXPECT_EQ(field(r.ConfiguredPortSpeed), "16 Gb") << "feature 200 of the FC provider's list";
   EXPECT_EQ(r.PortMaxFrameSize, 0x800u);
   EXPECT_EQ(field(r.OSDeviceName), "vmhba7");
   EXPECT_EQ(r.PortKind, kCimPortTypeFc);

@@ -344,21 +344,6 @@ TEST(CimVpdImage, FruEntriesAtTheirOffsets) {
   EXPECT_EQ(short200[194], 0xEE) << "CF does not fit";
 }
 
-template <class... Args>
-uint32_t CallWithNothing(const std::function<uint32_t(Args...)>& wrapper) {
-  return wrapper(Args{}...);
-}
-
-// A wrapper this build does not have answers 2, without a session.
-TEST(CimWrapperCalls, AWrapperNotBuiltYetAnswersNotSupported) {
-  const cim::CimWrapperCalls calls = cim::DefaultCimWrapperCalls();
-#define KVT_CIM_BUILT(name)
-#define KVT_CIM_PENDING(name, parameters) EXPECT_EQ(CallWithNothing(calls.name), kStatusNotSupported) << #name;
-#include "cim/CimWrapperCalls.def"
-#undef KVT_CIM_BUILT
-#undef KVT_CIM_PENDING
-}
-
 // The routes over doubled wrappers: the record their port type asks for,
 // and a failing query as the answer.
 class CimListRoutes : public ::testing::Test {

@@ -70,17 +70,6 @@ TEST(CimTargets, OneEntryPerTargetOfThePort) {
   throwsFailed([&] { u.GetTargetInfo(str(ports.port0), four.as<RM_NodeInfoList>()); });
 }
 
-// The FC lab on a provider of the given version.
-json fcHostOfProvider(uint16_t major, uint16_t revision) {
-  cimsim::HostProfile p;
-  p.hostName = "fc-host";
-  p.user = kUser;
-  p.password = kPassword;
-  p.providerMajor = major;
-  p.providerRevision = revision;
-  return cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Fc), p);
-}
-
 TEST(CimLuns, EachLunOnceWithTheProvidersFieldAndItsMaskBytes) {
   struct Row {
     const char* what;

@@ -43,16 +43,22 @@ TEST(CimStorageWrappers, AttemptRules) {
     EXPECT_EQ(h.Count("Associators"), 1u);
   }
   {
-    // REPORT LUNS: 191 ends the attempts, with the length the list needs.
+    // REPORT LUNS: 191 ends the attempts, with a length that has room for
+    // every device of the host; the list then holds the pair's LUNs, as
+    // many as the LUN list counts.
     MethodHost h(baseHost(cimsim::BaseHost::Fc));
     const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
     const HBA_WWN target = portId(cimsim::wwnHex(lab.adapters[0].ports[0].functions[0].fc.targets[0].wwpn));
     std::vector<uint8_t> small(12, 0);
     EXPECT_EQ(CimScsiReportLUNs(entryOf(h), portId(ports.port0), target, small.data(), 12), 191u);
-    EXPECT_NE(small[3], 0) << "the length the list needs";
+    const uint32_t needed = uint32_t{small[2]} << 8 | small[3];
+    std::vector<uint8_t> whole(8 + needed, 0);
+    ASSERT_EQ(CimScsiReportLUNs(entryOf(h), portId(ports.port0), target, whole.data(), 8 + needed), 0u);
     ListBuffer<RM_LunEntry> luns(1);
     EXPECT_EQ(CimGetLunList(entryOf(h), portId(ports.port0), target, luns.as<RM_LunList>()), 191u);
     EXPECT_EQ(luns.count(), 2u);
+    EXPECT_EQ(whole[3], 8 * luns.count());
+    EXPECT_GT(needed, 8 * luns.count()) << "the host has devices of other pairs";
   }
 }
 

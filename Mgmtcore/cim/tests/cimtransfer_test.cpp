@@ -1,9 +1,16 @@
 // Files with a CIM host over HTTPS against the stand-in's file service and
-// its test CA: the upload's target path and refusals, the TLS trust, the
-// bounds on the platform clock, and no password in any trace.
+// its test CA: the upload's target path and refusals, the dump download
+// from the dump directory's datastore, the firmware download by the
+// provider's way, the TLS trust, the bounds on the platform clock, and no
+// password in any trace.
+#include <filesystem>
+#include <optional>
+
 #include "CimWrapperTest.h"
 #include "cim/CimFileTransfer.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
+#include "testsupport/TempRoot.h"
 
 using namespace cimtest;
 using namespace cim;
@@ -30,6 +37,13 @@ struct FileHost {
   }
   cimsim::TestHost host;
 };
+
+std::vector<json> MethodRequests(const FileHost& f, const std::string& method) {
+  std::vector<json> out;
+  for (const json& r : f.host.server.requests())
+    if (r.value("operation", "") == "InvokeMethod" && r.value("method", "") == method) out.push_back(r);
+  return out;
+}
 
 void writeLocal(const std::string& windowsPath, const std::string& bytes) {
   const std::filesystem::path p = plat::hostPath(windowsPath);
@@ -133,6 +147,156 @@ TEST(CimUpload, BoundedOnThePlatformClock) {
     EXPECT_LT(clock.tickMs() - start, 3000u);
     f.host.server.stop();
   }
+}
+
+// ---- Dump file download ----------------------------------------------------------
+
+constexpr const char* kDumpFolder = "C:\\Program Files\\Korvat\\Dump";
+
+std::string localDump(const std::string& name) {
+  return kvttest::readFile(plat::hostPath(std::string(kDumpFolder) + "\\" + name));
+}
+size_t filesInDumpFolder() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(plat::hostPath(kDumpFolder)),
+                                           std::filesystem::directory_iterator()));
+}
+
+// The FC host whose dump directory is 'directory' (none: not reported).
+json dumpHost(const std::optional<std::string>& directory) {
+  json fixture = baseHost(cimsim::BaseHost::Fc);
+  json& data = instanceWith(fixture, "REDIVU_DumpData", "InstanceID", "REDIVU:DumpData")["properties"];
+  if (directory) data["DumpDirectory"] = *directory;
+  else data.erase("DumpDirectory");
+  return fixture;
+}
+
+TEST(CimDumpDownload, FolderAndStoreFromTheDumpDirectory) {
+  std::filesystem::create_directories(plat::hostPath(kDumpFolder));
+  const HBA_WWN port = portId(fcPorts().port0);
+  struct Row {
+    const char* directory;
+    const char* stored;  // the file service's path
+    const char* sent;    // the request's path and query
+  };
+  const Row rows[] = {
+      {"/vmfs/volumes/datastore1/dumps/hba", "/vmfs/volumes/datastore1/dumps/hba/a.dmp",
+       "/folder/dumps/hba/a.dmp?dsName=datastore1"},
+      {"//datastore2/x", "/vmfs/volumes/datastore2/x/a.dmp", "/folder/x/a.dmp?dsName=datastore2"},
+      {"datastore3", "/vmfs/volumes/datastore3/a.dmp", "/folder/a.dmp?dsName=datastore3"},
+      {"datastore3/", "/vmfs/volumes/datastore3/a.dmp", "/folder/a.dmp?dsName=datastore3"},
+  };
+  for (const Row& row : rows) {
+    FileHost f(dumpHost(row.directory));
+    f.host.server.putFile(row.stored, std::string("dump of ") + row.directory);
+    ASSERT_EQ(DownloadDumpFileFromCimHost(f.entry(), port, kDumpFolder, "a.dmp"), 0u) << row.directory;
+    EXPECT_EQ(localDump("a.dmp"), std::string("dump of ") + row.directory);
+    const std::vector<json> gets = f.fileRequests("GET");
+    ASSERT_EQ(gets.size(), 1u) << row.directory;
+    EXPECT_EQ(gets[0]["path"], row.sent);
+    EXPECT_EQ(gets[0]["status"], 200);
+  }
+  EXPECT_EQ(filesInDumpFolder(), 1u) << "no partial file left";
+}
+
+TEST(CimDumpDownload, FailuresKeepNoFileAndAnOlderOneIntact) {
+  RmLog log(0xFFFFFFFFu);
+  std::filesystem::create_directories(plat::hostPath(kDumpFolder));
+  const HBA_WWN port = portId(fcPorts().port0);
+  cimsim::TestCa foreign("a CA nobody trusts here");
+  const std::string foreignFile = plat::rootPath("foreign-ca.pem").string();
+  foreign.writeCert(foreignFile);
+  struct Row {
+    const char* what;
+    std::function<void(FileHost&)> arrange;
+    size_t gets;
+  };
+  const Row rows[] = {
+      {"404", [](FileHost&) {}, 2},
+      {"a 500 page",
+       [](FileHost& f) {
+         f.host.server.putFile("/vmfs/volumes/d1/a.dmp", "dump");
+         cimsim::Fault e = fault("fileStatus", "GET", "", 500);
+         e.body = "<html>error</html>";
+         f.host.server.addFault(e);
+       },
+       2},
+      {"another CA",
+       [&](FileHost& f) {
+         f.host.server.putFile("/vmfs/volumes/d1/a.dmp", "dump");
+         setCaBundle(foreignFile);
+       },
+       0},
+  };
+  for (const Row& row : rows) {
+    FileHost f(dumpHost("/vmfs/volumes/d1"));
+    row.arrange(f);
+    writeLocal(std::string(kDumpFolder) + "\\a.dmp", "older");
+    EXPECT_EQ(DownloadDumpFileFromCimHost(f.entry(), port, kDumpFolder, "a.dmp"), 174u) << row.what;
+    EXPECT_EQ(f.fileRequests("GET").size(), row.gets) << "two attempts: " << row.what;
+    EXPECT_EQ(localDump("a.dmp"), "older") << row.what;
+    EXPECT_EQ(filesInDumpFolder(), 1u) << "no partial file left: " << row.what;
+  }
+  // Refused before any request: a name that is not plain, a local path
+  // past 255 characters; a dump directory that cannot be read: 27 at once.
+  FileHost f(dumpHost("/vmfs/volumes/d1"));
+  f.host.server.putFile("/vmfs/volumes/d1/x.dmp", "dump");
+  EXPECT_EQ(DownloadDumpFileFromCimHost(f.entry(), port, kDumpFolder, "../../x.dmp"), 4u);
+  EXPECT_EQ(DownloadDumpFileFromCimHost(f.entry(), port, kDumpFolder, std::string(250, 'x').c_str()), 4u);
+  EXPECT_TRUE(f.host.server.requests().empty());
+  FileHost unread(dumpHost(std::nullopt));
+  EXPECT_EQ(DownloadDumpFileFromCimHost(unread.entry(), port, kDumpFolder, "a.dmp"), 27u);
+  EXPECT_TRUE(unread.fileRequests("GET").empty());
+  EXPECT_TRUE(log.lines(kPassword).empty()) << log.text();
+}
+
+TEST(CimDumpDownload, AStallEndsWithinTheBound) {
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  std::filesystem::create_directories(plat::hostPath(kDumpFolder));
+  FileHost f(dumpHost("/vmfs/volumes/d1"));
+  setCimDword("CimTransferStallTimeout", 3);
+  f.host.server.putFile("/vmfs/volumes/d1/a.dmp", "dump");
+  f.host.server.addFault(fault("delay", "GET", "", 600000));
+  const uint64_t start = clock.tickMs();
+  EXPECT_EQ(DownloadDumpFileFromCimHost(f.entry(), portId(fcPorts().port0), kDumpFolder, "a.dmp"), 174u);
+  EXPECT_GE(clock.tickMs() - start, 6000u) << "two attempts of 3 s";
+  EXPECT_LT(clock.tickMs() - start, 20000u);
+  f.host.server.stop();
+  setCimDword("CimTransferStallTimeout", 60);
+}
+
+// ---- Firmware download -------------------------------------------------------------
+
+TEST(CimFirmwareDownload, UploadedThenInstalledOrStreamed) {
+  // The install's wait for the download status runs on the fake clock.
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  const HBA_WWN port = portId(fcPorts().port0);
+  for (const char* image : {"C:\\images\\fw.ufi", "/images/fw.ufi"}) {
+    writeLocal(image, "image");
+    FileHost f(fcHostOfProvider(2, 9));
+    ASSERT_EQ(CimDownloadFirmware(f.entry(), image, port), 0u) << image;
+    const std::vector<json> puts = f.fileRequests("PUT");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0]["path"], "/tmp/fw.ufi");
+    const std::vector<json> installs = MethodRequests(f, "InstallFromURI");
+    ASSERT_EQ(installs.size(), 1u) << image;
+    EXPECT_NE(installs[0].dump().find("/tmp/fw.ufi"), std::string::npos);
+  }
+  {
+    FileHost f(fcHostOfProvider(2, 8, 9));
+    ASSERT_EQ(CimDownloadFirmware(f.entry(), "C:\\images\\fw.ufi", port), 0u);
+    EXPECT_TRUE(f.fileRequests("PUT").empty());
+    EXPECT_EQ(MethodRequests(f, "InstallFromByteStream").size(), 1u);
+  }
+  // A refused upload installs nothing; an unreadable provider version: 1.
+  FileHost refused(fcHostOfProvider(2, 9));
+  refused.host.server.addFault(fault("http401", "PUT", ""));
+  EXPECT_EQ(CimDownloadFirmware(refused.entry(), "C:\\images\\fw.ufi", port), 174u);
+  EXPECT_TRUE(MethodRequests(refused, "InstallFromURI").empty());
+  FileHost unread(methodHost("noIdentity"));
+  EXPECT_EQ(CimDownloadFirmware(unread.entry(), "C:\\images\\fw.ufi", port), 1u);
+  EXPECT_TRUE(unread.fileRequests("PUT").empty());
 }
 
 }  // namespace

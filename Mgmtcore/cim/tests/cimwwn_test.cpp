@@ -1,6 +1,7 @@
 // WWN management over CIM: the WWNs of each kind with the provider's
 // operation status, the capability word, a change and a restore with their
 // bounded wait and the session's time-out put back, and the failures.
+#include "CimManualClock.h"
 #include "CimPortMethodTest.h"
 
 using namespace cimtest;
@@ -215,22 +216,27 @@ TEST(CimWwn, ChangesWaitBoundedAndPutTheTimeoutBack) {
     EXPECT_EQ(seen.invoke(), 20000000u) << "1000 times 20 s, under a cap of a day";
     EXPECT_EQ(s.timeout(), 20000u);
   }
-  // A provider that answers after the cap (3 s here, to keep the fake
-  // clock's run short) ends as the invoke's time-out; one within it
-  // answers; the time-out is put back after both.
+  // A provider that answers after the cap (3 s here, to keep the run short)
+  // ends as the invoke's time-out; one within it answers; the time-out is
+  // put back after both. The clock moves only when the test moves it, once
+  // the stand-in holds the invoke.
   setCimDword("CimWwnTimeout", 3);
-  plat::FakeClock clock;
-  plat::ScopedClock scoped(clock);
-  for (const auto& [delayMs, status] : std::vector<std::pair<uint32_t, uint32_t>>{{3500, 407}, {2500, 0}}) {
+  ManualClock clock;
+  struct DelayCase {
+    uint32_t delayMs;
+    std::vector<uint64_t> steps;
+    uint32_t status;
+    uint64_t elapsedMs;
+  };
+  for (const DelayCase& c : {DelayCase{400000, {2999, 1}, 407, 3000}, DelayCase{2500, {2500}, 0, 2500}}) {
     MethodHost h(baseHost(cimsim::BaseHost::Fc));
-    h.host.server.addFault(fault("delay", "InvokeMethod", "RestoreWWN", delayMs));
+    h.host.server.addFault(fault("delay", "InvokeMethod", "RestoreWWN", c.delayMs));
     PeekSession s(h.host);
     uint32_t op = 77;
-    const uint64_t start = clock.tickMs();
-    EXPECT_EQ(s.RestoreWWN(str(fc.port0), 1, op), status) << delayMs;
-    EXPECT_LT(clock.tickMs() - start, 3500u) << delayMs;
-    EXPECT_EQ(s.timeout(), 20000u) << delayMs;
-    EXPECT_EQ(op, status == 0 ? 8u : 77u);
+    EXPECT_EQ(clock.Run([&] { return s.RestoreWWN(str(fc.port0), 1, op); }, c.steps), c.status) << c.delayMs;
+    EXPECT_EQ(clock.elapsedMs(), c.elapsedMs) << c.delayMs;
+    EXPECT_EQ(s.timeout(), 20000u) << c.delayMs;
+    EXPECT_EQ(op, c.status == 0 ? 8u : 77u);
     h.host.server.stop();
   }
 }

@@ -3,6 +3,7 @@
 // lab. What both know of a port reads as a local run of that lab prints
 // it; this host then gets a lab of its own, since the program refuses h=
 // for a port of this host.
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -75,6 +76,29 @@ TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
     ASSERT_TRUE(there.count(label)) << label << "\n" << cim.out;
     EXPECT_EQ(there.at(label), here.at(label)) << label;
   }
+}
+
+// addhost puts the stand-in into the CIM host file; the SAN report (no
+// m=cim) then reports it as a CIM host with its ports.
+TEST_F(CimRoutesOfAStandIn, AnAddedHostIsInTheSanReport) {
+  cimsim::HostProfile profile;
+  profile.user = kCimUser;
+  profile.password = kCimPassword;
+  cimsim::TestHost host(cimsim::fixtureFromLab(simhw::currentLab(), profile), "");
+  const std::string port = PortWwn(kFc1Port0);
+  simhw::changeLab(AnotherLab());
+
+  const RunResult added = runCim(host, {"addhost", host.server.address()});
+  ASSERT_EQ(added.code, 0) << added.out;
+  EXPECT_NE(added.out.find("Added " + host.server.address() + ":" + std::to_string(host.httpPort)), std::string::npos)
+      << added.out;
+  const RunResult xml = runProgram({"exportsaninfo"});
+  EXPECT_EQ(xml.code, 0);
+  EXPECT_NE(xml.out.find("CIMProviderVersion"), std::string::npos) << xml.out.substr(0, 3000);
+  std::string upper = port;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(xml.out.find("<Port PortWWN=\"" + upper + "\">"), std::string::npos) << xml.out.substr(0, 3000);
+  EXPECT_EQ(xml.out.find(kCimPassword), std::string::npos);
 }
 
 // The host refuses the connection: the library's 405, nothing printed of

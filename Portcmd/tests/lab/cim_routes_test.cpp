@@ -45,6 +45,13 @@ simhw::Lab AnotherLab() {
 
 class CimRoutesOfAStandIn : public PortcmdLab {
  protected:
+  // A host with this root's current lab and the test's account.
+  static nlohmann::json StandIn() {
+    cimsim::HostProfile profile;
+    profile.user = kCimUser;
+    profile.password = kCimPassword;
+    return cimsim::fixtureFromLab(simhw::currentLab(), profile);
+  }
   RunResult runCim(const cimsim::TestHost& host, std::vector<std::string> command) {
     std::vector<std::string> args = {"h=" + host.server.address() + ":" + std::to_string(host.httpPort), "m=cim",
                                      std::string("u=") + kCimUser, "p=-", "n=root/korvat"};
@@ -54,10 +61,7 @@ class CimRoutesOfAStandIn : public PortcmdLab {
 };
 
 TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
-  cimsim::HostProfile profile;
-  profile.user = kCimUser;
-  profile.password = kCimPassword;
-  cimsim::TestHost host(cimsim::fixtureFromLab(simhw::currentLab(), profile), "");
+  cimsim::TestHost host(StandIn(), "");
   const std::string port = PortWwn(kFc1Port0);
 
   const RunResult local = run({"hbaattributes", port});
@@ -81,10 +85,7 @@ TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
 // addhost puts the stand-in into the CIM host file; the SAN report (no
 // m=cim) then reports it as a CIM host with its ports.
 TEST_F(CimRoutesOfAStandIn, AnAddedHostIsInTheSanReport) {
-  cimsim::HostProfile profile;
-  profile.user = kCimUser;
-  profile.password = kCimPassword;
-  cimsim::TestHost host(cimsim::fixtureFromLab(simhw::currentLab(), profile), "");
+  cimsim::TestHost host(StandIn(), "");
   const std::string port = PortWwn(kFc1Port0);
   simhw::changeLab(AnotherLab());
 
@@ -104,14 +105,11 @@ TEST_F(CimRoutesOfAStandIn, AnAddedHostIsInTheSanReport) {
 // The host refuses the connection: the library's 405, nothing printed of
 // the port.
 TEST_F(CimRoutesOfAStandIn, ARefusedConnectionIs405) {
-  cimsim::HostProfile profile;
-  profile.user = kCimUser;
-  profile.password = kCimPassword;
   uint16_t port = 0;
   std::string address;
   const std::string wwpn = PortWwn(kFc1Port0);
   {
-    cimsim::TestHost host(cimsim::fixtureFromLab(simhw::currentLab(), profile), "");
+    cimsim::TestHost host(StandIn(), "");
     port = host.httpPort;
     address = host.server.address();
   }

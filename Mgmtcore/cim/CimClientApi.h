@@ -147,6 +147,10 @@ class CimClientApi {
   // The same in the session's namespace.
   uint32_t EnumerateInstancesDefaultNs(const kvtcim::CIMName& className, kvtcim::Array<kvtcim::CIMInstance>& out,
                                        uint32_t flags);
+  // The same for a reader that changes nothing: a cached result is shared,
+  // not copied (a fresh one is stored as the flags say).
+  uint32_t EnumerateInstancesShared(const kvtcim::CIMName& className,
+                                    std::shared_ptr<const kvtcim::Array<kvtcim::CIMInstance>>& out, uint32_t flags);
   // Object paths of a class; no cache.
   uint32_t EnumerateInstanceNames(const kvtcim::CIMNamespaceName& nameSpace, const kvtcim::CIMName& className,
                                   kvtcim::Array<kvtcim::CIMObjectPath>& out);
@@ -660,6 +664,8 @@ class CimClientApi {
   template <class Call>
   uint32_t ModifyOrDelete(const char* place, const kvtcim::CIMInstance& instance, uint32_t flags, Call&& call);
   void DuringCall(const char* place);
+  // The cached result the flags allow serving, traced; null otherwise.
+  std::shared_ptr<const kvtcim::Array<kvtcim::CIMInstance>> Cached(const kvtcim::CIMName& className, uint32_t flags);
 
   std::unique_ptr<kvtcim::CIMClient> client_;
   kvtcim::String user_;

@@ -21,6 +21,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/Threads.h"
@@ -34,8 +35,10 @@ inline constexpr int64_t kCimCacheIdleSeconds = 900;
 struct CimCacheEntry {
   int64_t expiry = 0;    // creation + 180 s
   int64_t lastUse = 0;   // creation, then every lookup that served it
-  kvtcim::Array<kvtcim::CIMInstance> instances;
+  // Never changed once stored: readers share it.
+  std::shared_ptr<const kvtcim::Array<kvtcim::CIMInstance>> instances;
 };
+using CimSharedInstances = std::shared_ptr<const kvtcim::Array<kvtcim::CIMInstance>>;
 
 class CimInstanceCache {
  public:
@@ -45,6 +48,9 @@ class CimInstanceCache {
   // for this identity.
   uint32_t Lookup(const kvtcim::String& host, const kvtcim::String& className, const std::string& identity,
                   kvtcim::Array<kvtcim::CIMInstance>& out);
+  // The same entry without a copy (a reader that changes nothing): null
+  // unless Lookup would hit.
+  CimSharedInstances Shared(const kvtcim::String& host, const kvtcim::String& className, const std::string& identity);
   // 0, or 1 when the entry could not be stored (an entry of the key and
   // identity that was there is gone all the same).
   uint32_t Store(const kvtcim::String& host, const kvtcim::String& className, const std::string& identity,
@@ -73,6 +79,8 @@ class CimInstanceCache {
 
  private:
   void PurgeLocked(int64_t now);
+  uint32_t Find(const kvtcim::String& host, const kvtcim::String& className, const std::string& identity,
+                CimSharedInstances& out);
 
   core::CKvtThreadLock lock_;
   // key -> identity -> entry

@@ -85,14 +85,21 @@ uint32_t CimClientApi::Guarded(const char* place, const Failure& failure, Work&&
   }
 }
 
+CimSharedInstances CimClientApi::Cached(const kvtcim::CIMName& className, uint32_t flags) {
+  if (!(flags & kCimCacheRead)) return nullptr;
+  CimSharedInstances hit = GetCimInstanceCache().Shared(host_, className.getString(), CacheIdentity());
+  if (hit)
+    CimDebugTracef("CimClientApi::EnumerateInstances", __LINE__, "CIMCache: Using cached enumeration host=%s class=%s",
+                   Text(host_).c_str(), Text(className.getString()).c_str());
+  return hit;
+}
+
 uint32_t CimClientApi::EnumerateInstances(const kvtcim::CIMName& className, Array<CIMInstance>& out,
                                           const kvtcim::CIMNamespaceName& nameSpace, uint32_t flags) {
   static constexpr const char* kPlace = "CimClientApi::EnumerateInstances";
   if (!client_) return kStatusError;
-  if ((flags & kCimCacheRead) &&
-      GetCimInstanceCache().Lookup(host_, className.getString(), CacheIdentity(), out) == CimInstanceCache::kHit) {
-    CimDebugTracef(kPlace, __LINE__, "CIMCache: Using cached enumeration host=%s class=%s", Text(host_).c_str(),
-                   Text(className.getString()).c_str());
+  if (const CimSharedInstances hit = Cached(className, flags)) {
+    out = *hit;
     return kStatusOk;
   }
   const uint32_t status = Connect();
@@ -118,6 +125,19 @@ uint32_t CimClientApi::EnumerateInstances(const kvtcim::CIMName& className, Arra
 uint32_t CimClientApi::EnumerateInstancesDefaultNs(const kvtcim::CIMName& className, Array<CIMInstance>& out,
                                                    uint32_t flags) {
   return EnumerateInstances(className, out, nameSpace_, flags);
+}
+
+uint32_t CimClientApi::EnumerateInstancesShared(const kvtcim::CIMName& className, CimSharedInstances& out,
+                                                uint32_t flags) {
+  if (!client_) return kStatusError;
+  if (CimSharedInstances hit = Cached(className, flags)) {
+    out = std::move(hit);
+    return kStatusOk;
+  }
+  Array<CIMInstance> fresh;
+  const uint32_t status = EnumerateInstances(className, fresh, nameSpace_, flags & ~kCimCacheRead);
+  if (status == kStatusOk) out = std::make_shared<const Array<CIMInstance>>(std::move(fresh));
+  return status;
 }
 
 uint32_t CimClientApi::EnumerateInstanceNames(const kvtcim::CIMNamespaceName& nameSpace,

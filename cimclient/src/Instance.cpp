@@ -1,3 +1,4 @@
+#include <atomic>
 #include <string>
 
 #include "cimclient/Exceptions.h"
@@ -9,9 +10,52 @@ namespace {
 [[noreturn]] void uninitialized(const char* what) {
   throw UninitializedObjectException(String(std::string("uninitialized ") + what));
 }
+// The data of a value class, shared by its copies: 'refs' counts them.
+// A copy that is about to change takes its own data when others share it.
+struct Shared {
+  std::atomic<uint32_t> refs{1};
+  Shared() = default;
+  Shared(const Shared&) : refs(1) {}
+  Shared& operator=(const Shared&) = delete;
+};
+
+template <class Rep>
+Rep* share(Rep* rep) {
+  if (rep) rep->refs.fetch_add(1, std::memory_order_relaxed);
+  return rep;
+}
+
+template <class Rep>
+void release(Rep*& rep) {
+  if (rep && rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep;
+  rep = nullptr;
+}
+
+template <class Rep>
+void assign(Rep*& to, Rep* from) {
+  if (to == from) return;
+  Rep* held = share(from);
+  release(to);
+  to = held;
+}
+
+// The data as only this copy holds it.
+template <class Rep>
+Rep& own(Rep*& rep) {
+  if (rep->refs.load(std::memory_order_acquire) != 1) {
+    Rep* mine = new Rep(*rep);
+    release(rep);
+    rep = mine;
+  }
+  return *rep;
+}
+
 }  // namespace
 
-struct CIMProperty::Rep {
+struct CIMProperty::Rep : Shared {
+  Rep(CIMName n, CIMValue v, Uint32 size, CIMName refClass, CIMName origin, Boolean prop)
+      : name(std::move(n)), value(std::move(v)), arraySize(size), referenceClassName(std::move(refClass)),
+        classOrigin(std::move(origin)), propagated(prop) {}
   CIMName name;
   CIMValue value;
   Uint32 arraySize = 0;
@@ -24,18 +68,36 @@ CIMProperty::CIMProperty() = default;
 
 CIMProperty::CIMProperty(const CIMName& name, const CIMValue& value, Uint32 arraySize,
                          const CIMName& referenceClassName, const CIMName& classOrigin, Boolean propagated)
-    : rep_(new Rep{name, value, arraySize, referenceClassName, classOrigin, propagated}) {
+    : CIMProperty(name, CIMValue(value), arraySize, referenceClassName, classOrigin, propagated) {}
+
+CIMProperty::CIMProperty(const CIMName& name, CIMValue&& value, Uint32 arraySize, const CIMName& referenceClassName,
+                         const CIMName& classOrigin, Boolean propagated) {
   if (name.isNull()) throw InvalidNameException(String("a property needs a name"));
+  rep_ = new Rep(name, std::move(value), arraySize, referenceClassName, classOrigin, propagated);
 }
 
-CIMProperty::CIMProperty(const CIMProperty& other) : rep_(other.rep_ ? new Rep(*other.rep_) : nullptr) {}
+CIMProperty::CIMProperty(CIMName&& name, CIMValue&& value, Uint32 arraySize, CIMName&& referenceClassName,
+                         CIMName&& classOrigin, Boolean propagated) {
+  if (name.isNull()) throw InvalidNameException(String("a property needs a name"));
+  rep_ = new Rep(std::move(name), std::move(value), arraySize, std::move(referenceClassName), std::move(classOrigin),
+                 propagated);
+}
+
+CIMProperty::CIMProperty(const CIMProperty& other) : rep_(share(other.rep_)) {}
 CIMProperty& CIMProperty::operator=(const CIMProperty& other) {
-  if (this != &other) rep_.reset(other.rep_ ? new Rep(*other.rep_) : nullptr);
+  assign(rep_, other.rep_);
   return *this;
 }
-CIMProperty::~CIMProperty() = default;
-CIMProperty::CIMProperty(CIMProperty&&) noexcept = default;
-CIMProperty& CIMProperty::operator=(CIMProperty&&) noexcept = default;
+CIMProperty::~CIMProperty() { release(rep_); }
+CIMProperty::CIMProperty(CIMProperty&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+CIMProperty& CIMProperty::operator=(CIMProperty&& other) noexcept {
+  if (this != &other) {
+    release(rep_);
+    rep_ = other.rep_;
+    other.rep_ = nullptr;
+  }
+  return *this;
+}
 
 const CIMProperty::Rep& CIMProperty::rep() const {
   if (!rep_) uninitialized("property");
@@ -43,7 +105,7 @@ const CIMProperty::Rep& CIMProperty::rep() const {
 }
 CIMProperty::Rep& CIMProperty::rep() {
   if (!rep_) uninitialized("property");
-  return *rep_;
+  return own(rep_);
 }
 
 const CIMName& CIMProperty::getName() const { return rep().name; }
@@ -55,7 +117,7 @@ const CIMName& CIMProperty::getReferenceClassName() const { return rep().referen
 const CIMName& CIMProperty::getClassOrigin() const { return rep().classOrigin; }
 Boolean CIMProperty::getPropagated() const { return rep().propagated; }
 
-struct CIMInstance::Rep {
+struct CIMInstance::Rep : Shared {
   CIMName className;
   CIMObjectPath path;
   Array<CIMProperty> properties;
@@ -63,10 +125,13 @@ struct CIMInstance::Rep {
 
 CIMInstance::CIMInstance() = default;
 
-CIMInstance::CIMInstance(const CIMName& className) : rep_(new Rep) {
+CIMInstance::CIMInstance(const CIMName& className) : CIMInstance(CIMName(className)) {}
+
+CIMInstance::CIMInstance(CIMName&& className) {
   if (className.isNull()) throw InvalidNameException(String("an instance needs a class name"));
-  rep_->className = className;
+  rep_ = new Rep;
   rep_->path.setClassName(className);
+  rep_->className = std::move(className);
 }
 
 CIMInstance::CIMInstance(const CIMObject& object) {
@@ -74,14 +139,21 @@ CIMInstance::CIMInstance(const CIMObject& object) {
   *this = object.instance_;
 }
 
-CIMInstance::CIMInstance(const CIMInstance& other) : rep_(other.rep_ ? new Rep(*other.rep_) : nullptr) {}
+CIMInstance::CIMInstance(const CIMInstance& other) : rep_(share(other.rep_)) {}
 CIMInstance& CIMInstance::operator=(const CIMInstance& other) {
-  if (this != &other) rep_.reset(other.rep_ ? new Rep(*other.rep_) : nullptr);
+  assign(rep_, other.rep_);
   return *this;
 }
-CIMInstance::~CIMInstance() = default;
-CIMInstance::CIMInstance(CIMInstance&&) noexcept = default;
-CIMInstance& CIMInstance::operator=(CIMInstance&&) noexcept = default;
+CIMInstance::~CIMInstance() { release(rep_); }
+CIMInstance::CIMInstance(CIMInstance&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+CIMInstance& CIMInstance::operator=(CIMInstance&& other) noexcept {
+  if (this != &other) {
+    release(rep_);
+    rep_ = other.rep_;
+    other.rep_ = nullptr;
+  }
+  return *this;
+}
 
 const CIMInstance::Rep& CIMInstance::rep() const {
   if (!rep_) uninitialized("instance");
@@ -89,17 +161,20 @@ const CIMInstance::Rep& CIMInstance::rep() const {
 }
 CIMInstance::Rep& CIMInstance::rep() {
   if (!rep_) uninitialized("instance");
-  return *rep_;
+  return own(rep_);
 }
 
 const CIMName& CIMInstance::getClassName() const { return rep().className; }
 const CIMObjectPath& CIMInstance::getPath() const { return rep().path; }
 void CIMInstance::setPath(const CIMObjectPath& path) { rep().path = path; }
+void CIMInstance::setPath(CIMObjectPath&& path) { rep().path = std::move(path); }
 
-CIMInstance& CIMInstance::addProperty(const CIMProperty& property) {
+CIMInstance& CIMInstance::addProperty(const CIMProperty& property) { return addProperty(CIMProperty(property)); }
+
+CIMInstance& CIMInstance::addProperty(CIMProperty&& property) {
   if (findProperty(property.getName()) != CIM_NOT_FOUND)
     throw AlreadyExistsException(property.getName().getString());
-  rep().properties.append(property);
+  rep().properties.append(std::move(property));
   return *this;
 }
 
@@ -107,6 +182,24 @@ Uint32 CIMInstance::findProperty(const CIMName& name) const {
   const Array<CIMProperty>& props = rep().properties;
   for (Uint32 i = 0; i < props.size(); ++i)
     if (props[i].getName() == name) return i;
+  return CIM_NOT_FOUND;
+}
+
+Uint32 CIMInstance::findProperty(const char* name) const {
+  if (name == nullptr) return findProperty(CIMName());
+  size_t size = 0;
+  for (; name[size] != '\0'; ++size)
+    if (static_cast<unsigned char>(name[size]) >= 0x80) return findProperty(CIMName(name));
+  // An ASCII name: compared as CIMName compares, letter case folded.
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const Array<CIMProperty>& props = rep().properties;
+  for (Uint32 i = 0; i < props.size(); ++i) {
+    const std::u16string& text = props[i].getName().getString().u16();
+    if (text.size() != size) continue;
+    size_t k = 0;
+    while (k < size && lower(text[k]) == lower(static_cast<char16_t>(name[k]))) ++k;
+    if (k == size) return i;
+  }
   return CIM_NOT_FOUND;
 }
 

@@ -52,6 +52,18 @@ TEST(CimValues, InstanceIsAValueWithADeepClone) {
   EXPECT_EQ(copy.getPropertyCount(), 2u);
   EXPECT_EQ(copy.getClassName(), CIMName("REDIVU_FCPort"));
 
+  // Copies share their data until a change: the other copies keep theirs.
+  CIMInstance before = port;
+  port.setPath(CIMObjectPath("REDIVU_FCPort.DeviceID=\"1000001F2B000000\""));
+  port.removeProperty(0);
+  EXPECT_EQ(port.getPropertyCount(), 1u);
+  EXPECT_EQ(before.getPropertyCount(), 2u);
+  EXPECT_EQ(before.getPath().getKeyBindings().size(), 0u);
+  CIMProperty renamed = before.getProperty(0);
+  renamed.setName("PermanentAddress");
+  EXPECT_EQ(before.getProperty(0).getName(), CIMName("DeviceID"));
+  EXPECT_EQ(renamed.getValue(), before.getProperty(0).getValue());
+
   CIMInstance none;
   EXPECT_THROW(none.getClassName(), UninitializedObjectException);
   EXPECT_THROW(CIMInstance{CIMObject()}, DynamicCastFailedException);

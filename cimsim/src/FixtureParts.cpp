@@ -188,27 +188,30 @@ void appendFcPort(json& instances, const simhw::Adapter& a, const simhw::Port& p
                   const std::string& portId) {
   const bool fc = f.kind == simhw::FunctionKind::Fc;
   const std::string wwpn = wwnHex(f.fc.wwpn);
-  // Counters that tell the ports apart.
-  const unsigned long long base = 1000ull * (port.number + 1) + (fc ? 0 : 500);
+  // The counters the simulated driver answers for the same function (so a
+  // port reads alike through CIM and locally): traffic by SCSI port, LIPs
+  // on a loop, the link's transitions after the first as failures.
+  const unsigned long long base = 1000ull * static_cast<unsigned long long>(f.scsiPort + 1);
+  const unsigned long long failures = f.fc.linkTransitions > 0 ? f.fc.linkTransitions - 1 : 0;
   add(instances, fc ? "REDIVU_FCPortStatistics" : "VIVOVUZ_FCPortStatistics",
       {{"InstanceID", std::string(fc ? "REDIVU:" : "VIVOVUZ:") + wwpn},
-       {"PacketsTransmitted", u64(base + 1)},
-       {"BytesTransmitted", u64(base * 2048 + 2)},
-       {"LIPCount", u64(3)},
-       {"ErrorFrames", u64(4)},
-       {"LinkFailures", u64(5)},
-       {"LossOfSignalCounter", u64(6)},
-       {"InvalidTransmissionWords", u64(7)},
-       {"PacketsReceived", u64(base + 8)},
-       {"BytesReceived", u64(base * 2048 + 9)},
-       {"NOSCount", u64(10)},
-       {"DumpedFrames", u64(11)},
-       {"LossOfSyncCounter", u64(12)},
-       {"PrimitiveSeqProtocolErrCount", u64(13)},
-       {"CRCErrors", u64(14)},
+       {"PacketsTransmitted", u64(100 * base)},
+       {"BytesTransmitted", u64(4 * 2000 * base)},
+       {"LIPCount", u64(f.fc.topology == "loop" ? 2 : 0)},
+       {"ErrorFrames", u64(0)},
+       {"LinkFailures", u64(failures)},
+       {"LossOfSignalCounter", u64(1)},
+       {"InvalidTransmissionWords", u64(0)},
+       {"PacketsReceived", u64(120 * base)},
+       {"BytesReceived", u64(4 * 2400 * base)},
+       {"NOSCount", u64(1)},
+       {"DumpedFrames", u64(0)},
+       {"LossOfSyncCounter", u64(2)},
+       {"PrimitiveSeqProtocolErrCount", u64(0)},
+       {"CRCErrors", u64(0)},
        {"PBSYFrames", u64(15)},
        {"FBSYFrames", u64(16)},
-       {"LinkTransitions", u64(17)}});
+       {"LinkTransitions", u64(f.fc.linkTransitions)}});
   if (!fc) {
     convergedSettings(instances, wwpn);
     add(instances, "VIVOVUZ_SoftwareIdentity",

@@ -25,6 +25,20 @@ const simhw::Function* fcFunction(const simhw::Lab& lab, const std::string& wwpn
   return nullptr;
 }
 
+// The adapter whose serial a chip's Tag is, and its first FC or FCoE
+// function (the one whose node the adapter's symbolic name describes).
+const simhw::Adapter* adapterOf(const simhw::Lab& lab, const std::string& serial) {
+  for (const simhw::Adapter& a : lab.adapters)
+    if (a.serial == serial) return &a;
+  return nullptr;
+}
+const simhw::Function* firstFcFunction(const simhw::Adapter& a) {
+  for (const simhw::Port& p : a.ports)
+    for (const simhw::Function& f : p.functions)
+      if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe) return &f;
+  return nullptr;
+}
+
 std::string speedsText(const std::vector<uint32_t>& speeds) {
   std::string out;
   for (uint32_t s : speeds) out += (out.empty() ? "" : " ") + std::to_string(s);
@@ -38,6 +52,14 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
     const std::string cls = i.value("class", "");
     json& p = i["properties"];
     if (cls == "REDIVU_Chip" || cls == "VIVOVUZ_Chip") {
+      // The adapter's names as the HBA information reads them from its
+      // chip (a converged chip's description is its card's).
+      if (const simhw::Adapter* a = adapterOf(lab, p.value("Tag", ""))) {
+        p["Model"] = a->model;
+        p["Manufacturer"] = a->manufacturer;
+        if (cls == "REDIVU_Chip") p["Description"] = a->modelDescription;
+        if (const simhw::Function* f = firstFcFunction(*a)) p["ElementName"] = f->fc.nodeSymbolicName;
+      }
       p["BoardTemperature"] = {{"sint32", 45}};
       p["ThresholdWarningTemp"] = {{"sint32", 90}};
       p["ThresholdCriticalTemp"] = {{"sint32", 100}};
@@ -56,7 +78,9 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
       p["ActiveFC4Types"] = {{"uint16[]", {8}}};
       p["SupportedMaximumTransmissionUnit"] = u64(f->fc.maxFrameSize);
       p["FCID"] = u32(f->fc.portId);
-      p["NumberOfDiscoveredPorts"] = u32(static_cast<uint32_t>(f->fc.targets.size()));
+      // The targets and NVMe subsystems the link reaches.
+      p["NumberOfDiscoveredPorts"] =
+          u32(f->fc.linkUp ? static_cast<uint32_t>(f->fc.targets.size() + f->fc.nvme.size()) : 0);
       if (f->fc.fabric.present) p["FabricName"] = wwnHex(f->fc.fabric.name);
       p["ConfigSpeed"] = "Auto";
       p["FunctionalPortSpeed"] = std::to_string(f->fc.speedGb) + " Gb";

@@ -220,11 +220,17 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
        {"VersionString", std::to_string(p.providerMajor) + "." + std::to_string(p.providerMinor) + "." +
                              std::to_string(p.providerRevision) + "." + std::to_string(p.providerBuild)}});
   if (!lab.adapters.empty()) {
-    const simhw::Function& first = lab.adapters[0].ports.at(0).functions.at(0);
-    std::string driver = converged ? "gnfcoe" : first.driver;
+    // The provider's driver: the first FCoE function's on a converged host.
+    const simhw::Function* first = &lab.adapters[0].ports.at(0).functions.at(0);
+    if (converged)
+      for (const simhw::Adapter& a : lab.adapters)
+        for (const simhw::Port& port : a.ports)
+          for (const simhw::Function& f : port.functions)
+            if (f.kind == simhw::FunctionKind::Fcoe && first->kind != simhw::FunctionKind::Fcoe) first = &f;
+    std::string driver = converged ? "gnfcoe" : first->driver;
     add(identityClass, {{"InstanceID", std::string(converged ? "VIVOVUZ:FCoE: Driver " : "REDIVU:HBA: Driver ") + driver},
-                        {"ElementName", driver + " " + first.driverVersion},
-                        {"VersionString", first.driverVersion},
+                        {"ElementName", driver + " v" + first->driverVersion},
+                        {"VersionString", first->driverVersion},
                         {"IdentityInfoType", strings({"KORVAT:GNFC_DRIVER_TYPE"})},
                         {"IdentityInfoValue", strings({std::to_string(p.driverType)})}});
   }

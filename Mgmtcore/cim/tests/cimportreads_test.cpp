@@ -42,8 +42,8 @@ TEST(CimPortStatistics, FirstInstanceHoldingTheAddressExactly) {
   CIMInstance out;
   ASSERT_EQ(s.GetPortStatistics(str(ports.port1), &out), 0u);
   EXPECT_EQ(prop(out, "InstanceID"), "REDIVU:" + ports.port1);
-  EXPECT_EQ(prop(out, "LIPCount"), "3");
-  EXPECT_EQ(prop(out, "PacketsTransmitted"), "2001");
+  EXPECT_EQ(prop(out, "LIPCount"), "0");
+  EXPECT_EQ(prop(out, "PacketsTransmitted"), "200000") << "SCSI port 1's traffic";
   std::string lower = ports.port0;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   CIMInstance untouched;

@@ -2,9 +2,11 @@
 // parameters and property lists.
 //
 // Instances and properties are values: a copy is independent of the
-// original (clone() is the same deep copy, named for readers who expect
-// it). A default-constructed property or instance is uninitialized: its
-// accessors raise UninitializedObjectException.
+// original (clone() is the same copy, named for readers who expect it).
+// Copies share their data until one of them is changed, which then takes
+// its own (so copying a reply's instances, or a property out of one, costs
+// no allocation). A default-constructed property or instance is
+// uninitialized: its accessors raise UninitializedObjectException.
 #pragma once
 #include <memory>
 
@@ -18,6 +20,11 @@ class KVTCIM_API CIMProperty {
   CIMProperty(const CIMName& name, const CIMValue& value, Uint32 arraySize = 0,
               const CIMName& referenceClassName = CIMName(), const CIMName& classOrigin = CIMName(),
               Boolean propagated = false);
+  CIMProperty(const CIMName& name, CIMValue&& value, Uint32 arraySize = 0,
+              const CIMName& referenceClassName = CIMName(), const CIMName& classOrigin = CIMName(),
+              Boolean propagated = false);
+  CIMProperty(CIMName&& name, CIMValue&& value, Uint32 arraySize = 0, CIMName&& referenceClassName = CIMName(),
+              CIMName&& classOrigin = CIMName(), Boolean propagated = false);
 
   bool isUninitialized() const { return !rep_; }
   const CIMName& getName() const;
@@ -34,15 +41,15 @@ class KVTCIM_API CIMProperty {
 
   CIMProperty(const CIMProperty& other);
   CIMProperty& operator=(const CIMProperty& other);
-  CIMProperty(CIMProperty&&) noexcept;
-  CIMProperty& operator=(CIMProperty&&) noexcept;
+  CIMProperty(CIMProperty&& other) noexcept;
+  CIMProperty& operator=(CIMProperty&& other) noexcept;
   ~CIMProperty();
 
  private:
   struct Rep;
   const Rep& rep() const;
-  Rep& rep();
-  std::unique_ptr<Rep> rep_;
+  Rep& rep();  // its own data first when shared
+  Rep* rep_ = nullptr;
 };
 
 class CIMObject;
@@ -51,6 +58,7 @@ class KVTCIM_API CIMInstance {
  public:
   CIMInstance();
   explicit CIMInstance(const CIMName& className);
+  explicit CIMInstance(CIMName&& className);
   // The instance an object holds; DynamicCastFailedException for an
   // uninitialized object.
   explicit CIMInstance(const CIMObject& object);
@@ -61,11 +69,14 @@ class KVTCIM_API CIMInstance {
   // it has none.
   const CIMObjectPath& getPath() const;
   void setPath(const CIMObjectPath& path);
+  void setPath(CIMObjectPath&& path);
 
   // AlreadyExistsException when a property of that name (any case) is there.
   CIMInstance& addProperty(const CIMProperty& property);
+  CIMInstance& addProperty(CIMProperty&& property);
   // Index of the property named so (any case), CIM_NOT_FOUND when absent.
   Uint32 findProperty(const CIMName& name) const;
+  Uint32 findProperty(const char* name) const;  // UTF-8; no name made for it
   // IndexOutOfBoundsException for an index past the end.
   CIMProperty getProperty(Uint32 index) const;
   void removeProperty(Uint32 index);
@@ -74,15 +85,15 @@ class KVTCIM_API CIMInstance {
 
   CIMInstance(const CIMInstance& other);
   CIMInstance& operator=(const CIMInstance& other);
-  CIMInstance(CIMInstance&&) noexcept;
-  CIMInstance& operator=(CIMInstance&&) noexcept;
+  CIMInstance(CIMInstance&& other) noexcept;
+  CIMInstance& operator=(CIMInstance&& other) noexcept;
   ~CIMInstance();
 
  private:
   struct Rep;
   const Rep& rep() const;
-  Rep& rep();
-  std::unique_ptr<Rep> rep_;
+  Rep& rep();  // its own data first when shared
+  Rep* rep_ = nullptr;
 };
 
 // An object an associator query answers: here always an instance with the
@@ -91,6 +102,7 @@ class KVTCIM_API CIMObject {
  public:
   CIMObject() = default;
   CIMObject(const CIMInstance& instance) : instance_(instance) {}
+  CIMObject(CIMInstance&& instance) : instance_(std::move(instance)) {}
 
   bool isUninitialized() const { return instance_.isUninitialized(); }
   Boolean isInstance() const { return !instance_.isUninitialized(); }
@@ -99,6 +111,7 @@ class KVTCIM_API CIMObject {
   const CIMObjectPath& getPath() const { return instance_.getPath(); }
   void setPath(const CIMObjectPath& path) { instance_.setPath(path); }
   Uint32 findProperty(const CIMName& name) const { return instance_.findProperty(name); }
+  Uint32 findProperty(const char* name) const { return instance_.findProperty(name); }
   CIMProperty getProperty(Uint32 index) const { return instance_.getProperty(index); }
   Uint32 getPropertyCount() const { return instance_.getPropertyCount(); }
   CIMObject clone() const { return *this; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cimclient/Export.h"
@@ -98,6 +99,7 @@ class KVTCIM_API CIMName {
  public:
   CIMName() = default;
   CIMName(const String& name) : name_(name) {}
+  CIMName(String&& name) : name_(std::move(name)) {}
   CIMName(const char* name) : name_(name) {}
   const String& getString() const { return name_; }
   bool isNull() const { return name_.empty(); }
@@ -136,6 +138,7 @@ class Array {
   }
   Uint32 size() const { return static_cast<Uint32>(slots_.size()); }
   void append(const T& item) { slots_.push_back(Slot{item}); }
+  void append(T&& item) { slots_.push_back(Slot{std::move(item)}); }
   void appendArray(const Array& more) { slots_.insert(slots_.end(), more.slots_.begin(), more.slots_.end()); }
   void insert(Uint32 index, const T& item);
   void remove(Uint32 index, Uint32 count = 1);

@@ -26,6 +26,7 @@ class KVTCIM_API CIMValue {
   CIMValue(Real64 x) : data_(x) {}
   CIMValue(Char16 x) : data_(x) {}
   CIMValue(const String& x) : data_(x) {}
+  CIMValue(String&& x) : data_(std::move(x)) {}
   CIMValue(const char* x) : data_(String(x)) {}
   CIMValue(const CIMDateTime& x) : data_(x) {}
   CIMValue(const CIMObjectPath& x) : data_(x) {}
@@ -44,6 +45,9 @@ class KVTCIM_API CIMValue {
   CIMValue(const Array<String>& x) : data_(x) {}
   CIMValue(const Array<CIMDateTime>& x) : data_(x) {}
   CIMValue(const Array<CIMObjectPath>& x) : data_(x) {}
+  // An array handed over without a copy.
+  template <typename T>
+  CIMValue(Array<T>&& x) : data_(std::move(x)) {}
 
   CIMType getType() const;
   Boolean isArray() const;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "cim/CimConvergedPending.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"

@@ -16,11 +16,10 @@ using kvtcim::String;
 #define KVT_CIM_PENDING(name, ...) \
   inline uint32_t name(CimClientApi&, __VA_ARGS__) { return kStatusNotSupported; }
 
-// Firmware of the older FCoE chip, echo.
+// Firmware of the older FCoE chip.
 KVT_CIM_PENDING(GetFirmwareDownloadMethod, uint32_t&)
 KVT_CIM_PENDING(CEEUpgradeFirmware, String, String)
 KVT_CIM_PENDING(CEEUpgradeFirmwareByteStream, String, String)
-KVT_CIM_PENDING(DiagEchoTest, const String&, const String&, uint32_t, uint8_t, char*, uint8_t, const char*)
 
 #undef KVT_CIM_PENDING
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "cim/CimConvergedPending.h"
 #include "cim/CimFileTransfer.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
@@ -246,7 +245,7 @@ uint32_t CimDiagEchoTestV2(CIMCredentials entry, HBA_WWN wwn, HBA_WWN destinatio
   char target[kCimPortTextBytes];
   WwnToHexString(destination.wwn, target, sizeof target);
   return RunCimWrapper(W::CimDiagEchoTestV2, entry, wwn.wwn, {.attempt = [&](CimClientApi& s, const String& port) {
-                         return pending::DiagEchoTest(s, port, String(target), count, stopOnError, result, flag, pattern);
+                         return s.DiagEchoTest(port, String(target), count, stopOnError, result, flag, pattern);
                        }});
 }
 

@@ -177,20 +177,18 @@ int32_t FunctionType(const AttributeList& list, uint16_t id) {
   return 0;
 }
 
-// The Java objects of the WWN parameters: 'wwnClass' objects filled from
-// one byte array.
+// The Java objects of the WWN parameters: new Wwn objects filled from one
+// byte array.
 struct WwnMaker {
-  jclass cls;
-  jmethodID ctor;
-  jmethodID setWwn;
+  jnibridge::WwnMethods wwn;
   jbyteArray bytes;
   jobject Make(Call& call, const AttributeList& list, uint16_t id) const {
-    jobject wwn = call.New(cls, ctor);
+    jobject object = call.New(wwn.cls, wwn.ctor);
     uint8_t value[8] = {};
     if (auto v = list.bytes(id, 8)) std::copy(v->begin(), v->end(), value);
     call.Fill(bytes, value, 8);
-    call.Void(wwn, setWwn, Args().obj(bytes));
-    return wwn;
+    call.Void(object, wwn.setWwn, Args().obj(bytes));
+    return object;
   }
 };
 
@@ -283,13 +281,12 @@ jint ReadPage(Call& call, const Page& page, const std::array<Param, N>& params, 
   call.Reserve(static_cast<jint>(N + 16));
   WwnMaker wwns{};
   jmethodID getWwnByte;
-  jclass wwnClass = call.FindClass("Wwn");
   if (page.wwns) {
-    wwns.cls = wwnClass;
-    wwns.ctor = call.Method(wwnClass, "<init>", "()V");
-    wwns.setWwn = call.Method(wwnClass, "setWwn", "([B)V");
+    wwns.wwn = jnibridge::LookUpWwnMethods(call);
+    getWwnByte = wwns.wwn.getWwnByte;
+  } else {
+    getWwnByte = call.Method(call.FindClass("Wwn"), "getWwnByte", "(I)B");
   }
-  getWwnByte = call.Method(wwnClass, "getWwnByte", "(I)B");
   jclass holderClass = call.FindClass(page.holderClass);
   call.Method(holderClass, "<init>", "()V");
   jmethodID setter = call.Method(holderClass, page.setter, page.descriptor.c_str());

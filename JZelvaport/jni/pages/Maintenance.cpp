@@ -38,15 +38,11 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniReadPciRegisters(JNIEnv* env, jobject, jobject hostArg, jobject portArg,
                                                              jobject registers) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniReadPciRegisters()\n", [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    call.Method(wwn, "<init>", "()V");
-    call.Method(wwn, "setWwn", "([B)V");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
+    const jnibridge::WwnMethods wwn = jnibridge::LookUpWwnMethods(call);
     jclass pci = call.FindClass("PciRegisters");
     jmethodID setter = call.Method(pci, "SetPciRegisters", "(IIIIBBBBBBBB[IIIIIBBBBB[II)V");
-    static const uint8_t kZero[8] = {};
-    call.Bytes(kZero, 8);
-    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
+    call.NewBytes(8);
+    const jnibridge::Addresses a = ReadAddresses(call, wwn.getWwnByte, hostArg, portArg);
     call.Need(registers);
 
     RM_PciRegistersV2 record;
@@ -74,15 +70,10 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniReadPciRegisters(JNIEnv* env, jobject
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoadListParams(JNIEnv* env, jobject, jobject hostArg, jobject portArg,
                                                               jobject list) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    jclass arrayList = call.FindClass("java/util/ArrayList");
-    jmethodID add = call.Method(arrayList, "add", "(ILjava/lang/Object;)V");
-    jclass entryClass = call.FindClass("LoadListParamsEntry");
-    jmethodID ctor = call.Method(entryClass, "<init>", "()V");
-    jmethodID setter = call.Method(entryClass, "SetLoadListParamsEntry",
-                                   "(IIII[ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
-    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
+    const jnibridge::EntryListMethods m = jnibridge::LookUpEntryList(
+        call, "LoadListParamsEntry", "SetLoadListParamsEntry",
+        "(IIII[ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
+    const jnibridge::Addresses a = ReadAddresses(call, m.getWwnByte, hostArg, portArg);
     call.Need(list);
 
     RM_LoadList record;
@@ -92,16 +83,16 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoadListParams(JNIEnv* env, jobjec
     const uint32_t count = std::min<uint32_t>(record.Count, RM_LOAD_LIST_MAX_ENTRIES);
     for (uint32_t i = 0; i < count; ++i) {
       const RM_LoadListEntry& e = record.Entries[i];
-      jobject entry = call.New(entryClass, ctor);
+      jobject entry = call.New(m.entry, m.ctor);
       jstring type = call.Text(Field(e.ProgramType, sizeof e.ProgramType));
       jstring description = call.Text(Field(e.Description, sizeof e.Description));
       jstring revision = call.Text(Field(e.Revision, sizeof e.Revision));
       jintArray image = call.Ints(e.Image, 2);
-      call.Void(entry, setter,
+      call.Void(entry, m.setter,
                 Args().i(static_cast<int32_t>(e.Start)).i(static_cast<int32_t>(e.Length))
                     .i(static_cast<int32_t>(e.Next)).i(static_cast<int32_t>(e.Previous)).obj(image).obj(type)
                     .obj(description).obj(revision).i(static_cast<int32_t>(e.WakeupImage)));
-      call.Void(list, add, Args().i(static_cast<int32_t>(i)).obj(entry));
+      call.Void(list, m.add, Args().i(static_cast<int32_t>(i)).obj(entry));
       for (jobject local : {static_cast<jobject>(entry), static_cast<jobject>(type),
                             static_cast<jobject>(description), static_cast<jobject>(revision),
                             static_cast<jobject>(image)})
@@ -114,15 +105,11 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoadListParams(JNIEnv* env, jobjec
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetWakeupParams(JNIEnv* env, jobject, jobject hostArg, jobject portArg,
                                                             jobject params) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    call.Method(wwn, "<init>", "()V");
-    call.Method(wwn, "setWwn", "([B)V");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
+    const jnibridge::WwnMethods wwn = jnibridge::LookUpWwnMethods(call);
     jclass wakeup = call.FindClass("WakeupParams");
     jmethodID setter = call.Method(wakeup, "SetWakeupParams", "([II[I[I[I[I[I[II)V");
-    static const uint8_t kZero[8] = {};
-    call.Bytes(kZero, 8);
-    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
+    call.NewBytes(8);
+    const jnibridge::Addresses a = ReadAddresses(call, wwn.getWwnByte, hostArg, portArg);
     call.Need(params);
 
     RM_WakeupParams r;
@@ -142,14 +129,8 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetWakeupParams(JNIEnv* env, jobject,
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoopMap(JNIEnv* env, jobject, jobject hostArg, jobject portArg,
                                                        jobject list) {
   return jnibridge::Run(env, JNI_FALSE, nullptr, [&](Call& call) -> jint {
-    jclass wwn = call.FindClass("Wwn");
-    jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
-    jclass arrayList = call.FindClass("java/util/ArrayList");
-    jmethodID add = call.Method(arrayList, "add", "(ILjava/lang/Object;)V");
-    jclass entryClass = call.FindClass("LoopMapEntry");
-    jmethodID ctor = call.Method(entryClass, "<init>", "()V");
-    jmethodID setter = call.Method(entryClass, "SetLoopMapEntry", "(BB)V");
-    const jnibridge::Addresses a = ReadAddresses(call, getWwnByte, hostArg, portArg);
+    const jnibridge::EntryListMethods m = jnibridge::LookUpEntryList(call, "LoopMapEntry", "SetLoopMapEntry", "(BB)V");
+    const jnibridge::Addresses a = ReadAddresses(call, m.getWwnByte, hostArg, portArg);
     call.Need(list);
 
     RM_LoopMap record;
@@ -158,9 +139,9 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetLoopMap(JNIEnv* env, jobject, jobj
       return static_cast<jint>(status);
     const uint32_t count = std::min<uint32_t>(record.Count, RM_LOOP_MAP_MAX_ENTRIES);
     for (uint32_t i = 0; i < count; ++i) {
-      jobject entry = call.New(entryClass, ctor);
-      call.Void(entry, setter, Args().b(record.Entries[i].Type).b(record.Entries[i].Alpa));
-      call.Void(list, add, Args().i(static_cast<int32_t>(i)).obj(entry));
+      jobject entry = call.New(m.entry, m.ctor);
+      call.Void(entry, m.setter, Args().b(record.Entries[i].Type).b(record.Entries[i].Alpa));
+      call.Void(list, m.add, Args().i(static_cast<int32_t>(i)).obj(entry));
       call.Drop(entry);
     }
     return 0;

@@ -30,6 +30,44 @@ inline Addresses LookUpAndReadAddresses(Call& call, jobject host, jobject port) 
   return ReadAddresses(call, getWwnByte, host, port);
 }
 
+// Wwn with <init>, setWwn and getWwnByte, looked up in this order: the
+// pages that hand WWNs back as new Wwn objects.
+struct WwnMethods {
+  jclass cls;
+  jmethodID ctor;
+  jmethodID setWwn;
+  jmethodID getWwnByte;
+};
+inline WwnMethods LookUpWwnMethods(Call& call) {
+  WwnMethods w{};
+  w.cls = call.FindClass("Wwn");
+  w.ctor = call.Method(w.cls, "<init>", "()V");
+  w.setWwn = call.Method(w.cls, "setWwn", "([B)V");
+  w.getWwnByte = call.Method(w.cls, "getWwnByte", "(I)B");
+  return w;
+}
+
+// The lookups of a method that fills a java/util/ArrayList with new
+// entries, in this order: Wwn and getWwnByte, the list's two-argument add,
+// then the entry class with <init> and its setter.
+struct EntryListMethods {
+  jmethodID getWwnByte;
+  jmethodID add;
+  jclass entry;
+  jmethodID ctor;
+  jmethodID setter;
+};
+inline EntryListMethods LookUpEntryList(Call& call, const char* entryClass, const char* setter,
+                                        const char* descriptor) {
+  EntryListMethods m{};
+  m.getWwnByte = call.Method(call.FindClass("Wwn"), "getWwnByte", "(I)B");
+  m.add = call.Method(call.FindClass("java/util/ArrayList"), "add", "(ILjava/lang/Object;)V");
+  m.entry = call.FindClass(entryClass);
+  m.ctor = call.Method(m.entry, "<init>", "()V");
+  m.setter = call.Method(m.entry, setter, descriptor);
+  return m;
+}
+
 // Entry i of a java/util/ArrayList ('get'): checked, a null entry 1002.
 inline jobject ObjectAt(Call& call, jobject list, jmethodID get, jint i) {
   call.Need(list);

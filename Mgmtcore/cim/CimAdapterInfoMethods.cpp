@@ -179,10 +179,7 @@ uint32_t CimClientApi::GetHbaInformation(String port, CIMInstance* out) {
     CIMInstance portInstance;
     uint32_t status =
         GetCimInstanceByProperty("CIM_LogicalPort", "DeviceID", Text(port).c_str(), portInstance, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to get port instance");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to get port instance")) return status;
     // iSCSI functions and SR-IOV virtual functions have no HBA information.
     if (EqualNoCase(GetStringProperty(&portInstance, "Name"), "iscsi") ||
         EqualNoCase(GetStringProperty(&portInstance, "Description"), "SRIOV"))
@@ -190,10 +187,7 @@ uint32_t CimClientApi::GetHbaInformation(String port, CIMInstance* out) {
     const uint32_t type = ConvergedTypeOf(portInstance);
     const bool converged = type != kCimPortTypeFc;
     status = GetAsicInstance(portInstance, *out);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to get physical port/component instance");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to get physical port/component instance")) return status;
     char host[kHostNameBytes] = {};
     const std::string hostName =
         GetRemoteCimServerHostName(host, sizeof host) == kStatusOk ? std::string(host) : std::string("TempName");
@@ -216,10 +210,7 @@ uint32_t CimClientApi::GetHbaInformation(String port, CIMInstance* out) {
     }
     Array<CIMInstance> identities;
     status = EnumerateInstancesDefaultNs(identityClass, identities, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Enumeration failed. Exiting with error.");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Enumeration failed. Exiting with error.")) return status;
     m.Tracef(__LINE__, "Enumeration returned %u instances", identities.size());
     m.Trace(__LINE__, Text(port).c_str());
     IdentityWalk walk(m, *out, port, serial, type);

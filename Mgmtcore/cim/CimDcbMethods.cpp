@@ -33,10 +33,7 @@ uint32_t DcbKeyOf(CimClientApi& s, const CimMethodFrame& m, const String& port, 
   CIMInstance logical;
   const uint32_t status =
       s.GetCimInstanceByProperty("CIM_LogicalPort", "DeviceID", Text(port).c_str(), logical, kCimCacheReadStore);
-  if (status != kStatusOk) {
-    m.Trace(__LINE__, "Enumerate CIM_LogicalPort failed.");
-    return status;
-  }
+  if (m.Failed(status, __LINE__, "Enumerate CIM_LogicalPort failed.")) return status;
   String text;
   GetOtherIdentifyingInfo(&logical, "SerialNumber:PhysicalPortNumber", text);
   if (!text.empty()) {
@@ -79,10 +76,7 @@ template <class Change>
 uint32_t ChangePgData(CimClientApi& s, const CimMethodFrame& m, const String& port, Change&& change) {
   CIMInstance data;
   const uint32_t status = s.GetPGInfo(port, data, 1);
-  if (status != kStatusOk) {
-    m.Trace(__LINE__, "Failed to get the PG Information");
-    return status;
-  }
+  if (m.Failed(status, __LINE__, "Failed to get the PG Information")) return status;
   change(data);
   TraceCimInstance(m.Place(), __LINE__, data);
   return s.CIMModifyInstance(data, kCimCacheInvalidate);
@@ -135,10 +129,7 @@ uint32_t CimClientApi::GetPGInfo(const String& port, CIMInstance& out, int32_t s
     m.Trace(__LINE__, "Enumerating VIVOVUZ_PGData");
     Array<CIMInstance> instances;
     status = EnumerateInstancesDefaultNs(kPgData, instances, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Enumerate VIVOVUZ_PGData failed. Disconnecting");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Enumerate VIVOVUZ_PGData failed. Disconnecting")) return status;
     String lowKey = key;
     lowKey.toLower();
     for (const CIMInstance& instance : instances) {
@@ -164,10 +155,7 @@ uint32_t CimClientApi::SetLldp(const String& port, const void* lldp) {
   return RunMethod(DcbMethod("CimClientApi::SetLldp", true), [&](CimMethodFrame& m) {
     CIMInstance data;
     const uint32_t status = GetDCBXLLDP(port, data);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Get DCBXLLDP failed. Cannot set LLDP.");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Get DCBXLLDP failed. Cannot set LLDP.")) return status;
     static constexpr const char* kFields[dcbrec::kLldpFields] = {"LLDPtxState",   "LLDPrxState",   "LLDPtxPortDesc",
                                                                  "LLDPtxSysDesc", "LLDPtxSysName", "LLDPtxSysCap"};
     for (size_t i = 0; i < dcbrec::kLldpFields; ++i) {

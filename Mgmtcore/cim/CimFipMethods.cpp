@@ -42,10 +42,7 @@ void MatchingInstances(const CimMethodFrame& m, const Array<CIMInstance>& instan
 uint32_t FipDataOf(CimClientApi& s, const CimMethodFrame& m, const String& port, CIMInstance& out) {
   Array<CIMInstance> instances;
   const uint32_t status = s.EnumerateInstancesDefaultNs(kFipData, instances, kCimCacheReadStore);
-  if (status != kStatusOk) {
-    m.Trace(__LINE__, "Enumerate VIVOVUZ_FIPData failed. Disconnecting");
-    return status;
-  }
+  if (m.Failed(status, __LINE__, "Enumerate VIVOVUZ_FIPData failed. Disconnecting")) return status;
   Array<CIMInstance> found;
   MatchingInstances(m, instances, port, false, found);
   if (found.size() == 0) return kStatusCimNoInstance;
@@ -159,10 +156,7 @@ uint32_t CimClientApi::GetFCFList(const String& port, Array<CIMInstance>& out) {
     m.Trace(__LINE__, "Enumerating VIVOVUZ_FIPFCFData");
     Array<CIMInstance> instances;
     const uint32_t status = EnumerateInstancesDefaultNs(kFcfData, instances, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Enumerate VIVOVUZ_FIPFCFData failed. Disconnecting");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Enumerate VIVOVUZ_FIPFCFData failed. Disconnecting")) return status;
     if (fcfStatus != 0) return fcfStatus;
     MatchingInstances(m, instances, port, true, out);
     return kStatusOk;

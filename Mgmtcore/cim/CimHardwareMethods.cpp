@@ -97,10 +97,7 @@ uint32_t CimClientApi::GetDOVAChipOrCardInstance(CIMInstance& out, const char* s
     if (haveChip) out = chip;
     Array<CIMInstance> cards;
     const uint32_t status = EnumerateInstancesDefaultNs("VIVOVUZ_Card", cards, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "VIVOVUZ_Card Enumeration failed");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "VIVOVUZ_Card Enumeration failed")) return status;
     for (const CIMInstance& card : cards) {
       // A card with a serial number is matched by its identifying text, one
       // without by its tag.
@@ -160,16 +157,10 @@ uint32_t CimClientApi::GetDOVAPciInformation(String port, CIMInstance& out) {
     }
     CIMInstance nic;
     status = GetNicPortInformation(port, nic);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Could not find the ethernet Instance");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Could not find the ethernet Instance")) return status;
     Array<CIMObject> identities;
     status = CIMGetAssociators(nic.getPath(), identities, "VIVOVUZ_ConcreteIdentity");
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Associators for VIVOVUZ_PciPort call failed");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Associators for VIVOVUZ_PciPort call failed")) return status;
     for (const CIMObject& object : identities) {
       if (!EqualNoCase(GetStringProperty(&object, "CreationClassName"), "VIVOVUZ_PciDevice")) continue;
       // The device's full instance, read directly (not through the cache).
@@ -194,10 +185,7 @@ uint32_t CimClientApi::GetVPDData(String port, CIMInstance& out) {
       if (status != kStatusOk) return status;
       Array<CIMInstance> data;
       status = EnumerateInstancesDefaultNs(kVpdClass.For(type), data, kCimCacheReadStore);
-      if (status != kStatusOk) {
-        m.Trace(__LINE__, "KVTxxx_VitalProductData enumeration failed");
-        return status;
-      }
+      if (m.Failed(status, __LINE__, "KVTxxx_VitalProductData enumeration failed")) return status;
       for (const CIMInstance& instance : data)
         if (Holds(GetStringProperty(&instance, "InstanceID"), port)) {
           out = instance;
@@ -223,10 +211,7 @@ uint32_t CimClientApi::GetFRUVPDData(String port, CIMInstance& out) {
     if (status != kStatusOk) return status;
     CIMInstance instance;
     status = GetCimInstanceByProperty("CIM_LogicalPort", "DeviceID", Text(port).c_str(), instance, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to fetch the port instance");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to fetch the port instance")) return status;
     const String key = SerialKeyOf(instance);
     if (key.empty()) {
       m.Trace(__LINE__, "Could not find serial number");
@@ -235,10 +220,7 @@ uint32_t CimClientApi::GetFRUVPDData(String port, CIMInstance& out) {
     CIMInstance card;
     status = GetCimInstanceByProperty("CIM_Card", "KVTSerialNumber", Text(SerialNumberOfKey(key)).c_str(), card,
                                       kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to fetch Card instance");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to fetch Card instance")) return status;
     const String serial = GetStringProperty(&card, "SerialNumber");
     if (serial == String(kCimNotAvailable)) {
       m.Trace(__LINE__, "Unable to fetch Serial number from card instance");

@@ -59,6 +59,13 @@ class CimMethodFrame {
   const char* Place() const { return method_.place; }
   void Trace(int line, const char* text) const;
   void Tracef(int line, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  // True for a failed status, after tracing 'text' (the method's line for
+  // that failure): `if (m.Failed(status, __LINE__, "...")) return status;`.
+  bool Failed(uint32_t status, int line, const char* text) const {
+    if (status == kStatusOk) return false;
+    Trace(line, text);
+    return true;
+  }
 
   // The handlers (called inside a catch block).
   uint32_t CatchAll(int line) const;

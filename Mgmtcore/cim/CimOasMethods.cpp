@@ -91,10 +91,7 @@ uint32_t CimClientApi::SetOASLunState(const String& id, int32_t lun, uint32_t st
           .Flags(kCimCacheInvalidate);
       CimProviderReply reply;
       status = InvokeProviderMethod(call, reply);
-      if (status != kStatusOk) {
-        m.Trace(__LINE__, "Invokemethod failed");
-        return status;
-      }
+      if (m.Failed(status, __LINE__, "Invokemethod failed")) return status;
       return reply.Status(kStatusError);
     }
     if (state != 0) {
@@ -106,10 +103,7 @@ uint32_t CimClientApi::SetOASLunState(const String& id, int32_t lun, uint32_t st
     // LUN 1's id is inside LUN 10's: the id must be a whole field.
     CIMInstance found;
     const uint32_t status = GetCimInstanceByField(*this, Text(className).c_str(), "InstanceID", id, found);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to find the Brightway instance for deleting");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to find the Brightway instance for deleting")) return status;
     return CIMDeleteInstance(found, kCimCacheInvalidate);
   });
 }

@@ -119,18 +119,12 @@ uint32_t CimClientApi::GetHBAFeatureList(const String& port, Array<kvtcim::Uint8
     CIMInstance service;
     status = FirstInstanceOf(serviceClass, service);
     if (status == kStatusCimNoInstance) return kStatusError;
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to get software installation service");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to get software installation service")) return status;
     CimProviderCall call(service.getPath(), "GetHBAFeatures");
     call.Target(logical.getPath()).Timeout(LongCallTimeout(CimLongCall::FeatureList)).Flags(0);
     CimProviderReply reply;
     status = InvokeProviderMethod(call, reply);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "CIMInvokemethod failed");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "CIMInvokemethod failed")) return status;
     if (reply.ReturnIsUint32()) {
       kvtcim::Uint32 value = 0;
       reply.returnValue.get(value);

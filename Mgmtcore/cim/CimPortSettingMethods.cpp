@@ -142,20 +142,14 @@ uint32_t CimClientApi::SetPortEnabled(const String& port, uint32_t enable, uint8
     CIMInstance target;
     status = GetCimInstanceByProperty("CIM_LogicalPort", "DeviceID", Text(portText).c_str(), target,
                                       kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Failed to get the property");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Failed to get the property")) return status;
     CimProviderCall call(service.getPath(), "SetPortEnabled");
     call.Target(target.getPath())
         .With("PortEnabled", CIMValue(kvtcim::Boolean((enable & 0xFF) != 0)))
         .Flags(kCimCacheInvalidate);
     CimProviderReply reply;
     status = InvokeProviderMethod(call, reply);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Invokemethod failed");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Invokemethod failed")) return status;
     const std::string returned = Text(reply.returnValue.toString()).substr(0, kReturnChars);
     m.Tracef(__LINE__, "Provider returned %s", returned.c_str());
     if (returned != "0") return reply.Status(kStatusOk);
@@ -222,10 +216,7 @@ uint32_t CimClientApi::GetFECState(const String& port, uint8_t& state) {
     CIMInstance fc;
     const uint32_t status =
         GetCimInstanceByProperty("REDIVU_FCPort", "DeviceID", Text(port).c_str(), fc, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Failed to get the property");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Failed to get the property")) return status;
     const uint8_t fec = GetUint8Property(&fc, "FECState");
     if (fec <= 1) state = fec;
     return kStatusOk;
@@ -236,16 +227,10 @@ uint32_t CimClientApi::SetFECState(const String& port, uint8_t state) {
   return RunMethod({.place = "CimClientApi::SetFECState", .entry = nullptr}, [&](CimMethodFrame& m) {
     CIMInstance fc;
     uint32_t status = GetCimInstanceByProperty("REDIVU_FCPort", "DeviceID", Text(port).c_str(), fc, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Failed to get the property");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Failed to get the property")) return status;
     CIMInstance service;
     status = ServiceOf(*this, "REDIVU_SoftwareInstallationService", service);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Failed to Enumerate REDIVU_SoftwareInstallationService instances");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Failed to Enumerate REDIVU_SoftwareInstallationService instances")) return status;
     return CallPortSwitch(*this, service, fc, "SetFECState", "EnableFlag", state == 1);
   });
 }
@@ -255,16 +240,10 @@ uint32_t CimClientApi::SetVEPAState(const String& port, uint8_t state) {
     CIMInstance nic;
     uint32_t status =
         GetCimInstanceByProperty("VIVOVUZ_EthernetPort", "DeviceID", Text(port).c_str(), nic, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Error reading VIVOVUZ_EthernetPort");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Error reading VIVOVUZ_EthernetPort")) return status;
     CIMInstance service;
     status = ServiceOf(*this, "VIVOVUZ_ChannelMgmtService", service);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Error reading VIVOVUZ_ChannelMgmtService");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Error reading VIVOVUZ_ChannelMgmtService")) return status;
     return CallPortSwitch(*this, service, nic, "SetVEPAState", "EnableState", state == 1);
   });
 }
@@ -274,20 +253,14 @@ uint32_t CimClientApi::SetPhyPortSpeedSettings(const String& port, const char* s
   return RunMethod({.place = "CimClientApi::SetPhyPortSpeedSettings", .entry = nullptr}, [&](CimMethodFrame& m) {
     uint32_t type = 0;
     uint32_t status = GetPortType(port, type);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to fetch port type");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to fetch port type")) return status;
     if (type == kCimPortTypeFc) {
       m.Trace(__LINE__, "FC Port type");
       return kStatusInvalidWwnShort;
     }
     CIMInstance controller;
     status = GetPortControllerInst(port, controller);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "Unable to get port controller instance");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "Unable to get port controller instance")) return status;
     try {
       if (controller.isUninitialized()) throw std::runtime_error("no port controller");
       const String wanted(speed ? speed : "");

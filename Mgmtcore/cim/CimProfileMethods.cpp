@@ -150,10 +150,7 @@ uint32_t CimClientApi::SetAdapterConfigDefaults(const String& port) {
     if (status != kStatusOk) return status;
     Array<CIMInstance> chips;
     status = EnumerateInstancesDefaultNs("CIM_Chip", chips, kCimCacheReadStore);
-    if (status != kStatusOk) {
-      m.Trace(__LINE__, "CIM_Chip Enumeration failed");
-      return status;
-    }
+    if (m.Failed(status, __LINE__, "CIM_Chip Enumeration failed")) return status;
     // The adapter's own chip: its serial as a whole field of the tag.
     for (const CIMInstance& chip : chips) {
       if (!HasWholeField(GetStringProperty(&chip, "Tag"), String(serial))) continue;
@@ -161,10 +158,7 @@ uint32_t CimClientApi::SetAdapterConfigDefaults(const String& port) {
       call.Target(chip.getPath()).Timeout(CurrentTimeout()).Flags(kCimCacheInvalidate);
       CimProviderReply reply;
       status = InvokeProviderMethod(call, reply);
-      if (status != kStatusOk) {
-        m.Trace(__LINE__, "Invokemethod failed");
-        return status;
-      }
+      if (m.Failed(status, __LINE__, "Invokemethod failed")) return status;
       return reply.Status(kStatusOk);
     }
     m.Trace(__LINE__, "Could not find the adapter's chip");

@@ -1,33 +1,15 @@
 // The classes and methods the converged-adapter setting methods read, each
 // checked once with wbemcli (Debian sblim-wbemcli) over HTTP: ei lists what
 // our client lists, cm calls one method of each family.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include "cimclient/Cim.h"
+#include "WbemcliClassTest.h"
 #include "cimsim/Fixtures.h"
-#include "cimsim/TestHost.h"
-#include "cimsim/Wbemcli.h"
 
 using namespace kvtcim;
 
 namespace convergedclassestest {
 namespace {
 
-constexpr const char* kUser = "ridu";
-constexpr const char* kPassword = "wbem-Pw1";
-constexpr const char* kNs = "root/korvat";
-
-class ConvergedClasses : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(cimsim::kWbemcli, X_OK) != 0) GTEST_SKIP() << cimsim::kWbemcli << " is not installed";
-  }
-  static std::vector<std::string> run(const cimsim::TestHost& host, const std::string& op, const std::string& path,
-                                      const std::string& method = "") {
-    return cimsim::wbemcliRun(host.httpPort, kUser, kPassword, kNs, op, path, "", method);
-  }
-};
+class ConvergedClasses : public cimsim::WbemcliClassTest {};
 
 TEST_F(ConvergedClasses, EnumeratedAsOurClientSeesThem) {
   cimsim::HostProfile umc;
@@ -49,14 +31,14 @@ TEST_F(ConvergedClasses, EnumeratedAsOurClientSeesThem) {
   for (const Host& h : hosts) {
     cimsim::TestHost host(h.fixture);
     CIMClient ours;
-    ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+    connect(ours, host);
     for (const char* cls : h.classes) {
       const std::vector<std::string> ei = run(host, "ei", cls);
       const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
       EXPECT_GT(instances.size(), 0u) << cls;
       ASSERT_EQ(ei.size(), instances.size()) << cls;
       for (Uint32 i = 0; i < instances.size(); ++i)
-        EXPECT_EQ(ei[i].rfind(cimsim::wbemcliPrefix(host.httpPort, kNs) + instances[i].getPath().toString().getCString() +
+        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() +
                                   " ",
                               0),
                   0u)
@@ -68,7 +50,7 @@ TEST_F(ConvergedClasses, EnumeratedAsOurClientSeesThem) {
 TEST_F(ConvergedClasses, OneMethodOfEachFamily) {
   cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
   CIMClient ours;
-  ours.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+  connect(ours, host);
   struct Call {
     const char* service;
     std::string method;  // wbemcli's form: Name.param=value,...
@@ -83,7 +65,7 @@ TEST_F(ConvergedClasses, OneMethodOfEachFamily) {
   for (const Call& c : calls) {
     const Array<CIMObjectPath> service = ours.enumerateInstanceNames(kNs, c.service);
     ASSERT_EQ(service.size(), 1u) << c.service;
-    const std::vector<std::string> cm = run(host, "cm", service[0].toString().getCString(), c.method);
+    const std::vector<std::string> cm = run(host, "cm", service[0].toString().getCString(), "", c.method);
     ASSERT_FALSE(cm.empty()) << c.method;
     EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
   }

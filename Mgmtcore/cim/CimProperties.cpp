@@ -144,8 +144,10 @@ bool HasProperty(const CIMInstance& instance, const char* name) {
 }
 
 String PropertyText(const CIMInstance& instance, const char* name) {
-  if (!HasProperty(instance, name)) return String();
-  return instance.getProperty(instance.findProperty(name)).getValue().toString();
+  if (instance.isUninitialized()) return String();
+  const kvtcim::Uint32 at = instance.findProperty(name);
+  if (at == kvtcim::CIM_NOT_FOUND) return String();
+  return instance.getProperty(at).getValue().toString();
 }
 
 bool Holds(const String& haystack, const String& needle) {

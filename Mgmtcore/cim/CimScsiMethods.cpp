@@ -126,14 +126,23 @@ uint32_t LeadingHex(const std::string& text) {
   return value;
 }
 
+// A storage device and its DeviceID text.
+struct StorageDevice {
+  const CIMInstance* instance;
+  String id;
+};
+
 // The storage devices, each DeviceID once (a logical disk is also a storage
 // extent of the deep enumeration).
-Array<CIMInstance> EachDeviceOnce(const Array<CIMInstance>& devices) {
-  Array<CIMInstance> out;
+std::vector<StorageDevice> EachDeviceOnce(const Array<CIMInstance>& devices) {
+  std::vector<StorageDevice> out;
+  out.reserve(devices.size());
   std::set<std::u16string> seen;
   for (const CIMInstance& d : devices) {
-    if (HasProperty(d, "DeviceID") && !seen.insert(PropertyText(d, "DeviceID").u16()).second) continue;
-    out.append(d);
+    const bool hasId = HasProperty(d, "DeviceID");
+    String id = hasId ? PropertyText(d, "DeviceID") : String();
+    if (hasId && !seen.insert(id.u16()).second) continue;
+    out.push_back({&d, std::move(id)});
   }
   return out;
 }
@@ -194,17 +203,14 @@ uint32_t CimClientApi::ScsiReportLUNs(const char* port, const char* target, uint
       m.Trace(__LINE__, "Enumeration failed");
       return status;
     }
-    const Array<CIMInstance> devices = EachDeviceOnce(all);
+    const std::vector<StorageDevice> devices = EachDeviceOnce(all);
     const String portText(port), targetText(target);
-    auto between = [&](const CIMInstance& d) {
-      const String id = PropertyText(d, "DeviceID");
-      return Holds(id, targetText) && Holds(id, portText);
-    };
+    auto between = [&](const StorageDevice& d) { return Holds(d.id, targetText) && Holds(d.id, portText); };
     uint32_t count = devices.size();
     // The older providers answer for at most 128 LUNs of the pair.
     if (count > 128 && provider.major <= 2 && provider.revision <= 22 && provider.isDovaProvider != 1) {
       count = 0;
-      for (const CIMInstance& d : devices) count += between(d) ? 1 : 0;
+      for (const StorageDevice& d : devices) count += between(d) ? 1 : 0;
       count = std::min<uint32_t>(count, 128);
     }
     if (length < 8ull * count + 8) {
@@ -212,10 +218,10 @@ uint32_t CimClientApi::ScsiReportLUNs(const char* port, const char* target, uint
       return kStatusInsufficientBuffer;
     }
     uint32_t written = 0;
-    for (const CIMInstance& d : devices) {
+    for (const StorageDevice& d : devices) {
       if (written >= count) break;
       if (!between(d)) continue;
-      const std::string field = LastField(Text(PropertyText(d, "DeviceID")));
+      const std::string field = LastField(Text(d.id));
       size_t digits = 4;
       if (provider.major < 2)
         digits = field.size() <= 8 ? 2 : 3;

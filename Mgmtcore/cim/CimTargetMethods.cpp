@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 #include "cim/CimClientApi.h"
 #include "cim/CimEndpoints.h"
@@ -47,7 +47,8 @@ RM_TargetMappingEntry EntryOf(const CIMInstance& endpoint, const String& target)
 
 void ForEachTarget(const Array<CIMInstance>& endpoints, const String& port, const CimMethodFrame& m,
                    const std::function<void(const CIMInstance&, const String&)>& each) {
-  std::vector<String> seen;
+  // The targets met so far, lower-cased: a target is one whatever its case.
+  std::unordered_set<std::u16string> seen;
   for (const CIMInstance& endpoint : endpoints) {
     if (!HasProperty(endpoint, "Name")) continue;
     const String name = PropertyText(endpoint, "Name");
@@ -61,9 +62,9 @@ void ForEachTarget(const Array<CIMInstance>& endpoints, const String& port, cons
     const String target =
         name.subString(colon + 1, next == kvtcim::CIM_NOT_FOUND ? kvtcim::CIM_NOT_FOUND : next - colon - 1);
     // The first endpoint of each target decides.
-    if (std::any_of(seen.begin(), seen.end(), [&](const String& t) { return String::equalNoCase(t, target); }))
-      continue;
-    seen.push_back(target);
+    String folded = target;
+    folded.toLower();
+    if (!seen.insert(folded.u16()).second) continue;
     m.Trace(__LINE__, "New Target. Adding information");
     each(endpoint, target);
   }

@@ -76,6 +76,13 @@ CIMProperty::CIMProperty(const CIMName& name, CIMValue&& value, Uint32 arraySize
   rep_ = new Rep(name, std::move(value), arraySize, referenceClassName, classOrigin, propagated);
 }
 
+CIMProperty::CIMProperty(CIMName&& name, CIMValue&& value, Uint32 arraySize, CIMName&& referenceClassName,
+                         CIMName&& classOrigin, Boolean propagated) {
+  if (name.isNull()) throw InvalidNameException(String("a property needs a name"));
+  rep_ = new Rep(std::move(name), std::move(value), arraySize, std::move(referenceClassName), std::move(classOrigin),
+                 propagated);
+}
+
 CIMProperty::CIMProperty(const CIMProperty& other) : rep_(share(other.rep_)) {}
 CIMProperty& CIMProperty::operator=(const CIMProperty& other) {
   assign(rep_, other.rep_);
@@ -118,10 +125,13 @@ struct CIMInstance::Rep : Shared {
 
 CIMInstance::CIMInstance() = default;
 
-CIMInstance::CIMInstance(const CIMName& className) : rep_(new Rep) {
+CIMInstance::CIMInstance(const CIMName& className) : CIMInstance(CIMName(className)) {}
+
+CIMInstance::CIMInstance(CIMName&& className) {
   if (className.isNull()) throw InvalidNameException(String("an instance needs a class name"));
-  rep_->className = className;
+  rep_ = new Rep;
   rep_->path.setClassName(className);
+  rep_->className = std::move(className);
 }
 
 CIMInstance::CIMInstance(const CIMObject& object) {

@@ -4,13 +4,17 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "cimclient/Exceptions.h"
+#include "plat/text.h"
 
 namespace kvtcim {
 
@@ -20,75 +24,198 @@ namespace {
   throw CIMException(CIM_ERR_FAILED, String("unreadable reply: " + why));
 }
 
-bool named(const xmlNode* n, const char* tag) {
-  return n && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), tag) == 0;
+}  // namespace
+
+// An element of the reply: its name, attributes, character data and the
+// elements it holds. Every text is in the tree's one buffer.
+struct XmlAttribute {
+  const char* name = nullptr;  // in the parser's dictionary
+  const char* value = nullptr;
+  size_t valueAt = 0;
+};
+
+struct XmlElement {
+  const char* name = nullptr;  // in the parser's dictionary
+  const XmlElement* first = nullptr;  // first element held
+  const XmlElement* next = nullptr;   // next element beside it
+  const XmlAttribute* attributes = nullptr;
+  uint32_t attributeCount = 0;
+  std::string_view text;  // the character data (read only when it holds no element)
+  bool holdsElement = false;
+  // While the tree is built: positions instead of pointers.
+  size_t textAt = 0, textSize = 0, attributeAt = 0;
+  uint32_t firstAt = 0, lastAt = 0, nextAt = 0;  // 0: none (the root is never a child)
+};
+
+struct ReplyXml::Tree {
+  std::vector<XmlElement> elements;
+  std::vector<XmlAttribute> attributes;
+  std::string texts;
+  std::vector<uint32_t> open;  // the elements being read, innermost last
+  uint32_t maxDepth = 0;       // of elements and the character data, comments and PIs in them
+  bool declaredEntity = false;
+  bool referencedEntity = false;
+  bool failed = false;  // no memory for the tree
+  xmlParserCtxtPtr parser = nullptr;
+  xmlDictPtr names = nullptr;  // the parser's, kept for the names
+
+  ~Tree() {
+    if (names) xmlDictFree(names);
+  }
+
+  // Something inside the innermost open element, one level deeper.
+  void inside() {
+    if (!open.empty()) maxDepth = std::max<uint32_t>(maxDepth, static_cast<uint32_t>(open.size()) + 1);
+  }
+  void text(const char* p, size_t n) {
+    inside();
+    if (open.empty() || n == 0) return;
+    XmlElement& e = elements[open.back()];
+    if (e.textSize == 0) e.textAt = texts.size();
+    texts.append(p, n);
+    e.textSize += n;
+  }
+  // Positions become pointers once nothing moves any more.
+  void link() {
+    for (XmlElement& e : elements) {
+      e.first = e.firstAt ? &elements[e.firstAt] : nullptr;
+      e.next = e.nextAt ? &elements[e.nextAt] : nullptr;
+      e.attributes = e.attributeCount ? &attributes[e.attributeAt] : nullptr;
+      e.text = e.textSize ? std::string_view(texts.data() + e.textAt, e.textSize) : std::string_view();
+    }
+    for (XmlAttribute& a : attributes) a.value = texts.data() + a.valueAt;
+  }
+};
+
+namespace {
+
+using Tree = ReplyXml::Tree;
+
+Tree& treeOf(void* ctx) { return *static_cast<Tree*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+
+// Callbacks run inside the C parser: a failure stops it, nothing is thrown.
+template <typename F>
+void building(void* ctx, F&& work) {
+  Tree& t = treeOf(ctx);
+  if (t.failed) return;
+  try {
+    work(t);
+  } catch (...) {
+    t.failed = true;
+    xmlStopParser(t.parser);
+  }
 }
 
-const char* tagOf(const xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
+// An attribute value as the parser hands it over: every '&' it held comes
+// back as "&#38;" (so that a tree builder can parse it again); the rest is
+// decoded already.
+size_t keepAttributeValue(Tree& t, const xmlChar* begin, const xmlChar* end) {
+  std::string_view v(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
+  const size_t at = t.texts.size();
+  for (size_t amp; (amp = v.find("&#38;")) != std::string_view::npos; v.remove_prefix(amp + 5)) {
+    t.texts.append(v.data(), amp);
+    t.texts.push_back('&');
+  }
+  t.texts.append(v.data(), v.size());
+  t.texts.push_back('\0');
+  return at;
+}
+
+void startElement(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                  int attributeCount, int defaulted, const xmlChar** attributes) {
+  building(ctx, [&](Tree& t) {
+    const uint32_t index = static_cast<uint32_t>(t.elements.size());
+    XmlElement e;
+    e.name = reinterpret_cast<const char*>(localname);
+    e.attributeAt = t.attributes.size();
+    // Attributes a DTD would add are not the reply's.
+    const int own = attributeCount - defaulted;
+    for (int i = 0; i < own; ++i) {
+      const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+      XmlAttribute attribute;
+      attribute.name = reinterpret_cast<const char*>(a[0]);
+      attribute.valueAt = keepAttributeValue(t, a[3], a[4]);
+      t.attributes.push_back(attribute);
+    }
+    e.attributeCount = static_cast<uint32_t>(own > 0 ? own : 0);
+    if (!t.open.empty()) {
+      XmlElement& parent = t.elements[t.open.back()];
+      parent.holdsElement = true;
+      if (parent.lastAt)
+        t.elements[parent.lastAt].nextAt = index;
+      else
+        parent.firstAt = index;
+      parent.lastAt = index;
+    }
+    t.elements.push_back(e);
+    t.open.push_back(index);
+    t.maxDepth = std::max<uint32_t>(t.maxDepth, static_cast<uint32_t>(t.open.size()));
+  });
+}
+
+void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  building(ctx, [](Tree& t) {
+    if (!t.open.empty()) t.open.pop_back();
+  });
+}
+
+void characters(void* ctx, const xmlChar* text, int length) {
+  building(ctx, [&](Tree& t) { t.text(reinterpret_cast<const char*>(text), static_cast<size_t>(length)); });
+}
+
+void comment(void* ctx, const xmlChar*) {
+  building(ctx, [](Tree& t) { t.inside(); });
+}
+
+void instruction(void* ctx, const xmlChar*, const xmlChar*) {
+  building(ctx, [](Tree& t) { t.inside(); });
+}
+
+bool named(const XmlElement* n, const char* tag) { return n && std::strcmp(n->name, tag) == 0; }
+
+const char* tagOf(const XmlElement* n) { return n->name; }
 
 // An attribute's text, or null when absent.
-const char* attr(const xmlNode* n, const char* name) {
-  for (const xmlAttr* a = n->properties; a; a = a->next) {
-    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
-      const xmlNode* t = a->children;
-      if (!t) return "";
-      if (t->type != XML_TEXT_NODE || t->next) unreadable("attribute " + std::string(name) + " is not plain text");
-      return reinterpret_cast<const char*>(t->content);
-    }
-  }
+const char* attr(const XmlElement* n, const char* name) {
+  for (uint32_t i = 0; i < n->attributeCount; ++i)
+    if (std::strcmp(n->attributes[i].name, name) == 0) return n->attributes[i].value;
   return nullptr;
 }
 
-std::string needAttr(const xmlNode* n, const char* name) {
+const char* needAttr(const XmlElement* n, const char* name) {
   const char* v = attr(n, name);
   if (!v) unreadable(std::string(tagOf(n)) + " without " + name);
   return v;
 }
 
-xmlNode* firstElement(xmlNode* n) {
-  for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) return c;
-  return nullptr;
-}
-xmlNode* nextElement(xmlNode* n) {
-  for (xmlNode* c = n->next; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) return c;
-  return nullptr;
-}
-xmlNode* child(xmlNode* n, const char* tag) {
-  for (xmlNode* c = firstElement(n); c; c = nextElement(c))
+const XmlElement* firstElement(const XmlElement* n) { return n ? n->first : nullptr; }
+const XmlElement* nextElement(const XmlElement* n) { return n->next; }
+const XmlElement* child(const XmlElement* n, const char* tag) {
+  for (const XmlElement* c = firstElement(n); c; c = nextElement(c))
     if (named(c, tag)) return c;
   return nullptr;
 }
-xmlNode* needChild(xmlNode* n, const char* tag) {
-  xmlNode* c = child(n, tag);
+const XmlElement* needChild(const XmlElement* n, const char* tag) {
+  const XmlElement* c = child(n, tag);
   if (!c) unreadable(std::string(tagOf(n)) + " without " + tag);
   return c;
 }
 
 // The character data of an element.
-std::string textOf(const xmlNode* n) {
-  std::string out;
-  for (const xmlNode* c = n->children; c; c = c->next) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
-      out += reinterpret_cast<const char*>(c->content);
-    else if (c->type == XML_ENTITY_REF_NODE || c->type == XML_ENTITY_NODE)
-      unreadable("entity reference");
-    else if (c->type == XML_ELEMENT_NODE)
-      unreadable(std::string(tagOf(n)) + " holds an element");
-  }
-  return out;
+std::string_view textOf(const XmlElement* n) {
+  if (n->holdsElement) unreadable(std::string(tagOf(n)) + " holds an element");
+  return n->text;
 }
 
-std::string trimmed(const std::string& s) {
+std::string trimmed(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
+  if (a == std::string_view::npos) return "";
   size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
+  return std::string(s.substr(a, b - a + 1));
 }
 
 template <typename T>
-T integer(const std::string& raw) {
+T integer(std::string_view raw) {
   std::string s = trimmed(raw);
   if (s.empty()) unreadable("empty number");
   bool negative = s[0] == '-';
@@ -113,7 +240,7 @@ T integer(const std::string& raw) {
 }
 
 template <typename T>
-T real(const std::string& raw) {
+T real(std::string_view raw) {
   std::string s = trimmed(raw);
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
@@ -121,11 +248,11 @@ T real(const std::string& raw) {
   return static_cast<T>(v);
 }
 
-CIMObjectPath referenceOf(xmlNode* valueReference, int depth);
+CIMObjectPath referenceOf(const XmlElement* valueReference, int depth);
 
 // One scalar of 'type' from its text.
 template <typename T>
-T scalarOf(const std::string& text) {
+T scalarOf(std::string_view text) {
   if constexpr (std::is_same_v<T, Boolean>) {
     std::string s = trimmed(text);
     if (String::equalNoCase(String(s), "TRUE")) return true;
@@ -134,16 +261,16 @@ T scalarOf(const std::string& text) {
   } else if constexpr (std::is_same_v<T, Real32> || std::is_same_v<T, Real64>) {
     return real<T>(text);
   } else if constexpr (std::is_same_v<T, Char16>) {
-    String s(text);
+    String s(plat::toUtf16(text));
     if (s.size() != 1) unreadable("bad char16 value");
     return s[0];
   } else if constexpr (std::is_same_v<T, String>) {
-    return String(text);
+    return String(plat::toUtf16(text));
   } else if constexpr (std::is_same_v<T, CIMDateTime>) {
     try {
       return CIMDateTime(String(trimmed(text)));
     } catch (const InvalidDateTimeFormatException&) {
-      unreadable("bad datetime " + text);
+      unreadable("bad datetime " + std::string(text));
     }
   } else {
     return integer<T>(text);
@@ -153,12 +280,12 @@ T scalarOf(const std::string& text) {
 // The value in 'holder' (its VALUE, VALUE.ARRAY, VALUE.REFERENCE or
 // VALUE.REFARRAY child) as 'type'; null when there is none.
 template <typename T>
-CIMValue valueAs(xmlNode* holder, CIMType type) {
+CIMValue valueAs(const XmlElement* holder, CIMType type) {
   if constexpr (std::is_same_v<T, CIMObjectPath>) {
-    if (xmlNode* ref = child(holder, "VALUE.REFERENCE")) return CIMValue(referenceOf(ref, 0));
-    if (xmlNode* refs = child(holder, "VALUE.REFARRAY")) {
+    if (const XmlElement* ref = child(holder, "VALUE.REFERENCE")) return CIMValue(referenceOf(ref, 0));
+    if (const XmlElement* refs = child(holder, "VALUE.REFARRAY")) {
       Array<CIMObjectPath> out;
-      for (xmlNode* r = firstElement(refs); r; r = nextElement(r)) {
+      for (const XmlElement* r = firstElement(refs); r; r = nextElement(r)) {
         if (!named(r, "VALUE.REFERENCE")) unreadable("VALUE.REFARRAY holds " + std::string(tagOf(r)));
         out.append(referenceOf(r, 0));
       }
@@ -166,10 +293,10 @@ CIMValue valueAs(xmlNode* holder, CIMType type) {
     }
     return CIMValue(type, false);
   } else {
-    if (xmlNode* v = child(holder, "VALUE")) return CIMValue(scalarOf<T>(textOf(v)));
-    if (xmlNode* a = child(holder, "VALUE.ARRAY")) {
+    if (const XmlElement* v = child(holder, "VALUE")) return CIMValue(scalarOf<T>(textOf(v)));
+    if (const XmlElement* a = child(holder, "VALUE.ARRAY")) {
       Array<T> out;
-      for (xmlNode* e = firstElement(a); e; e = nextElement(e)) {
+      for (const XmlElement* e = firstElement(a); e; e = nextElement(e)) {
         if (!named(e, "VALUE")) unreadable("VALUE.ARRAY holds " + std::string(tagOf(e)));
         out.append(scalarOf<T>(textOf(e)));
       }
@@ -179,7 +306,7 @@ CIMValue valueAs(xmlNode* holder, CIMType type) {
   }
 }
 
-CIMValue typedValue(xmlNode* holder, CIMType type, bool isArray) {
+CIMValue typedValue(const XmlElement* holder, CIMType type, bool isArray) {
   CIMValue v;
   switch (type) {
     case CIMTYPE_BOOLEAN: v = valueAs<Boolean>(holder, type); break;
@@ -203,7 +330,7 @@ CIMValue typedValue(xmlNode* holder, CIMType type, bool isArray) {
   return v;
 }
 
-CIMType typeAttr(const xmlNode* n, const char* name) {
+CIMType typeAttr(const XmlElement* n, const char* name) {
   const char* t = attr(n, name);
   if (!t) return CIMTYPE_STRING;
   CIMType type;
@@ -211,15 +338,15 @@ CIMType typeAttr(const xmlNode* n, const char* name) {
   return type;
 }
 
-void namespaceOf(xmlNode* localNamespacePath, std::u16string& out) {
-  for (xmlNode* ns = firstElement(localNamespacePath); ns; ns = nextElement(ns)) {
+void namespaceOf(const XmlElement* localNamespacePath, std::u16string& out) {
+  for (const XmlElement* ns = firstElement(localNamespacePath); ns; ns = nextElement(ns)) {
     if (!named(ns, "NAMESPACE")) unreadable("LOCALNAMESPACEPATH holds " + std::string(tagOf(ns)));
     if (!out.empty()) out += u'/';
     out += String(needAttr(ns, "NAME")).u16();
   }
 }
 
-CIMNamespaceName namespaceName(xmlNode* localNamespacePath) {
+CIMNamespaceName namespaceName(const XmlElement* localNamespacePath) {
   std::u16string ns;
   namespaceOf(localNamespacePath, ns);
   try {
@@ -229,35 +356,35 @@ CIMNamespaceName namespaceName(xmlNode* localNamespacePath) {
   }
 }
 
-CIMObjectPath instanceNameOf(xmlNode* n, int depth) {
+CIMObjectPath instanceNameOf(const XmlElement* n, int depth) {
   if (depth > 16) unreadable("references nested too deep");
   CIMObjectPath path;
   path.setClassName(CIMName(String(needAttr(n, "CLASSNAME"))));
   Array<CIMKeyBinding> keys;
-  for (xmlNode* k = firstElement(n); k; k = nextElement(k)) {
+  for (const XmlElement* k = firstElement(n); k; k = nextElement(k)) {
     if (!named(k, "KEYBINDING")) unreadable("INSTANCENAME holds " + std::string(tagOf(k)));
     CIMName name(String(needAttr(k, "NAME")));
-    xmlNode* v = firstElement(k);
+    const XmlElement* v = firstElement(k);
     if (named(v, "KEYVALUE")) {
       const char* kind = attr(v, "VALUETYPE");
       CIMKeyBinding::Type type = CIMKeyBinding::STRING;
       if (kind && std::strcmp(kind, "boolean") == 0) type = CIMKeyBinding::BOOLEAN;
       else if (kind && std::strcmp(kind, "numeric") == 0) type = CIMKeyBinding::NUMERIC;
       else if (kind && std::strcmp(kind, "string") != 0) unreadable("bad VALUETYPE " + std::string(kind));
-      keys.append(CIMKeyBinding(name, String(textOf(v)), type));
+      keys.append(CIMKeyBinding(name, String(plat::toUtf16(textOf(v))), type));
     } else if (named(v, "VALUE.REFERENCE")) {
       keys.append(CIMKeyBinding(name, referenceOf(v, depth + 1).toString(), CIMKeyBinding::REFERENCE));
     } else {
       unreadable("KEYBINDING without a value");
     }
   }
-  path.setKeyBindings(keys);
+  path.setKeyBindings(std::move(keys));
   return path;
 }
 
 // INSTANCEPATH, LOCALINSTANCEPATH, INSTANCENAME, CLASSPATH, LOCALCLASSPATH
 // or CLASSNAME.
-CIMObjectPath pathOf(xmlNode* n, int depth) {
+CIMObjectPath pathOf(const XmlElement* n, int depth) {
   if (named(n, "INSTANCENAME")) return instanceNameOf(n, depth);
   if (named(n, "CLASSNAME")) return CIMObjectPath(String(), CIMNamespaceName(), CIMName(String(needAttr(n, "NAME"))));
   bool instance = named(n, "INSTANCEPATH") || named(n, "LOCALINSTANCEPATH");
@@ -268,8 +395,8 @@ CIMObjectPath pathOf(xmlNode* n, int depth) {
   if (local) {
     ns = namespaceName(needChild(n, "LOCALNAMESPACEPATH"));
   } else {
-    xmlNode* nsPath = needChild(n, "NAMESPACEPATH");
-    host = String(textOf(needChild(nsPath, "HOST")));
+    const XmlElement* nsPath = needChild(n, "NAMESPACEPATH");
+    host = String(plat::toUtf16(textOf(needChild(nsPath, "HOST"))));
     ns = namespaceName(needChild(nsPath, "LOCALNAMESPACEPATH"));
   }
   CIMObjectPath path = instance ? instanceNameOf(needChild(n, "INSTANCENAME"), depth)
@@ -280,16 +407,16 @@ CIMObjectPath pathOf(xmlNode* n, int depth) {
   return path;
 }
 
-CIMObjectPath referenceOf(xmlNode* valueReference, int depth) {
-  xmlNode* inner = firstElement(valueReference);
+CIMObjectPath referenceOf(const XmlElement* valueReference, int depth) {
+  const XmlElement* inner = firstElement(valueReference);
   if (!inner) unreadable("empty VALUE.REFERENCE");
   return pathOf(inner, depth);
 }
 
-CIMInstance instanceOf(xmlNode* n) {
+CIMInstance instanceOf(const XmlElement* n) {
   if (!named(n, "INSTANCE")) unreadable("expected INSTANCE, got " + std::string(n ? tagOf(n) : "nothing"));
   CIMInstance inst{CIMName(String(needAttr(n, "CLASSNAME")))};
-  for (xmlNode* p = firstElement(n); p; p = nextElement(p)) {
+  for (const XmlElement* p = firstElement(n); p; p = nextElement(p)) {
     if (named(p, "QUALIFIER")) continue;
     CIMName name(String(needAttr(p, "NAME")));
     const char* origin = attr(p, "CLASSORIGIN");
@@ -297,16 +424,17 @@ CIMInstance instanceOf(xmlNode* n) {
     CIMName classOrigin = origin ? CIMName(String(origin)) : CIMName();
     bool isPropagated = propagated && String::equalNoCase(String(propagated), "true");
     if (named(p, "PROPERTY")) {
-      inst.addProperty(CIMProperty(name, typedValue(p, typeAttr(p, "TYPE"), false), 0, CIMName(), classOrigin,
-                                   isPropagated));
+      inst.addProperty(CIMProperty(std::move(name), typedValue(p, typeAttr(p, "TYPE"), false), 0, CIMName(),
+                                   std::move(classOrigin), isPropagated));
     } else if (named(p, "PROPERTY.ARRAY")) {
       const char* size = attr(p, "ARRAYSIZE");
-      inst.addProperty(CIMProperty(name, typedValue(p, typeAttr(p, "TYPE"), true), size ? integer<Uint32>(size) : 0,
-                                   CIMName(), classOrigin, isPropagated));
+      inst.addProperty(CIMProperty(std::move(name), typedValue(p, typeAttr(p, "TYPE"), true),
+                                   size ? integer<Uint32>(size) : 0, CIMName(), std::move(classOrigin), isPropagated));
     } else if (named(p, "PROPERTY.REFERENCE")) {
       const char* refClass = attr(p, "REFERENCECLASS");
-      inst.addProperty(CIMProperty(name, typedValue(p, CIMTYPE_REFERENCE, false), 0,
-                                   refClass ? CIMName(String(refClass)) : CIMName(), classOrigin, isPropagated));
+      inst.addProperty(CIMProperty(std::move(name), typedValue(p, CIMTYPE_REFERENCE, false), 0,
+                                   refClass ? CIMName(String(refClass)) : CIMName(), std::move(classOrigin),
+                                   isPropagated));
     } else {
       unreadable("INSTANCE holds " + std::string(tagOf(p)));
     }
@@ -314,38 +442,10 @@ CIMInstance instanceOf(xmlNode* n) {
   return inst;
 }
 
-// Nesting depth of the document, without recursion.
-bool deeperThan(xmlNode* root, uint32_t limit) {
-  uint32_t depth = 1;
-  xmlNode* n = root;
-  while (n) {
-    if (depth > limit) return true;
-    xmlNode* down = n->type == XML_ELEMENT_NODE ? n->children : nullptr;
-    if (down) {
-      n = down;
-      ++depth;
-      continue;
-    }
-    while (n && !n->next) {
-      n = n->parent;
-      --depth;
-      if (n == root || depth == 0) return false;
-    }
-    if (n) n = n->next;
-  }
-  return false;
-}
-
-struct ParseState {
-  bool declaredEntity = false;
-  bool referencedEntity = false;
-};
-
 // A reply that declares entities is refused before any could be used.
 void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-  auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
-  static_cast<ParseState*>(parser->_private)->declaredEntity = true;
-  xmlStopParser(parser);
+  treeOf(ctx).declaredEntity = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
 // So is one that refers to an entity it did not declare (which an
@@ -353,10 +453,14 @@ void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlC
 // silently empty text). The predefined entities and character references
 // are not asked for here.
 xmlEntityPtr refuseEntityRef(void* ctx, const xmlChar*) {
-  auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
-  static_cast<ParseState*>(parser->_private)->referencedEntity = true;
-  xmlStopParser(parser);
+  treeOf(ctx).referencedEntity = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
   return nullptr;
+}
+
+void refuseReference(void* ctx, const xmlChar*) {
+  treeOf(ctx).referencedEntity = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
 void quiet(void*, const char*, ...) {}
@@ -377,14 +481,28 @@ auto guarded(F&& read) -> decltype(read()) {
 
 }  // namespace
 
-ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) {
+ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) : tree_(std::make_unique<Tree>()) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
   if (body.size() > static_cast<size_t>(std::numeric_limits<int>::max())) unreadable("too large");
   xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(body.data(), static_cast<int>(body.size()));
   if (!ctxt) unreadable("no parser");
-  ParseState state;
-  ctxt->_private = &state;
+  Tree& t = *tree_;
+  t.parser = ctxt;
+  // Sized from the reply, so that the tree seldom grows while it is read.
+  t.texts.reserve(body.size() / 2);
+  t.elements.reserve(body.size() / 64);
+  t.attributes.reserve(body.size() / 64);
+  ctxt->_private = &t;
+  // The elements go into the tree as they are read: no document is built.
+  ctxt->sax->startElementNs = &startElement;
+  ctxt->sax->endElementNs = &endElement;
+  ctxt->sax->characters = &characters;
+  ctxt->sax->ignorableWhitespace = &characters;
+  ctxt->sax->cdataBlock = &characters;
+  ctxt->sax->comment = &comment;
+  ctxt->sax->processingInstruction = &instruction;
+  ctxt->sax->reference = &refuseReference;
   ctxt->sax->entityDecl = &refuseEntityDecl;
   ctxt->sax->getEntity = &refuseEntityRef;
   ctxt->sax->error = &quiet;
@@ -394,34 +512,41 @@ ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) {
   // No network, no external DTD, no entity substitution, no default
   // attributes from a DTD.
   xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // The names stay in the parser's dictionary.
+  if (!ctxt->dict || xmlDictReference(ctxt->dict) != 0) {
+    xmlFreeParserCtxt(ctxt);
+    unreadable("no parser");
+  }
+  t.names = ctxt->dict;
   xmlParseDocument(ctxt);
-  bool ok = ctxt->wellFormed && !state.declaredEntity && !state.referencedEntity;
-  doc_ = ctxt->myDoc;
+  const bool ok = ctxt->wellFormed && !t.declaredEntity && !t.referencedEntity && !t.failed;
+  if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);  // holds at most the internal subset
   ctxt->myDoc = nullptr;
   xmlFreeParserCtxt(ctxt);
+  t.parser = nullptr;
+  t.open.clear();
   if (!ok) {
-    if (doc_) xmlFreeDoc(doc_);
-    doc_ = nullptr;
-    unreadable(state.declaredEntity     ? "the reply declares entities"
-               : state.referencedEntity ? "the reply refers to an entity"
-                                        : "malformed XML");
+    unreadable(t.declaredEntity     ? "the reply declares entities"
+               : t.referencedEntity ? "the reply refers to an entity"
+               : t.failed           ? "no memory for the reply"
+                                    : "malformed XML");
   }
-  xmlNode* root = xmlDocGetRootElement(doc_);
-  if (!named(root, "CIM")) unreadable("no CIM element");
-  if (deeperThan(root, depthLimit)) unreadable("nested deeper than " + std::to_string(depthLimit));
+  t.link();
+  if (!named(root(), "CIM")) unreadable("no CIM element");
+  if (t.maxDepth > depthLimit) unreadable("nested deeper than " + std::to_string(depthLimit));
 }
 
-ReplyXml::~ReplyXml() {
-  if (doc_) xmlFreeDoc(doc_);
-}
+ReplyXml::~ReplyXml() = default;
 
-xmlNode* ReplyXml::response(const char* tag, const std::string& method) {
-  xmlNode* message = needChild(xmlDocGetRootElement(doc_), "MESSAGE");
-  xmlNode* rsp = needChild(message, "SIMPLERSP");
-  xmlNode* r = needChild(rsp, tag);
+const XmlElement* ReplyXml::root() const { return tree_->elements.empty() ? nullptr : &tree_->elements.front(); }
+
+const XmlElement* ReplyXml::response(const char* tag, const std::string& method) {
+  const XmlElement* message = needChild(root(), "MESSAGE");
+  const XmlElement* rsp = needChild(message, "SIMPLERSP");
+  const XmlElement* r = needChild(rsp, tag);
   if (!String::equalNoCase(String(needAttr(r, "NAME")), String(method)))
-    unreadable("reply to another method: " + needAttr(r, "NAME"));
-  if (xmlNode* error = child(r, "ERROR")) {
+    unreadable("reply to another method: " + std::string(needAttr(r, "NAME")));
+  if (const XmlElement* error = child(r, "ERROR")) {
     Uint32 code = integer<Uint32>(needAttr(error, "CODE"));
     // An ERROR that reports success is no answer a caller may take as one.
     if (code == CIM_ERR_SUCCESS) unreadable("ERROR with code 0");
@@ -431,14 +556,14 @@ xmlNode* ReplyXml::response(const char* tag, const std::string& method) {
   return r;
 }
 
-xmlNode* ReplyXml::returnValue(const char* method) { return child(response("IMETHODRESPONSE", method), "IRETURNVALUE"); }
+const XmlElement* ReplyXml::returnValue(const char* method) { return child(response("IMETHODRESPONSE", method), "IRETURNVALUE"); }
 
-xmlNode* ReplyXml::methodResponse(const std::string& method) { return response("METHODRESPONSE", method); }
+const XmlElement* ReplyXml::methodResponse(const std::string& method) { return response("METHODRESPONSE", method); }
 
-Array<CIMInstance> readNamedInstances(xmlNode* rv) {
+Array<CIMInstance> readNamedInstances(const XmlElement* rv) {
   return guarded([&] {
     Array<CIMInstance> out;
-    for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
+    for (const XmlElement* n = firstElement(rv); n; n = nextElement(n)) {
       if (!named(n, "VALUE.NAMEDINSTANCE")) unreadable("expected VALUE.NAMEDINSTANCE, got " + std::string(tagOf(n)));
       CIMObjectPath path = instanceNameOf(needChild(n, "INSTANCENAME"), 0);
       CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
@@ -449,10 +574,10 @@ Array<CIMInstance> readNamedInstances(xmlNode* rv) {
   });
 }
 
-Array<CIMObjectPath> readInstanceNames(xmlNode* rv) {
+Array<CIMObjectPath> readInstanceNames(const XmlElement* rv) {
   return guarded([&] {
     Array<CIMObjectPath> out;
-    for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
+    for (const XmlElement* n = firstElement(rv); n; n = nextElement(n)) {
       if (!named(n, "INSTANCENAME")) unreadable("expected INSTANCENAME, got " + std::string(tagOf(n)));
       out.append(instanceNameOf(n, 0));
     }
@@ -460,19 +585,19 @@ Array<CIMObjectPath> readInstanceNames(xmlNode* rv) {
   });
 }
 
-CIMInstance readInstance(xmlNode* rv) {
+CIMInstance readInstance(const XmlElement* rv) {
   return guarded([&] {
     if (!rv) unreadable("no instance in the reply");
     return instanceOf(firstElement(rv));
   });
 }
 
-Array<CIMObject> readObjectsWithPath(xmlNode* rv) {
+Array<CIMObject> readObjectsWithPath(const XmlElement* rv) {
   return guarded([&] {
     Array<CIMObject> out;
-    for (xmlNode* n = firstElement(rv); n; n = nextElement(n)) {
+    for (const XmlElement* n = firstElement(rv); n; n = nextElement(n)) {
       if (!named(n, "VALUE.OBJECTWITHPATH")) unreadable("expected VALUE.OBJECTWITHPATH, got " + std::string(tagOf(n)));
-      xmlNode* pathNode = firstElement(n);
+      const XmlElement* pathNode = firstElement(n);
       if (!named(pathNode, "INSTANCEPATH")) unreadable("an associated object that is no instance");
       CIMObjectPath path = pathOf(pathNode, 0);
       CIMInstance inst = instanceOf(needChild(n, "INSTANCE"));
@@ -483,20 +608,20 @@ Array<CIMObject> readObjectsWithPath(xmlNode* rv) {
   });
 }
 
-CIMObjectPath readInstanceName(xmlNode* rv) {
+CIMObjectPath readInstanceName(const XmlElement* rv) {
   return guarded([&] {
     if (!rv) unreadable("no instance name in the reply");
-    xmlNode* n = firstElement(rv);
+    const XmlElement* n = firstElement(rv);
     if (!named(n, "INSTANCENAME")) unreadable("expected INSTANCENAME");
     return instanceNameOf(n, 0);
   });
 }
 
-CIMValue readMethodResult(xmlNode* response, Array<CIMParamValue>& outParameters) {
+CIMValue readMethodResult(const XmlElement* response, Array<CIMParamValue>& outParameters) {
   return guarded([&] {
     CIMValue result;
     Array<CIMParamValue> out;
-    for (xmlNode* n = firstElement(response); n; n = nextElement(n)) {
+    for (const XmlElement* n = firstElement(response); n; n = nextElement(n)) {
       if (named(n, "RETURNVALUE")) {
         result = typedValue(n, typeAttr(n, "PARAMTYPE"), false);
       } else if (named(n, "PARAMVALUE")) {

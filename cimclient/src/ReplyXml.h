@@ -1,17 +1,18 @@
 // CIM-XML replies: a safe parse of the reply body (no network, no DTD
-// loading, no entity declarations, bounded depth) and the readers of what
-// each operation answers. An <ERROR> in the reply is thrown as a
-// CIMException with its code; anything unreadable as CIM_ERR_FAILED.
+// loading, no entity declarations, bounded depth) into a compact tree of
+// its elements, and the readers of what each operation answers. An <ERROR>
+// in the reply is thrown as a CIMException with its code; anything
+// unreadable as CIM_ERR_FAILED.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "cimclient/Instance.h"
 
-struct _xmlDoc;
-struct _xmlNode;
-
 namespace kvtcim {
+
+// An element of a parsed reply (ReplyXml.cpp).
+struct XmlElement;
 
 class ReplyXml {
  public:
@@ -22,21 +23,24 @@ class ReplyXml {
 
   // The IRETURNVALUE of the reply to intrinsic 'method' (null when the
   // reply carries none), after the check for an ERROR.
-  _xmlNode* returnValue(const char* method);
+  const XmlElement* returnValue(const char* method);
   // The METHODRESPONSE of the reply to extrinsic 'method'.
-  _xmlNode* methodResponse(const std::string& method);
+  const XmlElement* methodResponse(const std::string& method);
+
+  struct Tree;
 
  private:
-  _xmlNode* response(const char* tag, const std::string& method);
-  _xmlDoc* doc_ = nullptr;
+  const XmlElement* response(const char* tag, const std::string& method);
+  const XmlElement* root() const;
+  std::unique_ptr<Tree> tree_;
 };
 
-Array<CIMInstance> readNamedInstances(_xmlNode* returnValue);
-Array<CIMObjectPath> readInstanceNames(_xmlNode* returnValue);
-CIMInstance readInstance(_xmlNode* returnValue);
-Array<CIMObject> readObjectsWithPath(_xmlNode* returnValue);
-CIMObjectPath readInstanceName(_xmlNode* returnValue);
+Array<CIMInstance> readNamedInstances(const XmlElement* returnValue);
+Array<CIMObjectPath> readInstanceNames(const XmlElement* returnValue);
+CIMInstance readInstance(const XmlElement* returnValue);
+Array<CIMObject> readObjectsWithPath(const XmlElement* returnValue);
+CIMObjectPath readInstanceName(const XmlElement* returnValue);
 // The return value, and the out-parameters in the order the server sent them.
-CIMValue readMethodResult(_xmlNode* methodResponse, Array<CIMParamValue>& outParameters);
+CIMValue readMethodResult(const XmlElement* methodResponse, Array<CIMParamValue>& outParameters);
 
 }  // namespace kvtcim

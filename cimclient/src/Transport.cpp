@@ -338,10 +338,18 @@ HttpReply Transport::readReply(const plat::Deadline& deadline, uint64_t replyLim
     unsigned long long length = std::strtoull(text.c_str(), &end, 10);
     if (end == text.c_str() || *end) unreadable("bad Content-Length");
     if (length > replyLimit) unreadable("reply larger than the limit");
+    // Room for the whole body at once; a body that ends the data is handed
+    // over as it is.
+    if (data.size() < length) data.reserve(static_cast<size_t>(length));
     while (data.size() < length)
       if (!more()) unreadable("reply cut short");
-    reply.body = data.substr(0, length);
-    data.erase(0, length);
+    if (data.size() == length) {
+      reply.body = std::move(data);
+      data = std::string();
+    } else {
+      reply.body = data.substr(0, length);
+      data.erase(0, length);
+    }
   } else {
     // The body runs to the end of the connection.
     reusable_ = false;

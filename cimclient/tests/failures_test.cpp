@@ -355,6 +355,48 @@ TEST_F(CimFailures, UnreadableRepliesAreCimErrorOne) {
   }
 }
 
+// A reply's markup reads as the characters it spells: predefined entities
+// and character references in values and attributes, CDATA sections and
+// comments inside a value. The depth limit (64) counts the character data
+// inside an element as one level deeper than the element.
+TEST_F(CimFailures, RepliesReadAsTheCharactersTheySpell) {
+  const std::string escaped = identities(
+      property("Plain", "string", "a &amp; b &lt;c&gt; &#38;&#x41;&quot;") +
+      "<PROPERTY NAME=\"Split\" TYPE=\"string\" CLASSORIGIN=\"A&amp;B&#38;&lt;&#x43;\">"
+      "<VALUE>x<!-- a note --><![CDATA[<y&z>]]> </VALUE></PROPERTY>");
+  auto nested = [](int levels, const char* text) {
+    std::string q = "<QUALIFIER NAME=\"Deep\" TYPE=\"string\">";
+    for (int i = 0; i < levels; ++i) q += "<X>";
+    q += text;
+    for (int i = 0; i < levels; ++i) q += "</X>";
+    return identities(q + "</QUALIFIER>" + property("Name", "string", "deep"));
+  };
+  auto read = [&](const std::string& inner, Array<CIMInstance>& out) {
+    host_.server.clearFaults();
+    cimsim::Fault f = fault("reply");
+    f.body = enumerateReply(inner);
+    host_.server.addFault(f);
+    return outcomeOf([&] {
+      CIMClient client;
+      connect(client, host_, false, kPassword);
+      out = client.enumerateInstances("root/korvat", "CIM_SoftwareIdentity");
+    });
+  };
+  Array<CIMInstance> got;
+  ASSERT_EQ(read(escaped, got).outcome, Outcome::Ok);
+  ASSERT_EQ(got.size(), 1u);
+  auto value = [&](const char* name) { return text(got[0].getProperty(got[0].findProperty(name)).getValue().toString()); };
+  EXPECT_EQ(value("Plain"), "a & b <c> &A\"");
+  EXPECT_EQ(value("Split"), "x<y&z> ");
+  EXPECT_EQ(text(got[0].getProperty(got[0].findProperty("Split")).getClassOrigin().getString()), "A&B&<C");
+  // INSTANCE is at depth 7, its QUALIFIER at 8.
+  EXPECT_EQ(read(nested(55, "t"), got).outcome, Outcome::Ok);   // text at 64
+  EXPECT_EQ(read(nested(56, ""), got).outcome, Outcome::Ok);    // elements to 64
+  Result deeper = read(nested(56, "t"), got);                   // text at 65
+  EXPECT_EQ(deeper.outcome, Outcome::Cim);
+  EXPECT_EQ(deeper.code, CIM_ERR_FAILED);
+}
+
 }  // namespace
 
 namespace {

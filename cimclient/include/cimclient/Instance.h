@@ -23,6 +23,8 @@ class KVTCIM_API CIMProperty {
   CIMProperty(const CIMName& name, CIMValue&& value, Uint32 arraySize = 0,
               const CIMName& referenceClassName = CIMName(), const CIMName& classOrigin = CIMName(),
               Boolean propagated = false);
+  CIMProperty(CIMName&& name, CIMValue&& value, Uint32 arraySize = 0, CIMName&& referenceClassName = CIMName(),
+              CIMName&& classOrigin = CIMName(), Boolean propagated = false);
 
   bool isUninitialized() const { return !rep_; }
   const CIMName& getName() const;
@@ -56,6 +58,7 @@ class KVTCIM_API CIMInstance {
  public:
   CIMInstance();
   explicit CIMInstance(const CIMName& className);
+  explicit CIMInstance(CIMName&& className);
   // The instance an object holds; DynamicCastFailedException for an
   // uninitialized object.
   explicit CIMInstance(const CIMObject& object);

@@ -60,6 +60,7 @@ class KVTCIM_API CIMObjectPath {
   void setClassName(const CIMName& className) { className_ = className; }
   const Array<CIMKeyBinding>& getKeyBindings() const { return keyBindings_; }
   void setKeyBindings(const Array<CIMKeyBinding>& keyBindings) { keyBindings_ = keyBindings; }
+  void setKeyBindings(Array<CIMKeyBinding>&& keyBindings) { keyBindings_ = std::move(keyBindings); }
   void clear();
 
   // [//host/][namespace:]Class[.Key="v",...]: the bindings in their order

@@ -99,6 +99,7 @@ class KVTCIM_API CIMName {
  public:
   CIMName() = default;
   CIMName(const String& name) : name_(name) {}
+  CIMName(String&& name) : name_(std::move(name)) {}
   CIMName(const char* name) : name_(name) {}
   const String& getString() const { return name_; }
   bool isNull() const { return name_.empty(); }

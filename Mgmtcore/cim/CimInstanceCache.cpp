@@ -16,13 +16,26 @@ namespace cim {
 namespace {
 
 // The process's key of the credentials' identities: random, never stored.
+// 'keyed' is the MAC set up with it once; each identity starts from a copy.
 struct IdentityKey {
   std::array<unsigned char, 32> bytes{};
   EVP_MAC* mac = nullptr;
+  EVP_MAC_CTX* keyed = nullptr;
   IdentityKey() {
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1) mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return;
+    mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (mac == nullptr) return;
+    keyed = EVP_MAC_CTX_new(mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    if (keyed != nullptr && EVP_MAC_init(keyed, bytes.data(), bytes.size(), params) != 1) {
+      EVP_MAC_CTX_free(keyed);
+      keyed = nullptr;
+    }
   }
   ~IdentityKey() {
+    EVP_MAC_CTX_free(keyed);
     EVP_MAC_free(mac);
     OPENSSL_cleanse(bytes.data(), bytes.size());
   }
@@ -40,15 +53,12 @@ void Feed(EVP_MAC_CTX* ctx, const kvtcim::String& text, bool& ok) {
 
 std::string CimInstanceCache::IdentityOf(const kvtcim::String& user, const kvtcim::String& password) {
   static const IdentityKey key;
-  if (key.mac == nullptr) return {};
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(key.mac);
+  if (key.keyed == nullptr) return {};
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(key.keyed);
   if (ctx == nullptr) return {};
-  char digest[] = "SHA256";
-  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                               OSSL_PARAM_construct_end()};
   // Both texts with their lengths first, so no user and password pair
   // reads as another.
-  bool ok = EVP_MAC_init(ctx, key.bytes.data(), key.bytes.size(), params) == 1;
+  bool ok = true;
   Feed(ctx, user, ok);
   Feed(ctx, password, ok);
   std::string identity(32, '\0');

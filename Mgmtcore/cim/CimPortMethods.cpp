@@ -1,6 +1,8 @@
 // Port classification, the provider's version, and the lookups from a
 // port to its adapter: the serial key and the NIC port of the same
 // adapter and physical port.
+#include <mutex>
+
 #include "cim/CimClientApi.h"
 #include "cim/CimInstanceCache.h"
 #include "cim/CimMethodFrame.h"
@@ -60,12 +62,45 @@ uint32_t CimClientApi::GetPortType(const String& port, uint32_t& type) {
   });
 }
 
+namespace {
+
+// The last identities the version was read from, and what they gave: a
+// cached result never changes, so the same one gives the same answer.
+struct ProviderVersionMemo {
+  std::mutex lock;
+  CimSharedInstances identities;
+  uint32_t status = kStatusOk;
+  CimProviderVersion version{};
+};
+ProviderVersionMemo& VersionMemo() {
+  static ProviderVersionMemo memo;
+  return memo;
+}
+
+}  // namespace
+
 uint32_t CimClientApi::GetProviderVersion(CimProviderVersion& version) {
   return RunMethod({.place = "CimClientApi::GetProviderVersion", .entry = nullptr, .exceptionTrace = nullptr}, [&] {
-    // Read on nearly every wrapper call: the cached identities are shared.
+    // Read on nearly every wrapper call: the cached identities are shared,
+    // and the answer of the same identities is remembered.
     CimSharedInstances identities;
     const uint32_t status = EnumerateInstancesShared("CIM_SoftwareIdentity", identities, kCimCacheReadStore);
     if (status != kStatusOk) return status;
+    ProviderVersionMemo& memo = VersionMemo();
+    {
+      std::lock_guard<std::mutex> guard(memo.lock);
+      if (memo.identities == identities) {
+        if (memo.status == kStatusOk) version = memo.version;
+        return memo.status;
+      }
+    }
+    auto remember = [&](uint32_t answer, const CimProviderVersion& read) {
+      std::lock_guard<std::mutex> guard(memo.lock);
+      memo.identities = identities;
+      memo.status = answer;
+      memo.version = read;
+      return answer;
+    };
     bool found = false;
     CimProviderVersion read{};
     for (const CIMInstance& identity : *identities) {
@@ -81,9 +116,9 @@ uint32_t CimClientApi::GetProviderVersion(CimProviderVersion& version) {
       read.isDovaProvider = Holds(id, "DOVA") ? 1 : 0;
       if (read.isDovaProvider) break;
     }
-    if (!found) return kStatusHostNotFound;
+    if (!found) return remember(kStatusHostNotFound, read);
     version = read;
-    return kStatusOk;
+    return remember(kStatusOk, read);
   });
 }
 

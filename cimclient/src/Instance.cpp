@@ -185,6 +185,24 @@ Uint32 CIMInstance::findProperty(const CIMName& name) const {
   return CIM_NOT_FOUND;
 }
 
+Uint32 CIMInstance::findProperty(const char* name) const {
+  if (name == nullptr) return findProperty(CIMName());
+  size_t size = 0;
+  for (; name[size] != '\0'; ++size)
+    if (static_cast<unsigned char>(name[size]) >= 0x80) return findProperty(CIMName(name));
+  // An ASCII name: compared as CIMName compares, letter case folded.
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const Array<CIMProperty>& props = rep().properties;
+  for (Uint32 i = 0; i < props.size(); ++i) {
+    const std::u16string& text = props[i].getName().getString().u16();
+    if (text.size() != size) continue;
+    size_t k = 0;
+    while (k < size && lower(text[k]) == lower(static_cast<char16_t>(name[k]))) ++k;
+    if (k == size) return i;
+  }
+  return CIM_NOT_FOUND;
+}
+
 CIMProperty CIMInstance::getProperty(Uint32 index) const { return rep().properties[index]; }
 void CIMInstance::removeProperty(Uint32 index) { rep().properties.remove(index); }
 Uint32 CIMInstance::getPropertyCount() const { return rep().properties.size(); }

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,17 @@ void RunAlternating(benchmark::State& state, bool ok, int block, Bare&& bare, Me
 
 inline constexpr const char* kBenchUser = "bench";
 inline constexpr const char* kBenchPassword = "bench-pw";
+
+// The host-table entry of a stand-in host for the benchmark's user.
+inline CIMCredentials hostEntry(const cimsim::TestHost& host) {
+  CIMCredentials entry{};
+  std::snprintf(entry.IpAddress, sizeof entry.IpAddress, "%s", host.server.address().c_str());
+  entry.PortNumber = host.httpPort;
+  std::snprintf(entry.UserName, sizeof entry.UserName, "%s", kBenchUser);
+  std::snprintf(entry.Password, sizeof entry.Password, "%s", kBenchPassword);
+  std::snprintf(entry.NameSpace, sizeof entry.NameSpace, "%s", "root/korvat");
+  return entry;
+}
 
 inline std::string base64(const std::string& in) {
   static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

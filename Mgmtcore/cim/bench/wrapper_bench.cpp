@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CimBenchHttp.h"
 #include "LoopbackPair.h"
 #include "cim/CimInstanceCache.h"
 #include "cim/CimWrappers.h"
@@ -21,15 +22,8 @@ namespace {
 
 void BM_WrapperPortStatistics(benchmark::State& state) {
   constexpr int kBlock = 32;
-  constexpr const char* kUser = "bench";
-  constexpr const char* kPassword = "bench-pw";
-  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
-  CIMCredentials entry{};
-  std::snprintf(entry.IpAddress, sizeof entry.IpAddress, "%s", host.server.address().c_str());
-  entry.PortNumber = host.httpPort;
-  std::snprintf(entry.UserName, sizeof entry.UserName, "%s", kUser);
-  std::snprintf(entry.Password, sizeof entry.Password, "%s", kPassword);
-  std::snprintf(entry.NameSpace, sizeof entry.NameSpace, "%s", "root/korvat");
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Fc, kvtbench::kBenchUser, kvtbench::kBenchPassword));
+  const CIMCredentials entry = kvtbench::hostEntry(host);
   const simhw::Lab lab = cimsim::baseLab(cimsim::BaseHost::Fc);
   const simhw::Wwn& wwn = lab.adapters.at(0).ports.at(0).functions.at(0).fc.wwpn;
   HBA_WWN port{};

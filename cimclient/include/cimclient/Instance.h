@@ -76,6 +76,7 @@ class KVTCIM_API CIMInstance {
   CIMInstance& addProperty(CIMProperty&& property);
   // Index of the property named so (any case), CIM_NOT_FOUND when absent.
   Uint32 findProperty(const CIMName& name) const;
+  Uint32 findProperty(const char* name) const;  // UTF-8; no name made for it
   // IndexOutOfBoundsException for an index past the end.
   CIMProperty getProperty(Uint32 index) const;
   void removeProperty(Uint32 index);
@@ -110,6 +111,7 @@ class KVTCIM_API CIMObject {
   const CIMObjectPath& getPath() const { return instance_.getPath(); }
   void setPath(const CIMObjectPath& path) { instance_.setPath(path); }
   Uint32 findProperty(const CIMName& name) const { return instance_.findProperty(name); }
+  Uint32 findProperty(const char* name) const { return instance_.findProperty(name); }
   CIMProperty getProperty(Uint32 index) const { return instance_.getProperty(index); }
   Uint32 getPropertyCount() const { return instance_.getPropertyCount(); }
   CIMObject clone() const { return *this; }

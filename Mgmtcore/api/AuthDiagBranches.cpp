@@ -1,8 +1,7 @@
-// The members of the branches for the DH-CHAP, diagnostic and
-// virtual-port operations, and the CIM branch's WWN members. The remote
-// client offers the diagnostics, the virtual ports, the virtual-machine
-// queries and the two DH-CHAP queries; the others answer as a host that
-// cannot be reached.
+// The remote branch's members for the DH-CHAP, diagnostic and virtual-port
+// operations. The remote client offers the diagnostics, the virtual ports,
+// the virtual-machine queries and the two DH-CHAP queries; the others
+// answer as a host that cannot be reached.
 #include <cstring>
 #include <vector>
 
@@ -172,36 +171,5 @@ uint32_t RemoteBranch::GetVMFromVPort(RM_HostAddr host, HBA_WWN wwn, const void*
 uint32_t RemoteBranch::GetVPortFromVM(RM_HostAddr host, HBA_WWN wwn, const char* vmName, void* vport) {
   return RRM_GetVPortFromVM(host, wwn.wwn, vmName, vport);
 }
-
-uint32_t CimBranch::DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN, RM_PciRegistersV2*) { return Unreachable(host); }
-uint32_t CimBranch::DiagGetLoadListParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::DiagBeacon(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::DiagBeaconState(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::DiagRunPOST(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::StartCimLoopbackTest(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t, uint8_t, uint32_t*, uint8_t,
-                                         const char*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::DiagEchoTestV2(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, uint8_t, uint32_t*, uint8_t,
-                                   const char*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::DiagGetResults(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResults*) { return Unreachable(host); }
-uint32_t CimBranch::DiagCancelDiagnostic(RM_HostAddr host) { return Unreachable(host); }
-uint32_t CimBranch::DiagDPortTest(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::DiagGetResultsDPort(RM_HostAddr host, HBA_WWN, uint32_t, RM_DiagResultsDPort*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetWWNCapability(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::ReadWWN(RM_HostAddr host, HBA_WWN, uint32_t, HBA_WWN*, HBA_WWN*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::ChangeWWN(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::RestoreWWN(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::VPList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::VPListTargets(RM_HostAddr host, HBA_WWN, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::VPGetAttributes(RM_HostAddr host, HBA_WWN, HBA_WWN, void*) { return Unreachable(host); }
 
 }  // namespace api

@@ -1,9 +1,6 @@
 #include "api/Branches.h"
 
-#include <cstring>
-
 #include "api/Status.h"
-#include "cim/CimHostTable.h"
 #include "remote/fabric/FabricQueries.h"
 #include "remote/ops/RemoteOps.h"
 
@@ -11,16 +8,16 @@ namespace api {
 namespace {
 
 RemoteBranch gUnreachableRemote;
-CimBranch gUnreachableCim;
+CimBranch gLibraryCim;
 RemoteBranch* gRemote = &gUnreachableRemote;
-CimBranch* gCim = &gUnreachableCim;
+CimBranch* gCim = &gLibraryCim;
 
 }  // namespace
 
 RemoteBranch& Remote() { return *gRemote; }
 CimBranch& Cim() { return *gCim; }
 void InstallRemoteBranch(RemoteBranch* branch) { gRemote = branch != nullptr ? branch : &gUnreachableRemote; }
-void InstallCimBranch(CimBranch* branch) { gCim = branch != nullptr ? branch : &gUnreachableCim; }
+void InstallCimBranch(CimBranch* branch) { gCim = branch != nullptr ? branch : &gLibraryCim; }
 
 // ---- remote ----------------------------------------------------------------
 
@@ -119,48 +116,5 @@ uint32_t RemoteBranch::RegisterWithManagementHost(const RM_HostAddrV2& managemen
 uint32_t RemoteBranch::CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn) {
   return remote::fabric::IsKorvatNodeName(host, nodeWwn.wwn);
 }
-
-// ---- CIM -------------------------------------------------------------------
-
-uint32_t CimBranch::Unreachable(const RM_HostAddr& host) {
-  CIMCredentials entry{};
-  const uint32_t status = GetCimHostEntryByHandle(host, &entry);
-  // The copy holds the host's password; a plain memset of a dying local may
-  // be left out by the compiler.
-  explicit_bzero(&entry, sizeof entry);
-  return status != 0 ? status : kStatusCimCannotConnect;
-}
-
-uint32_t CimBranch::GetHBAAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
-  return Unreachable(host);
-}
-// CIM providers are reached once the CIM routes are built.
-uint32_t CimBranch::CimCheckVerifySupport(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t CimBranch::GetPortAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetPortStatistics(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetServerAttributes(RM_HostAddr host, HBA_WWN, RM_AttributeList*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetLunAttributes(RM_HostAddr host, HBA_WWN, HBA_WWN, uint64_t, RM_AttributeList*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetAllVersions(RM_HostAddr host, char*) { return Unreachable(host); }
-uint32_t CimBranch::GetHBAFeature(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::GetHBAFeatureList(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t*) { return Unreachable(host); }
-uint32_t CimBranch::GetDriverType(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::SetAdapterAttribute(RM_HostAddr host, HBA_WWN, uint16_t, void*, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetVPD(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::GetVPDV2(RM_HostAddr host, HBA_WWN, uint32_t, void*, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::GetSffData(RM_HostAddr host, HBA_WWN, void*, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList*) { return Unreachable(host); }
-uint32_t CimBranch::ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry*, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::IsCIMServerRunning(RM_HostAddr host) { return Unreachable(host); }
-uint32_t CimBranch::GetRemoteCimServerHostName(RM_HostAddr host, char*) { return Unreachable(host); }
 
 }  // namespace api

@@ -11,12 +11,14 @@
 //           operation this build does not have yet answers as a host that
 //           cannot be reached: 2 for an address whose kind byte is not 0xFF
 //           (the exchange serves only hosts reached over TCP), else 301.
-//   CIM:    the route resolves the host handle (1 when the CIM host table
-//           has no entry for the host or there is no table, 301 for an
-//           unknown table key); without the CIM client a resolved host
-//           answers 405 "Cannot connect".
-// The CIM client installs its routes with InstallCimBranch; tests install
-// recording doubles of either branch. Members never see a null host; the
+//   CIM:    each member is the operation's CIM route: it resolves the host
+//           handle into its own copy of the host's CIM host entry (1 when
+//           the CIM host table has no entry for the host or there is no
+//           table, 301 for an unknown table key; nothing is sent) and calls
+//           the operation's CIM wrapper (cim/CimWrapperCalls.h) with it; the
+//           pattern routes are the rows of CimRoutes.def, the others are
+//           written out in CimRouteBranches.cpp.
+// Tests install recording doubles of either branch. Members never see a null host; the
 // front has made its own argument checks before it routes.
 #pragma once
 #include <cstdint>
@@ -355,9 +357,9 @@ class CimBranch {
   virtual uint32_t GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size);
   virtual uint32_t GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
   virtual uint32_t ListAllDeadNicPorts(RM_HostAddr host, DeadNicPortEntry* list, uint32_t* count);
-  // Diagnostics, WWNs and virtual ports (no CIM route yet). The loopback
-  // route starts the test in the background and answers at once; the PCI
-  // loopback passes test type 10 ahead of the count.
+  // Diagnostics, WWNs and virtual ports. The loopback route starts the test
+  // in the background and answers at once; the PCI loopback passes test
+  // type 10 ahead of the count.
   virtual uint32_t DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers);
   virtual uint32_t DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* loadList);
   virtual uint32_t DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state);
@@ -408,14 +410,17 @@ class CimBranch {
   virtual uint32_t SetNetbootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t value, const char* text);
   virtual uint32_t ResetHBA(RM_HostAddr host, HBA_WWN wwn, uint32_t kind);
   virtual uint32_t DownloadFirmware(RM_HostAddr host, HBA_WWN wwn, const char* fileName, uint32_t flags);
-  // Whether the host's CIM provider can answer the queries of a firmware
-  // verification: 0 yes, 248 it cannot take part.
-  virtual uint32_t CimCheckVerifySupport(RM_HostAddr host, HBA_WWN wwn);
+  // The image is not sent: 248 when the host's provider is the converged
+  // adapters' or older than major version 2, else the version query's
+  // status.
+  virtual uint32_t RouteCimVerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn);
 
   // LUNs, optimized-access LUNs, the fabric priority list, dumps and the
-  // older FCoE chip. The dump folder route fills a narrow text without a
-  // size; the dump file route downloads the host's file into 'folder'; the
-  // FAT dump route takes an all-zero WWN for the host's every adapter.
+  // older FCoE chip. The dump folder route fills a narrow text of 'size'
+  // bytes; the dump file route downloads the host's file into 'folder'; the
+  // FAT dump route takes an all-zero WWN for the host's every adapter; the
+  // core dump route lower-cases the dump type in the caller's text and takes
+  // "down" only (2 for another, the host not contacted).
   virtual uint32_t GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t source, void* list);
   virtual uint32_t SetOASLunState(RM_HostAddr host, HBA_WWN wwn, HBA_WWN vport, HBA_WWN target, uint32_t lun,
                                   uint32_t state, uint32_t destination);
@@ -428,7 +433,7 @@ class CimBranch {
   virtual uint32_t GetPriorityLevelList(RM_HostAddr host, HBA_WWN wwn, void* list);
   virtual uint32_t GetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, uint32_t* count);
   virtual uint32_t SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int32_t count);
-  virtual uint32_t GetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, char* folder);
+  virtual uint32_t GetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size);
   virtual uint32_t SetDumpDirectory(RM_HostAddr host, HBA_WWN wwn, const char* folder);
   virtual uint32_t GetDumpFileNames(RM_HostAddr host, HBA_WWN wwn, RM_DumpFileList* list);
   virtual uint32_t DeleteDumpFiles(RM_HostAddr host, HBA_WWN wwn);
@@ -440,8 +445,8 @@ class CimBranch {
   virtual uint32_t GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t SetOstrelParam(RM_HostAddr host, HBA_WWN wwn, uint32_t id, uint32_t value);
   virtual uint32_t OstrelDownload(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
-  // Converged adapters (no CIM route yet). The debug level takes the host
-  // alone.
+  // Converged adapters. The debug level takes the host alone; the extended
+  // priority-group bitmaps (every group) have a route of their own.
   virtual uint32_t CNA_GetLldp(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t CNA_SetLldp(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t CNA_GetDcbxPortVars(RM_HostAddr host, HBA_WWN wwn, void* record);
@@ -450,6 +455,7 @@ class CimBranch {
   virtual uint32_t CNA_SetPFC(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps, uint8_t view);
   virtual uint32_t RouteCimSetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, void* bitmaps);
+  virtual uint32_t RouteCimSetPGPriorityBitmapsExt(RM_HostAddr host, HBA_WWN wwn, void* bitmaps);
   virtual uint32_t CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths, uint8_t view);
   virtual uint32_t CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN wwn, void* bandwidths);
   virtual uint32_t CNA_GetPGSetting(RM_HostAddr host, HBA_WWN wwn, void* setting, uint8_t view);
@@ -490,12 +496,9 @@ class CimBranch {
   virtual uint32_t GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record);
   virtual uint32_t SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN wwn, uint32_t configuration, uint8_t value);
   virtual uint32_t SetDebugTraces(RM_HostAddr host, int32_t guard, uint32_t level);
-
- protected:
-  static uint32_t Unreachable(const RM_HostAddr& host);
 };
 
-// The installed branches. Installing null restores the unreachable base.
+// The installed branches. Installing null restores the library's own.
 // Installation happens at start, before other threads use the library.
 RemoteBranch& Remote();
 CimBranch& Cim();

@@ -1,9 +1,9 @@
-// The members of the branches for the converged-adapter operations: the
+// The remote branch's members for the converged-adapter operations: the
 // iSCSI initiator and NIC network, DCB, FCoE, the firmware event log, port,
 // function and channel configuration, and the host-level services beside
 // them. The remote members of the iSCSI initiator, QoS, the port switch,
-// DCB and FCoE call the agent; the others, and the CIM members, answer as
-// a host that cannot be reached (neither client offers them yet).
+// DCB and FCoE call the agent; the others answer as a host that cannot be
+// reached (the remote client does not offer them yet).
 #include "api/Branches.h"
 
 #include "remote/ops/RemoteOps.h"
@@ -321,59 +321,5 @@ uint32_t RemoteBranch::CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN wwn,
 uint32_t RemoteBranch::CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   return RRM_CNA_FCOE_GetFcfList(host, wwn.wwn, list);
 }
-
-// ---- CIM -------------------------------------------------------------------
-
-uint32_t CimBranch::CNA_GetLldp(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetLldp(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetDcbxPortVars(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetDcbxPortVars(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetPFC(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetPFC(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t CimBranch::RouteCimSetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetPGBandwidth(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetPGBandwidth(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetPGSetting(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetPGSetting(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetTLV(RM_HostAddr host, HBA_WWN, void*, uint8_t) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetTLV(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_SetCEE_Params(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_FCOE_GetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_FCOE_SetFIPParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_FCOE_GetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_FCOE_SetFCFConnectList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::CNA_FCOE_GetFcfList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetPortEnabled(RM_HostAddr host, HBA_WWN, uint8_t, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::GetQoS(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::ListProfiles(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t CimBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetPhyPortSpeedSettings(RM_HostAddr host, HBA_WWN, const char*, uint32_t, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetVirtualFunctionList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::GetVirtualFunctionProperties(RM_HostAddr host, HBA_WWN, uint64_t, void*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::SetAriFuncs(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::GetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetChannelMgmtPortInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::GetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetAdapterPortConfig(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetAdapterPortConfigDefaults(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t CimBranch::GetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetPortLinkReConfigInfo(RM_HostAddr host, HBA_WWN, uint32_t, uint8_t) { return Unreachable(host); }
-uint32_t CimBranch::SetDebugTraces(RM_HostAddr host, int32_t, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::Get_VK_EventLogConfigDataAll(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::Set_VK_EventLogConfigDataModule(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::Set_VK_EventLogTraceLevel(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::Set_VK_DefaultLoggingConfig(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
 
 }  // namespace api

@@ -177,7 +177,7 @@ KVT_EXPORT RM_STATUS RM_CNA_SetPGPriorityBitmaps(RM_HostAddr host, HBA_WWN wwn, 
 
 KVT_EXPORT RM_STATUS RM_CNA_SetPGPriorityBitmapsExt(RM_HostAddr host, HBA_WWN wwn, void* bitmaps) {
   return RouteRow(Find("RM_CNA_SetPGPriorityBitmapsExt"), host, wwn.wwn, {.out = bitmaps},
-                  {.cim = [&] { return Cim().RouteCimSetPGPriorityBitmaps(host, wwn, bitmaps); },
+                  {.cim = [&] { return Cim().RouteCimSetPGPriorityBitmapsExt(host, wwn, bitmaps); },
                    .local = [&] { return LRM_CNA_SetPGPriorityBitmapsExt(wwn, bitmaps); },
                    .remote = [&] { return Remote().CNA_SetPGPriorityBitmaps(host, wwn, bitmaps); }});
 }

@@ -110,7 +110,7 @@ uint32_t CimDumpDirectoryW(RM_HostAddr host, HBA_WWN wwn, char16_t* folder, uint
   } catch (const std::bad_alloc&) {
     return kStatusAllocationFailed;
   }
-  const uint32_t status = Cim().GetDumpDirectory(host, wwn, narrow.data());
+  const uint32_t status = Cim().GetDumpDirectory(host, wwn, narrow.data(), sizeChars);
   narrow.back() = '\0';
   if (folder != nullptr && sizeChars > 0) plat::copyText(folder, sizeChars, plat::toUtf16(narrow.data()));
   return status;
@@ -151,7 +151,7 @@ KVT_EXPORT RM_STATUS RM_SetDumpRetentionCount(RM_HostAddr host, HBA_WWN wwn, int
 
 KVT_EXPORT RM_STATUS RM_GetDumpDirectoryA(RM_HostAddr host, HBA_WWN wwn, char* folder, uint32_t size) {
   return RouteRow(Row("RM_GetDumpDirectoryA"), host, wwn.wwn, {},
-                  {.cim = [&] { return Cim().GetDumpDirectory(host, wwn, folder); },
+                  {.cim = [&] { return Cim().GetDumpDirectory(host, wwn, folder, size); },
                    .local = [&] { return LRM_GetDumpDirectoryA(wwn, folder, size); },
                    .remote = [&] { return Remote().GetDumpDirectoryA(host, wwn, folder, size); },
                    .allZeroHost = true});

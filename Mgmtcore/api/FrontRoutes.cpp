@@ -24,7 +24,7 @@ uint32_t CheckKorvatNodeName(RM_HostAddr host, HBA_WWN nodeWwn) { return Remote(
 
 std::optional<uint32_t> VerifyOnCimHost(RM_HostAddr host, HBA_WWN wwn) {
   if (!IsCimAddress(host)) return std::nullopt;
-  const uint32_t support = Cim().CimCheckVerifySupport(host, wwn);
+  const uint32_t support = Cim().RouteCimVerifyFirmwareA(host, wwn);
   // 248: the provider cannot take part, and the image counts as suitable.
   if (support == kStatusHardwareNotSupported) return kStatusOk;
   if (support != 0) return support;

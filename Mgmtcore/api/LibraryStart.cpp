@@ -21,6 +21,7 @@
 #include "base/ServiceSeam.h"
 #include "base/SystemEventLog.h"
 #include "base/Trace.h"
+#include "cim/CimDiagnostics.h"
 #include "cim/CimHostTable.h"
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
@@ -134,6 +135,7 @@ KVT_EXPORT RM_STATUS RM_ExitLib(void) {
     if (gStartCount > 0 && --gStartCount == 0) {
       // No diagnostic runs on past this exit: the tables its test reads go next.
       diag::StopDiagnostics();
+      cim::StopCimDiagnostics();
       if (gSteps.closeHbaSemaphores() != 0) std::printf("\nRM_ExitLib: error closing semaphore");
       // The next start finds the hardware as it is then, not as this one did.
       core::ReleaseBoardNumberMap();

@@ -1,8 +1,7 @@
-// The remote and CIM members of the adapter, port, firmware and binding
+// The remote members of the adapter, port, firmware and binding
 // operations. Remote members whose operation the remote client offers hand
 // the call on; the others answer as a host that cannot be reached (2 for an
-// address the exchange does not serve, else 301), and every CIM member
-// answers as a CIM host without the CIM client (Branches.h).
+// address the exchange does not serve, else 301).
 #include <cstring>
 
 #include "api/Branches.h"
@@ -157,40 +156,5 @@ uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn
 uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t) {
   return RRM_Test(host, wwn.wwn, test);
 }
-
-// ---- CIM --------------------------------------------------------------------
-
-uint32_t CimBranch::GetFcpTargetMapping(RM_HostAddr host, HBA_WWN, RM_TargetMappingList*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::ScsiInquiry(RM_HostAddr host, HBA_WWN, HBA_WWN, uint64_t, void*, uint32_t, void*, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::ScsiReportLUNs(RM_HostAddr host, HBA_WWN, HBA_WWN, void*, uint32_t, void*, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::VpScsiInquiry(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint64_t, void*, uint32_t, void*,
-                                  uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::VpScsiReadCapacity(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint64_t, void*, uint32_t, void*,
-                                       uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::VpScsiReportLUNs(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, void*, uint32_t, void*, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetDriverParams(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetDriverParamsGlobal(RM_HostAddr host, HBA_WWN, RM_DriverParamEntry*, uint32_t*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::SetDriverParam(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::GetAllNodeInfo(RM_HostAddr host, HBA_WWN, RM_NodeInfoList*) { return Unreachable(host); }
-uint32_t CimBranch::SetBootBiosState(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::SetNetbootParams(RM_HostAddr host, HBA_WWN, uint32_t, const char*) { return Unreachable(host); }
-uint32_t CimBranch::ResetHBA(RM_HostAddr host, HBA_WWN, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::DownloadFirmware(RM_HostAddr host, HBA_WWN, const char*, uint32_t) { return Unreachable(host); }
 
 }  // namespace api

@@ -1,8 +1,8 @@
-// The remote and CIM members of the LUN, optimized-access LUN, priority,
+// The remote members of the LUN, optimized-access LUN, priority,
 // dump, boot and older FCoE chip operations. The LUN, optimized-access LUN,
 // priority and dump operations reach the agent through the remote client;
-// the others, and every CIM member, are offered by neither client yet and
-// answer as a host that cannot be reached (Branches.h).
+// the others are not offered by the remote client yet and answer as a host
+// that cannot be reached (Branches.h).
 #include "api/Branches.h"
 #include "remote/ops/RemoteOps.h"
 
@@ -95,36 +95,5 @@ uint32_t RemoteBranch::OstrelDownload(RM_HostAddr host, HBA_WWN wwn, const char*
 uint32_t RemoteBranch::OstrelTest(RM_HostAddr host, HBA_WWN wwn, uint32_t test) {
   return RRM_OstrelTest(host, wwn.wwn, test);
 }
-
-// ---- CIM --------------------------------------------------------------------
-
-uint32_t CimBranch::GetLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, uint32_t, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetOASLunState(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, uint32_t, uint32_t) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::SetOASLunInfo(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetOASLunList(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetOASLunListV2(RM_HostAddr host, HBA_WWN, HBA_WWN, HBA_WWN, uint32_t, void*) {
-  return Unreachable(host);
-}
-uint32_t CimBranch::GetPriorityLevelList(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::GetDumpRetentionCount(RM_HostAddr host, HBA_WWN, uint32_t*) { return Unreachable(host); }
-uint32_t CimBranch::SetDumpRetentionCount(RM_HostAddr host, HBA_WWN, int32_t) { return Unreachable(host); }
-uint32_t CimBranch::GetDumpDirectory(RM_HostAddr host, HBA_WWN, char*) { return Unreachable(host); }
-uint32_t CimBranch::SetDumpDirectory(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t CimBranch::GetDumpFileNames(RM_HostAddr host, HBA_WWN, RM_DumpFileList*) { return Unreachable(host); }
-uint32_t CimBranch::DeleteDumpFiles(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t CimBranch::GenerateDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t CimBranch::GetDumpFile(RM_HostAddr host, HBA_WWN, const char*, const char*) { return Unreachable(host); }
-uint32_t CimBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN, int32_t, int32_t) { return Unreachable(host); }
-uint32_t CimBranch::GenerateCoreDump(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
-uint32_t CimBranch::RetrieveFATDump(RM_HostAddr host, HBA_WWN) { return Unreachable(host); }
-uint32_t CimBranch::GetOstrelParams(RM_HostAddr host, HBA_WWN, void*) { return Unreachable(host); }
-uint32_t CimBranch::SetOstrelParam(RM_HostAddr host, HBA_WWN, uint32_t, uint32_t) { return Unreachable(host); }
-uint32_t CimBranch::OstrelDownload(RM_HostAddr host, HBA_WWN, const char*) { return Unreachable(host); }
 
 }  // namespace api

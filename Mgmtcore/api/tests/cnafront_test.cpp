@@ -121,6 +121,10 @@ class Cim : public api::CimBranch {
     Record("RouteCimSetPGPriorityBitmaps");
     return 0;
   }
+  uint32_t RouteCimSetPGPriorityBitmapsExt(RM_HostAddr, HBA_WWN, void*) override {
+    Record("RouteCimSetPGPriorityBitmapsExt");
+    return 0;
+  }
   uint32_t Set_VK_EventLogTraceLevel(RM_HostAddr, HBA_WWN, uint32_t level, uint32_t module, uint32_t d1,
                                      uint32_t d2) override {
     Record("Cim Set_VK_EventLogTraceLevel", level * 1000 + module * 100 + d1 * 10 + d2);
@@ -144,6 +148,9 @@ class CnaFront : public ::testing::Test {
     gPersonalityPieces.clear();
     gSetPortEnabledAnswer = 0;
     api::InstallRouteTests({IsCim, Accept, IsLocal});
+    // The defaults, whatever an earlier library start of this process
+    // installed (its converged layers stay until a reset).
+    api::ResetCnaRoutines();
     api::CnaRoutines r;
     r.setPortEnabled = [](const uint8_t*, uint8_t enable, void*) {
       Record("LRM_SetPortEnabled", enable);
@@ -264,7 +271,7 @@ const std::vector<IscsiRow>& IscsiRows() {
 }
 
 // Every row: the trace line, 186 for its null buffers before any leg, the
-// local layer (the unbuilt converged functions answer 2) for a port of
+// local layer (the routines' defaults answer 2) for a port of
 // this host and the remote operation for any other port: the transport is
 // not started in this process (1011 over TCP), a CIM address is no
 // agent's (106, nothing sent); the target portal set is refused (2) for
@@ -398,7 +405,7 @@ TEST_F(CnaFront, PlainBitmapsTravelInTheExtendedRecord) {
   EXPECT_EQ(gCalls, (std::vector<Call>{{"CNA_SetPGPriorityBitmaps"},
                                        {"CNA_SetPGPriorityBitmaps"},
                                        {"RouteCimSetPGPriorityBitmaps"},
-                                       {"RouteCimSetPGPriorityBitmaps"}}));
+                                       {"RouteCimSetPGPriorityBitmapsExt"}}));
 }
 
 TEST_F(CnaFront, CimHostsOfTheChipRowsAndTheQcnRow) {

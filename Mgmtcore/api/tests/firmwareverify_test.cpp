@@ -234,7 +234,7 @@ class VerifySupport : public api::CimBranch {
  public:
   uint32_t answer = 0;
   int asked = 0;
-  uint32_t CimCheckVerifySupport(RM_HostAddr, HBA_WWN) override {
+  uint32_t RouteCimVerifyFirmwareA(RM_HostAddr, HBA_WWN) override {
     ++asked;
     return answer;
   }

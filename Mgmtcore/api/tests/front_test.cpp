@@ -12,6 +12,7 @@
 #include "remote/testing/ScriptedAgent.h"
 #include "mgmtcore/rm_api.h"
 #include "remote/address/AddressTable.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(FrontOperations, DiscoveryAttributesRefuseCimHostsAndPortStateServesOnlyT
 }
 
 // The library's own branches: the remote client with no agent to answer,
-// and CIM routes without a CIM client.
+// and a CIM host whose address nobody answers.
 TEST(LibraryBranches, AnswerTheStatusOfAHostThatCannotBeReached) {
   std::vector<uint8_t> buffer(256);
   uint32_t size = 256;
@@ -140,9 +141,11 @@ TEST(LibraryBranches, AnswerTheStatusOfAHostThatCannotBeReached) {
   ASSERT_EQ(RM_InitLib(), 0u);
   EXPECT_EQ(RM_GetHBAAttributes(kFrontCimHost, kForeignWwn, list, &size), 1u) << "no CIM host table entry";
   CIMCredentials entry{};
-  std::strcpy(entry.IpAddress, "10.0.0.7");
+  std::strcpy(entry.IpAddress, "127.0.0.1");
+  entry.PortNumber = kvttest::freeTcpPort();
   ASSERT_EQ(HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 0u);
-  EXPECT_EQ(RM_GetHBAAttributes(kFrontCimHost, kForeignWwn, list, &size), 405u) << "entry found, no CIM client";
+  const RM_HostAddr refusing{0xFE, 0, 0, {127, 0, 0, 1}};
+  EXPECT_EQ(RM_GetHBAAttributes(refusing, kForeignWwn, list, &size), 405u) << "the host refuses the connection";
 
   EXPECT_EQ(RM_GetHBAAttributes(kTcpHost, kForeignWwn, list, &size), 301u) << "no agent at the address";
   const RM_HostAddr inBand{0x01, 0, 0, {}};

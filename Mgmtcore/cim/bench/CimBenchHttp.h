@@ -1,6 +1,7 @@
 // HTTP on loopback for the CIM benchmarks: a connection to the stand-in,
 // one reply read whole, a bare POST of request bytes on a kept connection,
-// and a method against bare POSTs of the bodies it sends.
+// the requests of a call captured from the stand-in's log, and a method
+// against bare POSTs of the bodies it sends.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -107,6 +108,21 @@ inline std::string base64(const std::string& in) {
   return out;
 }
 
+// The POSTs of the logged requests that kept their bodies (the stand-in's
+// setKeepBodies), as a client of kBenchUser sends them.
+inline std::vector<std::string> CapturedPosts(const std::vector<nlohmann::json>& logged) {
+  const std::string auth = "Authorization: Basic " + base64(std::string(kBenchUser) + ":" + kBenchPassword) + "\r\n";
+  std::vector<std::string> posts;
+  for (const nlohmann::json& r : logged) {
+    if (!r.contains("body")) continue;
+    const std::string body = r["body"];
+    posts.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
+                    "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+  return posts;
+}
+
 // A method on a stand-in host (users kBenchUser) against the bodies it
 // sends, captured from the stand-in's log after a warm-up call; each call
 // after InvalidateCimCacheForHost, so it reads the host every time.
@@ -119,14 +135,7 @@ struct BodiesBench {
     ok = call();
     host.server.clearRequests();
     ok = ok && call();
-    const std::string auth = "Authorization: Basic " + base64(std::string(kBenchUser) + ":" + kBenchPassword) + "\r\n";
-    for (const nlohmann::json& r : host.server.requests()) {
-      if (!r.contains("body")) continue;
-      const std::string body = r["body"];
-      requests.push_back("POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth +
-                         "Content-Type: application/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body);
-    }
+    requests = CapturedPosts(host.server.requests());
     host.server.setKeepBodies(false);
     host.server.clearRequests();
     ok = ok && !requests.empty();

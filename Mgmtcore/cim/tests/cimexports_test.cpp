@@ -35,7 +35,9 @@ CIMCredentials record(const char* host, const char* password) {
 // Every answer of the scenario, in order, with the records it read.
 std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>& seen) {
   std::vector<uint32_t> answers;
-  CIMCredentials a = record("192.168.1.20", "pw-a"), b = record("10.0.0.1", "pw-b"), b2 = record("10.0.0.1", "pw-b2");
+  CIMCredentials a = record("127.0.0.1", "pw-a"), b = record("10.0.0.1", "pw-b"), b2 = record("10.0.0.1", "pw-b2");
+  static const uint16_t refusing = kvttest::freeTcpPort();  // plain HTTP nobody answers, both scenarios alike
+  a.PortNumber = refusing;
   uint32_t n = 77;
   answers.push_back(t.count(&n));  // no table yet
   answers.push_back(t.init());
@@ -55,9 +57,9 @@ std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>&
   answers.push_back(t.entries(3, pointers));
   for (const CIMCredentials& s : slots) seen.push_back(s);
   char name[128] = "unchanged";
-  const RM_HostAddr direct = {0xFE, 0, 0, {192, 168, 1, 20}};
+  const RM_HostAddr direct = {0xFE, 0, 0, {127, 0, 0, 1}};
   answers.push_back(t.hostName(direct, nullptr));
-  answers.push_back(t.hostName(direct, name));  // resolved; the CIM route cannot connect yet
+  answers.push_back(t.hostName(direct, name));  // resolved; the host refuses the connection
   answers.push_back(t.handle(&a, RM_CIM_ENTRY_REMOVE));
   answers.push_back(t.handle(&a, RM_CIM_ENTRY_REMOVE));
   answers.push_back(t.clear());
@@ -66,7 +68,7 @@ std::vector<uint32_t> scenario(const TableCalls& t, std::vector<CIMCredentials>&
   answers.push_back(t.remove());
   answers.push_back(t.remove());
   answers.push_back(t.clear());
-  answers.push_back(std::strcmp(name, "unchanged") == 0);
+  answers.push_back(std::strcmp(name, "Unknown") == 0);  // the method's first write, before it connects
   return answers;
 }
 
@@ -130,7 +132,7 @@ TEST(CimExports, UnprefixedNamesAnswerAsTheirRmForms) {
     EXPECT_EQ(std::memcmp(&seenPlain[i], &seenRm[i], sizeof(CIMCredentials)), 0) << i;
   EXPECT_STREQ(seenPlain[0].Password, "pw-b2") << "replaced";
   EXPECT_STREQ(seenPlain[1].IpAddress, "10.0.0.1") << "key order";
-  EXPECT_STREQ(seenPlain[2].IpAddress, "192.168.1.20");
+  EXPECT_STREQ(seenPlain[2].IpAddress, "127.0.0.1");
   EXPECT_EQ(seenPlain[3].IpAddress[0], 0) << "a slot without an entry is zeroed";
 
   // The two unprefixed lookups by handle and address.

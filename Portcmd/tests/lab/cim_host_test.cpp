@@ -1,6 +1,7 @@
 // A CIM host named with m=cim, over the real library: with the credentials
 // setcimcred stored (or given on the command line) the command reaches the
-// library, which reaches no CIM host and ends it with 405 "Cannot connect".
+// library's CIM route, whose host refuses the connection: 405 "Cannot
+// connect".
 // The password is in no output.
 #include <filesystem>
 #include <fstream>

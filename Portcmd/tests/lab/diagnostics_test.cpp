@@ -266,9 +266,11 @@ TEST_F(PortcmdLab, DiagnosticsOfACimHostNobodyServes) {
   RunResult r = run({"h=127.0.0.9", "m=cim", "posttest", port});
   EXPECT_EQ(r.code, 405);
   EXPECT_EQ(r.out, "\nUnable to start Power-On-Self-Test, ERROR 405.\n\nERROR: <405>: Cannot connect\n");
+  // The registers' wrapper first reads the port's type: the ports cannot be
+  // listed.
   r = run({"h=127.0.0.9", "m=cim", "pcidata", port});
-  EXPECT_EQ(r.code, 405);
-  EXPECT_EQ(r.out, "\nERROR: <405>: Cannot connect\n");
+  EXPECT_EQ(r.code, 429);
+  EXPECT_EQ(r.out, "\nERROR: <429>\n");
   r = run({"h=127.0.0.9", "m=cim", "wakeup", port});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "\nThis command is currently not supported via the CIM interface.\n");

@@ -86,22 +86,6 @@ TEST(CimOstrelWrappers, ParametersFirmwareVersionAndSets) {
   EXPECT_EQ(r.Count("InvokeMethod", "CEESetDriverParameter"), 2u) << "retried once";
 }
 
-TEST(CimEchoWrapper, FromTheFcoePortToTheDestinationsWwn) {
-  const ConvergedPorts p = convergedPorts();
-  MethodHost h(baseHost(cimsim::BaseHost::Converged));
-  char job[1024] = "kept";
-  ASSERT_EQ(CimDiagEchoTestV2(entryOf(h), portId(p.fcoe0), portId("20000000C9ABCDEF"), 5, 1, job, 0, "ab"), 0u);
-  EXPECT_STREQ(job, "KVTUCN:Job:1");
-  const std::vector<json> written = h.Requests("ModifyInstance");
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0]["properties"]["TargetDevice"], "20000000C9ABCDEF");
-  EXPECT_EQ(written[0]["properties"]["LoopControlParameter"], json::array({"5"}));
-  // An FC port runs no echo.
-  MethodHost f(baseHost(cimsim::BaseHost::Fc));
-  EXPECT_EQ(CimDiagEchoTestV2(entryOf(f), portId(fcPorts().port0), portId("20000000C9ABCDEF"), 5, 0, job, 0, "ab"), 2u);
-  EXPECT_EQ(f.Count("ModifyInstance") + f.Count("InvokeMethod"), 0u);
-}
-
 TEST(CimSerialWrapper, SerialOfThePortsAdapter) {
   const ConvergedPorts p = convergedPorts();
   MethodHost h(baseHost(cimsim::BaseHost::Converged));

@@ -1,6 +1,7 @@
 // The diagnostics wrappers on a stand-in host: the self test's job name and
 // its results, a loopback batch passed through in one attempt, the beacon,
-// and each wrapper's attempt rule against the provider's answers.
+// the echo test, and each wrapper's attempt rule against the provider's
+// answers.
 #include <memory>
 
 #include "CimPortMethodTest.h"
@@ -149,6 +150,26 @@ TEST_F(CimDiagWrappers, BeaconStateAndSet) {
   uint32_t state = 77;
   EXPECT_NE(CimDiagBeaconState(entryOf(h), portId("1000FFFFFFFFFFFF"), &state), 0u);
   EXPECT_EQ(state, 77u);
+}
+
+// The echo test of an FCoE port: the destination goes as its WWN text; an
+// FC port has none (2, nothing sent).
+TEST_F(CimDiagWrappers, EchoFromAnFcoePort) {
+  const ConvergedPorts cna = convergedPorts();
+  MethodHost h(baseHost(cimsim::BaseHost::Converged));
+  JobName job;
+  ASSERT_EQ(CimDiagEchoTestV2(entryOf(h), portId(cna.fcoe0), portId("20000000C9ABCDEF"), 5, 1, job.text, 0, "ab"),
+            0u);
+  EXPECT_STREQ(job.text, "KVTUCN:Job:1");
+  const std::vector<json> written = h.Requests("ModifyInstance");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0]["properties"]["TargetDevice"], "20000000C9ABCDEF");
+  EXPECT_EQ(written[0]["properties"]["LoopControlParameter"], json::array({"5"}));
+  EXPECT_EQ(h.Count("InvokeMethod", "RunDiagnosticService"), 1u);
+  MethodHost f(baseHost(cimsim::BaseHost::Fc));
+  EXPECT_EQ(CimDiagEchoTestV2(entryOf(f), portId(fcPorts().port0), portId("20000000C9ABCDEF"), 5, 0, job.text, 0, ""),
+            2u);
+  EXPECT_EQ(f.Count("ModifyInstance") + f.Count("InvokeMethod"), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Driver parameters over CIM: the instances read per port and globally by
 // the two providers' models, the FC provider's SetDriverParameter with its
 // value conversion, and the converged setting data's modify.
+#include "CimManualClock.h"
 #include "CimPortMethodTest.h"
 #include "plat/clock.h"
 
@@ -169,17 +170,16 @@ TEST(CimDriverParameters, FcSetFailuresAndTheCappedWait) {
     EXPECT_EQ(seen.invoke(), 120000u);
   }
   // A provider that never answers: the invoke's time-out at the cap (2 s
-  // here), on the fake clock.
+  // here). The clock moves only when the test moves it, once the stand-in
+  // holds the invoke: to just short of the cap (the call still waits), then
+  // to it.
   setCimDword("CimParameterSetTimeout", 2);
-  plat::FakeClock clock;
-  plat::ScopedClock scoped(clock);
+  ManualClock clock;
   MethodHost h(baseHost(cimsim::BaseHost::Fc));
   h.host.server.addFault(stalled("SetDriverParameter"));
   CimClientApi u = h.Session();
-  const uint64_t start = clock.tickMs();
-  EXPECT_EQ(u.SetDriverParameters(str(ports.port0), "topology=2", 0), 407u);
-  EXPECT_GE(clock.tickMs() - start, 2000u);
-  EXPECT_LT(clock.tickMs() - start, 3000u);
+  EXPECT_EQ(clock.Run([&] { return u.SetDriverParameters(str(ports.port0), "topology=2", 0); }, {1999, 1}), 407u);
+  EXPECT_EQ(clock.elapsedMs(), 2000u);
   h.host.server.stop();
 }
 

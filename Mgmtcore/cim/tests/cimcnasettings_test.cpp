@@ -152,7 +152,9 @@ TEST(CimSetPortEnabledWrapper, OneInvokeAndTheProvidersByte) {
     const std::vector<json> calls = h.Requests("InvokeMethod", "SetPortEnabled");
     ASSERT_EQ(calls.size(), 1u) << "a single attempt";
     EXPECT_EQ(paramsOf(calls[0])[1].second, r.flag);
-    if (r.status == 0) EXPECT_EQ(answer, 5);
+    if (r.status == 0) {
+      EXPECT_EQ(answer, 5);
+    }
   }
 }
 

@@ -5,14 +5,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cimclient/Cim.h"
 #include "cimsim/TestHost.h"
 #include "cimsim/Wbemcli.h"
 
 namespace cimsim {
+
+// A stand-in host and the classes both clients enumerate on it.
+struct WbemcliClassHost {
+  nlohmann::json fixture;
+  std::vector<const char*> classes;
+};
 
 class WbemcliClassTest : public ::testing::Test {
  public:
@@ -32,6 +41,27 @@ class WbemcliClassTest : public ::testing::Test {
   static std::string prefix(const TestHost& host) { return wbemcliPrefix(host.httpPort, kNs); }
   static void connect(kvtcim::CIMClient& c, const TestHost& host) {
     c.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+  }
+  // wbemcli and our client list the same instances of each class, in the
+  // same order and under the same paths. wbemcli writes references in its
+  // own form, so the classes of 'countedOnly' (associations) are compared
+  // by count.
+  static void expectSameEnumerations(const std::vector<WbemcliClassHost>& hosts,
+                                     const std::vector<std::string>& countedOnly = {}) {
+    for (const WbemcliClassHost& h : hosts) {
+      TestHost host(h.fixture);
+      kvtcim::CIMClient ours;
+      connect(ours, host);
+      for (const char* cls : h.classes) {
+        const std::vector<std::string> ei = run(host, "ei", cls);
+        const kvtcim::Array<kvtcim::CIMInstance> instances = ours.enumerateInstances(kNs, cls);
+        EXPECT_GT(instances.size(), 0u) << cls;
+        ASSERT_EQ(ei.size(), instances.size()) << cls;
+        if (std::find(countedOnly.begin(), countedOnly.end(), cls) != countedOnly.end()) continue;
+        for (kvtcim::Uint32 i = 0; i < instances.size(); ++i)
+          EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() + " ", 0), 0u) << ei[i];
+      }
+    }
   }
 };
 

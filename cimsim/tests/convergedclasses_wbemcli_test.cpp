@@ -17,34 +17,14 @@ TEST_F(ConvergedClasses, EnumeratedAsOurClientSeesThem) {
   umc.user = kUser;
   umc.password = kPassword;
   umc.missingClasses = {"VIVOVUZ_ChannelMgmtService", "VIVOVUZ_ChannelSettingData"};
-  struct Host {
-    nlohmann::json fixture;
-    std::vector<const char*> classes;
-  };
-  const std::vector<Host> hosts = {
+  const std::vector<cimsim::WbemcliClassHost> hosts = {
       {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
        {"VIVOVUZ_AdapterConfigurationService", "VIVOVUZ_PersonalitySettingData", "VIVOVUZ_PIDData",
         "VIVOVUZ_PortConfigData", "VIVOVUZ_FIPData", "VIVOVUZ_FIPFCFData", "VIVOVUZ_DcbxLldpData", "VIVOVUZ_PGData",
         "VIVOVUZ_PFCThrottle", "VIVOVUZ_VNTag", "VIVOVUZ_ChannelMgmtService", "VIVOVUZ_ChannelSettingData"}},
       {cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Converged), umc), {"VIVOVUZ_EthernetPort"}},
   };
-  for (const Host& h : hosts) {
-    cimsim::TestHost host(h.fixture);
-    CIMClient ours;
-    connect(ours, host);
-    for (const char* cls : h.classes) {
-      const std::vector<std::string> ei = run(host, "ei", cls);
-      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
-      EXPECT_GT(instances.size(), 0u) << cls;
-      ASSERT_EQ(ei.size(), instances.size()) << cls;
-      for (Uint32 i = 0; i < instances.size(); ++i)
-        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() +
-                                  " ",
-                              0),
-                  0u)
-            << ei[i];
-    }
-  }
+  expectSameEnumerations(hosts);
 }
 
 TEST_F(ConvergedClasses, OneMethodOfEachFamily) {

@@ -21,11 +21,7 @@ nlohmann::json bridgeChipHost() {
 }
 
 TEST_F(MaintClasses, EnumeratedAsOurClientSeesThem) {
-  struct Host {
-    nlohmann::json fixture;
-    std::vector<const char*> classes;
-  };
-  const std::vector<Host> hosts = {
+  const std::vector<cimsim::WbemcliClassHost> hosts = {
       {cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword),
        {"REDIVU_FlashImageSoftwareIdentity", "REDIVU_FCHBADiagnosticTest", "REDIVU_DiagnosticSettingData",
         "CIM_JobSettingData", "REDIVU_PortController", "REDIVU_DumpService", "REDIVU_DumpData", "CIM_RecordLog"}},
@@ -34,19 +30,7 @@ TEST_F(MaintClasses, EnumeratedAsOurClientSeesThem) {
         "VIVOVUZ_DumpService", "VIVOVUZ_ExtFATDumpData", "VIVOVUZ_ExtFATDumpAdvancedData"}},
       {bridgeChipHost(), {"REDIVU_SoftwareInstallationService", "REDIVU_CEESoftwareInstallationService"}},
   };
-  for (const Host& h : hosts) {
-    cimsim::TestHost host(h.fixture);
-    CIMClient ours;
-    connect(ours, host);
-    for (const char* cls : h.classes) {
-      const std::vector<std::string> ei = run(host, "ei", cls);
-      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
-      EXPECT_GT(instances.size(), 0u) << cls;
-      ASSERT_EQ(ei.size(), instances.size()) << cls;
-      for (Uint32 i = 0; i < instances.size(); ++i)
-        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() + " ", 0), 0u) << ei[i];
-    }
-  }
+  expectSameEnumerations(hosts);
 }
 
 TEST_F(MaintClasses, OneMethodOfEachFamily) {

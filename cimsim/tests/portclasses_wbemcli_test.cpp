@@ -20,11 +20,7 @@ TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
                                  {"SystemName", "fc-host"},
                                  {"CreationClassName", cls},
                                  {"DeviceID", std::string(cls) + "_0004000000000000"}}}});
-  struct Host {
-    nlohmann::json fixture;
-    std::vector<const char*> classes;
-  };
-  const std::vector<Host> hosts = {
+  const std::vector<cimsim::WbemcliClassHost> hosts = {
       {fc,
        {"CIM_FCPortStatistics", "REDIVU_DriverParams", "REDIVU_DriverParamGlobal", "REDIVU_FCHBADriverParamService",
         "REDIVU_SoftwareIdentity", "REDIVU_PhysicalConnector", "CIM_StorageExtent", "CIM_scsiarbitrarylogicalunit",
@@ -35,21 +31,7 @@ TEST_F(PortClasses, EnumeratedAsOurClientSeesThem) {
        {"REDIVU_VirtualFCPort", "REDIVU_VirtualSCSIProtocolTargetEndpoint", "REDIVU_VirtualStorageVolume",
         "CIM_HostedDependency"}},
   };
-  for (const Host& h : hosts) {
-    cimsim::TestHost host(h.fixture);
-    CIMClient ours;
-    connect(ours, host);
-    for (const char* cls : h.classes) {
-      const std::vector<std::string> ei = run(host, "ei", cls);
-      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
-      EXPECT_GT(instances.size(), 0u) << cls;
-      ASSERT_EQ(ei.size(), instances.size()) << cls;
-      // wbemcli writes references in its own form: associations by count.
-      if (std::string(cls) == "CIM_HostedDependency") continue;
-      for (Uint32 i = 0; i < instances.size(); ++i)
-        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() + " ", 0), 0u) << ei[i];
-    }
-  }
+  expectSameEnumerations(hosts, {"CIM_HostedDependency"});
 }
 
 TEST_F(PortClasses, AssociationsAndMethods) {

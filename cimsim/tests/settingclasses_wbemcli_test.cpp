@@ -19,11 +19,7 @@ TEST_F(SettingClasses, EnumeratedAsOurClientSeesThem) {
   cee.password = kPassword;
   cimsim::StorageHostSpec storage;
   storage.targets = 3;
-  struct Host {
-    nlohmann::json fixture;
-    std::vector<const char*> classes;
-  };
-  const std::vector<Host> hosts = {
+  const std::vector<cimsim::WbemcliClassHost> hosts = {
       {cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword),
        {"REDIVU_FCHBAWWNService", "REDIVU_PriorityLevelSettingData", "REDIVU_DriverParams"}},
       {cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword),
@@ -32,19 +28,7 @@ TEST_F(SettingClasses, EnumeratedAsOurClientSeesThem) {
        {"REDIVU_CEEDriverParameter", "REDIVU_SoftwareIdentity"}},
       {cimsim::storageFixture(storage, kUser, kPassword), {"CIM_StorageExtent", "REDIVU_SCSIProtocolEndpoint"}},
   };
-  for (const Host& h : hosts) {
-    cimsim::TestHost host(h.fixture);
-    CIMClient ours;
-    connect(ours, host);
-    for (const char* cls : h.classes) {
-      const std::vector<std::string> ei = run(host, "ei", cls);
-      const Array<CIMInstance> instances = ours.enumerateInstances(kNs, cls);
-      EXPECT_GT(instances.size(), 0u) << cls;
-      ASSERT_EQ(ei.size(), instances.size()) << cls;
-      for (Uint32 i = 0; i < instances.size(); ++i)
-        EXPECT_EQ(ei[i].rfind(prefix(host) + instances[i].getPath().toString().getCString() + " ", 0), 0u) << ei[i];
-    }
-  }
+  expectSameEnumerations(hosts);
 }
 
 TEST_F(SettingClasses, OneMethodOfEachFamily) {

@@ -12,6 +12,7 @@
 #include "noda/noda.h"
 #include "noda_fixture.h"
 #include "plat/paths.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -296,10 +297,7 @@ TEST_F(InterfaceTest, ListsBeyondTheDocumentedCapacityAreRefused) {
 // folder is the one of this root's installed copy, so roots side by side
 // never read each other's targets or settings.
 TEST(InstalledLibrary, CreatesItsDataFolderInTheRootsInstalledCopy) {
-  // The staged library, as ctest names it for every test.
-  const char* stage = std::getenv("KVT_STAGE");
-  ASSERT_NE(stage, nullptr);
-  fs::path library = fs::path(stage) / "Common" / "libnoda.so";
+  const fs::path library = kvttest::stageDir() / "Common" / "libnoda.so";
   const fs::path data = plat::hostPath(plat::kDefaultInstallFolder) / "Common" / "NODAData";
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();

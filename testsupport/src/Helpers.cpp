@@ -20,8 +20,8 @@ static fs::path envDir(const char* name, const char* fallback) {
   return fs::path(fallback);
 }
 
-fs::path testBinDir() { return envDir("KVT_TEST_BIN", "tests"); }
-fs::path stageDir() { return envDir("KVT_STAGE", "stage"); }
+fs::path testBinDir() { return envDir("KVT_TEST_BIN", KVT_BUILD_TEST_BIN); }
+fs::path stageDir() { return envDir("KVT_STAGE", KVT_BUILD_STAGE); }
 fs::path helperPath(const std::string& name) { return testBinDir() / name; }
 
 uint16_t freeTcpPort() {

@@ -112,11 +112,23 @@ void useOwnLoadRoot(int, char** argv, char** envp) {
 
 __attribute__((section(".preinit_array"), used)) void (*const kUseOwnLoadRoot)(int, char**, char**) = useOwnLoadRoot;
 
+// ctest runs each test in a process of its own; a program run whole runs
+// them one after the other. Each test gets a fresh root here as well, so
+// that what one test leaves in its root (a setting, a log, a file) cannot
+// decide the next one's answer: what still carries over is the process's
+// own memory, where an order dependence is a fault of the code.
+class RootPerTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { root_ = std::make_unique<kvttest::TempRoot>("test"); }
+  void OnTestEnd(const ::testing::TestInfo&) override { root_.reset(); }
+  std::unique_ptr<kvttest::TempRoot> root_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   auto root = std::make_unique<kvttest::TempRoot>("proc");
+  ::testing::UnitTest::GetInstance()->listeners().Append(new RootPerTest);
   int rc = RUN_ALL_TESTS();
   root.reset();
   return rc;

@@ -26,7 +26,8 @@ class TempRoot {
 };
 
 // Folder of the test helper programs (KVT_TEST_BIN) and of the staged
-// install tree (KVT_STAGE), both set by ctest.
+// install tree (KVT_STAGE), both set by ctest; without them, those of the
+// build the program belongs to.
 std::filesystem::path testBinDir();
 std::filesystem::path stageDir();
 // Path of a helper program built with kvt_test_helper.

@@ -60,6 +60,11 @@ bool PlainHttpRefused() { return core::ReadDword(core::Setting::CimRefusePlainHt
 
 }  // namespace
 
+void ForgetPlainHttpWarnings() {
+  std::lock_guard<std::mutex> lock(gPlainHostsMu);
+  gPlainHosts.clear();
+}
+
 CimClientApi::CimClientApi(const kvtcim::String& user, const kvtcim::String& password, const kvtcim::String& host,
                            uint32_t port, const kvtcim::String& nameSpace)
     : client_(NewClient()), user_(user), password_(password), host_(host), nameSpace_(nameSpace), port_(port) {}

@@ -115,6 +115,9 @@ CimSessionHooks DefaultCimSessionHooks();
 using CimSessionSeam =
     core::ServiceSeam<CimSessionHooks, &CimSessionHooks::makeClient, &CimSessionHooks::duringCall>;
 CimSessionSeam& CimSessionHooksSeam();
+// The plain-HTTP warning is given once per host and process; tests forget
+// the hosts warned so far, as a process of their own would start.
+void ForgetPlainHttpWarnings();
 
 class CimClientApi {
  public:

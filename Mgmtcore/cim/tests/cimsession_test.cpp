@@ -40,6 +40,7 @@ TEST(CimConnect, HttpsPortWithTheTestCa) {
 // Every other port is plain HTTP; a process's first plain connect to a
 // host writes one RM.LOG line for it whatever LOG_MODE says.
 TEST(CimConnect, OtherPortsArePlainHttpWithOneWarningPerHost) {
+  cim::ForgetPlainHttpWarnings();  // an earlier test of this process may have met the same address
   RmLog log(0);
   cimsim::TestHost a(sessionHost(), cimsim::Listeners{"", {5988, 443, 1234}, false, 0});
   cimsim::TestHost b(sessionHost(), cimsim::Listeners{"", {5988}, false, 0});

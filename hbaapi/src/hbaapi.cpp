@@ -146,9 +146,10 @@ KVT_EXPORT HBA_UINT32 HBA_GetVersion(void) { return 2; }
 
 KVT_EXPORT HBA_STATUS HBA_LoadLibrary(void) {
   std::lock_guard<std::mutex> lock(gMu);
-  if (!enumerate()) return HBA_STATUS_ERROR;
-  gLoaded = true;
-  return HBA_STATUS_OK;
+  // A load that fails leaves no library loaded, also after an earlier one
+  // that worked: the adapters it found then are not answered on.
+  gLoaded = enumerate();
+  return gLoaded ? HBA_STATUS_OK : HBA_STATUS_ERROR;
 }
 
 KVT_EXPORT HBA_STATUS HBA_FreeLibrary(void) {

@@ -192,7 +192,9 @@ TEST_F(HbaApiLibrary, HostWithoutAdaptersHasNone) {
 }  // namespace
 
 // A driver whose enumeration device refuses to open: the library does not
-// load. A host without the device has no adapters, and the library loads.
+// load, also over a load that worked before (whose adapters are then not
+// answered on). A host without the device has no adapters, and the library
+// loads.
 TEST(HbaApiLoad, RefusedEnumerationDeviceFailsTheLoad) {
   HbaApi api;
   ASSERT_NE(api.lib, nullptr) << dlerror();
@@ -202,6 +204,11 @@ TEST(HbaApiLoad, RefusedEnumerationDeviceFailsTheLoad) {
   EXPECT_EQ(api.count(), 0u);
   simhw::faults::clear();
   EXPECT_EQ(api.load(), HBA_STATUS_OK);
+  EXPECT_GT(api.count(), 0u);
+  simhw::faults::failOpen("\\\\.\\KvtHbaApi", 5 /* access denied */);
+  EXPECT_EQ(api.load(), HBA_STATUS_ERROR);
+  EXPECT_EQ(api.count(), 0u) << "the earlier load's adapters";
+  simhw::faults::clear();
   api.freeLib();
 
   simhw::prepareRoot(simhw::Lab{});

@@ -41,10 +41,13 @@ class LocalStart : public ::testing::Test {
 
 // The count is left alone: the administrator's next start does every step.
 TEST_F(LocalStart, ACallerWhoIsNoAdministratorIsRefusedUncounted) {
+  // The HBA API library stays loaded past an exit: an earlier start of this
+  // process leaves its count, a refused start must not change it.
+  const uint32_t adapters = RM_GetNumberOfLocalAdapters();
   localtest::SetAdministrator(false);
   EXPECT_EQ(LRM_InitLib(), 65u);
   EXPECT_FALSE(fs::exists(Log()));
-  EXPECT_EQ(RM_GetNumberOfLocalAdapters(), 0u);
+  EXPECT_EQ(RM_GetNumberOfLocalAdapters(), adapters);
 
   localtest::SetAdministrator(true);
   EXPECT_EQ(LRM_InitLib(), 0u);
@@ -68,6 +71,8 @@ TEST_F(LocalStart, AnHbaApiLibraryThatFailsToLoadGivesOneOnceAndTheStartGoesOn) 
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(kvttest::readFile(Log()), log) << "nothing done";
   EXPECT_EQ(RM_GetNumberOfLocalAdapters(), 0u);
+  EXPECT_EQ(LRM_ExitLib(), 0u);
+  EXPECT_EQ(LRM_ExitLib(), 0u);
 }
 
 TEST_F(LocalStart, OnlyTheLastExitClosesTheSemaphores) {

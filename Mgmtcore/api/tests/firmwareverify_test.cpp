@@ -258,6 +258,7 @@ TEST_F(VerifyFirmware, ACimProviderIsAskedFirst) {
 }
 
 TEST(VerifyOstrelFirmwareFile, NotAvailableWithoutTheBridgeChipThenTheChipsFileCheck) {
+  api::ResetPortCore();  // as before any start: an earlier start of this process installed the routines
   EXPECT_EQ(RM_VerifyOstrelFirmwareFileA("chip.bin"), 1u);
   api::InstallBridgeChipRoutines();
   const std::string shortFile = imagegen::WriteTempFile("short.bin", imagegen::Bytes(10, 0x78));

@@ -38,8 +38,10 @@ inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switc
   return simhw::currentLab().adapters.at(0).ports.at(0).functions.at(0).fc.wwpn;
 }
 
+// Lets the boards and their join go, as the last exit does, so the next
+// test's start builds the table again.
 inline void StopOnePortLab() {
-  kvtaccess::CloseMiniportBoards();
+  core::ReleaseBoardNumberMap();
   kvtaccess::ResetCoreServices();
 }
 

@@ -94,7 +94,7 @@ class MalformedRequests : public agenttest::CapturingTest, public ::testing::Wit
   void TearDown() override {
     agent::CloseAllSoftwareResources();
     core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
+    core::ReleaseBoardNumberMap();
     kvtaccess::ResetCoreServices();
     CapturingTest::TearDown();
   }

@@ -1,8 +1,9 @@
 // A simulated host for the adapter-model tests: a lab prepared in the
 // test's root and the library's start steps that build the model from it
 // (board table, the access layer's view of the core, HBA API library,
-// local adapter table, semaphores). The tables are built once per process,
-// as in the product; every test runs in its own process.
+// local adapter table, semaphores). The tables are built once per start,
+// as in the product; each test lets them go at its end, as the library's
+// last exit does, so the next test of the process builds them again.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -61,6 +62,15 @@ inline uint32_t StartModel() {
   return boards;
 }
 
+// What the library's last exit lets go of the model: the semaphores, the
+// boards with their join, feature list and converged manager, and the
+// access layer's view of the core. The next start builds them again.
+inline void StopModel() {
+  core::closeHbaSemaphore();
+  core::ReleaseBoardNumberMap();
+  kvtaccess::ResetCoreServices();
+}
+
 class ModelLab : public ::testing::Test {
  protected:
   // Prepares the root; the driver library scanned at load, before this
@@ -75,9 +85,7 @@ class ModelLab : public ::testing::Test {
     return StartModel();
   }
   void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
+    StopModel();
     simhw::faults::clear();
   }
 

@@ -124,6 +124,10 @@ TEST_F(AdapterFacade, FibreChannelRecordValuesAndTexts) {
 class WithManager : public ModelLab {
  protected:
   void Install(std::vector<FakeFunction> functions, bool vandrel = true) {
+    // Builds are counted from this test's install; 'alive' is not reset: a
+    // manager an earlier test left alive is a fault the count shows.
+    FakeCnaManager::built = 0;
+    FakeCnaManager::aliveAtLastBuild = -1;
     core::SetCnaManagerFactory([functions, vandrel](core::CKvtFeatureList&, const std::filesystem::path&) {
       return std::make_unique<FakeCnaManager>(functions, vandrel);
     });

@@ -49,9 +49,7 @@ class BridgeLab : public ::testing::Test {
     simhw::clearRequestLog();
   }
   void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
+    modeltest::StopModel();
     simhw::faults::clear();
     core::RmIniSettings.DBG_MODE.store(0);
     core::RmIniSettings.LOG_MODE.store(0);

@@ -109,9 +109,7 @@ class FcoeLab : public ::testing::Test {
     simhw::clearRequestLog();
   }
   void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
+    modeltest::StopModel();
     core::SetCnaManagerFactory(nullptr);
     ResetIscsiBootQuery();
     simhw::faults::clear();

@@ -20,9 +20,8 @@ class InstalledManagerTest : public nodatest::StartupTest {
     coremodel::InstallCnaManager();
   }
   void TearDown() override {
-    core::closeHbaSemaphore();
-    kvtaccess::CloseMiniportBoards();
-    kvtaccess::ResetCoreServices();
+    manager_.reset();  // the release waits for every user of the manager
+    modeltest::StopModel();
     simhw::faults::clear();
     core::SetCnaManagerFactory(nullptr);
     StartupTest::TearDown();

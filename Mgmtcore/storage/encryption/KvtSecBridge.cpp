@@ -116,6 +116,12 @@ uint32_t CloseKvtSecLibrary() {
 int32_t KvtSecLibraryStatus() { return g_status.load(); }
 void SetKvtSecLibraryStatus(int32_t status) { g_status.store(status); }
 
+void ForgetKvtSecLibrary() {
+  std::lock_guard<std::recursive_mutex> lock(KvtSecLock());
+  for (auto& entry : g_entries) entry.store(nullptr);
+  g_status.store(0);
+}
+
 }  // namespace storage
 
 KVT_EXPORT RM_STATUS RM_LoadKvtSecLibrary(void) { return storage::LoadKvtSecLibrary(); }

@@ -88,4 +88,8 @@ std::recursive_mutex& KvtSecLock();
 int32_t KvtSecLibraryStatus();
 void SetKvtSecLibraryStatus(int32_t status);
 
+// Tests: the table empty and the status 0, as at process start (a library
+// an earlier test loaded stays loaded in the process).
+void ForgetKvtSecLibrary();
+
 }  // namespace storage

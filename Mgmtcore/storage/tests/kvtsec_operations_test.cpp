@@ -241,6 +241,7 @@ TEST_F(KvtSecOperations, ThreadsShareTheLibrary) {
 }
 
 TEST(KvtSecMissing, WithoutTheLibraryEveryOperationAnswers501) {
+  ForgetKvtSecLibrary();  // as in a process that never loaded it
   kvttest::TempRoot root;
   EXPECT_EQ(LoadKvtSecLibrary(), 1u);
   int32_t count = 2;

@@ -33,7 +33,13 @@ void NameFolder(const std::string& folder) {
   ASSERT_EQ(plat::reg::setString(Hive::LocalMachine, storage::kKvtSecKey, storage::kKvtSecFolderValue, folder), 0u);
 }
 
-TEST(KvtSecLoad, WithoutAFolderOrALibraryTheLoadFails) {
+// Each test starts with the bridge as a process of its own would.
+class KvtSecLoad : public ::testing::Test {
+ protected:
+  void SetUp() override { storage::ForgetKvtSecLibrary(); }
+};
+
+TEST_F(KvtSecLoad, WithoutAFolderOrALibraryTheLoadFails) {
   struct Case {
     const char* what;
     bool key;
@@ -54,7 +60,7 @@ TEST(KvtSecLoad, WithoutAFolderOrALibraryTheLoadFails) {
   }
 }
 
-TEST(KvtSecLoad, TheLibraryAnswersAreKeptAndTheLoadSucceedsWhatever) {
+TEST_F(KvtSecLoad, TheLibraryAnswersAreKeptAndTheLoadSucceedsWhatever) {
   InstallClient("kvtsec_fake", storage::kKvtSecLibraryFile);
   NameFolder(kClientFolder);
   // Load the stand-in first, from the path the bridge will open, to set its
@@ -80,7 +86,7 @@ TEST(KvtSecLoad, TheLibraryAnswersAreKeptAndTheLoadSucceedsWhatever) {
   dlclose(lib);
 }
 
-TEST(KvtSecLoad, ALibraryWithoutEntryPointsLoadsUnderTheStagedName) {
+TEST_F(KvtSecLoad, ALibraryWithoutEntryPointsLoadsUnderTheStagedName) {
   InstallClient("kvtsec_bare", storage::kKvtSecStagedLibraryFile);
   NameFolder(kClientFolder);
   EXPECT_EQ(RM_LoadKvtSecLibrary(), 0u);

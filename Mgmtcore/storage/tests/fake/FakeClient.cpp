@@ -368,10 +368,13 @@ KVTSEC int32_t KvtSec_ListELunMigrationStatus(const void* id, uint32_t* count, v
   });
 }
 
-// Test controls.
+// Test controls. The answers of the next initialise and close calls,
+// counted from 0 (an earlier test of the process may have made some).
 KVTSEC void FakeKvtSecAnswers(int32_t init, int32_t close) {
   g_initAnswer = init;
   g_closeAnswer = close;
+  g_initCalls = 0;
+  g_closeCalls = 0;
 }
 KVTSEC int FakeKvtSecCalls(int close) { return close ? g_closeCalls : g_initCalls; }
 // 'entry' without its prefix ("ListEAdapters"); status 0 clears.

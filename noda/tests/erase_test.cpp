@@ -36,7 +36,9 @@ class EraseTest : public DiagBase<IscsiTest> {
   void SetUp() override {
     DiagBase<IscsiTest>::SetUp();
     g_calls.clear();
-    // Recording doubles stand for the initiator's services, so the order shows.
+    // Recording doubles stand for the initiator's services, so the order
+    // shows; an earlier start of this process bound the library's own.
+    NODA_unregister_all();
     for (const char* name : {"do_DeleteSendTargetPortal", "do_DeleteCHAP"})
       ASSERT_EQ(NODA_register_handler(name, recordAction), 0) << name;
     for (const char* name : {"handle_initiator_loginoptions"})

@@ -15,9 +15,9 @@ namespace {
 // A provider's answer of a status N: 40000 + N.
 constexpr unsigned kProviderStatusBase = 40000;
 
-// Where the adapters' HBA Type is read: their chips, cards and packages.
-constexpr const char* kAdapterClasses[] = {"REDIVU_Chip", "REDIVU_Card", "REDIVU_PhysicalPackage", "VIVOVUZ_Chip",
-                                           "VIVOVUZ_Card"};
+// Where the adapters' HBA Type is read: their cards (the HBA information
+// copies it onto the chip).
+constexpr const char* kAdapterClasses[] = {"REDIVU_Card", "VIVOVUZ_Card"};
 
 void dropFeatureList(json& fixture) {
   for (json& c : fixture["classes"])
@@ -27,7 +27,7 @@ void dropFeatureList(json& fixture) {
 void setAdapterType(json& fixture, uint32_t type) {
   for (json& i : fixture["instances"])
     for (const char* cls : kAdapterClasses)
-      if (i.value("class", "") == cls) i["properties"]["ModelId"] = u32(type);
+      if (i.value("class", "") == cls) i["properties"]["ModelID"] = u32(type);
 }
 
 }  // namespace

@@ -175,6 +175,13 @@ TEST_F(CimDiagOverStandIn, AFailingStartEndsTheTestWithItsDiagStatus) {
     EXPECT_EQ(r.State, 6u) << row.failure;
     EXPECT_EQ(Runs(), 1u) << row.failure;
   }
+  // A host that refuses the connection: the start's own 405.
+  ServeFc({loopbackPass(2000)});
+  host_->host.server.setRefusing(true);
+  ASSERT_EQ(Start(fc0_, kExternalLoopback, kContinuousCount), 0u);
+  const RM_DiagResults r = Finish();
+  EXPECT_EQ(r.DiagStatus, 23u);
+  EXPECT_EQ(r.State, 6u);
 }
 
 // A counted loopback whose passes complete no cycle would never run out of

@@ -7,16 +7,14 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "CimManualClock.h"
-#include "CimWrapperTest.h"
+#include "CimStandInRoute.h"
 #include "cim/CimDiagnostics.h"
-#include "cim/CimHostTable.h"
 #include "cimsim/ProviderFixtures.h"
 #include "plat/clock.h"
 
@@ -41,21 +39,17 @@ bool WaitUntil(const std::function<bool()>& ready) {
   return ready();
 }
 
-class CimDiagOverStandIn : public ::testing::Test {
+class CimDiagOverStandIn : public StandInRouteTest {
  protected:
-  void SetUp() override { ASSERT_EQ(InitCimLookupTable(), 0u); }
   void TearDown() override {
     cim::StopCimDiagnostics();
-    host_.reset();
-    DeleteCimLookupTable();
+    StandInRouteTest::TearDown();
   }
 
-  // Serves the fixture as the CIM host of the handle.
+  // A new host, and no test of the one before.
   void Serve(const json& fixture) {
     cim::StopCimDiagnostics();
-    host_ = std::make_unique<MethodHost>(fixture);
-    CIMCredentials entry = entryOf(*host_);
-    ASSERT_EQ(HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE), 0u);
+    StandInRouteTest::Serve(fixture);
   }
   // The FC base host whose test runs start these jobs in turn.
   void ServeFc(const std::vector<DiagnosticJob>& jobs) {
@@ -95,13 +89,8 @@ class CimDiagOverStandIn : public ::testing::Test {
     return out;
   }
 
-  static constexpr RM_HostAddr kHost{0xFE, 0, 0, {127, 0, 0, 1}};
-  const HBA_WWN fc0_ = portId(fcPorts().port0);
-  const HBA_WWN nic0_ = portId(convergedPorts().nic0);
-  const HBA_WWN fcoe0_ = portId(convergedPorts().fcoe0);
-  // Before the host: the clock outlives the stand-in's waits.
+  // The host stops in TearDown, before the clock goes.
   ManualClock clock_;
-  std::unique_ptr<MethodHost> host_;
 };
 
 TEST_F(CimDiagOverStandIn, ACountedLoopbackRunsJobsOfAtMost2000Frames) {

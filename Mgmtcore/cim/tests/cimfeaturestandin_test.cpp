@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "CimWrapperTest.h"
+#include "CimStandInRoute.h"
 #include "cim/CimFeatureList.h"
-#include "cim/CimHostTable.h"
 #include "cimsim/ProviderFixtures.h"
 
 using namespace cimtest;
@@ -27,18 +25,10 @@ constexpr uint32_t kE260 = 0xE260;
 
 using FeatureList = std::array<uint8_t, 512>;
 
-class CimFeaturesOverStandIn : public ::testing::Test {
+class CimFeaturesOverStandIn : public StandInRouteTest {
  protected:
-  void SetUp() override { ASSERT_EQ(InitCimLookupTable(), 0u); }
-  void TearDown() override {
-    host_.reset();
-    DeleteCimLookupTable();
-  }
-
   void Serve(const ProviderChoice& choice) {
-    host_ = std::make_unique<MethodHost>(cimsim::providerFixture(choice, kUser, kPassword));
-    CIMCredentials entry = entryOf(*host_);
-    ASSERT_EQ(HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE), 0u);
+    StandInRouteTest::Serve(cimsim::providerFixture(choice, kUser, kPassword));
   }
   // One feature, asked afresh (nothing the port's earlier queries cached).
   uint32_t Feature(HBA_WWN port, uint32_t feature, uint32_t* value) {
@@ -64,11 +54,6 @@ class CimFeaturesOverStandIn : public ::testing::Test {
     return false;
   }
 
-  static constexpr RM_HostAddr kHost{0xFE, 0, 0, {127, 0, 0, 1}};
-  const HBA_WWN fc0_ = portId(fcPorts().port0);
-  const HBA_WWN nic0_ = portId(convergedPorts().nic0);
-  const HBA_WWN fcoe0_ = portId(convergedPorts().fcoe0);
-  std::unique_ptr<MethodHost> host_;
 };
 
 TEST_F(CimFeaturesOverStandIn, TheProvidersOwnList) {

@@ -82,12 +82,6 @@ class DiagLab : public modeltest::ModelLab {
     coretest::setInstallFolder();
     return ModelLab::Start(lab);
   }
-  // As the library's last exit: the boards' join goes, so the next test's
-  // start joins the boards of its own lab (a process may run many tests).
-  void TearDown() override {
-    core::ReleaseBoardNumberMap();
-    ModelLab::TearDown();
-  }
   std::string DeviceOf(int32_t board) { return modeltest::scsiName(ScsiPortOf(board)); }
   // No one holds the board's port semaphore (a look that takes and gives it back).
   bool SemaphoreFree(int32_t board) {

@@ -259,10 +259,6 @@ TEST_F(BodiesTest, ASecondTestOfAKindOnABoardIsRefused) {
   // Converged functions are never marked.
   busy.Set(300, kBusyPost);
   EXPECT_FALSE(IsDiagBusy(300, kBusyPost));
-  // The table is the process's: the marks go, so no later test of the
-  // process finds these boards running.
-  for (uint32_t bit : {kBusyPciLoopback, kBusyLoopback, kBusyEcho, kBusyPost}) ClearDiagBusy(kOlder, bit);
-  ClearDiagBusy(kNewer, kBusyDPort);
 }
 
 TEST(PatternTest, FillsTheBuffer) {

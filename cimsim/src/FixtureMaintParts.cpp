@@ -63,8 +63,10 @@ void loadList(json& instances, const simhw::Adapter& a, const std::string& wwpn)
 // ---- Diagnostics -----------------------------------------------------------
 
 // A test run: a job (JobState 4, done 5 s later by itself) and its service
-// and completion records, all named by the job id.
-json runDiagnostic(const std::string& jobClass, const std::string& idPrefix, const std::string& completionClass) {
+// and completion records (with 'outcome' in the completion record), all
+// named by the job id.
+json runDiagnostic(const std::string& jobClass, const std::string& idPrefix, const std::string& completionClass,
+                   const json& outcome = json::object()) {
   const std::string id = idPrefix + "{call}";
   json m = method({{"ManagedElement", "reference"}, {"DiagnosticSettings", "reference"}, {"JobSettings", "reference"}});
   json job = {{"id", "diagjob"}, {"class", jobClass}, {"properties", {{"InstanceID", id}, {"JobState", u16(4)}}}};
@@ -76,6 +78,7 @@ json runDiagnostic(const std::string& jobClass, const std::string& idPrefix, con
                    {"ErrorCount", {{"uint32[]", {0, 0}}}},
                    {"TimeToExecute", u32(100)}}}};
   json completion = {{"class", completionClass}, {"properties", {{"InstanceID", id}, {"CompletionState", u16(2)}}}};
+  completion["properties"].update(outcome);
   m["effects"] = json::array({{{"create", job}},
                               {{"create", record}},
                               {{"create", completion}},
@@ -93,8 +96,20 @@ void diagnosticClasses(json& c) {
                                                                "REDIVU_DiagnosticCompletionRecord")}};
   c.push_back(fcTests);
   json dport = klass("REDIVU_FCHBADPortTest", "REDIVU_FCHBADiagnosticTest");
+  // A passed D_Port test: its three phases, the link's figures.
+  const json dportOutcome = {{"OverallTestResult", u8(0)},
+                             {"FrameSize", u16(2112)},
+                             {"BuffersRequired", u16(1)},
+                             {"LinkDistance", u32(2)},
+                             {"TimeToExecute", u32(160)},
+                             {"NoofPhases", u8(3)},
+                             {"TestPhases", strings({"Electrical Loopback", "Optical Loopback", "Link Traffic"})},
+                             {"TestPhaseResults", strings({"Passed", "Passed", "Passed"})},
+                             {"PhaseLatency", {{"uint32[]", {40, 50, 70}}}},
+                             {"LocalErrors", {{"uint32[]", json::array()}}},
+                             {"RemoteErrors", {{"uint32[]", json::array()}}}};
   dport["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_ConcreteJob", "KVT:D-Port:Job:",
-                                                             "REDIVU_DiagnosticCompletionRecord")}};
+                                                             "REDIVU_DiagnosticCompletionRecord", dportOutcome)}};
   c.push_back(dport);
   json cnaTests = klass("VIVOVUZ_DiagnosticTest", "CIM_DiagnosticTest");
   cnaTests["methods"] = {{"RunDiagnosticService", runDiagnostic("VIVOVUZ_ConcreteJob", "KVTUCN:Job:",

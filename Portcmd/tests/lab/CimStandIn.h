@@ -18,12 +18,12 @@
 
 namespace portcmdtest {
 
-inline constexpr const char *kCimUser = "cimadmin";
-inline constexpr const char *kCimPassword = "Tq8mOsprey!26";
-inline constexpr const char *kCimNamespace = "root/korvat";
+inline constexpr const char* kCimUser = "cimadmin";
+inline constexpr const char* kCimPassword = "Tq8mOsprey!26";
+inline constexpr const char* kCimNamespace = "root/korvat";
 
 // "Label : value" lines by label.
-inline std::map<std::string, std::string> LabelledLines(const std::string &out) {
+inline std::map<std::string, std::string> LabelledLines(const std::string& out) {
   std::map<std::string, std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
@@ -40,7 +40,7 @@ inline std::map<std::string, std::string> LabelledLines(const std::string &out) 
 inline simhw::Lab OtherLabThanTheStandIns() {
   simhw::LabBuilder b;
   b.fcAdapter("fc-here", 0xE200, 1);
-  simhw::FcPort &fc = b.function(0, simhw::FunctionKind::Fc).fc;
+  simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
   fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0e, 0x00, 0x01};
   return b.build();
 }
@@ -56,13 +56,13 @@ class CimStandInLab : public PortcmdLab {
   }
   // The program with h=<address>:<port> m=cim u= p=- n=, the password on
   // its standard input.
-  RunResult runCim(const std::string &address, uint16_t port, const std::vector<std::string> &command) {
+  RunResult runCim(const std::string& address, uint16_t port, const std::vector<std::string>& command) {
     std::vector<std::string> args = {"h=" + address + ":" + std::to_string(port), "m=cim", std::string("u=") + kCimUser,
                                      "p=-", std::string("n=") + kCimNamespace};
     args.insert(args.end(), command.begin(), command.end());
     return run(args, std::string(kCimPassword) + "\n");
   }
-  RunResult runCim(const cimsim::TestHost &host, const std::vector<std::string> &command) {
+  RunResult runCim(const cimsim::TestHost& host, const std::vector<std::string>& command) {
     return runCim(host.server.address(), host.httpPort, command);
   }
 };

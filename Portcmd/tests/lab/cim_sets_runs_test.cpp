@@ -34,16 +34,18 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char *kCimClientRegistryKey = "SOFTWARE\\Korvat\\SVManager\\CimClient";
-constexpr const char *kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
-constexpr const char *kLocalDumpFolder = "C:\\Program Files\\Korvat\\SVManager\\Dump";
+constexpr const char* kCimClientRegistryKey = "SOFTWARE\\Korvat\\SVManager\\CimClient";
+constexpr const char* kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
+constexpr const char* kLocalDumpFolder = "C:\\Program Files\\Korvat\\SVManager\\Dump";
 
-// The program's polls pass on a clock of their own; each pause also lets
-// a few real milliseconds go by for the library's test worker.
+// The program's polls pass on a clock of their own. The library's test
+// worker meanwhile talks to the stand-in in real time, its calls bounded on
+// this clock (10 s each): each pause lets a twentieth of its length go by,
+// so the clock never outruns a call that takes less than half a second.
 struct StandInPollClock : plat::FakeClock {
   void sleepMs(uint64_t ms) override {
     plat::FakeClock::sleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + ms / 20));
   }
 };
 
@@ -56,13 +58,13 @@ StandInNames NamesOfTheDefaultLab() {
   StandInNames n;
   n.fc = PortWwn(kFc1Port0);
   n.fcoe = PortWwn(kCna0Fcoe0);
-  for (const simhw::Adapter &a : simhw::currentLab().adapters)
-    for (const simhw::Port &p : a.ports) {
+  for (const simhw::Adapter& a : simhw::currentLab().adapters)
+    for (const simhw::Port& p : a.ports) {
       // The NIC function beside the FCoE one: the port the provider enables.
       bool fcoePort = false;
-      for (const simhw::Function &f : p.functions)
+      for (const simhw::Function& f : p.functions)
         fcoePort = fcoePort || (f.kind == simhw::FunctionKind::Fcoe && simhw::wwnText(f.fc.wwpn) == n.fcoe);
-      for (const simhw::Function &f : p.functions) {
+      for (const simhw::Function& f : p.functions) {
         if (f.kind == simhw::FunctionKind::Nic && n.nicMac.empty()) n.nicMac = simhw::macText(f.mac);
         if (f.kind == simhw::FunctionKind::Nic && fcoePort) n.fcoeMac = simhw::macText(f.mac);
         if (f.kind == simhw::FunctionKind::Fc && simhw::wwnText(f.fc.wwpn) == n.fc && !f.fc.targets.empty())
@@ -74,14 +76,14 @@ StandInNames NamesOfTheDefaultLab() {
 
 // The text of 'property' of the host's first instance of 'cls' whose
 // 'key' text holds 'part', as the host holds it now.
-std::optional<std::string> StoredText(const cimsim::TestHost &host, const std::string &cls, const std::string &key,
-                                      const std::string &part, const std::string &property) {
+std::optional<std::string> StoredText(const cimsim::TestHost& host, const std::string& cls, const std::string& key,
+                                      const std::string& part, const std::string& property) {
   const cimsim::Store store = host.server.store();
-  for (const cimsim::Instance &i : store.instances) {
-    const cimsim::Property *k = i.find(key);
+  for (const cimsim::Instance& i : store.instances) {
+    const cimsim::Property* k = i.find(key);
     if (i.className != cls || !k || k->value.items.empty() || k->value.items[0].find(part) == std::string::npos)
       continue;
-    const cimsim::Property *p = i.find(property);
+    const cimsim::Property* p = i.find(property);
     if (!p || p->value.null || p->value.items.empty()) return std::nullopt;
     return p->value.items[0];
   }
@@ -89,7 +91,7 @@ std::optional<std::string> StoredText(const cimsim::TestHost &host, const std::s
 }
 
 // A colon text's hex digits in upper case, as the provider names ports.
-std::string HexDigits(const std::string &colonText) {
+std::string HexDigits(const std::string& colonText) {
   std::string out;
   for (char c : colonText)
     if (c != ':' && c != '-') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -98,7 +100,7 @@ std::string HexDigits(const std::string &colonText) {
 
 // The feature list this host's library gives a port of its lab: what the
 // stand-in's provider reports for the same function.
-nlohmann::json LocalFeatureList(const std::string &wwpn) {
+nlohmann::json LocalFeatureList(const std::string& wwpn) {
   HBA_WWN wwn{};
   const std::string hex = HexDigits(wwpn);
   for (size_t b = 0; b < 8; ++b) wwn.wwn[b] = static_cast<uint8_t>(std::stoul(hex.substr(2 * b, 2), nullptr, 16));
@@ -112,7 +114,7 @@ nlohmann::json LocalFeatureList(const std::string &wwpn) {
 
 // "user:password" in Base64, as an Authorization header carries it.
 std::string BasicCredentials() {
-  static const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::string in = std::string(kCimUser) + ":" + kCimPassword;
   std::string out;
   for (size_t i = 0; i < in.size(); i += 3) {
@@ -136,10 +138,10 @@ class CimSetsAndRuns : public CimStandInLab {
     std::ofstream(plat::hostPath(std::string(kInstallFolder) + "RM.INI"), std::ios::trunc) << "LOG_MODE=0xFFFFFFFF\n";
     names_ = NamesOfTheDefaultLab();
     fixture_ = StandIn();
-    for (const std::string &port : {names_.fc, names_.fcoe}) {
+    for (const std::string& port : {names_.fc, names_.fcoe}) {
       const nlohmann::json list = LocalFeatureList(port);
-      for (json &i : fixture_["instances"]) {
-        json &props = i["properties"];
+      for (json& i : fixture_["instances"]) {
+        json& props = i["properties"];
         if (props.contains("DeviceID") && props["DeviceID"] == HexDigits(port)) {
           props["HBAFeatures"] = list;
           // No WWN change pending (dumps and downloads wait for none).
@@ -163,10 +165,10 @@ class CimSetsAndRuns : public CimStandInLab {
                                        {"help", "LUN priorities"}}}});
     // The host's system (a hypervisor) takes SR-IOV and its NIC sets it by
     // itself, as this host's do not (nor do they list a NIC's features).
-    for (json &i : fixture_["instances"]) {
-      json &props = i["properties"];
+    for (json& i : fixture_["instances"]) {
+      json& props = i["properties"];
       if (props.contains("DeviceID") && props["DeviceID"] == HexDigits(names_.nicMac + ":00:00")) {
-        json &list = props["HBAFeatures"]["uint8[]"];
+        json& list = props["HBAFeatures"]["uint8[]"];
         while (list.size() < 512) list.push_back(0);
         list[kFeatureOsSupportSriov] = 1;
         list[kFeatureSriovSettable] = 1;
@@ -189,22 +191,22 @@ class CimSetsAndRuns : public CimStandInLab {
     std::ifstream log(requestLog_, std::ios::binary);
     texts.emplace_back("the stand-in's log", std::string(std::istreambuf_iterator<char>(log), {}));
     EXPECT_FALSE(texts.back().second.empty());
-    for (const std::string &out : outputs_) texts.emplace_back("an output", out);
+    for (const std::string& out : outputs_) texts.emplace_back("an output", out);
     const kvttest::Secret secrets[] = {{"the password", kCimPassword}, {"the Basic credentials", BasicCredentials()}};
-    for (const auto &[where, text] : texts) {
-      for (const kvttest::Secret &secret : secrets) {
+    for (const auto& [where, text] : texts) {
+      for (const kvttest::Secret& secret : secrets) {
         const std::string found = kvttest::FindSecret(text, secret);
         EXPECT_TRUE(found.empty()) << found << " in " << where;
       }
       std::string lower = text;
-      for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       EXPECT_EQ(lower.find("authorization"), std::string::npos) << "an Authorization header in " << where;
     }
   }
   // The stand-in (from the fixture as the test left it) with its HTTPS
   // file service, trusted and named as the library's file port; this host
   // then has a lab of its own.
-  void StartHost(const cimsim::Listeners &listeners = {"", {0}, true, 0}) {
+  void StartHost(const cimsim::Listeners& listeners = {"", {0}, true, 0}) {
     host_ = std::make_unique<cimsim::TestHost>(fixture_, listeners);
     requestLog_ = plat::rootPath("cimsim-requests.jsonl").string();
     host_->server.setRequestLogFile(requestLog_);
@@ -212,7 +214,7 @@ class CimSetsAndRuns : public CimStandInLab {
     plat::reg::setDword(plat::reg::Hive::LocalMachine, kCimClientRegistryKey, "CimFilePort", host_->httpsPort);
     simhw::changeLab(OtherLabThanTheStandIns());
   }
-  RunResult cim(const std::vector<std::string> &command) {
+  RunResult cim(const std::vector<std::string>& command) {
     RunResult r = runCim(*host_, command);
     outputs_.push_back(r.out);
     return r;
@@ -225,11 +227,10 @@ class CimSetsAndRuns : public CimStandInLab {
   std::unique_ptr<cimsim::TestHost> host_;
 };
 
-// ---- changes, each read back
-// -----------------------------------------------------
+// ---- changes, each read back -------------------------------------------------------------
 
 struct CimChange {
-  const char *what;
+  const char* what;
   std::vector<std::string> set;   // "<fc>", "<fcoe>", "<nic>": the lab's names
   std::string setSays;            // in the set's output
   std::vector<std::string> read;  // the program's read command, if any
@@ -315,7 +316,7 @@ TEST_F(CimSetsAndRuns, EveryChangeReadsBack) {
        "1"},
   };
   auto named = [&](std::string text) {
-    for (const auto &[from, to] : {std::pair<std::string, std::string>{"<fc>", names_.fc},
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<fc>", names_.fc},
                                    {"<fcoe>", names_.fcoe},
                                    {"<fcoe mac>", names_.fcoeMac},
                                    {"<nic>", names_.nicMac},
@@ -323,12 +324,12 @@ TEST_F(CimSetsAndRuns, EveryChangeReadsBack) {
       if (text == from) return to;
     return text;
   };
-  auto namedAll = [&](const std::vector<std::string> &words) {
+  auto namedAll = [&](const std::vector<std::string>& words) {
     std::vector<std::string> out;
-    for (const std::string &w : words) out.push_back(named(w));
+    for (const std::string& w : words) out.push_back(named(w));
     return out;
   };
-  for (const CimChange &c : changes) {
+  for (const CimChange& c : changes) {
     SCOPED_TRACE(c.what);
     const RunResult set = cim(namedAll(c.set));
     EXPECT_EQ(set.code, 0) << set.out;
@@ -343,8 +344,7 @@ TEST_F(CimSetsAndRuns, EveryChangeReadsBack) {
   }
 }
 
-// ---- runs
-// ----------------------------------------------------------------------
+// ---- runs --------------------------------------------------------------------------------
 
 // A dump on the host, its name in the host's list, and the file from the
 // host's dump directory over HTTPS in this host's Dump folder.
@@ -370,7 +370,7 @@ TEST_F(CimSetsAndRuns, ADumpComesToTheLocalDumpFolder) {
   std::ifstream in(local, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << local;
   bool fetched = false;
-  for (const json &q : host_->server.requests())
+  for (const json& q : host_->server.requests())
     fetched = fetched || (q.value("operation", "") == "GET" && q.value("status", 0) == 200);
   EXPECT_TRUE(fetched) << "over the HTTPS file service";
 }
@@ -390,11 +390,11 @@ TEST_F(CimSetsAndRuns, DownloadPutsTheImageAndInstallsItAndResetReachesThePort) 
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(host_->server.file("/tmp/kvtfw.all").value_or("none"), bytes);
   std::vector<std::string> methods;
-  for (const json &q : host_->server.requests())
+  for (const json& q : host_->server.requests())
     if (q.value("operation", "") == "InvokeMethod" && q.value("method", "") != "GetHBAFeatures")
       methods.push_back(q.value("method", "") + " " + q.dump());
   bool installed = false;
-  for (const std::string &m : methods)
+  for (const std::string& m : methods)
     installed = installed || (m.find("Install") == 0 && m.find("kvtfw.all") != std::string::npos);
   EXPECT_TRUE(installed) << testing::PrintToString(methods);
 
@@ -403,7 +403,7 @@ TEST_F(CimSetsAndRuns, DownloadPutsTheImageAndInstallsItAndResetReachesThePort) 
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "\nReset HBA " + names_.fc + "\n\n");
   bool reset = false;
-  for (const json &q : host_->server.requests())
+  for (const json& q : host_->server.requests())
     reset = reset || (q.value("method", "") == "Resethba" && q.dump().find(HexDigits(names_.fc)) != std::string::npos);
   EXPECT_TRUE(reset);
   host_.reset();  // before the clock goes
@@ -422,13 +422,12 @@ TEST_F(CimSetsAndRuns, DiagnosticTestsReportTheirJobs) {
   const std::vector<Test> tests = {
       {{"posttest", names_.fc}, "Power-On-Self-Test Succeeded; time to execute = "},
       {{"loopbacktest", names_.fc, "1", "1", "0"},
-       "Loopback Test Succeeded; cycles complete = 1; time to execute = 100 "
-       "ms"},
+       "Loopback Test Succeeded; cycles complete = 1; time to execute = 100 ms"},
       {{"echotest", names_.fcoe, names_.fc, "10", "0"},
        "Echo Test Succeeded; cycles complete = 1; time to execute = 100 ms."},
       {{"dporttest", names_.fc}, "D_Port Test Status:     Passed\n"},
   };
-  for (const Test &t : tests) {
+  for (const Test& t : tests) {
     SCOPED_TRACE(t.args[0]);
     const RunResult r = cim(t.args);
     EXPECT_EQ(r.code, 0) << r.out;
@@ -437,8 +436,7 @@ TEST_F(CimSetsAndRuns, DiagnosticTestsReportTheirJobs) {
   host_.reset();  // before the clock goes
 }
 
-// ---- another make's client
-// ------------------------------------------------------
+// ---- another make's client ---------------------------------------------------------------
 
 // The FIP setting made through the program over TLS on 5989 (the stand-in's
 // test CA) is what wbemcli reads of the port's FIP data.
@@ -447,8 +445,8 @@ TEST_F(CimSetsAndRuns, WbemcliSeesTheFipSettingMadeOverTls) {
   const std::string fcoeHex = HexDigits(names_.fcoe);
   // The host's FCoE function takes CIN settings (this host's does not) and
   // holds other ones now.
-  for (json &i : fixture_["instances"]) {
-    json &props = i["properties"];
+  for (json& i : fixture_["instances"]) {
+    json& props = i["properties"];
     if (i.value("class", "") == "VIVOVUZ_FIPData" && props.value("InstanceID", "").find(fcoeHex) != std::string::npos) {
       props["FCMap"] = "0x0EFC11";
       props["CinVlanID"] = {{"uint32", 5}};
@@ -456,8 +454,7 @@ TEST_F(CimSetsAndRuns, WbemcliSeesTheFipSettingMadeOverTls) {
     if (props.contains("DeviceID") && props["DeviceID"] == fcoeHex) props["HBAFeatures"]["uint8[]"][kFeatureCin] = 1;
   }
   StartHost({"", {}, true, 5989});
-  for (const auto &[param, value] :
-       {std::pair<const char *, const char *>{"fcmap", "0x0EFC00"}, {"cinvlanid", "1002"}}) {
+  for (const auto& [param, value] : {std::pair<const char*, const char*>{"fcmap", "0x0EFC00"}, {"cinvlanid", "1002"}}) {
     const RunResult set = runCim(host_->server.address(), 5989, {"setfipparam", names_.fcoe, param, value});
     outputs_.push_back(set.out);
     ASSERT_EQ(set.code, 0) << set.out;
@@ -469,7 +466,7 @@ TEST_F(CimSetsAndRuns, WbemcliSeesTheFipSettingMadeOverTls) {
       cimsim::commandOutput(std::string(cimsim::kWbemcli) + " ei -cacert " + cimsim::shellQuote(host_->caFile) + " " +
                             cimsim::shellQuote(url) + " 2>&1"));
   std::string line;
-  for (const std::string &l : lines)
+  for (const std::string& l : lines)
     if (l.find(fcoeHex) != std::string::npos) line = l;
   ASSERT_FALSE(line.empty()) << testing::PrintToString(lines);
   EXPECT_NE(line.find("FCMap=\"0x0EFC00\""), std::string::npos) << line;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FixtureJobParts.h"
 #include "FixtureJson.h"
 
 namespace cimsim::maintparts {
@@ -63,27 +64,12 @@ void loadList(json& instances, const simhw::Adapter& a, const std::string& wwpn)
 // ---- Diagnostics -----------------------------------------------------------
 
 // A test run: a job (JobState 4, done 5 s later by itself) and its service
-// and completion records (with 'outcome' in the completion record), all
-// named by the job id.
-json runDiagnostic(const std::string& jobClass, const std::string& idPrefix, const std::string& completionClass,
-                   const json& outcome = json::object()) {
-  const std::string id = idPrefix + "{call}";
+// and completion records, all named by the job id.
+json runDiagnostic(const char* testClass) {
+  const jobparts::TestRun& run = *jobparts::runOf(testClass);
   json m = method({{"ManagedElement", "reference"}, {"DiagnosticSettings", "reference"}, {"JobSettings", "reference"}});
-  json job = {{"id", "diagjob"}, {"class", jobClass}, {"properties", {{"InstanceID", id}, {"JobState", u16(4)}}}};
-  json record = {{"class", "CIM_DiagnosticServiceRecord"},
-                 {"properties",
-                  {{"InstanceID", id},
-                   {"LoopsFailed", "0"},
-                   {"LoopsPassed", u32(1)},
-                   {"ErrorCount", {{"uint32[]", {0, 0}}}},
-                   {"TimeToExecute", u32(100)}}}};
-  json completion = {{"class", completionClass}, {"properties", {{"InstanceID", id}, {"CompletionState", u16(2)}}}};
-  completion["properties"].update(outcome);
-  m["effects"] = json::array({{{"create", job}},
-                              {{"create", record}},
-                              {{"create", completion}},
-                              {{"set", "#diagjob"}, {"property", "JobState"}, {"value", u16(7)}, {"afterMs", 5000}}});
-  m["out"] = {{"Job", {{"reference", jobClass + ".InstanceID=\"" + id + "\""}}}};
+  m["effects"] = jobparts::runEffects(run, DiagnosticJob{});
+  m["out"] = jobparts::runOut(run);
   return m;
 }
 
@@ -92,28 +78,13 @@ void diagnosticClasses(json& c) {
     if (json* cls = classNamed(c, port)) (*cls)["properties"]["LocationIndicator"] = "uint16";
   c.push_back(klass("CIM_DiagnosticTest", "CIM_Service"));
   json fcTests = klass("REDIVU_FCHBADiagnosticTest", "CIM_DiagnosticTest");
-  fcTests["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_ConcreteJob", "KVT:Job:",
-                                                               "REDIVU_DiagnosticCompletionRecord")}};
+  fcTests["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_FCHBADiagnosticTest")}};
   c.push_back(fcTests);
   json dport = klass("REDIVU_FCHBADPortTest", "REDIVU_FCHBADiagnosticTest");
-  // A passed D_Port test: its three phases, the link's figures.
-  const json dportOutcome = {{"OverallTestResult", u8(0)},
-                             {"FrameSize", u16(2112)},
-                             {"BuffersRequired", u16(1)},
-                             {"LinkDistance", u32(2)},
-                             {"TimeToExecute", u32(160)},
-                             {"NoofPhases", u8(3)},
-                             {"TestPhases", strings({"Electrical Loopback", "Optical Loopback", "Link Traffic"})},
-                             {"TestPhaseResults", strings({"Passed", "Passed", "Passed"})},
-                             {"PhaseLatency", {{"uint32[]", {40, 50, 70}}}},
-                             {"LocalErrors", {{"uint32[]", json::array()}}},
-                             {"RemoteErrors", {{"uint32[]", json::array()}}}};
-  dport["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_ConcreteJob", "KVT:D-Port:Job:",
-                                                             "REDIVU_DiagnosticCompletionRecord", dportOutcome)}};
+  dport["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_FCHBADPortTest")}};
   c.push_back(dport);
   json cnaTests = klass("VIVOVUZ_DiagnosticTest", "CIM_DiagnosticTest");
-  cnaTests["methods"] = {{"RunDiagnosticService", runDiagnostic("VIVOVUZ_ConcreteJob", "KVTUCN:Job:",
-                                                                "VIVOVUZ_DiagnosticCompletionRecord")}};
+  cnaTests["methods"] = {{"RunDiagnosticService", runDiagnostic("VIVOVUZ_DiagnosticTest")}};
   c.push_back(cnaTests);
   json settings = klass("CIM_DiagnosticSettingData", "CIM_SettingData", json::array(),
                         {{"HaltOnError", "boolean"}, {"LoopControlParameter", "string[]"}, {"LoopPattern", "string"},

@@ -54,6 +54,13 @@ if(KVT_SANITIZE)
   add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
 
+# The normal build's test programs' own code at -O1 (the libraries and
+# programs under test keep the build type's -O2): measured on the three
+# heaviest batches, code generation is most of their compile and -O1 takes
+# 26-31% off it; what the tests run is the code under test. Empty keeps
+# the build type's level.
+set(KVT_TEST_OPT -O1 CACHE STRING "Optimisation level of the normal build's test programs (empty: the build type's)")
+
 # ThreadSanitizer build (by hand, not in CI): its programs read the
 # suppressions of reports TSan cannot judge (cmake/tsan.supp).
 if(KVT_SANITIZE_THREAD)
@@ -230,16 +237,23 @@ function(_kvt_unity_batches target)
 endfunction()
 
 function(_kvt_test_build_speed name)
-  if(KVT_SANITIZE AND NOT KVT_SANITIZE_TEST_OPT STREQUAL KVT_SANITIZE_OPT)
-    target_compile_options(${name} PRIVATE ${KVT_SANITIZE_TEST_OPT})
+  set(opt ${KVT_TEST_OPT})
+  if(KVT_SANITIZE)
+    set(opt "")
+    if(NOT KVT_SANITIZE_TEST_OPT STREQUAL KVT_SANITIZE_OPT)
+      set(opt ${KVT_SANITIZE_TEST_OPT})
+    endif()
+  endif()
+  if(opt)
+    target_compile_options(${name} PRIVATE ${opt})
   endif()
   if(KVT_TEST_PCH)
     if(NOT TARGET kvt_test_pch)
       add_executable(kvt_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch_donor.cpp)
       set_target_properties(kvt_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
       target_link_libraries(kvt_test_pch PRIVATE kvt_testsupport_main)
-      if(KVT_SANITIZE AND NOT KVT_SANITIZE_TEST_OPT STREQUAL KVT_SANITIZE_OPT)
-        target_compile_options(kvt_test_pch PRIVATE ${KVT_SANITIZE_TEST_OPT})
+      if(opt)
+        target_compile_options(kvt_test_pch PRIVATE ${opt})
       endif()
       target_compile_options(kvt_test_pch PRIVATE -Winvalid-pch -Wno-array-bounds -Wno-stringop-overflow)
       target_precompile_headers(kvt_test_pch PRIVATE ${KVT_TEST_PCH_HEADERS})

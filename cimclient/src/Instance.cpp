@@ -321,5 +321,6 @@ const CIMValue* CIMInstance::findValue(const char* name) const {
 CIMProperty CIMInstance::getProperty(Uint32 index) const { return rep().properties[index]; }
 void CIMInstance::removeProperty(Uint32 index) { rep().properties.remove(index); }
 Uint32 CIMInstance::getPropertyCount() const { return rep().properties.size(); }
+void CIMInstance::reserveProperties(Uint32 count) { rep().properties.reserveCapacity(count); }
 
 }  // namespace kvtcim

@@ -85,6 +85,8 @@ class KVTCIM_API CIMInstance {
   CIMProperty getProperty(Uint32 index) const;
   void removeProperty(Uint32 index);
   Uint32 getPropertyCount() const;
+  // Room for this many properties (a reader that knows how many follow).
+  void reserveProperties(Uint32 count);
   CIMInstance clone() const { return *this; }
 
   CIMInstance(const CIMInstance& other);

@@ -288,11 +288,17 @@ void appendClasses(json& c) {
     if (!install) continue;
     const bool fc = std::string(name).rfind("REDIVU_", 0) == 0;
     json& m = (*install)["methods"];
+    // Each port answers its own list (a test gives a port the list its
+    // function has).
     json list = method({{"Target", "reference"}});
-    list["out"] = {{"HBAFeatures", features(fc)}};
+    list["out"] = {{"HBAFeatures", {{"from", "param:Target"}, {"property", "HBAFeatures"}}}};
     m["GetHBAFeatures"] = list;
+    // The port's EnabledState follows (2 enabled, 3 disabled).
     json enable = method({{"Target", "reference"}, {"PortEnabled", "boolean"}});
     enable["out"] = {{"PortStatus", u8(0)}};
+    enable["effects"] = json::array(
+        {{{"set", "param:Target"}, {"property", "EnabledState"}, {"value", u16(2)}, {"if", {{"PortEnabled", true}}}},
+         {{"set", "param:Target"}, {"property", "EnabledState"}, {"value", u16(3)}, {"if", {{"PortEnabled", false}}}}});
     m["SetPortEnabled"] = enable;
     if (fc) m["SetFECState"] = switched("EnableFlag", "FECState");
   }
@@ -312,6 +318,9 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
     const std::string cls = i.value("class", "");
     json& props = i["properties"];
     if (cls == "REDIVU_FCPort") props["FECState"] = u8(0);
+    // The feature list of the provider whose service the port's class names.
+    if (cls == "REDIVU_FCPort" || cls == "VIVOVUZ_FCPort" || cls == "VIVOVUZ_EthernetPort")
+      props["HBAFeatures"] = features(cls == "REDIVU_FCPort");
     if (cls == "VIVOVUZ_PortController") {
       props["ConfiguredPortSpeed"] = "10Gb";
       props["DACCableLength"] = u32(0);

@@ -307,10 +307,22 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
     for (const simhw::Port& port : a.ports)
       for (const simhw::Function& f : port.functions) functions[portText(f)] = &f;
 
+  // Each port's own feature list, where the host gave one, read from the
+  // port the call names.
+  if (!p.featureLists.empty()) {
+    for (json& c : fixture["classes"]) {
+      if (!c.contains("methods") || !c["methods"].contains("GetHBAFeatures")) continue;
+      c["methods"]["GetHBAFeatures"]["out"] = {
+          {"HBAFeatures", {{"from", "param:Target"}, {"property", "HBAFeatures"}}}};
+    }
+  }
   // What the ports and controllers carry.
   for (json& i : instances) {
     const std::string cls = i.value("class", "");
     json& props = i["properties"];
+    if (cls.find("Port") != std::string::npos && props.contains("DeviceID") && props["DeviceID"].is_string())
+      if (auto list = p.featureLists.find(props["DeviceID"].get<std::string>()); list != p.featureLists.end())
+        props["HBAFeatures"] = {{"uint8[]", list->second}};
     if (cls == "REDIVU_FCPort") props["FECState"] = u8(0);
     if (cls == "VIVOVUZ_PortController") {
       props["ConfiguredPortSpeed"] = "10Gb";

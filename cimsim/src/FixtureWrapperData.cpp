@@ -82,7 +82,12 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
       p["NumberOfDiscoveredPorts"] =
           u32(f->fc.linkUp ? static_cast<uint32_t>(f->fc.targets.size() + f->fc.nvme.size()) : 0);
       if (f->fc.fabric.present) p["FabricName"] = wwnHex(f->fc.fabric.name);
-      p["ConfigSpeed"] = "Auto";
+      // A configured speed only where the firmware keeps one (the driver's
+      // link-speed parameter is no configured port speed).
+      for (const simhw::Adapter& a : lab.adapters)
+        for (const simhw::Port& port : a.ports)
+          for (const simhw::Function& g : port.functions)
+            if (&g == f && a.firmwareLinkSpeed) p["ConfigSpeed"] = "Auto Detect";
       p["FunctionalPortSpeed"] = std::to_string(f->fc.speedGb) + " Gb";
     } else if (cls == "VIVOVUZ_EthernetPort" && p.value("Description", "") == "NIC function") {
       p["OperationalStatus"] = {{"uint16[]", {2}}};

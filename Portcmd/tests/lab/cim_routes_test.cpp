@@ -4,61 +4,16 @@
 // it; this host then gets a lab of its own, since the program refuses h=
 // for a port of this host.
 #include <cctype>
-#include <map>
-#include <sstream>
 #include <string>
 
-#include "PortcmdLab.h"
-#include "cimsim/Fixtures.h"
-#include "cimsim/TestHost.h"
+#include "CimStandIn.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 
 namespace portcmdtest {
 namespace {
 
-constexpr const char* kCimUser = "cimadmin";
-constexpr const char* kCimPassword = "Tq8mOsprey!26";
-
-// "Label : value" lines by label.
-std::map<std::string, std::string> LabelledLines(const std::string& out) {
-  std::map<std::string, std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t colon = line.find(" : ");
-    if (colon == std::string::npos) continue;
-    std::string label = line.substr(0, colon);
-    label.erase(label.find_last_not_of(' ') + 1);
-    lines[label] = line.substr(colon + 3);
-  }
-  return lines;
-}
-
-// One adapter whose port no CIM host has.
-simhw::Lab AnotherLab() {
-  simhw::LabBuilder b;
-  b.fcAdapter("fc-here", 0xE200, 1);
-  simhw::FcPort& fc = b.function(0, simhw::FunctionKind::Fc).fc;
-  fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0e, 0x00, 0x01};
-  return b.build();
-}
-
-class CimRoutesOfAStandIn : public PortcmdLab {
- protected:
-  // A host with this root's current lab and the test's account.
-  static nlohmann::json StandIn() {
-    cimsim::HostProfile profile;
-    profile.user = kCimUser;
-    profile.password = kCimPassword;
-    return cimsim::fixtureFromLab(simhw::currentLab(), profile);
-  }
-  RunResult runCim(const cimsim::TestHost& host, std::vector<std::string> command) {
-    std::vector<std::string> args = {"h=" + host.server.address() + ":" + std::to_string(host.httpPort), "m=cim",
-                                     std::string("u=") + kCimUser, "p=-", "n=root/korvat"};
-    args.insert(args.end(), command.begin(), command.end());
-    return run(args, std::string(kCimPassword) + "\n");
-  }
-};
+class CimRoutesOfAStandIn : public CimStandInLab {};
 
 TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
   cimsim::TestHost host(StandIn(), "");
@@ -66,7 +21,7 @@ TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
 
   const RunResult local = run({"hbaattributes", port});
   ASSERT_EQ(local.code, 0) << local.out;
-  simhw::changeLab(AnotherLab());
+  simhw::changeLab(OtherLabThanTheStandIns());
   const RunResult cim = runCim(host, {"hbaattributes", port});
   ASSERT_EQ(cim.code, 0) << cim.out;
   EXPECT_EQ(cim.out.find(kCimPassword), std::string::npos);
@@ -87,7 +42,7 @@ TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
 TEST_F(CimRoutesOfAStandIn, AnAddedHostIsInTheSanReport) {
   cimsim::TestHost host(StandIn(), "");
   const std::string port = PortWwn(kFc1Port0);
-  simhw::changeLab(AnotherLab());
+  simhw::changeLab(OtherLabThanTheStandIns());
 
   const RunResult added = runCim(host, {"addhost", host.server.address()});
   ASSERT_EQ(added.code, 0) << added.out;
@@ -113,10 +68,8 @@ TEST_F(CimRoutesOfAStandIn, ARefusedConnectionIs405) {
     port = host.httpPort;
     address = host.server.address();
   }
-  simhw::changeLab(AnotherLab());
-  const RunResult r = run({"h=" + address + ":" + std::to_string(port), "m=cim", std::string("u=") + kCimUser, "p=-",
-                           "n=root/korvat", "hbaattributes", wwpn},
-                          std::string(kCimPassword) + "\n");
+  simhw::changeLab(OtherLabThanTheStandIns());
+  const RunResult r = runCim(address, port, {"hbaattributes", wwpn});
   EXPECT_EQ(r.code, 405) << r.out;
   EXPECT_NE(r.out.find("ERROR: <405>"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Serial Number"), std::string::npos) << r.out;

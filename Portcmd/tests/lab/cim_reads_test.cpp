@@ -7,14 +7,17 @@
 // hbaattributes: its status, and nothing of the port printed.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CimStandIn.h"
+#include "base/Settings.h"
 #include "cli/MgmtLib.h"
 #include "plat/clock.h"
+#include "plat/registry.h"
 
 namespace portcmdtest {
 namespace {
@@ -24,7 +27,8 @@ namespace {
 std::map<std::string, std::vector<uint8_t>> LabFeatureLists() {
   std::map<std::string, std::vector<uint8_t>> lists;
   EXPECT_EQ(RMCALL(RM_InitLib)(), 0u);
-  for (const auto& a : simhw::currentLab().adapters)
+  const simhw::Lab lab = simhw::currentLab();
+  for (const auto& a : lab.adapters)
     for (const auto& p : a.ports)
       for (const auto& f : p.functions) {
         HBA_WWN wwn{};
@@ -62,14 +66,14 @@ std::map<std::string, std::string> FirstLinesByLabel(const std::string& out) {
   return lines;
 }
 
-const simhw::Function& LabFunction(simhw::FunctionKind kind, int scsiPort = -1) {
-  for (const auto& a : simhw::currentLab().adapters)
+simhw::Function LabFunction(simhw::FunctionKind kind, int scsiPort = -1) {
+  const simhw::Lab lab = simhw::currentLab();
+  for (const auto& a : lab.adapters)
     for (const auto& p : a.ports)
       for (const auto& f : p.functions)
         if (f.kind == kind && (scsiPort < 0 || f.scsiPort == scsiPort)) return f;
   ADD_FAILURE() << "no such function in the lab";
-  static const simhw::Function none;
-  return none;
+  return {};
 }
 
 class CimReadsOfTheDefaultLab : public CimStandInLab {
@@ -209,7 +213,7 @@ const std::vector<ReadRow>& ReadRows() {
 
 TEST_F(CimReadsOfTheDefaultLab, EveryReadShowsTheLabsPortOrTheStandInsValues) {
   cimsim::TestHost host(StandInWithFeatures(), "");
-  const simhw::Function& fc = LabFunction(simhw::FunctionKind::Fc, kFc1Port0);
+  const simhw::Function fc = LabFunction(simhw::FunctionKind::Fc, kFc1Port0);
   const std::map<std::string, std::string> names = {
       {"<fc>", simhw::wwnText(fc.fc.wwpn)},
       {"<fc8>", PortWwn(kFc0Port0)},
@@ -259,6 +263,69 @@ TEST_F(CimReadsOfTheDefaultLab, EveryReadShowsTheLabsPortOrTheStandInsValues) {
       }
       EXPECT_EQ(there.at(label), here.at(label)) << label;
     }
+  }
+}
+
+// The failures of a CIM host through hbaattributes: the status the
+// library maps it to, and nothing of the port. The waits run on a fake
+// clock that moves as soon as every thread waits (declared before the
+// hosts, which keep it until they stop).
+TEST_F(CimReadsOfTheDefaultLab, FailuresOfTheHostAnswerTheirStatusAndNoAttribute) {
+  struct FailureRow {
+    const char* what;
+    std::function<void(cimsim::Server&)> arrange;
+    std::string hostPassword;  // what the host takes
+    std::string address;       // empty: the stand-in's
+    int32_t code;
+    std::string says;  // empty: the status line of 'code'
+  };
+  const auto fault = [](const char* kind, const char* operation, const char* className, uint32_t code = 1) {
+    cimsim::Fault f;
+    f.kind = kind;
+    f.operation = operation;
+    f.className = className;
+    f.code = code;
+    return [f](cimsim::Server& server) { server.addFault(f); };
+  };
+  const std::vector<FailureRow> rows = {
+      // Accepted on the CIM port, and never a byte back (0: until the host
+      // stops): the TLS handshake waits out the connect's time-out.
+      {"a stall past the time-out", fault("silent", "", ""), kCimPassword, "", 407},
+      {"a wrong password", [](cimsim::Server&) {}, "Another!Pass7", "", 408},
+      {"a malformed reply", fault("malformed", "", ""), kCimPassword, "", 401},
+      {"CIM error 6 on the port lookup", fault("cimError", "EnumerateInstances", "CIM_LogicalPort", 6), kCimPassword,
+       "", 412},
+      // The start resolves h= itself: a name that does not resolve ends the
+      // run before any CIM request, as for a bad address.
+      {"a name that does not resolve", [](cimsim::Server&) {}, kCimPassword, "cimhost.invalid", 4,
+       "\nERROR: Invalid IP address or host name specified\n"},
+  };
+  const std::string port = PortWwn(kFc1Port0);
+  cimsim::HostProfile profile;
+  profile.user = kCimUser;
+  const simhw::Lab lab = simhw::currentLab();
+  simhw::changeLab(OtherLabThanTheStandIns());
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    profile.password = row.hostPassword;
+    // The CIM port, HTTPS with the host's test CA, on an address of its own.
+    cimsim::TestHost host(cimsim::fixtureFromLab(lab, profile), cimsim::Listeners{"", {}, true, 5989});
+    plat::reg::setString(plat::reg::Hive::LocalMachine, core::kCimClientKey, "CaBundle", host.caFile);
+    row.arrange(host.server);
+    const uint64_t start = clock.tickMs();
+    const RunResult r =
+        runCim(row.address.empty() ? host.server.address() : row.address, host.httpsPort, {"hbaattributes", port});
+    EXPECT_EQ(r.code, row.code) << r.out;
+    const std::string says = row.says.empty() ? "ERROR: <" + std::to_string(row.code) + ">" : row.says;
+    EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" : "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kCimPassword), std::string::npos) << r.out;
+    if (row.code == 4) EXPECT_TRUE(host.server.requests().empty());
+    // Only the stall waits (the clock's time; no real waiting).
+    if (row.code == 407) EXPECT_GE(clock.tickMs() - start, 10000u);
+    host.server.stop();
   }
 }
 

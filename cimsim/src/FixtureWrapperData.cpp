@@ -88,7 +88,13 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
         for (const simhw::Port& port : a.ports)
           for (const simhw::Function& g : port.functions)
             if (&g == f && a.firmwareLinkSpeed) p["ConfigSpeed"] = "Auto Detect";
-      p["FunctionalPortSpeed"] = std::to_string(f->fc.speedGb) + " Gb";
+      // The function's link as the host's library writes it.
+      const std::string speed = std::to_string(f->fc.speedGb) + " Gbit/sec";
+      p["FunctionalPortSpeed"] = speed;
+      if (cls == "VIVOVUZ_FCPort") {
+        p["DetailedStatus"] = u16(f->fc.linkUp ? 2 : 6);
+        p["FunctionalQosBandwidth"] = speed;
+      }
     } else if (cls == "VIVOVUZ_EthernetPort" && p.value("Description", "") == "NIC function") {
       p["OperationalStatus"] = {{"uint16[]", {2}}};
       p["SupportedMaximumTransmissionUnit"] = u64(9000);

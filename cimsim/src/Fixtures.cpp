@@ -189,6 +189,15 @@ json cimClasses() {
   return c;
 }
 
+namespace {
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
 json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
   json instances = json::array();
   auto add = [&](const std::string& cls, json props, const std::string& id = "") {
@@ -451,8 +460,11 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                            {"BlockSize", u64(l.blockSize)},
                            {"NumberOfBlocks", u64(l.blocks)},
                            {"ElementName", l.vendor + " " + l.product},
-                           {"Description", l.vendor + " " + l.product + " Revision " + l.revision + " Serial " +
-                                               target + "-" + std::to_string(l.lun)},
+                           // The INQUIRY texts as the disk gives them,
+                           // blank-padded to their widths.
+                           {"Description", padded(l.vendor, 8) + " " + padded(l.product, 16) + " Revision " +
+                                               padded(l.revision, 4) + " Serial " + target + "-" +
+                                               std::to_string(l.lun)},
                            {"DeviceType", u16(l.deviceType)}});
               instances.push_back({{"class", diskClass}, {"properties", disk}});
             }

@@ -320,9 +320,13 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
   for (json& i : instances) {
     const std::string cls = i.value("class", "");
     json& props = i["properties"];
-    if (cls.find("Port") != std::string::npos && props.contains("DeviceID") && props["DeviceID"].is_string())
-      if (auto list = p.featureLists.find(props["DeviceID"].get<std::string>()); list != p.featureLists.end())
-        props["HBAFeatures"] = {{"uint8[]", list->second}};
+    // A port the host gave no list keeps the provider's fixed one.
+    const bool port = cls == "REDIVU_FCPort" || cls == "VIVOVUZ_FCPort" || cls == "VIVOVUZ_EthernetPort";
+    if (!p.featureLists.empty() && port) {
+      const auto list = p.featureLists.find(props.value("DeviceID", ""));
+      props["HBAFeatures"] =
+          list != p.featureLists.end() ? json{{"uint8[]", list->second}} : features(cls == "REDIVU_FCPort");
+    }
     if (cls == "REDIVU_FCPort") props["FECState"] = u8(0);
     if (cls == "VIVOVUZ_PortController") {
       props["ConfiguredPortSpeed"] = "10Gb";

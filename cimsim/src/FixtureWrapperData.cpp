@@ -84,6 +84,7 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
       if (f->fc.fabric.present) p["FabricName"] = wwnHex(f->fc.fabric.name);
       // A configured speed only where the firmware keeps one (the driver's
       // link-speed parameter is no configured port speed).
+      p["ConfigSpeed"] = "Not Available";
       for (const simhw::Adapter& a : lab.adapters)
         for (const simhw::Port& port : a.ports)
           for (const simhw::Function& g : port.functions)

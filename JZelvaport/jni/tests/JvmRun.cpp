@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 #include "JvmPaths.h"
+#include "cimsim/Fixtures.h"
+#include "cimsim/TestHost.h"
+#include "plat/filelock.h"
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
@@ -14,6 +17,8 @@
 #include "simhw/Lab.h"
 #include "testsupport/Agent.h"
 #include "testsupport/TempRoot.h"
+
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -31,6 +36,9 @@ std::string Quote(const std::string& s) {
 
 constexpr const char* kAgentAddress = "127.0.0.2";
 constexpr const char* kAgentName = "JNIAGENT";
+constexpr const char* kCimAddress = "127.0.0.3";
+constexpr const char* kCimName = "JNICIMHOST";
+constexpr const char* kCimUser = "jnicim";
 
 std::string Hex(const std::array<uint8_t, 8>& b) {
   char text[17];
@@ -145,6 +153,65 @@ void ExpectClean(const Run& run) {
   EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("FAIL "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("failed: 0"), std::string::npos) << run.output;
+}
+
+struct CimHost::Host {
+  explicit Host(const nlohmann::json& fixture) : server(fixture, kCimAddress) {}
+  cimsim::TestHost server;
+  std::filesystem::path secret;
+  std::vector<std::string> properties;
+};
+
+CimHost::CimHost() {
+  const simhw::Lab lab = simhw::defaultLab(kCimName);
+  const simhw::Adapter* adapter = nullptr;
+  const simhw::Function* fc = nullptr;
+  for (const auto& a : lab.adapters)
+    for (const auto& p : a.ports)
+      for (const auto& f : p.functions)
+        if (fc == nullptr && f.kind == simhw::FunctionKind::Fc) adapter = &a, fc = &f;
+  if (fc == nullptr) {
+    why_ = "no Fibre Channel port in the CIM host's lab";
+    return;
+  }
+  cimsim::HostProfile profile;
+  profile.hostName = kCimName;
+  profile.user = kCimUser;
+  profile.password = kPassword;
+  host_ = std::make_unique<Host>(cimsim::fixtureFromLab(lab, profile));
+  host_->secret = plat::rootPath("jni-cim-secret");
+  const int fd = plat::openOwnerOnly(host_->secret.c_str(), false);
+  const bool written = fd >= 0 && plat::writeAllToFd(fd, kPassword);
+  if (fd >= 0) close(fd);
+  if (!written) {
+    why_ = "cannot write " + host_->secret.string();
+    return;
+  }
+  host_->properties = {std::string("kvt.cim.address=") + kCimAddress,
+                       "kvt.cim.port=" + std::to_string(host_->server.httpPort),
+                       std::string("kvt.cim.user=") + kCimUser,
+                       "kvt.cim.namespace=" + profile.providerNamespace,
+                       "kvt.cim.secret=" + host_->secret.string(),
+                       std::string("kvt.cim.name=") + kCimName,
+                       "kvt.cim.wwn=" + Hex(fc->fc.wwpn),
+                       "kvt.cim.node=" + Hex(fc->fc.wwnn),
+                       "kvt.cim.serial=" + adapter->serial};
+}
+
+CimHost::~CimHost() {
+  if (host_ && !host_->secret.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(host_->secret, ec);
+  }
+}
+
+std::vector<std::string> CimHost::Properties() const { return host_ ? host_->properties : std::vector<std::string>{}; }
+
+std::vector<std::string> CimHost::Operations() const {
+  std::vector<std::string> operations;
+  if (host_)
+    for (const auto& request : host_->server.server.requests()) operations.push_back(request.value("operation", ""));
+  return operations;
 }
 
 }  // namespace jnitest

@@ -4,6 +4,7 @@
 // checks; the whole output is shown then.
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,32 @@ class LabHosts {
   std::string localWwn_, agentWwn_, agentDownWwn_;
   uint16_t port_ = 0;
   uint32_t localScsiPort_ = 0;
+};
+
+// A stand-in CIM host served from this process over HTTP, made from the
+// default lab under a computer name of its own (so its WWNs and serials
+// are its own). The password of its account is in an owner-only file of
+// this root, which the harness reads when the VM adds the host's entry:
+// it is on no command line, in no Java string and in no log.
+class CimHost {
+ public:
+  static constexpr const char* kPassword = "Vr7kJniCim!44";
+  CimHost();
+  ~CimHost();
+  // kvt.cim.address, kvt.cim.port, kvt.cim.user, kvt.cim.namespace,
+  // kvt.cim.secret (the password's file), kvt.cim.name (its host name),
+  // kvt.cim.wwn and kvt.cim.node (a Fibre Channel port and its node),
+  // kvt.cim.serial (that port's adapter).
+  std::vector<std::string> Properties() const;
+  // The operations the host was asked for, in order.
+  std::vector<std::string> Operations() const;
+  bool Ready() const { return why_.empty(); }
+  std::string Why() const { return why_; }
+
+ private:
+  struct Host;
+  std::unique_ptr<Host> host_;
+  std::string why_;
 };
 
 }  // namespace jnitest

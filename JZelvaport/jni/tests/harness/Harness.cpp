@@ -1,7 +1,8 @@
 // The natives of the Java test harness (class Harness): the fake library's
 // script and log (found in the loaded libMgmtcore.so when it is the fake),
 // the platform's fake clock, a capture of the process's standard output,
-// and, with the real library, its attribute lists as raw bytes.
+// and, with the real library, its attribute lists as raw bytes and the
+// entries of CIM hosts.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <jni.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,28 @@ std::vector<uint8_t> Bytes(JNIEnv* env, jbyteArray array) {
   std::vector<uint8_t> out(static_cast<size_t>(env->GetArrayLength(array)));
   env->GetByteArrayRegion(array, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
   return out;
+}
+
+// A Java text into a fixed field of a record, cut to leave its NUL.
+void CopyField(JNIEnv* env, jstring text, char* field, size_t capacity) {
+  std::memset(field, 0, capacity);
+  if (text == nullptr) return;
+  const char* chars = env->GetStringUTFChars(text, nullptr);
+  if (chars == nullptr) return;
+  std::strncpy(field, chars, capacity - 1);
+  env->ReleaseStringUTFChars(text, chars);
+}
+
+// The secret of a file into a field: its first line, cut to leave the NUL.
+bool ReadSecret(const char* path, char* field, size_t capacity) {
+  std::memset(field, 0, capacity);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, field, capacity - 1);
+  close(fd);
+  if (n <= 0) return false;
+  field[std::strcspn(field, "\r\n")] = '\0';
+  return true;
 }
 
 }  // namespace
@@ -166,6 +190,36 @@ JNIEXPORT jbyteArray JNICALL Java_Harness_record(JNIEnv* env, jclass, jstring op
   if (op(h, w, record.data()) != 0) return nullptr;
   jbyteArray out = env->NewByteArray(static_cast<jsize>(record.size()));
   env->SetByteArrayRegion(out, 0, static_cast<jsize>(record.size()), reinterpret_cast<const jbyte*>(record.data()));
+  return out;
+}
+
+// A CIM host for the real library: its entry put in the library's CIM host
+// table (the password read from 'secretFile', an owner-only file, so it is
+// on no command line and in no Java string; wiped here once the library
+// holds its copy) and its host address; null when the library refuses
+// either.
+JNIEXPORT jbyteArray JNICALL Java_Harness_cimHost(JNIEnv* env, jclass, jstring address, jint port, jstring user,
+                                                  jstring nameSpace, jstring secretFile) {
+  using EntryFn = RM_STATUS (*)(CIMCredentials*, uint32_t);
+  using AddressFn = RM_STATUS (*)(const char*, uint16_t, RM_HostAddr*);
+  auto handleEntry = Symbol<EntryFn>("RM_HandleCimHostEntry");
+  auto cimAddress = Symbol<AddressFn>("RM_RemoteCimHostAddr");
+  if (handleEntry == nullptr || cimAddress == nullptr) return nullptr;
+  CIMCredentials entry{};
+  CopyField(env, address, entry.IpAddress, sizeof entry.IpAddress);
+  CopyField(env, user, entry.UserName, sizeof entry.UserName);
+  CopyField(env, nameSpace, entry.NameSpace, sizeof entry.NameSpace);
+  entry.PortNumber = static_cast<uint32_t>(port);
+  char secretPath[4096];
+  CopyField(env, secretFile, secretPath, sizeof secretPath);
+  if (!ReadSecret(secretPath, entry.Password, sizeof entry.Password)) return nullptr;
+  const RM_STATUS added = handleEntry(&entry, RM_CIM_ENTRY_REPLACE);
+  explicit_bzero(entry.Password, sizeof entry.Password);
+  RM_HostAddr host{};
+  if (added != 0 || cimAddress(entry.IpAddress, static_cast<uint16_t>(port), &host) != 0) return nullptr;
+  constexpr jsize kBytes = sizeof host;
+  jbyteArray out = env->NewByteArray(kBytes);
+  if (out != nullptr) env->SetByteArrayRegion(out, 0, kBytes, reinterpret_cast<const jbyte*>(&host));
   return out;
 }
 

@@ -24,4 +24,9 @@ public final class Harness {
   // A record operation of the real library: the record after the call
   // ('in' its bytes before); null when it fails.
   public static native byte[] record(String operation, byte[] host, byte[] wwn, byte[] in);
+
+  // A CIM host put in the real library's host table, the password read
+  // from the owner-only file 'secretFile': its 8-byte host address; null
+  // when the library refuses it.
+  public static native byte[] cimHost(String address, int port, String user, String nameSpace, String secretFile);
 }

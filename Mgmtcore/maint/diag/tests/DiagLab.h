@@ -68,7 +68,9 @@ constexpr int32_t kNewer = 1;   // SLI-4 board, D_Port capable
 constexpr int32_t kTarget = 2;  // a board in target mode
 
 // The adapter model's start steps (ModelLab) with the diagnostics' default
-// lab and helpers by board number.
+// lab and helpers by board number. A test over the process's manager
+// (Diagnostics()) still needs a process of its own, as ctest runs it: the
+// manager takes its adapters and their slots once per process.
 class DiagLab : public modeltest::ModelLab {
  protected:
   static simhw::Lab DefaultLab() {
@@ -79,6 +81,12 @@ class DiagLab : public modeltest::ModelLab {
   uint32_t Start(const simhw::Lab& lab = DefaultLab()) {
     coretest::setInstallFolder();
     return ModelLab::Start(lab);
+  }
+  // As the library's last exit: the boards' join goes, so the next test's
+  // start joins the boards of its own lab (a process may run many tests).
+  void TearDown() override {
+    core::ReleaseBoardNumberMap();
+    ModelLab::TearDown();
   }
   std::string DeviceOf(int32_t board) { return modeltest::scsiName(ScsiPortOf(board)); }
   // No one holds the board's port semaphore (a look that takes and gives it back).

@@ -218,27 +218,46 @@ TEST_F(BodiesTest, CancelDuringACycleEndsTheRunBeforeTheNext) {
   EXPECT_EQ(r.CompletedCycles, 1u);
 }
 
+// Busy marks set by the test itself, cleared when it ends: the table is the
+// process's, and the next test of the process needs free boards.
+class BusyMarks {
+ public:
+  BusyMarks() { InitDiagBusyTable(); }
+  ~BusyMarks() {
+    for (const auto& [board, bit] : marks_) ClearDiagBusy(board, bit);
+  }
+  BusyMarks(const BusyMarks&) = delete;
+  BusyMarks& operator=(const BusyMarks&) = delete;
+  void Set(int32_t board, uint32_t bit) {
+    SetDiagBusy(board, bit);
+    marks_.emplace_back(board, bit);
+  }
+
+ private:
+  std::vector<std::pair<int32_t, uint32_t>> marks_;
+};
+
 TEST_F(BodiesTest, ASecondTestOfAKindOnABoardIsRefused) {
-  InitDiagBusyTable();
+  BusyMarks busy;
   simhw::clearRequestLog();
   RM_DiagResults r = Fresh();
-  SetDiagBusy(kOlder, kBusyPciLoopback);
+  busy.Set(kOlder, kBusyPciLoopback);
   EXPECT_EQ(Diag_RunPCILoopbackTest(kOlder, 1, 0, &r, 0, nullptr), 60u);
-  SetDiagBusy(kOlder, kBusyLoopback);
+  busy.Set(kOlder, kBusyLoopback);
   EXPECT_EQ(Diag_RunLoopbackTest(kOlder, 1, 1, 0, &r, 0, nullptr), 60u);
   EXPECT_EQ(r.DiagStatus, 1u);
-  SetDiagBusy(kOlder, kBusyEcho);
+  busy.Set(kOlder, kBusyEcho);
   EXPECT_EQ(Diag_RunEchoTest(kOlder, target_.data(), 1, 0, &r, 0, nullptr), 60u);
-  SetDiagBusy(kOlder, kBusyPost);
+  busy.Set(kOlder, kBusyPost);
   EXPECT_EQ(Diag_RunPostTest(kOlder, &r), 60u);
-  SetDiagBusy(kNewer, kBusyDPort);
+  busy.Set(kNewer, kBusyDPort);
   RM_DiagResultsDPort d{};
   EXPECT_EQ(Diag_RunDPortTest(kNewer, &d), 1u);
   EXPECT_EQ(d.Words[1], kDPortOtherRunning);
   EXPECT_EQ(d.Words[5], 1u);
   EXPECT_TRUE(simhw::readRequestLog().empty());
   // Converged functions are never marked.
-  SetDiagBusy(300, kBusyPost);
+  busy.Set(300, kBusyPost);
   EXPECT_FALSE(IsDiagBusy(300, kBusyPost));
 }
 

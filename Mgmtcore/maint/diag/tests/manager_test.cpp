@@ -48,6 +48,14 @@ struct Gate {
   }
 };
 
+// Opens a gate for good when it goes. Declared after a manager, it goes
+// first, whatever failed: a worker held in a gated test would keep the
+// manager's stop waiting for ever.
+struct OpenAtExit {
+  Gate& gate;
+  ~OpenAtExit() { gate.Allow(1000); }
+};
+
 class GatedTest : public CKvtDiagBase {
  public:
   GatedTest(const uint8_t* wwn, Gate& gate) : CKvtDiagBase(wwn, kTestPost, 1), gate_(gate) {}
@@ -366,6 +374,7 @@ TEST_F(ManyAdaptersTest, NeverMoreThanEightWorkers) {
   Gate gate;
   {
     CKvtDiagnostics m;
+    const OpenAtExit open{gate};
     for (int32_t board = 0; board < 10; ++board) {
       uint32_t id = 0;
       ASSERT_EQ(m.QueueTest(std::make_unique<GatedTest>(WwnOf(board).data(), gate), &id), 0u);

@@ -451,7 +451,9 @@ TEST_F(OperationsTest, DPortResultsEndTheModeAndClearTheBusyBit) {
   EXPECT_EQ(d.StageCount, 3u);
   EXPECT_EQ(d.RoundTripLatency, 0x120u);
   EXPECT_EQ(d.Words[1], kDPortStarted);
-  const auto s = simhw::readBoardState(ScsiPortOf(kNewer));
+  // Not const: a key the state lacks (no D_Port run) reads as null, where a
+  // const read of a missing key is undefined.
+  auto s = simhw::readBoardState(ScsiPortOf(kNewer));
   EXPECT_EQ(s["dport"]["running"], false);
   EXPECT_EQ(s["linkDiagState"], 4);
   EXPECT_FALSE(IsDiagBusy(kNewer, kBusyDPort));

@@ -288,8 +288,10 @@ void appendClasses(json& c) {
     if (!install) continue;
     const bool fc = std::string(name).rfind("REDIVU_", 0) == 0;
     json& m = (*install)["methods"];
+    // Each port answers its own list (a test gives a port the list its
+    // function has).
     json list = method({{"Target", "reference"}});
-    list["out"] = {{"HBAFeatures", features(fc)}};
+    list["out"] = {{"HBAFeatures", {{"from", "param:Target"}, {"property", "HBAFeatures"}}}};
     m["GetHBAFeatures"] = list;
     json enable = method({{"Target", "reference"}, {"PortEnabled", "boolean"}});
     enable["out"] = {{"PortStatus", u8(0)}};
@@ -307,27 +309,18 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
     for (const simhw::Port& port : a.ports)
       for (const simhw::Function& f : port.functions) functions[portText(f)] = &f;
 
-  // Each port's own feature list, where the host gave one, read from the
-  // port the call names.
-  if (!p.featureLists.empty()) {
-    for (json& c : fixture["classes"]) {
-      if (!c.contains("methods") || !c["methods"].contains("GetHBAFeatures")) continue;
-      c["methods"]["GetHBAFeatures"]["out"] = {
-          {"HBAFeatures", {{"from", "param:Target"}, {"property", "HBAFeatures"}}}};
-    }
-  }
   // What the ports and controllers carry.
   for (json& i : instances) {
     const std::string cls = i.value("class", "");
     json& props = i["properties"];
-    // A port the host gave no list keeps the provider's fixed one.
-    const bool port = cls == "REDIVU_FCPort" || cls == "VIVOVUZ_FCPort" || cls == "VIVOVUZ_EthernetPort";
-    if (!p.featureLists.empty() && port) {
+    if (cls == "REDIVU_FCPort") props["FECState"] = u8(0);
+    // The feature list of the provider whose service the port's class
+    // names, or the one the host gave the port.
+    if (cls == "REDIVU_FCPort" || cls == "VIVOVUZ_FCPort" || cls == "VIVOVUZ_EthernetPort") {
       const auto list = p.featureLists.find(props.value("DeviceID", ""));
       props["HBAFeatures"] =
           list != p.featureLists.end() ? json{{"uint8[]", list->second}} : features(cls == "REDIVU_FCPort");
     }
-    if (cls == "REDIVU_FCPort") props["FECState"] = u8(0);
     if (cls == "VIVOVUZ_PortController") {
       props["ConfiguredPortSpeed"] = "10Gb";
       props["DACCableLength"] = u32(0);

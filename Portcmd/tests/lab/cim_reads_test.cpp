@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,22 +47,6 @@ std::map<std::string, std::vector<uint8_t>> LabFeatureLists() {
       }
   RMCALL(RM_ExitLib)();
   return lists;
-}
-
-// "Label : value" and "Label: value" lines by label, the first line of
-// each label (a local run may list more targets than the stand-in has).
-std::map<std::string, std::string> FirstLinesByLabel(const std::string& out) {
-  std::map<std::string, std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t colon = line.find(": ");
-    if (colon == std::string::npos) continue;
-    std::string label = line.substr(0, colon);
-    label.erase(label.find_last_not_of(' ') + 1);
-    const size_t value = line.find_first_not_of(' ', colon + 1);
-    lines.emplace(label, value == std::string::npos ? "" : line.substr(value));
-  }
-  return lines;
 }
 
 simhw::Function LabFunction(simhw::FunctionKind kind, int scsiPort = -1) {
@@ -261,8 +244,8 @@ TEST_F(CimReadsOfTheDefaultLab, EveryReadShowsTheLabsPortOrTheStandInsValues) {
       EXPECT_EQ(cim.out, local[i].out);
       continue;
     }
-    const auto here = FirstLinesByLabel(local[i].out);
-    const auto there = FirstLinesByLabel(cim.out);
+    const auto here = LabelledLines(local[i].out);
+    const auto there = LabelledLines(cim.out);
     for (const std::string& label : row.asLocal) {
       if (!here.count(label) || !there.count(label)) {
         ADD_FAILURE() << label << " missing\n" << local[i].out << "\n" << cim.out;

@@ -214,6 +214,25 @@ uint32_t ReadBounded(const ReplyWriter& reply, uint32_t capacity, uint32_t fitAt
   return s == 0 && list->count() > held ? kStatusMoreData : s;
 }
 
+// A list of portals read within the caller's capacity and what fits the
+// reply: the count (host order) at 8 and the entries from 12, converted
+// with 'swapList'; with more entries than that, the count needed (116).
+void PortalListReply(ReplyWriter& reply, uint32_t capacity, uint32_t entryBytes,
+                     const std::function<uint32_t(void*)>& routine, void (*swapList)(void*, const void*, uint32_t)) {
+  CountedList list(0, entryBytes);
+  const uint32_t s = ReadBounded(reply, capacity, 124, entryBytes, routine, &list);
+  if (s == kStatusMoreData) {
+    MoreData(reply);
+    PutHost(reply, 8, list.count());
+    return reply.SetSize(116);
+  }
+  if (s != 0) return Reject(reply, s);
+  PutHost(reply, 8, list.count());
+  if (uint8_t* room = reply.At(kPayload + 12, kListHeadBytes + list.count() * entryBytes))
+    swapList(room, list.data(), list.count());
+  reply.SetSize(124 + entryBytes * list.count());
+}
+
 // A request that hands one record (at 'field', converted with 'swap')
 // to the routine for the port at 8: accept (112) or reject.
 void HandOne(AgentRequest& request, const char* entry, BytesField field, void (*swap)(void*, const void*),
@@ -301,20 +320,9 @@ void ProcessCmdISCSI_GTPS(AgentRequest& request) {
   Name name;
   if (!capacity || port == nullptr || !name.read(request.payload(), gtps::kName))
     return Reject(reply, kStatusInvalidArgument);
-  CountedList list(0, kTargetPortalBytes);
-  const uint32_t s = ReadBounded(reply, *capacity, 124, kTargetPortalBytes, [&](void* l) {
-    return api::Cna().iscsiGetTargetPortals(port, name.c_str(), l);
-  }, &list);
-  if (s == kStatusMoreData) {
-    MoreData(reply);
-    PutHost(reply, 8, list.count());
-    return reply.SetSize(116);
-  }
-  if (s != 0) return Reject(reply, s);
-  PutHost(reply, 8, list.count());
-  if (uint8_t* room = reply.At(kPayload + 12, kListHeadBytes + list.count() * kTargetPortalBytes))
-    SwapTargetPortalList(room, list.data(), list.count());
-  reply.SetSize(124 + kTargetPortalBytes * list.count());
+  PortalListReply(
+      reply, *capacity, kTargetPortalBytes,
+      [&](void* l) { return api::Cna().iscsiGetTargetPortals(port, name.c_str(), l); }, SwapTargetPortalList);
 }
 
 namespace {
@@ -586,20 +594,9 @@ void ProcessCmdISCSI_GSTPS(AgentRequest& request) {
   const auto capacity = request.payload().Read(portals::kCapacity);
   const uint8_t* port = request.payload().Read(portals::kPort);
   if (!capacity || port == nullptr) return Reject(reply, kStatusInvalidArgument);
-  CountedList list(0, kAddressBytes);
-  const uint32_t s = ReadBounded(reply, *capacity, 124, kAddressBytes, [&](void* l) {
-    return api::Cna().iscsiGetSendTargetPortals(port, l);
-  }, &list);
-  if (s == kStatusMoreData) {
-    MoreData(reply);
-    PutHost(reply, 8, list.count());
-    return reply.SetSize(116);
-  }
-  if (s != 0) return Reject(reply, s);
-  PutHost(reply, 8, list.count());
-  if (uint8_t* room = reply.At(kPayload + 12, kListHeadBytes + list.count() * kAddressBytes))
-    SwapSendTargetPortalList(room, list.data(), list.count());
-  reply.SetSize(124 + kAddressBytes * list.count());
+  PortalListReply(
+      reply, *capacity, kAddressBytes, [&](void* l) { return api::Cna().iscsiGetSendTargetPortals(port, l); },
+      SwapSendTargetPortalList);
 }
 
 void ProcessCmdISCSI_GSTPP(AgentRequest& request) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FixtureJobParts.h"
 #include "FixtureJson.h"
 
 namespace cimsim::maintparts {
@@ -64,23 +65,11 @@ void loadList(json& instances, const simhw::Adapter& a, const std::string& wwpn)
 
 // A test run: a job (JobState 4, done 5 s later by itself) and its service
 // and completion records, all named by the job id.
-json runDiagnostic(const std::string& jobClass, const std::string& idPrefix, const std::string& completionClass) {
-  const std::string id = idPrefix + "{call}";
+json runDiagnostic(const char* testClass) {
+  const jobparts::TestRun& run = *jobparts::runOf(testClass);
   json m = method({{"ManagedElement", "reference"}, {"DiagnosticSettings", "reference"}, {"JobSettings", "reference"}});
-  json job = {{"id", "diagjob"}, {"class", jobClass}, {"properties", {{"InstanceID", id}, {"JobState", u16(4)}}}};
-  json record = {{"class", "CIM_DiagnosticServiceRecord"},
-                 {"properties",
-                  {{"InstanceID", id},
-                   {"LoopsFailed", "0"},
-                   {"LoopsPassed", u32(1)},
-                   {"ErrorCount", {{"uint32[]", {0, 0}}}},
-                   {"TimeToExecute", u32(100)}}}};
-  json completion = {{"class", completionClass}, {"properties", {{"InstanceID", id}, {"CompletionState", u16(2)}}}};
-  m["effects"] = json::array({{{"create", job}},
-                              {{"create", record}},
-                              {{"create", completion}},
-                              {{"set", "#diagjob"}, {"property", "JobState"}, {"value", u16(7)}, {"afterMs", 5000}}});
-  m["out"] = {{"Job", {{"reference", jobClass + ".InstanceID=\"" + id + "\""}}}};
+  m["effects"] = jobparts::runEffects(run, DiagnosticJob{});
+  m["out"] = jobparts::runOut(run);
   return m;
 }
 
@@ -89,16 +78,13 @@ void diagnosticClasses(json& c) {
     if (json* cls = classNamed(c, port)) (*cls)["properties"]["LocationIndicator"] = "uint16";
   c.push_back(klass("CIM_DiagnosticTest", "CIM_Service"));
   json fcTests = klass("REDIVU_FCHBADiagnosticTest", "CIM_DiagnosticTest");
-  fcTests["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_ConcreteJob", "KVT:Job:",
-                                                               "REDIVU_DiagnosticCompletionRecord")}};
+  fcTests["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_FCHBADiagnosticTest")}};
   c.push_back(fcTests);
   json dport = klass("REDIVU_FCHBADPortTest", "REDIVU_FCHBADiagnosticTest");
-  dport["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_ConcreteJob", "KVT:D-Port:Job:",
-                                                             "REDIVU_DiagnosticCompletionRecord")}};
+  dport["methods"] = {{"RunDiagnosticService", runDiagnostic("REDIVU_FCHBADPortTest")}};
   c.push_back(dport);
   json cnaTests = klass("VIVOVUZ_DiagnosticTest", "CIM_DiagnosticTest");
-  cnaTests["methods"] = {{"RunDiagnosticService", runDiagnostic("VIVOVUZ_ConcreteJob", "KVTUCN:Job:",
-                                                                "VIVOVUZ_DiagnosticCompletionRecord")}};
+  cnaTests["methods"] = {{"RunDiagnosticService", runDiagnostic("VIVOVUZ_DiagnosticTest")}};
   c.push_back(cnaTests);
   json settings = klass("CIM_DiagnosticSettingData", "CIM_SettingData", json::array(),
                         {{"HaltOnError", "boolean"}, {"LoopControlParameter", "string[]"}, {"LoopPattern", "string"},

@@ -361,6 +361,48 @@ nlohmann::json valueToJson(const Value& v) {
 
 namespace {
 
+std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& list) {
+  std::vector<Effect> effects;
+  for (const auto& e : list) {
+    Effect effect;
+    if (e.contains("create")) {
+      effect.create = e.at("create");
+    } else if (e.contains("delete")) {
+      effect.remove = e.at("delete");
+    } else if (e.contains("append")) {
+      effect.append = true;
+      effect.target = e.at("append").get<std::string>();
+      effect.property = e.at("property").get<std::string>();
+      effect.value = store.valueFromJson(e.at("value"));
+      if (e.contains("cap")) {
+        effect.capInstance = e.at("cap").at("instance").get<std::string>();
+        effect.capProperty = e.at("cap").at("property").get<std::string>();
+      }
+    } else {
+      effect.target = e.at("set").get<std::string>();
+      effect.property = e.at("property").get<std::string>();
+      effect.value = store.valueFromJson(e.at("value"));
+    }
+    effect.afterMs = e.value("afterMs", 0u);
+    if (e.contains("if"))
+      for (const auto& [param, value] : e.at("if").items())
+        effect.when.emplace_back(param, value.is_string() ? value.get<std::string>() : value.dump());
+    effects.push_back(effect);
+  }
+  return effects;
+}
+
+// A case's or an answer's return value and out-parameters.
+MethodScript::Case caseFromJson(const nlohmann::json& c, const std::string& returnType) {
+  MethodScript::Case one;
+  if (c.contains("return")) one.returnValue = c.at("return").is_null() ? "" : scalarText(c.at("return"), returnType);
+  if (c.contains("out")) {
+    one.out.emplace();
+    for (const auto& [name, v] : c.at("out").items()) one.out->emplace_back(name, v);
+  }
+  return one;
+}
+
 MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
   MethodScript m;
   m.returnType = j.value("returnType", "uint32");
@@ -373,34 +415,7 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
   if (j.contains("out"))
     for (const auto& [name, value] : j.at("out").items()) m.out.emplace_back(name, value);
   m.echo = j.value("echo", false);
-  if (j.contains("effects")) {
-    for (const auto& e : j.at("effects")) {
-      Effect effect;
-      if (e.contains("create")) {
-        effect.create = e.at("create");
-      } else if (e.contains("delete")) {
-        effect.remove = e.at("delete");
-      } else if (e.contains("append")) {
-        effect.append = true;
-        effect.target = e.at("append").get<std::string>();
-        effect.property = e.at("property").get<std::string>();
-        effect.value = store.valueFromJson(e.at("value"));
-        if (e.contains("cap")) {
-          effect.capInstance = e.at("cap").at("instance").get<std::string>();
-          effect.capProperty = e.at("cap").at("property").get<std::string>();
-        }
-      } else {
-        effect.target = e.at("set").get<std::string>();
-        effect.property = e.at("property").get<std::string>();
-        effect.value = store.valueFromJson(e.at("value"));
-      }
-      effect.afterMs = e.value("afterMs", 0u);
-      if (e.contains("if"))
-        for (const auto& [param, value] : e.at("if").items())
-          effect.when.emplace_back(param, value.is_string() ? value.get<std::string>() : value.dump());
-      m.effects.push_back(effect);
-    }
-  }
+  if (j.contains("effects")) m.effects = effectsFromJson(store, j.at("effects"));
   m.runMs = j.value("runMs", 0u);
   if (j.contains("needsFile")) {
     m.needsFileParam = j.at("needsFile").at("param").get<std::string>();
@@ -409,16 +424,14 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
   if (j.contains("outBy")) {
     const nlohmann::json& by = j.at("outBy");
     m.outByParam = by.at("param").get<std::string>();
-    for (const auto& [value, c] : by.at("cases").items()) {
-      MethodScript::Case one;
-      if (c.contains("return")) one.returnValue = c.at("return").is_null() ? "" : scalarText(c.at("return"), m.returnType);
-      if (c.contains("out")) {
-        one.out.emplace();
-        for (const auto& [name, v] : c.at("out").items()) one.out->emplace_back(name, v);
-      }
-      m.outBy[value] = one;
-    }
+    for (const auto& [value, c] : by.at("cases").items()) m.outBy[value] = caseFromJson(c, m.returnType);
   }
+  if (j.contains("answers"))
+    for (const auto& a : j.at("answers")) {
+      MethodScript::Case one = caseFromJson(a, m.returnType);
+      if (a.contains("effects")) one.effects = effectsFromJson(store, a.at("effects"));
+      m.answers.push_back(std::move(one));
+    }
   return m;
 }
 

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -367,6 +368,8 @@ struct Server::Impl {
   std::atomic<bool> keepBodies{false};
   // Scripted method calls so far ({call}).
   uint32_t calls = 0;
+  // Calls so far of each script that answers successive calls in turn.
+  std::map<const MethodScript*, size_t> answered;
   // Sets an effect's afterMs holds back, applied once their tick is due.
   struct Later {
     uint64_t dueMs;
@@ -564,6 +567,12 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
   if (!script) return errorContent(17, "no method " + req.method + " on " + req.className);
   const std::string call = std::to_string(++calls);
   runMs = script->runMs;
+  // This call's answer where the script gives successive ones.
+  const MethodScript::Case* answer = nullptr;
+  if (!script->answers.empty()) {
+    const size_t n = answered[script]++;
+    answer = &script->answers[std::min(n, script->answers.size() - 1)];
+  }
   // An effect's conditions: the named in-parameters hold the given values.
   auto applies = [&](const Effect& e) {
     for (const auto& [name, value] : e.when) {
@@ -595,10 +604,11 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
     if (name == "self" && req.instanceName) return store.findInstance(req.ns, *req.instanceName);
     return nullptr;
   };
-  std::string returnValue = script->returnValue;
+  std::string returnValue = answer && answer->returnValue ? *answer->returnValue : script->returnValue;
   const bool fileMissing = !script->needsFileParam.empty() && !files.count(paramText(script->needsFileParam));
   if (fileMissing) returnValue = script->needsFileReturn;
-  for (const Effect& e : fileMissing ? std::vector<Effect>() : script->effects) {
+  const std::vector<Effect>& effects = answer && answer->effects ? *answer->effects : script->effects;
+  for (const Effect& e : fileMissing ? std::vector<Effect>() : effects) {
     if (!applies(e)) continue;
     if (e.remove) {
       const std::string cls = e.remove->at("class").get<std::string>();
@@ -656,7 +666,8 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
       target->properties.push_back({e.property, value});
   }
   // The case the chosen in-parameter's value picks, if any.
-  const std::vector<std::pair<std::string, nlohmann::json>>* outValues = &script->out;
+  const std::vector<std::pair<std::string, nlohmann::json>>* outValues =
+      answer && answer->out ? &*answer->out : &script->out;
   if (!script->outByParam.empty() && !fileMissing) {
     auto c = script->outBy.find(paramText(script->outByParam));
     if (c != script->outBy.end()) {

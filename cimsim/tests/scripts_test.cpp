@@ -2,7 +2,8 @@
 // answer that comes later (its wait listed on a manual clock), a set that
 // applies by itself later, per-call texts, a list capped by another
 // property, out-parameters read from an instance, a parameter that must
-// name a held file, strict classes, and long byte arrays logged by hash.
+// name a held file, strict classes, long byte arrays logged by hash, and
+// successive answers of one script.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,6 +36,18 @@ json scriptHost() {
                              {"cap", {{"instance", "#box"}, {"property", "Cap"}}}}})},
               {"out", {{"Name", "n-{call}"}, {"Files", {{"from", "#box"}, {"property", "Files"}}}}}};
   json slow = {{"returnType", "uint32"}, {"return", 0}, {"runMs", 3000}};
+  // Successive answers: a failure, a job, a job answered by an outBy case,
+  // then the last again.
+  json job = {{"create", {{"class", "Job"}, {"properties", {{"Id", "K:{call}"}, {"State", {{"uint16", 4}}}}}}}};
+  json step = {{"returnType", "uint32"},
+               {"return", 0},
+               {"in", json::array({json::array({"Kind", "string"})})},
+               {"out", {{"Name", "default"}}},
+               {"outBy", {{"param", "Kind"}, {"cases", {{"b", {{"out", {{"Name", "by kind"}}}}}}}}},
+               {"answers",
+                json::array({{{"return", 40405}, {"out", json::object()}},
+                             {{"effects", json::array({job})}},
+                             {{"effects", json::array({job})}, {"out", {{"Name", "last"}}}}})}};
   json load = {{"returnType", "uint32"},
                {"return", 0},
                {"in", json::array({json::array({"URI", "string"}), json::array({"Image", "uint8[]"})})},
@@ -45,7 +58,7 @@ json scriptHost() {
                          {"strict", true}},
                         {{"name", "Job"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}, {"State", "uint16"}}}},
                         {{"name", "Svc"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}}},
-                         {"methods", {{"Run", run}, {"Slow", slow}, {"Load", load}}}}})},
+                         {"methods", {{"Run", run}, {"Slow", slow}, {"Load", load}, {"Step", step}}}}})},
           {"instances",
            json::array({{{"id", "box"}, {"class", "Box"}, {"properties", {{"Id", "b"}, {"Files", {{"string[]", json::array()}}}, {"Cap", {{"uint32", 2}}}}}},
                         {{"id", "svc"}, {"class", "Svc"}, {"properties", {{"Id", "s"}}}}})}};
@@ -118,6 +131,37 @@ TEST(CimSimScripts, AnswersLaterOnTheClock) {
   clock.advance(3000);
   caller.join();
   EXPECT_TRUE(done);
+}
+
+TEST(CimSimScripts, SuccessiveAnswersTheLastRepeating) {
+  cimsim::TestHost host(scriptHost());
+  Client c(host);
+  struct Row {
+    const char* kind;
+    const char* returned;
+    const char* name;  // "" none
+    const char* job;   // the job made, "" none
+  };
+  const Row rows[] = {
+      {"a", "40405", "", ""},         // the first answer: its return, no out-parameters
+      {"a", "0", "default", "K:2"},   // the second's effects, the defaults beside them
+      {"b", "0", "by kind", "K:3"},   // the last: an outBy case still picks after it
+      {"a", "0", "last", "K:4"},      // and again
+  };
+  size_t jobs = 0;
+  for (const Row& row : rows) {
+    Array<CIMParamValue> out;
+    EXPECT_EQ(c.invoke("Step", {CIMParamValue("Kind", CIMValue(String(row.kind)))}, out).toString(), String(row.returned))
+        << row.job;
+    std::string name;
+    for (const CIMParamValue& p : out) name = p.getValue().toString().getCString();
+    EXPECT_EQ(name, row.name) << row.job;
+    if (*row.job) {
+      EXPECT_EQ(c.stateOf(row.job), "4") << row.job;
+      ++jobs;
+    }
+    EXPECT_EQ(c.c.enumerateInstances(kNs, "Job").size(), jobs) << row.job;
+  }
 }
 
 TEST(CimSimScripts, FilesStrictClassesAndLongBytes) {

@@ -17,8 +17,12 @@ void ToWire(uint8_t* wire, const uint8_t* record, uint32_t offset) {
 void FromWire(uint8_t* record, const uint8_t* wire, uint32_t offset) {
   plat::StoreU32(record, offset, ntohl(plat::LoadU32(wire, offset)));
 }
-void Words(void (*move)(uint8_t*, const uint8_t*, uint32_t), uint8_t* to, const uint8_t* from,
-           std::initializer_list<uint32_t> offsets, uint32_t base = 0) {
+// Each record below is one walk for both directions: 'move' (ToWire or
+// FromWire) turns its numbers around, its texts, MACs and flag bits go as
+// they are.
+using WordMove = void (*)(uint8_t* to, const uint8_t* from, uint32_t offset);
+void Words(WordMove move, uint8_t* to, const uint8_t* from, std::initializer_list<uint32_t> offsets,
+           uint32_t base = 0) {
   for (uint32_t offset : offsets) move(to, from, base + offset);
 }
 // A text of 'field' bytes copied up to its NUL, always ending inside the field.
@@ -37,6 +41,16 @@ constexpr uint32_t kChannelTextAt = 32, kChannelTextBytes = 32;
 
 uint32_t ChannelEntry(uint32_t k) { return kChannelEntriesAt + k * kChannelEntryBytes; }
 
+void CopyChannelPortInfo(WordMove move, uint8_t* to, const uint8_t* from, uint32_t entries, bool withMac) {
+  for (uint32_t offset : kChannelHeaderWords) move(to, from, offset);
+  for (uint32_t k = 0; k < std::min(entries, kMaxChannels); ++k) {
+    const uint32_t at = ChannelEntry(k);
+    Words(move, to, from, kChannelEntryWords, at);
+    if (withMac) std::memcpy(to + at + kChannelMacAt, from + at + kChannelMacAt, kChannelMacBytes);
+    std::memcpy(to + at + kChannelTextAt, from + at + kChannelTextAt, kChannelTextBytes);
+  }
+}
+
 }  // namespace
 
 uint32_t ChannelCount(const uint8_t* record) {
@@ -44,23 +58,11 @@ uint32_t ChannelCount(const uint8_t* record) {
 }
 
 void PutChannelPortInfo(uint8_t* wire, const uint8_t* record, uint32_t entries, bool withMac) {
-  for (uint32_t offset : kChannelHeaderWords) ToWire(wire, record, offset);
-  for (uint32_t k = 0; k < std::min(entries, kMaxChannels); ++k) {
-    const uint32_t at = ChannelEntry(k);
-    Words(ToWire, wire, record, kChannelEntryWords, at);
-    if (withMac) std::memcpy(wire + at + kChannelMacAt, record + at + kChannelMacAt, kChannelMacBytes);
-    std::memcpy(wire + at + kChannelTextAt, record + at + kChannelTextAt, kChannelTextBytes);
-  }
+  CopyChannelPortInfo(ToWire, wire, record, entries, withMac);
 }
 
 void TakeChannelPortInfo(uint8_t* record, const uint8_t* wire, uint32_t entries) {
-  for (uint32_t offset : kChannelHeaderWords) FromWire(record, wire, offset);
-  for (uint32_t k = 0; k < std::min(entries, kMaxChannels); ++k) {
-    const uint32_t at = ChannelEntry(k);
-    Words(FromWire, record, wire, kChannelEntryWords, at);
-    std::memcpy(record + at + kChannelMacAt, wire + at + kChannelMacAt, kChannelMacBytes);
-    std::memcpy(record + at + kChannelTextAt, wire + at + kChannelTextAt, kChannelTextBytes);
-  }
+  CopyChannelPortInfo(FromWire, record, wire, entries, true);
 }
 
 // ---- adapter port configuration -------------------------------------------------
@@ -92,25 +94,29 @@ void FlagBits(uint8_t* to, const uint8_t* from, uint32_t at, uint32_t bits) {
   plat::StoreU32(to, at, kept | (plat::LoadU32(from, at) & bits));
 }
 
-void PutPort(uint8_t* wire, const uint8_t* record, uint32_t port, uint32_t flagBits) {
-  Words(ToWire, wire, record, {0, 4}, port);
-  wire[port + kPortNumberAt] = record[port + kPortNumberAt];
+void CopyPort(WordMove move, uint8_t* to, const uint8_t* from, uint32_t port, uint32_t flagBits) {
+  Words(move, to, from, {0, 4}, port);
+  to[port + kPortNumberAt] = from[port + kPortNumberAt];
   for (uint32_t j = 0; j < kFunctionsPerPort; ++j) {
     const uint32_t f = Function(port, j);
-    Words(ToWire, wire, record, {0, kFunctionNumberAt}, f);
-    std::memcpy(wire + f + kFunctionMacAt, record + f + kFunctionMacAt, kFunctionMacBytes);
-    FlagBits(wire, record, f + kFunctionFlagsAt, flagBits);
+    Words(move, to, from, {0, kFunctionNumberAt}, f);
+    std::memcpy(to + f + kFunctionMacAt, from + f + kFunctionMacAt, kFunctionMacBytes);
+    FlagBits(to, from, f + kFunctionFlagsAt, flagBits);
   }
 }
 
-void TakePort(uint8_t* record, const uint8_t* wire, uint32_t port, uint32_t flagBits) {
-  Words(FromWire, record, wire, {0, 4}, port);
-  record[port + kPortNumberAt] = wire[port + kPortNumberAt];
-  for (uint32_t j = 0; j < kFunctionsPerPort; ++j) {
-    const uint32_t f = Function(port, j);
-    Words(FromWire, record, wire, {0, kFunctionNumberAt}, f);
-    std::memcpy(record + f + kFunctionMacAt, wire + f + kFunctionMacAt, kFunctionMacBytes);
-    FlagBits(record, wire, f + kFunctionFlagsAt, flagBits);
+// The ports of the configured half and their SR-IOV flag; 'record' is the
+// side in host order (the count is read there, after the header came over).
+void CopyPortConfigSet(WordMove move, uint8_t* to, const uint8_t* from, const uint8_t* record) {
+  Words(move, to, from, kSetHeaderWords);
+  Words(move, to, from, kSetConfiguredWords);
+  for (uint32_t i = 0; i < PortConfigPorts(record); ++i) {
+    const uint32_t port = kConfiguredPortsAt + i * kPortEntryBytes;
+    Words(move, to, from, {0, 4}, port);
+    for (uint32_t j = 0; j < kFunctionsPerPort; ++j) {
+      move(to, from, Function(port, j));
+      FlagBits(to, from, Function(port, j) + kFunctionFlagsAt, kFunctionSriov);
+    }
   }
 }
 
@@ -129,11 +135,11 @@ void PutPortConfig(uint8_t* wire, uint32_t room, const uint8_t* record) {
   Words(ToWire, wire, record, kHeaderWords);
   Words(ToWire, wire, record, kActiveWords);
   for (uint32_t i = 0; i < PortsThatFit(n, kActivePortsAt, room); ++i)
-    PutPort(wire, record, kActivePortsAt + i * kPortEntryBytes, kActiveFlagBits);
+    CopyPort(ToWire, wire, record, kActivePortsAt + i * kPortEntryBytes, kActiveFlagBits);
   if (room < kConfiguredPortsAt) return;
   Words(ToWire, wire, record, kConfiguredWords);
   for (uint32_t i = 0; i < PortsThatFit(n, kConfiguredPortsAt, room); ++i)
-    PutPort(wire, record, kConfiguredPortsAt + i * kPortEntryBytes, kConfiguredFlagBits);
+    CopyPort(ToWire, wire, record, kConfiguredPortsAt + i * kPortEntryBytes, kConfiguredFlagBits);
 }
 
 void TakePortConfig(uint8_t* record, const uint8_t* wire, uint32_t room) {
@@ -144,13 +150,13 @@ void TakePortConfig(uint8_t* record, const uint8_t* wire, uint32_t room) {
   // Records before version 4 carry no SR-IOV state in the active half.
   const uint32_t activeBits = version >= 4 ? kActiveFlagBits : 0;
   for (uint32_t i = 0; i < PortsThatFit(n, kActivePortsAt, room); ++i)
-    TakePort(record, wire, kActivePortsAt + i * kPortEntryBytes, activeBits);
+    CopyPort(FromWire, record, wire, kActivePortsAt + i * kPortEntryBytes, activeBits);
   if (room < kConfiguredPortsAt) return;
   Words(FromWire, record, wire, kConfiguredWords);
   bool someOn = false, someOff = false;
   for (uint32_t i = 0; i < PortsThatFit(n, kConfiguredPortsAt, room); ++i) {
     const uint32_t port = kConfiguredPortsAt + i * kPortEntryBytes;
-    TakePort(record, wire, port, kConfiguredFlagBits);
+    CopyPort(FromWire, record, wire, port, kConfiguredFlagBits);
     const uint32_t first = Function(port, 0);
     if (static_cast<int32_t>(plat::LoadU32(record, first)) != kProtocolNic) continue;
     if (plat::LoadU32(record, first + kFunctionFlagsAt) & kFunctionSriov)
@@ -167,31 +173,9 @@ void TakePortConfig(uint8_t* record, const uint8_t* wire, uint32_t room) {
   plat::StoreU32(record, kSummaryAt, summary);
 }
 
-void PutPortConfigSet(uint8_t* wire, const uint8_t* record) {
-  Words(ToWire, wire, record, kSetHeaderWords);
-  Words(ToWire, wire, record, kSetConfiguredWords);
-  for (uint32_t i = 0; i < PortConfigPorts(record); ++i) {
-    const uint32_t port = kConfiguredPortsAt + i * kPortEntryBytes;
-    Words(ToWire, wire, record, {0, 4}, port);
-    for (uint32_t j = 0; j < kFunctionsPerPort; ++j) {
-      ToWire(wire, record, Function(port, j));
-      FlagBits(wire, record, Function(port, j) + kFunctionFlagsAt, kFunctionSriov);
-    }
-  }
-}
+void PutPortConfigSet(uint8_t* wire, const uint8_t* record) { CopyPortConfigSet(ToWire, wire, record, record); }
 
-void TakePortConfigSet(uint8_t* record, const uint8_t* wire) {
-  Words(FromWire, record, wire, kSetHeaderWords);
-  Words(FromWire, record, wire, kSetConfiguredWords);
-  for (uint32_t i = 0; i < PortConfigPorts(record); ++i) {
-    const uint32_t port = kConfiguredPortsAt + i * kPortEntryBytes;
-    Words(FromWire, record, wire, {0, 4}, port);
-    for (uint32_t j = 0; j < kFunctionsPerPort; ++j) {
-      FromWire(record, wire, Function(port, j));
-      FlagBits(record, wire, Function(port, j) + kFunctionFlagsAt, kFunctionSriov);
-    }
-  }
-}
+void TakePortConfigSet(uint8_t* record, const uint8_t* wire) { CopyPortConfigSet(FromWire, record, wire, record); }
 
 // ---- profile list and link configurations ---------------------------------------
 
@@ -203,44 +187,41 @@ constexpr uint32_t kProfileNameAt = 4, kProfileNameBytes = 64;
 constexpr uint32_t kProfileFlagsAt = 68, kProfileFlagBits = 0x3;
 constexpr uint32_t kLinkNameAt = 4, kLinkNameBytes = 32;
 
+void CopyProfileList(WordMove move, uint8_t* to, const uint8_t* from, uint32_t entries) {
+  Words(move, to, from, kListHeaderWords);
+  for (uint32_t i = 0; i < std::min(entries, kMaxProfiles); ++i) {
+    const uint32_t at = kListEntriesAt + i * kProfileEntryBytes;
+    move(to, from, at);
+    Text(to + at + kProfileNameAt, from + at + kProfileNameAt, kProfileNameBytes);
+    FlagBits(to, from, at + kProfileFlagsAt, kProfileFlagBits);
+  }
+}
+
+void CopyLinkConfigList(WordMove move, uint8_t* to, const uint8_t* from, uint32_t entries) {
+  Words(move, to, from, kListHeaderWords);
+  for (uint32_t i = 0; i < std::min(entries, kMaxLinkConfigs); ++i) {
+    const uint32_t at = kListEntriesAt + i * kLinkConfigEntryBytes;
+    move(to, from, at);
+    Text(to + at + kLinkNameAt, from + at + kLinkNameAt, kLinkNameBytes);
+  }
+}
+
 }  // namespace
 
 void PutProfileList(uint8_t* wire, const uint8_t* record, uint32_t entries) {
-  Words(ToWire, wire, record, kListHeaderWords);
-  for (uint32_t i = 0; i < std::min(entries, kMaxProfiles); ++i) {
-    const uint32_t at = kListEntriesAt + i * kProfileEntryBytes;
-    ToWire(wire, record, at);
-    Text(wire + at + kProfileNameAt, record + at + kProfileNameAt, kProfileNameBytes);
-    FlagBits(wire, record, at + kProfileFlagsAt, kProfileFlagBits);
-  }
+  CopyProfileList(ToWire, wire, record, entries);
 }
 
 void TakeProfileList(uint8_t* record, const uint8_t* wire, uint32_t entries) {
-  Words(FromWire, record, wire, kListHeaderWords);
-  for (uint32_t i = 0; i < std::min(entries, kMaxProfiles); ++i) {
-    const uint32_t at = kListEntriesAt + i * kProfileEntryBytes;
-    FromWire(record, wire, at);
-    Text(record + at + kProfileNameAt, wire + at + kProfileNameAt, kProfileNameBytes);
-    FlagBits(record, wire, at + kProfileFlagsAt, kProfileFlagBits);
-  }
+  CopyProfileList(FromWire, record, wire, entries);
 }
 
 void PutLinkConfigList(uint8_t* wire, const uint8_t* record, uint32_t entries) {
-  Words(ToWire, wire, record, kListHeaderWords);
-  for (uint32_t i = 0; i < std::min(entries, kMaxLinkConfigs); ++i) {
-    const uint32_t at = kListEntriesAt + i * kLinkConfigEntryBytes;
-    ToWire(wire, record, at);
-    Text(wire + at + kLinkNameAt, record + at + kLinkNameAt, kLinkNameBytes);
-  }
+  CopyLinkConfigList(ToWire, wire, record, entries);
 }
 
 void TakeLinkConfigList(uint8_t* record, const uint8_t* wire, uint32_t entries) {
-  Words(FromWire, record, wire, kListHeaderWords);
-  for (uint32_t i = 0; i < std::min(entries, kMaxLinkConfigs); ++i) {
-    const uint32_t at = kListEntriesAt + i * kLinkConfigEntryBytes;
-    FromWire(record, wire, at);
-    Text(record + at + kLinkNameAt, wire + at + kLinkNameAt, kLinkNameBytes);
-  }
+  CopyLinkConfigList(FromWire, record, wire, entries);
 }
 
 }  // namespace remote::wire::cna

@@ -1,6 +1,7 @@
 // Shared pieces of the exchange, secure-management and remote-operation
-// tests: the process's client transport, the key file, an install folder
-// with RM.LOG, accounts of the logon stand-in and attribute lists.
+// tests: the process's client transport, the scripted agent's fixture, the
+// key file, an install folder with RM.LOG, accounts of the logon stand-in and
+// attribute lists.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -64,6 +65,33 @@ class RemoteFixture : public ::testing::Test {
     core::RmIniSettings.LOG_MODE = 0;
     secure::SecureClient::process().setMode(false);
   }
+};
+
+// A remote-operation test's scripted agent in a root of its own: after each
+// test the agent checks that every expected request came, then stops.
+class ScriptedAgentFixture : public RemoteFixture {
+ protected:
+  explicit ScriptedAgentFixture(const char* rootTag) : root_(rootTag) {}
+  void start() { ASSERT_EQ(agent.start(), 0u); }
+  void TearDown() override {
+    agent.verify();
+    agent.stop();
+    RemoteFixture::TearDown();
+  }
+  // 'n' bytes of request i's payload from 'offset' (as sent, network order);
+  // empty when there is no such request or it is shorter.
+  std::vector<uint8_t> payload(size_t i, uint32_t offset, uint32_t n) {
+    const std::vector<AgentRequest> r = agent.requests();
+    if (i >= r.size() || r[i].wire.size() < kPayloadAt + offset + n) return {};
+    return {r[i].wire.begin() + kPayloadAt + offset, r[i].wire.begin() + kPayloadAt + offset + n};
+  }
+  std::vector<uint8_t> payload(size_t i, uint32_t n) { return payload(i, 0, n); }
+
+  kvttest::TempRoot root_;
+  ScriptedAgent agent;
+
+ private:
+  static constexpr uint32_t kPayloadAt = 104;
 };
 
 // RM.LOG in the root's install folder, with these log-mode bits.

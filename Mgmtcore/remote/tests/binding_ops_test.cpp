@@ -42,15 +42,9 @@ uint32_t WireWord(const std::vector<uint8_t>& wire, uint32_t offset) {
   return ntohl(w);
 }
 
-class BindingOps : public RemoteFixture {
+class BindingOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"bindingops"};
-  ScriptedAgent agent;
+  BindingOps() : ScriptedAgentFixture("bindingops") {}
 };
 
 // The list goes in network order without the last entry's padding word;

@@ -74,21 +74,9 @@ TEST(DcbWire, OlderChipFcfPriorityTravelsWidened) {
 
 // ---- the operations ----------------------------------------------------------
 
-class DcbOps : public RemoteFixture {
+class DcbOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  Bytes payload(size_t i, uint32_t offset, uint32_t n) {
-    auto r = agent.requests();
-    if (i >= r.size() || r[i].wire.size() < 104 + offset + n) return {};
-    return {r[i].wire.begin() + 104 + offset, r[i].wire.begin() + 104 + offset + n};
-  }
-  kvttest::TempRoot root_{"dcbops"};
-  ScriptedAgent agent;
+  DcbOps() : ScriptedAgentFixture("dcbops") {}
 };
 
 // The selectors: the bitmaps' as it lies, the TLV's in network order; the

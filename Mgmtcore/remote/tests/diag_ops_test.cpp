@@ -30,15 +30,9 @@ std::vector<uint8_t> HostWords(std::initializer_list<uint32_t> words) {
   return out;
 }
 
-class DiagOps : public RemoteFixture {
+class DiagOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"diagops"};
-  ScriptedAgent agent;
+  DiagOps() : ScriptedAgentFixture("diagops") {}
 };
 
 TEST_F(DiagOps, TestStartsCarryTheirCodeAndFlags) {

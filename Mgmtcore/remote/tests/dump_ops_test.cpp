@@ -75,18 +75,13 @@ std::string Name(int i) { return "host_dump_" + std::to_string(i) + ".txt"; }
 // The position a chunk request asks for (network order in the payload).
 uint32_t Position(const AgentRequest& r) { return ntohl(plat::LoadU32(r.wire.data(), 128)); }
 
-class DumpOps : public RemoteFixture {
+class DumpOps : public ScriptedAgentFixture {
  protected:
+  DumpOps() : ScriptedAgentFixture("dumpops") {}
   void SetUp() override {
     RemoteFixture::SetUp();
     plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstallFolder);
     std::filesystem::create_directories(plat::hostPath(kInstallFolder));
-  }
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
   }
   static std::filesystem::path Local(const std::string& name) { return plat::hostPath(kDumpFolder + "\\" + name); }
   static std::vector<uint8_t> LocalBytes(const std::string& name) {
@@ -98,8 +93,6 @@ class DumpOps : public RemoteFixture {
     RM_DumpFileList* list() { return reinterpret_cast<RM_DumpFileList*>(bytes.data()); }
     std::vector<uint8_t> bytes;
   };
-  kvttest::TempRoot root_{"dumpops"};
-  ScriptedAgent agent;
 };
 
 // The first request learns the total; the pages then ask from the number

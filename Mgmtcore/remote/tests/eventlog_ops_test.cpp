@@ -18,13 +18,9 @@ namespace {
 
 constexpr uint32_t kEventBytes = 524;
 
-class EventLogOps : public RemoteFixture {
+class EventLogOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
+  EventLogOps() : ScriptedAgentFixture("eventlogops") {}
   // A page as the agent answers it: total and left (converted with the
   // header), the page's count in network order, events whose first word is
   // their index.
@@ -44,8 +40,6 @@ class EventLogOps : public RemoteFixture {
     uint32_t event(uint32_t i) const { return plat::LoadU32(bytes.data(), 4 + size_t{kEventBytes} * i); }
     std::vector<uint8_t> bytes;
   };
-  kvttest::TempRoot root_{"eventlogops"};
-  ScriptedAgent agent;
 };
 
 TEST_F(EventLogOps, FortyEventsComeInThreePages) {

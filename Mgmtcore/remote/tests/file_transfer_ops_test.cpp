@@ -23,16 +23,12 @@ namespace {
 constexpr const char* kFolder = "C:\\repo\\";
 
 
-class FileTransferOps : public RemoteFixture {
+class FileTransferOps : public ScriptedAgentFixture {
  protected:
+  FileTransferOps() : ScriptedAgentFixture("filetransfer") {}
   void SetUp() override {
     RemoteFixture::SetUp();
     std::filesystem::create_directories(plat::hostPath(kFolder));
-  }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
   }
   static std::string WriteFile(const std::string& name, size_t size) {
     std::string content(size, '\0');
@@ -43,8 +39,6 @@ class FileTransferOps : public RemoteFixture {
   uint32_t Send(const char* destination, const char* local) {
     return RRM_SendSoftwareResource(agent.handle(), kWwn, destination, local, kFolder);
   }
-  kvttest::TempRoot root_{"filetransfer"};
-  ScriptedAgent agent;
 };
 
 // The fragments of a file: data sizes, numbers and control words.

@@ -27,16 +27,9 @@ std::vector<uint8_t> WordThen(uint32_t word, std::vector<uint8_t> rest = {}) {
   return data;
 }
 
-class IdentityOps : public RemoteFixture {
+class IdentityOps : public ScriptedAgentFixture {
  protected:
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"identityops"};
-  ScriptedAgent agent;
+  IdentityOps() : ScriptedAgentFixture("identityops") {}
 };
 
 TEST_F(IdentityOps, WwnRequestsCarryTheirFields) {
@@ -187,15 +180,9 @@ TEST_F(IdentityOps, DumpRefusalsGiveTheVendorByteOrOne) {
 namespace remote::testing {
 namespace {
 
-class AuthOps : public RemoteFixture {
+class AuthOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"authops"};
-  ScriptedAgent agent;
+  AuthOps() : ScriptedAgentFixture("authops") {}
 };
 
 TEST_F(AuthOps, ConfigurationTravelsWithItsNumbersInNetworkOrder) {

@@ -64,21 +64,9 @@ void MutualChap(uint8_t* auth) {
   auth[1540] = auth[1541] = auth[1542] = auth[1543] = 1;
 }
 
-class IscsiOps : public RemoteFixture {
+class IscsiOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  Bytes payload(size_t i, uint32_t offset, uint32_t n) {
-    auto r = agent.requests();
-    if (i >= r.size() || r[i].wire.size() < 104 + offset + n) return {};
-    return {r[i].wire.begin() + 104 + offset, r[i].wire.begin() + 104 + offset + n};
-  }
-  kvttest::TempRoot root_{"iscsiops"};
-  ScriptedAgent agent;
+  IscsiOps() : ScriptedAgentFixture("iscsiops") {}
 };
 
 // Paging: capacity 40 against 40 targets sent 16 a reply makes three

@@ -35,14 +35,9 @@ AgentReply OasV1Page(uint32_t total, uint32_t first, uint32_t count) {
   return OasPage(112, 116, 36, total, first, count);
 }
 
-class LunOps : public RemoteFixture {
+class LunOps : public ScriptedAgentFixture {
  protected:
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
+  LunOps() : ScriptedAgentFixture("lunops") {}
   // The request words at payload 4, 8 and 12 of each request, as they arrived.
   std::vector<uint32_t> WireWord(uint32_t payloadOffset) {
     std::vector<uint32_t> out;
@@ -53,8 +48,6 @@ class LunOps : public RemoteFixture {
     }
     return out;
   }
-  kvttest::TempRoot root_{"lunops"};
-  ScriptedAgent agent;
 };
 
 TEST_F(LunOps, OasListArrivesInPagesFromTheNextIndex) {

@@ -54,22 +54,15 @@ AgentReply Entries(uint32_t first, uint32_t count, bool last) {
   return Page(last, count, bytes);
 }
 
-class MappingOps : public RemoteFixture {
+class MappingOps : public ScriptedAgentFixture {
  protected:
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
+  MappingOps() : ScriptedAgentFixture("mappingops") {}
   std::vector<uint8_t> List(uint32_t capacity) {
     std::vector<uint8_t> list(8 + size_t{capacity} * 304, 0xEE);
     plat::StoreU32(list.data(), 0, capacity);
     return list;
   }
   uint32_t Read(std::vector<uint8_t>& list) { return RRM_GetFcpTargetMapping(agent.handle(), kWwn, list.data()); }
-  kvttest::TempRoot root_{"mappingops"};
-  ScriptedAgent agent;
 };
 
 // 60 entries from an agent that sends 28 to a reply.

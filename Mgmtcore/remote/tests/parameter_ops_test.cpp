@@ -62,16 +62,9 @@ std::vector<uint8_t> FwTable(uint32_t n) {
   return data;
 }
 
-class ParameterOps : public RemoteFixture {
+class ParameterOps : public ScriptedAgentFixture {
  protected:
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"parameterops"};
-  ScriptedAgent agent;
+  ParameterOps() : ScriptedAgentFixture("parameterops") {}
 };
 
 TEST_F(ParameterOps, DriverTablesArriveInHostOrderWithoutAuthenticationParameters) {

@@ -18,13 +18,9 @@ namespace remote::testing {
 namespace {
 
 
-class PhyDiagOps : public RemoteFixture {
+class PhyDiagOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
+  PhyDiagOps() : ScriptedAgentFixture("phydiagops") {}
   // An address where nothing listens.
   static RM_HostAddr Closed() {
     uint16_t port;
@@ -34,8 +30,6 @@ class PhyDiagOps : public RemoteFixture {
     }
     return RM_HostAddr{RM_HOSTADDR_KIND_TCP, 0, port, {127, 0, 0, 1}};
   }
-  kvttest::TempRoot root_{"phydiagops"};
-  ScriptedAgent agent;
 };
 
 // L = 10, R = 8, pattern 0: the words 0 and 1 and two zero bytes go out,

@@ -40,15 +40,9 @@ AgentReply Extended(uint16_t code, uint8_t reason, uint32_t status, uint32_t lev
   return AgentReply::raw(b);
 }
 
-class PriorityLevelOps : public RemoteFixture {
+class PriorityLevelOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"priorityops"};
-  ScriptedAgent agent;
+  PriorityLevelOps() : ScriptedAgentFixture("priorityops") {}
 };
 
 TEST_F(PriorityLevelOps, TheListComesFromTheAccept) {

@@ -49,24 +49,9 @@ AgentReply CheckCondition(const std::vector<uint8_t>& sense) {
   return AgentReply::raw(WireReply(CT_RESPONSE_RJT, 0xFF, 0, 17, sense));
 }
 
-class RemoteOps : public RemoteFixture {
+class RemoteOps : public ScriptedAgentFixture {
  protected:
-  void SetUp() override {
-    RemoteFixture::SetUp();
-  }
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  std::vector<uint8_t> payload(size_t i, uint32_t n) {
-    auto r = agent.requests();
-    if (i >= r.size() || r[i].wire.size() < 104 + n) return {};
-    return {r[i].wire.begin() + 104, r[i].wire.begin() + 104 + n};
-  }
-  kvttest::TempRoot root_{"ops"};
-  ScriptedAgent agent;
+  RemoteOps() : ScriptedAgentFixture("ops") {}
 };
 
 // A field whose end passes 32 bits lies outside any request: nothing is

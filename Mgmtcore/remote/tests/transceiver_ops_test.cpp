@@ -32,15 +32,9 @@ AgentReply SffReply(uint32_t status, uint32_t length, uint32_t replySize = 1064)
   return AgentReply::accept(data).size(replySize);
 }
 
-class TransceiverOps : public RemoteFixture {
+class TransceiverOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"sffops"};
-  ScriptedAgent agent;
+  TransceiverOps() : ScriptedAgentFixture("sffops") {}
 };
 
 TEST_F(TransceiverOps, RecordArrivesWithItsNumbersInHostOrder) {

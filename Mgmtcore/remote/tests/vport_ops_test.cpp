@@ -35,21 +35,14 @@ AgentReply VportList(uint32_t count, uint32_t entries) {
   return AgentReply::accept(data);
 }
 
-class VportOps : public RemoteFixture {
+class VportOps : public ScriptedAgentFixture {
  protected:
-  void start() { ASSERT_EQ(agent.start(), 0u); }
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
+  VportOps() : ScriptedAgentFixture("vportops") {}
   uint32_t WireWord(size_t request, uint32_t payloadOffset) {
     uint32_t w;
     std::memcpy(&w, &agent.requests().at(request).wire[104 + payloadOffset], 4);
     return ntohl(w);
   }
-  kvttest::TempRoot root_{"vportops"};
-  ScriptedAgent agent;
 };
 
 TEST_F(VportOps, ListCopiesNoMoreThanTheCallerHasRoomFor) {
@@ -233,15 +226,9 @@ AgentReply StillRunning() {
   return reply;
 }
 
-class MountOps : public RemoteFixture {
+class MountOps : public ScriptedAgentFixture {
  protected:
-  void TearDown() override {
-    agent.verify();
-    agent.stop();
-    RemoteFixture::TearDown();
-  }
-  kvttest::TempRoot root_{"mountops"};
-  ScriptedAgent agent;
+  MountOps() : ScriptedAgentFixture("mountops") {}
   plat::FakeClock clock_;
   plat::ScopedClock scoped_{clock_};
 };

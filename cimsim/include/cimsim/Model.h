@@ -22,6 +22,10 @@
 //                             "outBy": {"param": "Type",                 the answer by an in-parameter's
 //                                       "cases": {"9": {"return": 1,     value (the default: "return",
 //                                                       "out": {...}}}}}}}],   "out")
+//                             "answers": [{"return": 40405}, {"effects": [...]}],
+//                                       successive calls: the n-th call takes the n-th answer (the last
+//                                       repeats): its return value, out-parameters or effects
+//                                       in place of the defaults (an outBy case still picks after it)
 //                 "strict": true}],    a modify or create naming an undeclared property: error 4
 // Long and late answers, files, counted texts (ms on the platform clock):
 //   "runMs": 5000                      the method answers this much later
@@ -134,9 +138,13 @@ struct MethodScript {
   struct Case {
     std::optional<std::string> returnValue;
     std::optional<std::vector<std::pair<std::string, nlohmann::json>>> out;
+    std::optional<std::vector<Effect>> effects;  // an answer's only
   };
   std::string outByParam;
   std::map<std::string, Case> outBy;
+  // The answers of successive calls, the last repeating (none: the
+  // defaults every time).
+  std::vector<Case> answers;
   uint32_t runMs = 0;
   std::string needsFileParam;
   std::string needsFileReturn;

@@ -293,8 +293,12 @@ void appendClasses(json& c) {
     json list = method({{"Target", "reference"}});
     list["out"] = {{"HBAFeatures", {{"from", "param:Target"}, {"property", "HBAFeatures"}}}};
     m["GetHBAFeatures"] = list;
+    // The port's EnabledState follows (2 enabled, 3 disabled).
     json enable = method({{"Target", "reference"}, {"PortEnabled", "boolean"}});
     enable["out"] = {{"PortStatus", u8(0)}};
+    enable["effects"] = json::array(
+        {{{"set", "param:Target"}, {"property", "EnabledState"}, {"value", u16(2)}, {"if", {{"PortEnabled", true}}}},
+         {{"set", "param:Target"}, {"property", "EnabledState"}, {"value", u16(3)}, {"if", {{"PortEnabled", false}}}}});
     m["SetPortEnabled"] = enable;
     if (fc) m["SetFECState"] = switched("EnableFlag", "FECState");
   }

@@ -23,6 +23,23 @@ constexpr unsigned kRecordedTimeMs = 100;
 
 std::string idOf(const TestRun& run) { return std::string(run.idPrefix) + "{call}"; }
 
+// A D_Port job's record: its three phases (the last one failed when the
+// test did) and the link's figures.
+json dportOutcome(bool passed) {
+  const char* last = passed ? "Passed" : "Failed";
+  return {{"OverallTestResult", u8(passed ? 0 : 2)},
+          {"FrameSize", u16(2112)},
+          {"BuffersRequired", u16(1)},
+          {"LinkDistance", u32(2)},
+          {"TimeToExecute", u32(160)},
+          {"NoofPhases", u8(3)},
+          {"TestPhases", strings({"Electrical Loopback", "Optical Loopback", "Link Traffic"})},
+          {"TestPhaseResults", strings({"Passed", "Passed", last})},
+          {"PhaseLatency", {{"uint32[]", passed ? json::array({40, 50, 70}) : json::array({40, 50})}}},
+          {"LocalErrors", {{"uint32[]", {passed ? 0u : 3u}}}},
+          {"RemoteErrors", {{"uint32[]", {0}}}}};
+}
+
 }  // namespace
 
 const TestRun* runOf(const std::string& testClass) {
@@ -46,6 +63,7 @@ json runEffects(const TestRun& run, const DiagnosticJob& job) {
     const unsigned state = job.passed ? kCompletedPassed : kCompletedFailed;
     json completion = {{"class", run.completionClass},
                        {"properties", {{"InstanceID", id}, {"CompletionState", u16(state)}}}};
+    if (std::string(run.testClass) == "REDIVU_FCHBADPortTest") completion["properties"].update(dportOutcome(job.passed));
     effects.push_back({{"create", {{"class", "CIM_DiagnosticServiceRecord"}, {"properties", record}}}});
     effects.push_back({{"create", completion}});
   }

@@ -143,7 +143,7 @@ void appendClasses(json& c) {
   }
 }
 
-void appendHost(json& instances, const HostProfile& p, bool converged) {
+void appendHost(json& instances, const HostProfile& p, bool converged, bool fcAdapters) {
   add(instances, "REDIVU_FCHBADriverParamService", service(p, "REDIVU_FCHBADriverParamService"));
   for (const FcParam& q : kFcParams)
     add(instances, "REDIVU_DriverParamGlobal",
@@ -163,10 +163,11 @@ void appendHost(json& instances, const HostProfile& p, bool converged) {
          {"VersionString", "12.0.2.1"}});
     add(instances, "VIVOVUZ_SoftwareIdentity",
         {{"InstanceID", "VIVOVUZ:KVT DOVA: Diagnostics v4"}, {"VersionString", "4.2"}});
-  } else {
+  }
+  // The FC adapters' diagnostics, also beside converged ones.
+  if (!converged || fcAdapters)
     add(instances, "REDIVU_SoftwareIdentity",
         {{"InstanceID", "REDIVU:KVTHBA: Diagnostics v4"}, {"VersionString", "4.2"}});
-  }
 }
 
 void appendConvergedAdapter(json& instances, const simhw::Adapter& a) {

@@ -15,7 +15,7 @@ void appendClasses(nlohmann::json& classes);
 
 // Host-wide: the FC driver's global parameters and its parameter service,
 // the diagnostics and NIC driver identities.
-void appendHost(nlohmann::json& instances, const HostProfile& p, bool converged);
+void appendHost(nlohmann::json& instances, const HostProfile& p, bool converged, bool fcAdapters);
 // A converged adapter's firmware and boot code identities (by its serial).
 void appendConvergedAdapter(nlohmann::json& instances, const simhw::Adapter& a);
 // An FC port or FCoE function (its WWPN text 'wwpn', its instance 'portId'):

@@ -1,5 +1,6 @@
 #include "FixtureSettingParts.h"
 
+#include <map>
 #include <string>
 
 #include "FixtureJson.h"
@@ -17,29 +18,50 @@ std::string lowered(std::string s) {
   return s;
 }
 
-// The WWN services' answers from the lab's first FC or FCoE function: the
-// five kinds of ReadWWN by Type (volatile: none, status 9), the
-// capability, a change and a restore.
-void wwnMethods(json& c, const simhw::Lab& lab) {
-  std::string wwpn = "1000000000000000", wwnn = "2000000000000000";
-  bool found = false;
-  for (const simhw::Adapter& a : lab.adapters)
-    for (const simhw::Port& port : a.ports)
-      for (const simhw::Function& f : port.functions)
-        if (!found && (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe)) {
-          wwpn = wwnHex(f.fc.wwpn);
-          wwnn = wwnHex(f.fc.wwnn);
-          found = true;
-        }
-  auto kind = [](const std::string& p, const std::string& n, unsigned status) {
-    return json{{"out", {{"WWPN", p}, {"WWNN", n}, {"WWNOperationStatus", u16(status)}}}};
-  };
-  json cases = {{"0", kind("0000000000000000", "0000000000000000", 9)},
-                {"1", kind(withColons(lowered(wwpn)), withColons(lowered(wwnn)), 4)},
-                {"2", kind(wwpn, wwnn, 0xFFFF)},
-                {"3", kind(withColons(wwpn), withColons(wwnn), 4)},
-                {"4", kind(wwpn, wwnn, 6)}};
+// The names each kind of ReadWWN answers for a port (by Type; volatile:
+// none), in the provider's form for that kind.
+struct WwnKind {
+  const char* type;
+  const char* property;  // the port's properties that hold them
+  unsigned status;
+};
+constexpr WwnKind kWwnKinds[] = {
+    {"1", "NonVolatile", 4}, {"2", "FactoryDefault", 0xFFFF}, {"3", "Current", 4}, {"4", "Configured", 6}};
+
+std::string wwnOfKind(const std::string& hex, const std::string& type) {
+  if (type == "1") return withColons(lowered(hex));
+  if (type == "3") return withColons(hex);
+  return hex;
+}
+
+// A port's names of each kind, as its properties, and the configured
+// kind's status (a change pending, as these hosts report until a test
+// says otherwise).
+void portWwns(json& props, const std::string& wwpn, const std::string& wwnn) {
+  props["ConfiguredWWNStatus"] = u16(6);
+  for (const WwnKind& k : kWwnKinds) {
+    props[std::string(k.property) + "WWPN"] = wwnOfKind(wwpn, k.type);
+    props[std::string(k.property) + "WWNN"] = wwnOfKind(wwnn, k.type);
+  }
+}
+
+// The WWN services' answers from the port the Target names: the five kinds
+// of ReadWWN by Type (volatile: none, status 9), the capability, a change
+// (a non-volatile one becomes the port's non-volatile names, pending) and
+// a restore.
+void wwnMethods(json& c) {
+  json cases = {{"0", {{"out", {{"WWPN", "0000000000000000"}, {"WWNN", "0000000000000000"},
+                                {"WWNOperationStatus", u16(9)}}}}}};
   cases["0"]["return"] = 1;
+  for (const WwnKind& k : kWwnKinds) {
+    auto fromPort = [&](const std::string& name) {
+      return json{{"from", "param:Target"}, {"property", std::string(k.property) + name}};
+    };
+    cases[k.type] = {
+        {"out", {{"WWPN", fromPort("WWPN")}, {"WWNN", fromPort("WWNN")}, {"WWNOperationStatus", u16(k.status)}}}};
+  }
+  // The configured kind's status tells a pending change (6) from none (4).
+  cases["4"]["out"]["WWNOperationStatus"] = {{"from", "param:Target"}, {"property", "ConfiguredWWNStatus"}};
   for (const char* cls : {"REDIVU_FCHBAWWNService", "VIVOVUZ_FCWWNService"}) {
     json* service = classNamed(c, cls);
     if (!service) continue;
@@ -49,6 +71,14 @@ void wwnMethods(json& c, const simhw::Lab& lab) {
     capability["out"] = {{"WWNCapability", "12"}};
     json change = method({{"Target", "reference"}, {"Type", "uint16"}, {"NewWWPN", "string"}, {"NewWWNN", "string"}});
     change["out"] = {{"WWNOperationStatus", u16(6)}};
+    change["effects"] = json::array();
+    for (const char* name : {"WWPN", "WWNN"})
+      change["effects"].push_back({{"set", "param:Target"},
+                                   {"property", std::string("NonVolatile") + name},
+                                   {"valueFrom", std::string("param:New") + name},
+                                   {"if", {{"Type", 1}}}});
+    change["effects"].push_back(
+        {{"set", "param:Target"}, {"property", "ConfiguredWWNStatus"}, {"value", u16(6)}, {"if", {{"Type", 1}}}});
     json restore = method({{"Target", "reference"}, {"Type", "uint16"}});
     restore["out"] = {{"WWNOperationStatus", u16(8)}};
     (*service)["methods"] = {{"ReadWWN", read}, {"GetWWNCapability", capability}, {"ChangeWWN", change},
@@ -161,7 +191,20 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
   bool fc = false, converged = false;
   for (const simhw::Adapter& a : lab.adapters) (a.kind == simhw::AdapterKind::Converged ? converged : fc) = true;
   auto provides = [&](const char* cls) { return classNamed(classes, cls) != nullptr; };
-  wwnMethods(classes, lab);
+  wwnMethods(classes);
+  std::map<std::string, std::string> nodeOfPort;
+  for (const simhw::Adapter& a : lab.adapters)
+    for (const simhw::Port& port : a.ports)
+      for (const simhw::Function& f : port.functions)
+        if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe)
+          nodeOfPort[wwnHex(f.fc.wwpn)] = wwnHex(f.fc.wwnn);
+  for (json& i : instances) {
+    const std::string cls = i.value("class", "");
+    if (cls != "REDIVU_FCPort" && cls != "VIVOVUZ_FCPort") continue;
+    json& props = i["properties"];
+    const auto node = nodeOfPort.find(props.value("DeviceID", ""));
+    if (node != nodeOfPort.end()) portWwns(props, node->first, node->second);
+  }
   if (fc && provides("REDIVU_FCHBAWWNService"))
     add(instances, "REDIVU_FCHBAWWNService", service(p, "REDIVU_FCHBAWWNService"));
   if (converged && provides("VIVOVUZ_FCWWNService"))

@@ -261,7 +261,9 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
     add("VIVOVUZ_SoftwareInstallationService", service(p, "VIVOVUZ_SoftwareInstallationService"));
     add("VIVOVUZ_BootBIOSService", service(p, "VIVOVUZ_BootBIOSService"));
   }
-  fixtureparts::appendHost(instances, p, converged);
+  bool fcAdapters = false;
+  for (const simhw::Adapter& a : lab.adapters) fcAdapters = fcAdapters || a.kind != simhw::AdapterKind::Converged;
+  fixtureparts::appendHost(instances, p, converged, fcAdapters);
 
   auto identity = [&](const simhw::Adapter& a) {
     return json{{"IdentifyingDescriptions", strings(identityKeys())},

@@ -381,7 +381,13 @@ std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& li
     } else {
       effect.target = e.at("set").get<std::string>();
       effect.property = e.at("property").get<std::string>();
-      effect.value = store.valueFromJson(e.at("value"));
+      if (e.contains("valueFrom")) {
+        const std::string from = e.at("valueFrom").get<std::string>();
+        if (from.compare(0, 6, "param:") != 0) throw std::runtime_error("valueFrom names no in-parameter: " + from);
+        effect.valueFromParam = from.substr(6);
+      } else {
+        effect.value = store.valueFromJson(e.at("value"));
+      }
     }
     effect.afterMs = e.value("afterMs", 0u);
     if (e.contains("if"))

@@ -639,7 +639,9 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
     }
     Instance* target = targetOf(e.target);
     if (!target) continue;
-    const Value value = withCall(e.value, call);
+    const Value value = e.valueFromParam.empty()
+                            ? withCall(e.value, call)
+                            : Value{"string", false, false, {paramText(e.valueFromParam)}, {}};
     if (e.append) {
       Property* p = target->find(e.property);
       if (!p) {

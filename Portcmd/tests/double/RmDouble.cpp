@@ -965,6 +965,16 @@ Port* ReachFor(const std::string& name, RM_HostAddr host, HBA_WWN wwn, const std
   return Reach(host, wwn, status);
 }
 
+// A call answered from the port's state alone: 'answer' runs once the port
+// is reached and the call has not been told to fail.
+template <typename Answer>
+uint32_t AnswerFromPort(const std::string& name, RM_HostAddr host, HBA_WWN wwn, const std::string& more,
+                        Answer&& answer) {
+  uint32_t status = 0;
+  if (Port* port = ReachFor(name, host, wwn, more, &status)) answer(port);
+  return status;
+}
+
 uint32_t StartTest(const std::string& name, RM_HostAddr host, HBA_WWN wwn, const std::string& more, uint32_t* id) {
   uint32_t status = 0;
   Port* port = ReachFor(name, host, wwn, more, &status);
@@ -1070,46 +1080,32 @@ KVT_EXPORT RM_STATUS RM_DiagCancelDiagnostic(RM_HostAddr host, HBA_WWN wwn, uint
 }
 
 KVT_EXPORT RM_STATUS RM_DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_DiagReadPCIRegistersV2", host, wwn, "", &status);
-  if (port) *registers = port->pciRegisters;
-  return status;
+  return AnswerFromPort("RM_DiagReadPCIRegistersV2", host, wwn, "",
+                        [&](Port* port) { *registers = port->pciRegisters; });
 }
 KVT_EXPORT RM_STATUS RM_DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* list) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_DiagGetLoadListParams", host, wwn, "", &status);
-  if (port) std::memcpy(list, port->loadList.data(), port->loadList.size());
-  return status;
+  return AnswerFromPort("RM_DiagGetLoadListParams", host, wwn, "",
+                        [&](Port* port) { std::memcpy(list, port->loadList.data(), port->loadList.size()); });
 }
 KVT_EXPORT RM_STATUS RM_DiagGetWakeupParams(RM_HostAddr host, HBA_WWN wwn, void* wakeup) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_DiagGetWakeupParams", host, wwn, "", &status);
-  if (port) std::memcpy(wakeup, port->wakeup, sizeof port->wakeup);
-  return status;
+  return AnswerFromPort("RM_DiagGetWakeupParams", host, wwn, "",
+                        [&](Port* port) { std::memcpy(wakeup, port->wakeup, sizeof port->wakeup); });
 }
 KVT_EXPORT RM_STATUS RM_DiagGetLoopMap(RM_HostAddr host, HBA_WWN wwn, void* map) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_DiagGetLoopMap", host, wwn, "", &status);
-  if (port) std::memcpy(map, port->loopMap.data(), port->loopMap.size());
-  return status;
+  return AnswerFromPort("RM_DiagGetLoopMap", host, wwn, "",
+                        [&](Port* port) { std::memcpy(map, port->loopMap.data(), port->loopMap.size()); });
 }
 KVT_EXPORT RM_STATUS RM_DiagBeaconState(RM_HostAddr host, HBA_WWN wwn, uint32_t* state) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_DiagBeaconState", host, wwn, "", &status);
-  if (port) *state = port->beaconState;
-  return status;
+  return AnswerFromPort("RM_DiagBeaconState", host, wwn, "", [&](Port* port) { *state = port->beaconState; });
 }
 KVT_EXPORT RM_STATUS RM_DiagBeacon(RM_HostAddr host, HBA_WWN wwn, uint32_t state) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_DiagBeacon", host, wwn, "," + std::to_string(state), &status);
-  if (port) port->beaconState = state;
-  return status;
+  return AnswerFromPort("RM_DiagBeacon", host, wwn, "," + std::to_string(state),
+                        [&](Port* port) { port->beaconState = state; });
 }
 KVT_EXPORT RM_STATUS RM_GetSffData(RM_HostAddr host, HBA_WWN wwn, void* sff, uint32_t* size) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_GetSffData", host, wwn, "," + std::to_string(*size), &status);
-  if (port) std::memcpy(sff, port->sff.data(), std::min<size_t>(port->sff.size(), *size));
-  return status;
+  return AnswerFromPort("RM_GetSffData", host, wwn, "," + std::to_string(*size), [&](Port* port) {
+    std::memcpy(sff, port->sff.data(), std::min<size_t>(port->sff.size(), *size));
+  });
 }
 
 // ---- port events --------------------------------------------------------------------
@@ -1133,22 +1129,17 @@ KVT_EXPORT RM_STATUS RM_UnRegisterForAdapterPortEvents(RM_EventHandle handle) {
 // ---- converged adapters ---------------------------------------------------------------
 
 KVT_EXPORT RM_STATUS RM_ListProfiles(RM_HostAddr host, HBA_WWN wwn, void* list) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_ListProfiles", host, wwn, "", &status);
-  if (port) std::memcpy(list, port->profiles.data(), port->profiles.size());
-  return status;
+  return AnswerFromPort("RM_ListProfiles", host, wwn, "",
+                        [&](Port* port) { std::memcpy(list, port->profiles.data(), port->profiles.size()); });
 }
 KVT_EXPORT RM_STATUS RM_GetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_GetAdapterPortConfig", host, wwn, "", &status);
-  if (port) std::memcpy(record, port->portConfig.data(), port->portConfig.size());
-  return status;
+  return AnswerFromPort("RM_GetAdapterPortConfig", host, wwn, "",
+                        [&](Port* port) { std::memcpy(record, port->portConfig.data(), port->portConfig.size()); });
 }
 KVT_EXPORT RM_STATUS RM_SetAdapterPortConfig(RM_HostAddr host, HBA_WWN wwn, void* record) {
-  uint32_t status = 0;
-  Port* port = ReachFor("RM_SetAdapterPortConfig", host, wwn, "", &status);
-  if (port) port->portConfigSet.assign(static_cast<uint8_t*>(record), static_cast<uint8_t*>(record) + 10932);
-  return status;
+  return AnswerFromPort("RM_SetAdapterPortConfig", host, wwn, "", [&](Port* port) {
+    port->portConfigSet.assign(static_cast<uint8_t*>(record), static_cast<uint8_t*>(record) + 10932);
+  });
 }
 KVT_EXPORT RM_STATUS RM_EraseAdapterConfig(RM_HostAddr host, HBA_WWN wwn, uint32_t scope, uint32_t value) {
   return Answer("RM_EraseAdapterConfig", On(host, wwn) + "," + std::to_string(scope) + "," + std::to_string(value));

@@ -5,11 +5,10 @@
 // this host.
 #pragma once
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "PortcmdLab.h"
 #include "cimsim/Fixtures.h"
@@ -61,8 +60,8 @@ class CimStandInLab : public PortcmdLab {
   // The program with h=<address>:<port> m=cim u= p=- n=, the password on
   // its standard input.
   RunResult runCim(const std::string& address, uint16_t port, const std::vector<std::string>& command) {
-    std::vector<std::string> args = {"h=" + address + ":" + std::to_string(port), "m=cim",
-                                     std::string("u=") + kCimUser, "p=-", std::string("n=") + kCimNamespace};
+    std::vector<std::string> args = {"h=" + address + ":" + std::to_string(port), "m=cim", std::string("u=") + kCimUser,
+                                     "p=-", std::string("n=") + kCimNamespace};
     args.insert(args.end(), command.begin(), command.end());
     return run(args, std::string(kCimPassword) + "\n");
   }

@@ -37,8 +37,8 @@ TEST_F(CimRoutesOfAStandIn, HbaAttributesAsALocalRunPrintsThem) {
   }
 }
 
-// addhost puts the stand-in into the CIM host file; the SAN report (no
-// m=cim) then reports it as a CIM host with its ports.
+// addhost puts the stand-in into the CIM host file; the host list and the
+// SAN report (no m=cim) then show it as a CIM host with its ports.
 TEST_F(CimRoutesOfAStandIn, AnAddedHostIsInTheSanReport) {
   cimsim::TestHost host(StandIn(), "");
   const std::string port = PortWwn(kFc1Port0);
@@ -48,7 +48,13 @@ TEST_F(CimRoutesOfAStandIn, AnAddedHostIsInTheSanReport) {
   ASSERT_EQ(added.code, 0) << added.out;
   EXPECT_NE(added.out.find("Added " + host.server.address() + ":" + std::to_string(host.httpPort)), std::string::npos)
       << added.out;
-  const RunResult xml = runProgram({"exportsaninfo"});
+  // The host list shows the stand-in's ports.
+  const RunResult list = runProgram({"listhbas"});
+  EXPECT_EQ(list.code, 0) << list.out;
+  EXPECT_NE(list.out.find("Port WWN       : " + port + "\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Host Name      : cimhost\n"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find(kCimPassword), std::string::npos);
+  const RunResult xml = runProgram({"exportsaninfo", "xml"});
   EXPECT_EQ(xml.code, 0);
   EXPECT_NE(xml.out.find("CIMProviderVersion"), std::string::npos) << xml.out.substr(0, 3000);
   std::string upper = port;

@@ -32,6 +32,7 @@
 //   "needsFile": {"param": "URI", "return": 1}   the parameter must name a held
 //                                      file (/tmp/<name>), else this return, no effects
 //   an effect's "afterMs": 2000        a set applies that much later, by itself
+//   an effect's "valueFrom": "param:NewWWPN"   a set takes that in-parameter's text
 //   "{call}" in a text of an effect, a created instance or an out-parameter:
 //                                      the host's count of method calls (1, 2, ...)
 //   {"append": "#id", "property": "Files", "value": "x-{call}",
@@ -108,6 +109,8 @@ struct Effect {
   std::string target;  // "param:<name>", an instance id "#id" (the last made) or "self"
   std::string property;
   Value value;
+  // "valueFrom": "param:<name>": the set takes that in-parameter's text.
+  std::string valueFromParam;
   std::optional<nlohmann::json> create;  // an instance to add
   // Instances to remove: those of "class" (or a subclass) whose "property"
   // text holds every text of "holds" ("param:<name>": that in-parameter's

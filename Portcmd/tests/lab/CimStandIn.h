@@ -4,10 +4,12 @@
 // (OtherLabThanTheStandIns), since the program refuses h= for a port of
 // this host.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PortcmdLab.h"
@@ -50,11 +52,13 @@ inline simhw::Lab OtherLabThanTheStandIns() {
 
 class CimStandInLab : public PortcmdLab {
  protected:
-  // A host with this root's current lab and the runs' account.
-  static nlohmann::json StandIn() {
+  // A host with this root's current lab and the runs' account ('features':
+  // the ports' own feature lists by DeviceID, cimsim::HostProfile).
+  static nlohmann::json StandIn(std::map<std::string, std::vector<uint8_t>> features = {}) {
     cimsim::HostProfile profile;
     profile.user = kCimUser;
     profile.password = kCimPassword;
+    profile.featureLists = std::move(features);
     return cimsim::fixtureFromLab(simhw::currentLab(), profile);
   }
   // The program with h=<address>:<port> m=cim u= p=- n=, the password on

@@ -59,17 +59,7 @@ simhw::Function LabFunction(simhw::FunctionKind kind, int scsiPort = -1) {
   return {};
 }
 
-class CimReadsOfTheDefaultLab : public CimStandInLab {
- protected:
-  static nlohmann::json StandInWithFeatures() {
-    cimsim::HostProfile profile;
-    profile.user = kCimUser;
-    profile.password = kCimPassword;
-    profile.featureLists = LabFeatureLists();
-    EXPECT_FALSE(profile.featureLists.empty());
-    return cimsim::fixtureFromLab(simhw::currentLab(), profile);
-  }
-};
+class CimReadsOfTheDefaultLab : public CimStandInLab {};
 
 // "<fc>": the 16Gb port (SCSI port 2), "<fc8>" the 8Gb one, "<fcoe>" the
 // first FCoE function, "<nic>" the first NIC function's MAC ("<NIC>" as the
@@ -202,7 +192,9 @@ const std::vector<ReadRow>& ReadRows() {
 }
 
 TEST_F(CimReadsOfTheDefaultLab, EveryReadShowsTheLabsPortOrTheStandInsValues) {
-  cimsim::TestHost host(StandInWithFeatures(), "");
+  const auto features = LabFeatureLists();
+  ASSERT_FALSE(features.empty());
+  cimsim::TestHost host(StandIn(features), "");
   const simhw::Function fc = LabFunction(simhw::FunctionKind::Fc, kFc1Port0);
   const std::map<std::string, std::string> names = {
       {"<fc>", simhw::wwnText(fc.fc.wwpn)},

@@ -26,9 +26,20 @@ using W = CimWrapperId;
 namespace {
 
 // A flag: 1 when the text of the string property holds the word (with
-// case); a missing property reads "Not Available" and gives 0.
+// case); a missing property reads "Not Available" and gives 0. The word is
+// ASCII: its bytes are found among the text's UTF-16 units as among its
+// UTF-8 bytes.
 int32_t FlagOf(const CIMInstance& instance, const char* name, const char* word) {
-  return Text(GetStringProperty(&instance, name)).find(word) != std::string::npos ? 1 : 0;
+  const String* text = StringPropertyIn(instance, name);
+  if (text == nullptr) return std::strstr(kCimNotAvailable, word) != nullptr ? 1 : 0;
+  const std::u16string& units = text->u16();
+  const size_t size = std::strlen(word);
+  for (size_t at = 0; at + size <= units.size(); ++at) {
+    size_t k = 0;
+    while (k < size && units[at + k] == static_cast<char16_t>(word[k])) ++k;
+    if (k == size) return 1;
+  }
+  return 0;
 }
 
 // One priority as a bitmap; 32 or more (and the missing value) give 0.
@@ -38,9 +49,9 @@ int32_t PriorityBitmap(uint32_t priority) { return priority < 32 ? static_cast<i
 // when 'wrap', else bit p, nothing for 32 or more); anything but a uint32
 // array adds nothing.
 void AddPriorities(const CIMInstance& instance, const char* name, int32_t& word, bool wrap) {
-  Array<kvtcim::Uint32> priorities;
-  if (GetUint32ArrayProperty(&instance, name, priorities) != kStatusOk) return;
-  for (kvtcim::Uint32 p : priorities) word |= PriorityBitmap(wrap ? p % 32 : p);
+  const Array<kvtcim::Uint32>* priorities = Uint32ArrayPropertyIn(instance, name);
+  if (priorities == nullptr) return;
+  for (kvtcim::Uint32 p : *priorities) word |= PriorityBitmap(wrap ? p % 32 : p);
 }
 
 constexpr const char* kPriorityGroups[8] = {"PriorityGroupOne",   "PriorityGroupTwo",   "PriorityGroupThree",
@@ -85,9 +96,9 @@ void PfcFromCimInstance(const CIMInstance& instance, dcb::CnaPfc& pfc) {
   pfc.Advertise = FlagOf(instance, "PFCAdvertise", "Yes");
   pfc.Synced = FlagOf(instance, "PFCSyncd", "Yes");
   pfc.Error = FlagOf(instance, "PFCError", "Yes");
-  const CimField priority = FieldOf(instance, "PFCPriority");
-  if (!priority.present) return;
-  if (priority.isArray)
+  const kvtcim::CIMValue* priority = instance.findValue("PFCPriority");
+  if (priority == nullptr) return;
+  if (priority->isArray())
     AddPriorities(instance, "PFCPriority", pfc.PriorityBitMap, false);
   else
     pfc.PriorityBitMap = PriorityBitmap(GetUint32Property(&instance, "PFCPriority"));
@@ -112,11 +123,11 @@ void Pg15BitmapFromCimInstance(const CIMInstance& instance, dcb::CnaPgSetting& p
 }
 
 void PgBandwidthFromCimInstance(const CIMInstance& instance, int32_t* bandwidths) {
-  Array<kvtcim::Uint32> shares;
-  if (GetUint32ArrayProperty(&instance, "PriorityBandwidth", shares) != kStatusOk) return;
+  const Array<kvtcim::Uint32>* shares = Uint32ArrayPropertyIn(instance, "PriorityBandwidth");
+  if (shares == nullptr) return;
   // Eight groups: a longer array's surplus has no place in the record.
-  for (kvtcim::Uint32 i = 0; i < shares.size() && i < RM_CEE_PRIORITY_GROUPS; ++i)
-    bandwidths[i] = static_cast<int32_t>(shares[i]);
+  for (kvtcim::Uint32 i = 0; i < shares->size() && i < RM_CEE_PRIORITY_GROUPS; ++i)
+    bandwidths[i] = static_cast<int32_t>((*shares)[i]);
 }
 
 void AppTlvFromCimInstance(const CIMInstance& instance, dcb::CnaTlvSetting& tlv) {

@@ -13,9 +13,9 @@ namespace cim {
 // frame reports); false when the instance has none.
 template <class T>
 bool ReadTypedOrThrow(const kvtcim::CIMInstance& instance, const char* name, T& value) {
-  const kvtcim::Uint32 at = instance.findProperty(name);
-  if (at == kvtcim::CIM_NOT_FOUND) return false;
-  instance.getProperty(at).getValue().get(value);
+  const kvtcim::CIMValue* held = instance.findValue(name);
+  if (held == nullptr) return false;
+  held->get(value);
   return true;
 }
 

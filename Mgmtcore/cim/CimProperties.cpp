@@ -11,35 +11,43 @@ using kvtcim::String;
 
 namespace {
 
-// The value of a property an instance or object has, null when it has none.
+// The value of a property an instance or object has, in place; null when
+// it has none.
 template <class Holder>
-const CIMValue* ValueOf(const Holder* holder, const char* name, kvtcim::CIMProperty& keep) {
+const CIMValue* ValueOf(const Holder* holder, const char* name) {
   if (holder == nullptr || holder->isUninitialized() || name == nullptr) return nullptr;
-  const kvtcim::Uint32 at = holder->findProperty(name);
-  if (at == kvtcim::CIM_NOT_FOUND) return nullptr;
-  keep = holder->getProperty(at);
-  return &keep.getValue();
+  return holder->findValue(name);
+}
+
+template <class T, class Holder>
+const T* ScalarIn(const Holder* holder, const char* name) {
+  const CIMValue* value = ValueOf(holder, name);
+  if (value == nullptr || value->isNull() || value->isArray()) return nullptr;
+  return std::get_if<T>(&value->data());
 }
 
 template <class T, class Holder>
 T Scalar(const Holder* holder, const char* name, T sentinel) {
-  kvtcim::CIMProperty keep;
-  const CIMValue* value = ValueOf(holder, name, keep);
-  if (value == nullptr || value->isNull() || value->isArray()) return sentinel;
-  const T* held = std::get_if<T>(&value->data());
+  const T* held = ScalarIn<T>(holder, name);
   return held ? *held : sentinel;
 }
 
 template <class T>
-uint32_t ArrayOf(const CIMInstance* instance, const char* name, Array<T>& out) {
+uint32_t ArrayIn(const CIMInstance* instance, const char* name, const Array<T>*& held) {
   if (instance == nullptr || instance->isUninitialized()) return kStatusCimNotFound;
-  kvtcim::CIMProperty keep;
-  const CIMValue* value = ValueOf(instance, name, keep);
+  const CIMValue* value = ValueOf(instance, name);
   if (value == nullptr) return kStatusCimNoSuchProperty;
-  const Array<T>* held = std::get_if<Array<T>>(&value->data());
+  held = std::get_if<Array<T>>(&value->data());
   if (value->isNull() || held == nullptr) return kStatusCimTypeMismatch;
-  out = *held;
   return kStatusOk;
+}
+
+template <class T>
+uint32_t ArrayOf(const CIMInstance* instance, const char* name, Array<T>& out) {
+  const Array<T>* held = nullptr;
+  const uint32_t status = ArrayIn(instance, name, held);
+  if (status == kStatusOk) out = *held;
+  return status;
 }
 
 }  // namespace
@@ -63,10 +71,7 @@ int32_t GetSint32Property(const CIMInstance* instance, const char* name) {
   return Scalar<kvtcim::Sint32>(instance, name, -1);
 }
 int32_t GetBooleanProperty(const CIMInstance* instance, const char* name) {
-  kvtcim::CIMProperty keep;
-  const CIMValue* value = ValueOf(instance, name, keep);
-  if (value == nullptr || value->isNull() || value->isArray()) return -1;
-  const kvtcim::Boolean* held = std::get_if<kvtcim::Boolean>(&value->data());
+  const kvtcim::Boolean* held = ScalarIn<kvtcim::Boolean>(instance, name);
   return held ? (*held ? 1 : 0) : -1;
 }
 String GetStringProperty(const CIMInstance* instance, const char* name) {
@@ -74,6 +79,15 @@ String GetStringProperty(const CIMInstance* instance, const char* name) {
 }
 String GetStringProperty(const kvtcim::CIMObject* object, const char* name) {
   return Scalar<String>(object, name, String(kCimNotAvailable));
+}
+
+const String* StringPropertyIn(const CIMInstance& instance, const char* name) {
+  return ScalarIn<String>(&instance, name);
+}
+
+const Array<kvtcim::Uint32>* Uint32ArrayPropertyIn(const CIMInstance& instance, const char* name) {
+  const Array<kvtcim::Uint32>* held = nullptr;
+  return ArrayIn(&instance, name, held) == kStatusOk ? held : nullptr;
 }
 
 uint32_t GetStringArrayProperty(const CIMInstance* instance, const char* name, Array<String>& out) {
@@ -90,20 +104,30 @@ uint32_t GetSint8ArrayProperty(const CIMInstance* instance, const char* name, Ar
   return ArrayOf(instance, name, out);
 }
 
+namespace {
+
+// The elements of a string array value in place, as CIMValue::get reads
+// them: another element type throws, a null value reads as none.
+const Array<String>& StringsIn(const CIMValue& value) {
+  static const Array<String> kNone;
+  const Array<String>* held = std::get_if<Array<String>>(&value.data());
+  if (held == nullptr) kvtcim::throwTypeMismatch(value);
+  return value.isNull() ? kNone : *held;
+}
+
+}  // namespace
+
 bool GetIdentityInfoValue(const CIMInstance* instance, const String& key, const char* keysProperty,
                           const char* valuesProperty, String& out) {
-  kvtcim::CIMProperty keepKeys, keepValues;
-  const CIMValue* keys = ValueOf(instance, keysProperty, keepKeys);
+  const CIMValue* keys = ValueOf(instance, keysProperty);
   if (keys == nullptr || !keys->isArray()) return false;
   bool assigned = false;
-  Array<String> names;
-  keys->get(names);  // another element type throws
+  const Array<String>& names = StringsIn(*keys);
   for (kvtcim::Uint32 i = 0; i < names.size(); ++i) {
     if (!String::equalNoCase(names[i], key)) continue;
-    const CIMValue* values = ValueOf(instance, valuesProperty, keepValues);
+    const CIMValue* values = ValueOf(instance, valuesProperty);
     if (values == nullptr || !values->isArray()) continue;
-    Array<String> texts;
-    values->get(texts);
+    const Array<String>& texts = StringsIn(*values);
     if (i >= texts.size()) continue;  // no value for this description
     out = texts[i];
     assigned = true;

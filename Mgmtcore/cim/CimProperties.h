@@ -42,6 +42,12 @@ uint32_t GetUint8ArrayProperty(const kvtcim::CIMInstance* instance, const char* 
 uint32_t GetSint8ArrayProperty(const kvtcim::CIMInstance* instance, const char* name,
                                kvtcim::Array<kvtcim::Sint8>& out);
 
+// The same reads in place, for a reader that only looks (valid while the
+// instance is unchanged): what the getter would answer, or null where it
+// answers its sentinel or a non-zero status.
+const kvtcim::String* StringPropertyIn(const kvtcim::CIMInstance& instance, const char* name);
+const kvtcim::Array<kvtcim::Uint32>* Uint32ArrayPropertyIn(const kvtcim::CIMInstance& instance, const char* name);
+
 // The identifying information an instance gives for a description: every
 // element of IdentifyingDescriptions equal to it (without regard to case)
 // assigns the OtherIdentifyingInfo element of the same index, so the last

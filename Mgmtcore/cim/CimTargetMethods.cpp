@@ -10,6 +10,7 @@
 #include "cim/CimMethodFrame.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
+#include "cim/CimTrace.h"
 
 namespace cim {
 
@@ -55,8 +56,9 @@ void ForEachTarget(const Array<CIMInstance>& endpoints, const String& port, cons
     const kvtcim::Uint32 colon = name.find(kvtcim::Char16(':'));
     if (colon == kvtcim::CIM_NOT_FOUND) continue;
     const String initiator = name.subString(0, colon);
-    m.Tracef(__LINE__, "About to parse cimValue='%s'. Comparing strParsedPortWWN='%s' and strPortWWN='%s'",
-             Text(name).c_str(), Text(initiator).c_str(), Text(port).c_str());
+    if (CimDebugOn())
+      m.Tracef(__LINE__, "About to parse cimValue='%s'. Comparing strParsedPortWWN='%s' and strPortWWN='%s'",
+               Text(name).c_str(), Text(initiator).c_str(), Text(port).c_str());
     if (!String::equalNoCase(initiator, port)) continue;
     const kvtcim::Uint32 next = name.find(kvtcim::Char16(':'), colon + 1);
     const String target =

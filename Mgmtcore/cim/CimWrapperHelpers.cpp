@@ -22,8 +22,10 @@ void HexPairs(const uint8_t* bytes, size_t count, const char* separator, char* b
   size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
     if (i > 0 && separator) buffer[at++] = *separator;
-    std::snprintf(buffer + at, size - at, "%02X", bytes[i]);
-    at += 2;
+    // Upper-case "%02X" pairs; the callers' 32 bytes hold the longest text.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    buffer[at++] = kDigits[bytes[i] >> 4];
+    buffer[at++] = kDigits[bytes[i] & 0xF];
   }
 }
 
@@ -95,14 +97,13 @@ uint64_t LeadingNumber(const std::string& text) { return std::strtoull(text.c_st
 CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name) {
   CimField f;
   if (instance.isUninitialized()) return f;
-  const kvtcim::Uint32 at = instance.findProperty(name);
-  if (at == kvtcim::CIM_NOT_FOUND) return f;
-  const kvtcim::CIMValue value = instance.getProperty(at).getValue();
+  const kvtcim::CIMValue* value = instance.findValue(name);
+  if (value == nullptr) return f;
   f.present = true;
-  f.null = value.isNull();
-  f.type = value.getType();
-  f.isArray = value.isArray();
-  if (!f.null) f.text = value.toString();
+  f.null = value->isNull();
+  f.type = value->getType();
+  f.isArray = value->isArray();
+  if (!f.null) f.text = value->toString();
   return f;
 }
 

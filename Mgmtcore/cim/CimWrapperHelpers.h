@@ -66,12 +66,10 @@ CimField FieldOf(const kvtcim::CIMInstance& instance, const char* name);
 template <class T>
 bool ReadTyped(const kvtcim::CIMInstance& instance, const char* name, T& out) {
   if (instance.isUninitialized()) return false;
-  const kvtcim::Uint32 at = instance.findProperty(name);
-  if (at == kvtcim::CIM_NOT_FOUND) return false;
-  const kvtcim::CIMProperty property = instance.getProperty(at);
-  const kvtcim::CIMValue& value = property.getValue();
-  const T* held = std::get_if<T>(&value.data());
-  if (value.isNull() || held == nullptr) return false;
+  const kvtcim::CIMValue* value = instance.findValue(name);
+  if (value == nullptr) return false;
+  const T* held = std::get_if<T>(&value->data());
+  if (value->isNull() || held == nullptr) return false;
   out = *held;
   return true;
 }

@@ -10,36 +10,23 @@
 //   build/bench/portcmd_inspection_bench --benchmark_repetitions=3
 //
 // The program makes a root in a temporary folder (removed at the end) and
-// sets it up with the staged kvtroot.
+// sets it up with the staged kvtroot (portcmdbench::RunInLabRoot).
 #include <benchmark/benchmark.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CommandBench.h"
-#include "cli/CommandTable.h"
-#include "cli/Dispatch.h"
 #include "cli/MgmtLib.h"
-#include "cli/RunState.h"
-#include "plat/paths.h"
-#include "plat/process.h"
-#include "plat/root.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using portcmdbench::Command;
-using portcmdbench::Median;
-using portcmdbench::PrepareRoot;
+using portcmdbench::ReportAgainstBare;
 using portcmdbench::TimedBlock;
 
 std::string gPort;
@@ -80,26 +67,14 @@ void BM_Paired(benchmark::State& state) {
       }
     }
   }
-  for (const Pair& p : pairs) {
-    const double bare = Median(p.bareUs), command = Median(p.commandUs);
-    state.counters[std::string(p.name) + "_us"] = command;
-    state.counters[std::string(p.name) + "_bare_us"] = bare;
-    state.counters[std::string(p.name) + "_ratio"] = bare > 0 ? command / bare : 0;
-  }
+  for (const Pair& p : pairs) ReportAgainstBare(state, p.name, p.commandUs, p.bareUs);
 }
 BENCHMARK(BM_Paired)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  char pattern[] = "/tmp/kvt-portcmdbench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const fs::path root = pattern;
-  int code = 1;
-  if (PrepareRoot(root)) {
-    plat::setSystemRoot(root);
+  return portcmdbench::RunInLabRoot(argc, argv, [] {
     // The 8Gb board's first port, with a load list of two programs.
     const simhw::Function& fc0 = simhw::currentLab().adapters[0].ports[0].functions[0];
     gPort = simhw::wwnText(fc0.fc.wwpn);
@@ -111,25 +86,5 @@ int main(int argc, char** argv) {
     simhw::updateBoardState(static_cast<uint32_t>(fc0.scsiPort), [&](nlohmann::json& s) {
       s["loadList"] = {{"programs", {program(0x02C11200, "2.01a1", 0x100000), program(0x07C31200, "SLI2", 0x200000)}}};
     });
-    portcmd::ResetRunState();
-    portcmd::SortCommandTable();
-    // The output goes nowhere, without a system call per buffer.
-    cookie_io_functions_t discard{};
-    discard.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
-    std::FILE* null = fopencookie(nullptr, "w", discard);
-    portcmd::Con().out = null;
-    if (RMCALL(RM_InitLib)() == 0) {
-      benchmark::RunSpecifiedBenchmarks();
-      code = 0;
-    }
-    RMCALL(RM_ExitLib)();
-    portcmd::Con().out = stdout;
-    std::fclose(null);
-  } else {
-    std::fprintf(stderr, "kvtroot setup failed\n");
-  }
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  return code;
+  });
 }

@@ -8,37 +8,24 @@
 //   build/bench/portcmd_nvme_bench --benchmark_repetitions=3
 //
 // The program makes a root in a temporary folder (removed at the end) and
-// sets it up with the staged kvtroot.
+// sets it up with the staged kvtroot (portcmdbench::RunInLabRoot).
 #include <benchmark/benchmark.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CommandBench.h"
-#include "cli/CommandTable.h"
-#include "cli/Dispatch.h"
 #include "cli/MgmtLib.h"
-#include "cli/RunState.h"
-#include "plat/paths.h"
-#include "plat/process.h"
-#include "plat/root.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using portcmdbench::Command;
-using portcmdbench::Median;
-using portcmdbench::PrepareRoot;
+using portcmdbench::ReportAgainstBare;
 using portcmdbench::TimedBlock;
 
 constexpr uint32_t kSubsystems = 64;
@@ -83,24 +70,14 @@ void BM_NvmeList(benchmark::State& state) {
       return;
     }
   }
-  const double bare = Median(bareUs), cmd = Median(commandUs);
-  state.counters["nvme-list_us"] = cmd;
-  state.counters["nvme-list_bare_us"] = bare;
-  state.counters["nvme-list_ratio"] = bare > 0 ? cmd / bare : 0;
+  ReportAgainstBare(state, "nvme-list", commandUs, bareUs);
 }
 BENCHMARK(BM_NvmeList)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  char pattern[] = "/tmp/kvt-portcmdbench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const fs::path root = pattern;
-  int code = 1;
-  if (PrepareRoot(root)) {
-    plat::setSystemRoot(root);
+  return portcmdbench::RunInLabRoot(argc, argv, [] {
     // The 16Gb board's first port behind 64 subsystems.
     simhw::Lab lab = simhw::currentLab();
     simhw::FcPort& fc = lab.adapters[1].ports[0].functions[0].fc;
@@ -113,25 +90,5 @@ int main(int argc, char** argv) {
     const simhw::Function& fc1 = simhw::currentLab().adapters[1].ports[0].functions[0];
     gPort = simhw::wwnText(fc1.fc.wwpn);
     std::copy(fc1.fc.wwpn.begin(), fc1.fc.wwpn.end(), gWwn.wwn);
-    portcmd::ResetRunState();
-    portcmd::SortCommandTable();
-    // The output goes nowhere, without a system call per buffer.
-    cookie_io_functions_t discard{};
-    discard.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
-    std::FILE* null = fopencookie(nullptr, "w", discard);
-    portcmd::Con().out = null;
-    if (RMCALL(RM_InitLib)() == 0) {
-      benchmark::RunSpecifiedBenchmarks();
-      code = 0;
-    }
-    RMCALL(RM_ExitLib)();
-    portcmd::Con().out = stdout;
-    std::fclose(null);
-  } else {
-    std::fprintf(stderr, "kvtroot setup failed\n");
-  }
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  return code;
+  });
 }

@@ -69,6 +69,46 @@ std::optional<int32_t> ReadVmList(std::vector<uint8_t>& list, size_t firstHeader
 
 std::string MachineName(const char* text) { return std::string(text, strnlen(text, kVmNameChars)); }
 
+// "<port> <machine name>" of a command, after its heading line (once a port
+// is named); nullopt after the refusal lines, with the command's exit in
+// '*exit'.
+struct MachineOnPort {
+  HBA_WWN port{};
+  std::string name;
+};
+std::optional<MachineOnPort> ReadMachineOnPort(CommandArgs& args, const char* heading, int32_t* exit) {
+  if (args.count >= 1) Out("\n%s: %s\n\n", heading, args.args[0]);
+  if (args.count != 2) {
+    Out("%s", kInvalidFormat);
+    *exit = kBadCount;
+    return std::nullopt;
+  }
+  MachineOnPort machine;
+  machine.name = MachineName(args.args[1]);
+  if (!ParseVmPort(args.args[0], &machine.port)) {
+    *exit = 1;
+    return std::nullopt;
+  }
+  return machine;
+}
+
+// The one port argument of a command, its heading line after it; nullopt
+// after the refusal lines, with the command's exit in '*exit'.
+std::optional<HBA_WWN> ReadOnePort(CommandArgs& args, int32_t* exit) {
+  if (args.count != 1) {
+    Out("%s", kInvalidFormat);
+    *exit = kBadCount;
+    return std::nullopt;
+  }
+  HBA_WWN port{};
+  if (!ParseVmPort(args.args[0], &port)) {
+    *exit = 1;
+    return std::nullopt;
+  }
+  Out("\nGet Virtual Machine From VPort: %s\n\n", args.args[0]);
+  return port;
+}
+
 int32_t ListVms(CommandArgs& args) {
   bool mac = false;
   for (int32_t i = 0; i < args.count; ++i) mac = mac || std::strlen(args.args[i]) < 23;
@@ -78,16 +118,12 @@ int32_t ListVms(CommandArgs& args) {
 }
 
 int32_t GetVmHostInfo(CommandArgs& args) {
-  if (args.count != 1) {
-    Out("%s", kInvalidFormat);
-    return kBadCount;
-  }
-  HBA_WWN port{};
-  if (!ParseVmPort(args.args[0], &port)) return 1;
-  Out("\nGet Virtual Machine From VPort: %s\n\n", args.args[0]);
+  int32_t refused = 0;
+  const std::optional<HBA_WWN> port = ReadOnePort(args, &refused);
+  if (!port) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> info(kHostInfoBytes, 0);
-  if (RMCALL(RM_VMGetHostInfo)(host, port, info.data()) != 0) {
+  if (RMCALL(RM_VMGetHostInfo)(host, *port, info.data()) != 0) {
     Out("%s", kQueryFailed);
     return 1;
   }
@@ -100,18 +136,14 @@ int32_t GetVmHostInfo(CommandArgs& args) {
 }
 
 int32_t ListVmInformation(CommandArgs& args) {
-  if (args.count != 1) {
-    Out("%s", kInvalidFormat);
-    return kBadCount;
-  }
-  HBA_WWN port{};
-  if (!ParseVmPort(args.args[0], &port)) return 1;
-  Out("\nGet Virtual Machine From VPort: %s\n\n", args.args[0]);
+  int32_t refused = 0;
+  const std::optional<HBA_WWN> port = ReadOnePort(args, &refused);
+  if (!port) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   // Room for one machine, announced as none: the library reports how many.
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVmList(list, 4 + kVmEntryBytes, 4, kVmEntryBytes, 0, [&](uint8_t* l) {
-    return static_cast<int32_t>(RMCALL(RM_ListVM)(host, port, l));
+    return static_cast<int32_t>(RMCALL(RM_ListVM)(host, *port, l));
   });
   if (!read) return 1;
   if (*read != 0) {
@@ -129,17 +161,12 @@ int32_t ListVmInformation(CommandArgs& args) {
 }
 
 int32_t GetVmInfo(CommandArgs& args) {
-  if (args.count >= 1) Out("\nGet Virtual Machine From VPort: %s\n\n", args.args[0]);
-  if (args.count != 2) {
-    Out("%s", kInvalidFormat);
-    return kBadCount;
-  }
-  const std::string name = MachineName(args.args[1]);
-  HBA_WWN port{};
-  if (!ParseVmPort(args.args[0], &port)) return 1;
+  int32_t refused = 0;
+  const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, "Get Virtual Machine From VPort", &refused);
+  if (!vm) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> info(kVmInfoBytes, 0);
-  if (RMCALL(RM_GetVMInfo)(host, port, name.c_str(), info.data()) != 0) {
+  if (RMCALL(RM_GetVMInfo)(host, vm->port, vm->name.c_str(), info.data()) != 0) {
     Out("%s", kQueryFailed);
     return 1;
   }
@@ -189,20 +216,15 @@ int32_t IsVmSupported(CommandArgs& args) {
 }
 
 int32_t GetVportFromVm(CommandArgs& args) {
-  if (args.count >= 1) Out("\nGet VPort From Virtual Machine: %s\n\n", args.args[0]);
-  if (args.count != 2) {
-    Out("%s", kInvalidFormat);
-    return kBadCount;
-  }
-  const std::string name = MachineName(args.args[1]);
-  HBA_WWN port{};
-  if (!ParseVmPort(args.args[0], &port)) return 1;
+  int32_t refused = 0;
+  const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, "Get VPort From Virtual Machine", &refused);
+  if (!vm) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   // Every list has room for one entry more than it announces.
   std::vector<uint8_t> list;
-  const std::optional<int32_t> read = ReadVmList(list, 4 + kVportEntryBytes, 4 + kVportEntryBytes, kVportEntryBytes, 1, [&](uint8_t* l) {
-    return static_cast<int32_t>(RMCALL(RM_GetVPortFromVM)(host, port, name.c_str(), l));
-  });
+  const std::optional<int32_t> read = ReadVmList(
+      list, 4 + kVportEntryBytes, 4 + kVportEntryBytes, kVportEntryBytes, 1,
+      [&](uint8_t* l) { return static_cast<int32_t>(RMCALL(RM_GetVPortFromVM)(host, vm->port, vm->name.c_str(), l)); });
   if (!read) return 1;
   if (*read != 0) {
     Out("%s", kQueryFailed);

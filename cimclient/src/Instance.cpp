@@ -1,5 +1,6 @@
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "cimclient/Exceptions.h"
 #include "cimclient/Instance.h"
@@ -117,10 +118,124 @@ const CIMName& CIMProperty::getReferenceClassName() const { return rep().referen
 const CIMName& CIMProperty::getClassOrigin() const { return rep().classOrigin; }
 Boolean CIMProperty::getPropagated() const { return rep().propagated; }
 
+namespace {
+
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// The length and up to four units at each end, with bit 5 set in each
+// (so names equal without letter case hash alike; the few other units it
+// folds together only share a probe chain).
+template <class Unit>
+uint32_t foldedHash(const Unit* text, size_t size) {
+  auto unit = [&](size_t i) { return uint64_t{static_cast<char16_t>(text[i])} | 0x20u; };
+  uint64_t h = size;
+  const size_t head = size < 4 ? size : 4;
+  for (size_t i = 0; i < head; ++i) h = h * 131 + unit(i);
+  for (size_t i = size > head + 4 ? size - 4 : head; i < size; ++i) h = h * 131 + unit(i);
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+template <class Unit>
+bool equalFolded(const std::u16string& name, const Unit* text, size_t size) {
+  if (name.size() != size) return false;
+  // Names are mostly asked for as they are written: the exact units first.
+  size_t k = 0;
+  while (k < size && name[k] == static_cast<char16_t>(text[k])) ++k;
+  for (; k < size; ++k)
+    if (foldAscii(name[k]) != foldAscii(static_cast<char16_t>(text[k]))) return false;
+  return true;
+}
+
+// The names of an instance's properties hashed into an open-addressed
+// table (linear probing, filled in property order, so the first of two
+// equal names is met first).
+class NameIndex {
+ public:
+  // 'nameAt': a property's name by index.
+  template <class NameAt>
+  NameIndex(Uint32 count, NameAt&& nameAt) {
+    size_t room = 16;
+    while (room < 2 * size_t{count}) room *= 2;
+    mask_ = room - 1;
+    slots_.resize(room);
+    for (Uint32 i = 0; i < count; ++i) {
+      const std::u16string& name = nameAt(i);
+      const uint32_t h = foldedHash(name.data(), name.size());
+      size_t at = h & mask_;
+      while (slots_[at].index != 0) at = (at + 1) & mask_;
+      slots_[at] = {h, i + 1};
+    }
+  }
+  template <class Unit, class NameAt>
+  Uint32 find(const Unit* text, size_t size, NameAt&& nameAt) const {
+    const uint32_t h = foldedHash(text, size);
+    for (size_t at = h & mask_; slots_[at].index != 0; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.hash == h && equalFolded(nameAt(slot.index - 1), text, size)) return slot.index - 1;
+    }
+    return CIM_NOT_FOUND;
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    Uint32 index = 0;  // property index + 1; 0: empty
+  };
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
+// A scan costs less than building the table for a small instance, or for
+// one that is read only a few times (a reply read once and dropped).
+constexpr Uint32 kIndexedFrom = 8;
+constexpr uint32_t kIndexAfterLookups = 16;
+
+}  // namespace
+
 struct CIMInstance::Rep : Shared {
+  Rep() = default;
+  // A copy that is about to change starts without the original's table.
+  Rep(const Rep& other) : Shared(other), className(other.className), path(other.path), properties(other.properties) {}
+  Rep& operator=(const Rep&) = delete;
+  ~Rep() { delete index.load(std::memory_order_acquire); }
+
+  template <class Unit>
+  Uint32 find(const Unit* text, size_t size) const {
+    if (properties.size() >= kIndexedFrom) {
+      const NameIndex* table = index.load(std::memory_order_acquire);
+      if (table == nullptr && lookups.fetch_add(1, std::memory_order_relaxed) + 1 >= kIndexAfterLookups)
+        table = publishIndex();
+      if (table != nullptr) return table->find(text, size, [this](Uint32 i) -> const auto& { return nameAt(i); });
+    }
+    for (Uint32 i = 0; i < properties.size(); ++i)
+      if (equalFolded(nameAt(i), text, size)) return i;
+    return CIM_NOT_FOUND;
+  }
+  const std::u16string& nameAt(Uint32 i) const { return properties[i].rep_->name.getString().u16(); }
+  const CIMValue& valueAt(Uint32 i) const { return properties[i].rep_->value; }
+  // Every change of the data drops the table.
+  // (Called with this copy's own data: no reader shares it.)
+  void changed() {
+    if (index.load(std::memory_order_relaxed) != nullptr) delete index.exchange(nullptr, std::memory_order_acq_rel);
+    lookups.store(0, std::memory_order_relaxed);
+  }
+
   CIMName className;
   CIMObjectPath path;
   Array<CIMProperty> properties;
+
+ private:
+  // Readers of a shared instance may race to build the table: one wins.
+  const NameIndex* publishIndex() const {
+    auto* mine = new NameIndex(properties.size(), [this](Uint32 i) -> const auto& { return nameAt(i); });
+    const NameIndex* expected = nullptr;
+    if (index.compare_exchange_strong(expected, mine, std::memory_order_acq_rel)) return mine;
+    delete mine;
+    return expected;
+  }
+  mutable std::atomic<uint32_t> lookups{0};
+  mutable std::atomic<const NameIndex*> index{nullptr};
 };
 
 CIMInstance::CIMInstance() = default;
@@ -161,7 +276,9 @@ const CIMInstance::Rep& CIMInstance::rep() const {
 }
 CIMInstance::Rep& CIMInstance::rep() {
   if (!rep_) uninitialized("instance");
-  return own(rep_);
+  Rep& mine = own(rep_);
+  mine.changed();
+  return mine;
 }
 
 const CIMName& CIMInstance::getClassName() const { return rep().className; }
@@ -172,17 +289,19 @@ void CIMInstance::setPath(CIMObjectPath&& path) { rep().path = std::move(path); 
 CIMInstance& CIMInstance::addProperty(const CIMProperty& property) { return addProperty(CIMProperty(property)); }
 
 CIMInstance& CIMInstance::addProperty(CIMProperty&& property) {
-  if (findProperty(property.getName()) != CIM_NOT_FOUND)
-    throw AlreadyExistsException(property.getName().getString());
-  rep().properties.append(std::move(property));
+  Rep& mine = rep();
+  const std::u16string& name = property.getName().getString().u16();
+  // A plain scan: the table would be dropped again by the append.
+  for (Uint32 i = 0; i < mine.properties.size(); ++i)
+    if (equalFolded(mine.nameAt(i), name.data(), name.size()))
+      throw AlreadyExistsException(property.getName().getString());
+  mine.properties.append(std::move(property));
   return *this;
 }
 
 Uint32 CIMInstance::findProperty(const CIMName& name) const {
-  const Array<CIMProperty>& props = rep().properties;
-  for (Uint32 i = 0; i < props.size(); ++i)
-    if (props[i].getName() == name) return i;
-  return CIM_NOT_FOUND;
+  const std::u16string& text = name.getString().u16();
+  return rep().find(text.data(), text.size());
 }
 
 Uint32 CIMInstance::findProperty(const char* name) const {
@@ -190,21 +309,18 @@ Uint32 CIMInstance::findProperty(const char* name) const {
   size_t size = 0;
   for (; name[size] != '\0'; ++size)
     if (static_cast<unsigned char>(name[size]) >= 0x80) return findProperty(CIMName(name));
-  // An ASCII name: compared as CIMName compares, letter case folded.
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  const Array<CIMProperty>& props = rep().properties;
-  for (Uint32 i = 0; i < props.size(); ++i) {
-    const std::u16string& text = props[i].getName().getString().u16();
-    if (text.size() != size) continue;
-    size_t k = 0;
-    while (k < size && lower(text[k]) == lower(static_cast<char16_t>(name[k]))) ++k;
-    if (k == size) return i;
-  }
-  return CIM_NOT_FOUND;
+  // An ASCII name: its bytes are its UTF-16 units, no name made for it.
+  return rep().find(name, size);
+}
+
+const CIMValue* CIMInstance::findValue(const char* name) const {
+  const Uint32 at = findProperty(name);
+  return at == CIM_NOT_FOUND ? nullptr : &rep().valueAt(at);
 }
 
 CIMProperty CIMInstance::getProperty(Uint32 index) const { return rep().properties[index]; }
 void CIMInstance::removeProperty(Uint32 index) { rep().properties.remove(index); }
 Uint32 CIMInstance::getPropertyCount() const { return rep().properties.size(); }
+void CIMInstance::reserveProperties(Uint32 count) { rep().properties.reserveCapacity(count); }
 
 }  // namespace kvtcim

@@ -330,13 +330,15 @@ CIMValue typedValue(const XmlElement* holder, CIMType type, bool isArray) {
   return v;
 }
 
-CIMType typeAttr(const XmlElement* n, const char* name) {
-  const char* t = attr(n, name);
-  if (!t) return CIMTYPE_STRING;
-  CIMType type;
-  if (!cimTypeFromString(t, type)) unreadable("unknown type " + std::string(t));
-  return type;
+// A type attribute's type: string when there is none.
+CIMType typeOf(const char* type) {
+  if (!type) return CIMTYPE_STRING;
+  CIMType out;
+  if (!cimTypeFromString(type, out)) unreadable("unknown type " + std::string(type));
+  return out;
 }
+
+CIMType typeAttr(const XmlElement* n, const char* name) { return typeOf(attr(n, name)); }
 
 void namespaceOf(const XmlElement* localNamespacePath, std::u16string& out) {
   for (const XmlElement* ns = firstElement(localNamespacePath); ns; ns = nextElement(ns)) {
@@ -413,28 +415,61 @@ CIMObjectPath referenceOf(const XmlElement* valueReference, int depth) {
   return pathOf(inner, depth);
 }
 
+// The attributes of a property element, found in one walk (an element
+// holds each attribute once: the parser refuses a second).
+struct PropertyAttributes {
+  const char* name = nullptr;
+  const char* type = nullptr;
+  const char* classOrigin = nullptr;
+  const char* propagated = nullptr;
+  const char* arraySize = nullptr;
+  const char* referenceClass = nullptr;
+};
+
+PropertyAttributes propertyAttributes(const XmlElement* p) {
+  PropertyAttributes a;
+  for (uint32_t i = 0; i < p->attributeCount; ++i) {
+    const char* name = p->attributes[i].name;
+    const char* value = p->attributes[i].value;
+    const char** slot = nullptr;
+    switch (name[0]) {
+      case 'N': slot = std::strcmp(name, "NAME") == 0 ? &a.name : nullptr; break;
+      case 'T': slot = std::strcmp(name, "TYPE") == 0 ? &a.type : nullptr; break;
+      case 'C': slot = std::strcmp(name, "CLASSORIGIN") == 0 ? &a.classOrigin : nullptr; break;
+      case 'P': slot = std::strcmp(name, "PROPAGATED") == 0 ? &a.propagated : nullptr; break;
+      case 'A': slot = std::strcmp(name, "ARRAYSIZE") == 0 ? &a.arraySize : nullptr; break;
+      case 'R': slot = std::strcmp(name, "REFERENCECLASS") == 0 ? &a.referenceClass : nullptr; break;
+      default: break;
+    }
+    if (slot != nullptr && *slot == nullptr) *slot = value;
+  }
+  return a;
+}
+
 CIMInstance instanceOf(const XmlElement* n) {
   if (!named(n, "INSTANCE")) unreadable("expected INSTANCE, got " + std::string(n ? tagOf(n) : "nothing"));
   CIMInstance inst{CIMName(String(needAttr(n, "CLASSNAME")))};
+  Uint32 count = 0;
+  for (const XmlElement* p = firstElement(n); p; p = nextElement(p)) ++count;
+  inst.reserveProperties(count);
   for (const XmlElement* p = firstElement(n); p; p = nextElement(p)) {
     if (named(p, "QUALIFIER")) continue;
-    CIMName name(String(needAttr(p, "NAME")));
-    const char* origin = attr(p, "CLASSORIGIN");
-    const char* propagated = attr(p, "PROPAGATED");
-    CIMName classOrigin = origin ? CIMName(String(origin)) : CIMName();
-    bool isPropagated = propagated && String::equalNoCase(String(propagated), "true");
+    const PropertyAttributes a = propertyAttributes(p);
+    if (!a.name) unreadable(std::string(tagOf(p)) + " without NAME");
+    CIMName name(String(a.name));
+    CIMName classOrigin = a.classOrigin ? CIMName(String(a.classOrigin)) : CIMName();
+    bool isPropagated = a.propagated && String::equalNoCase(String(a.propagated), "true");
     if (named(p, "PROPERTY")) {
-      inst.addProperty(CIMProperty(std::move(name), typedValue(p, typeAttr(p, "TYPE"), false), 0, CIMName(),
+      inst.addProperty(CIMProperty(std::move(name), typedValue(p, typeOf(a.type), false), 0, CIMName(),
                                    std::move(classOrigin), isPropagated));
     } else if (named(p, "PROPERTY.ARRAY")) {
-      const char* size = attr(p, "ARRAYSIZE");
-      inst.addProperty(CIMProperty(std::move(name), typedValue(p, typeAttr(p, "TYPE"), true),
-                                   size ? integer<Uint32>(size) : 0, CIMName(), std::move(classOrigin), isPropagated));
-    } else if (named(p, "PROPERTY.REFERENCE")) {
-      const char* refClass = attr(p, "REFERENCECLASS");
-      inst.addProperty(CIMProperty(std::move(name), typedValue(p, CIMTYPE_REFERENCE, false), 0,
-                                   refClass ? CIMName(String(refClass)) : CIMName(), std::move(classOrigin),
+      inst.addProperty(CIMProperty(std::move(name), typedValue(p, typeOf(a.type), true),
+                                   a.arraySize ? integer<Uint32>(a.arraySize) : 0, CIMName(), std::move(classOrigin),
                                    isPropagated));
+    } else if (named(p, "PROPERTY.REFERENCE")) {
+      inst.addProperty(CIMProperty(std::move(name), typedValue(p, CIMTYPE_REFERENCE, false), 0,
+                                   a.referenceClass ? CIMName(String(a.referenceClass)) : CIMName(),
+                                   std::move(classOrigin), isPropagated));
     } else {
       unreadable("INSTANCE holds " + std::string(tagOf(p)));
     }
@@ -489,10 +524,14 @@ ReplyXml::ReplyXml(const std::string& body, uint32_t depthLimit) : tree_(std::ma
   if (!ctxt) unreadable("no parser");
   Tree& t = *tree_;
   t.parser = ctxt;
-  // Sized from the reply, so that the tree seldom grows while it is read.
+  // Sized from the reply, so that the tree seldom grows while it is read:
+  // an element has a start and an end tag (or one empty-element tag), and
+  // seldom more than one attribute. A tree that grows moves every element
+  // read so far.
+  const size_t tags = static_cast<size_t>(std::count(body.begin(), body.end(), '<'));
   t.texts.reserve(body.size() / 2);
-  t.elements.reserve(body.size() / 64);
-  t.attributes.reserve(body.size() / 64);
+  t.elements.reserve(tags / 2 + 16);
+  t.attributes.reserve(tags / 2 + 16);
   ctxt->_private = &t;
   // The elements go into the tree as they are read: no document is built.
   ctxt->sax->startElementNs = &startElement;

@@ -1,6 +1,10 @@
 // The value classes on their own: names, paths, instances, typed values.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "cimclient/Cim.h"
 
 using namespace kvtcim;
@@ -67,6 +71,53 @@ TEST(CimValues, InstanceIsAValueWithADeepClone) {
   CIMInstance none;
   EXPECT_THROW(none.getClassName(), UninitializedObjectException);
   EXPECT_THROW(CIMInstance{CIMObject()}, DynamicCastFailedException);
+}
+
+// Lookups of an instance read many times go through a table of its names:
+// every name in any case, the names the table folds together but that are
+// not equal, and every change of the instance, on it and on a copy that
+// shares its data.
+TEST(CimValues, LookupsOfAnInstanceReadOftenFindEachName) {
+  CIMInstance data("VIVOVUZ_PGData");
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) names.push_back("PriorityGroup" + std::to_string(i));
+  names.push_back("Key@");  // '@' and '`' differ only in bit 5
+  for (size_t i = 0; i < names.size(); ++i)
+    data.addProperty(CIMProperty(CIMName(names[i].c_str()), CIMValue(Uint32(static_cast<Uint32>(i)))));
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const CIMInstance shared = data;
+  for (int round = 0; round < 40; ++round) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(shared.findProperty(names[i].c_str()), i) << names[i] << " round " << round;
+      ASSERT_EQ(shared.findProperty(lower(names[i]).c_str()), i) << names[i] << " round " << round;
+      ASSERT_EQ(shared.findProperty(CIMName(names[i].c_str())), i) << names[i] << " round " << round;
+    }
+    ASSERT_EQ(shared.findProperty("Key`"), CIM_NOT_FOUND);
+    ASSERT_EQ(shared.findProperty("PriorityGroup"), CIM_NOT_FOUND);
+    ASSERT_EQ(shared.findProperty("PriorityGroup24"), CIM_NOT_FOUND);
+  }
+  const CIMValue* value = shared.findValue("prioritygroup7");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*value, CIMValue(Uint32(7)));
+  EXPECT_EQ(shared.findValue("Missing"), nullptr);
+
+  // The copy that changes takes its own data; both answer for their own.
+  data.removeProperty(0);
+  data.addProperty(CIMProperty("Added", CIMValue(Uint32(99))));
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_EQ(data.findProperty("PriorityGroup0"), CIM_NOT_FOUND);
+    ASSERT_EQ(data.findProperty("PriorityGroup1"), 0u);
+    ASSERT_EQ(data.findProperty("Added"), names.size() - 1);
+    ASSERT_EQ(shared.findProperty("PriorityGroup0"), 0u);
+    ASSERT_EQ(shared.findProperty("Added"), CIM_NOT_FOUND);
+  }
+  // A change of an instance no other copy holds: its lookups see it at once.
+  data.removeProperty(data.findProperty("Added"));
+  EXPECT_EQ(data.findProperty("Added"), CIM_NOT_FOUND);
+  EXPECT_EQ(data.findProperty("Key@"), names.size() - 2);
 }
 
 TEST(CimValues, TypedReadsRefuseOtherTypes) {

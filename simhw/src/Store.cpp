@@ -136,14 +136,6 @@ std::shared_ptr<const json> parse(const std::string& bytes) {
   return std::make_shared<const json>(std::move(j));  // discarded when not JSON
 }
 
-json parseFile(const std::string& file) {
-  std::string bytes;
-  FileStamp stamp;
-  if (readFile(file, nullptr, bytes, stamp) != ReadResult::kRead) return nullptr;
-  return *parse(bytes);
-}
-
-
 // ---- what this process knows of the root's files ------------------------
 
 // The changes a folder watch reports: a file replaced (rename), written and
@@ -357,11 +349,12 @@ void replaceWith(const fs::path& tmp, const fs::path& file) {
 
 // A file that could not be written whole (a full disk) leaves the old one
 // in place rather than replacing it with a cut one.
-void writeFile(const fs::path& file, const json& value) {
+// Returns the text written, empty when the file could not be written.
+std::string writeFile(const fs::path& file, const json& value) {
   const fs::path tmp = file.string() + ".tmp";
-  const std::string text = value.dump(1) + "\n";
+  std::string text = value.dump(1) + "\n";
   const int fd = openCreating(tmp, O_WRONLY | O_TRUNC);
-  if (fd < 0) return;
+  if (fd < 0) return {};
   ::fchmod(fd, 0600);  // a temporary file an older writer left keeps its mode otherwise
   bool written = true;
   for (size_t done = 0; done < text.size() && written;) {
@@ -372,10 +365,12 @@ void writeFile(const fs::path& file, const json& value) {
   }
   written = ::close(fd) == 0 && written;
   std::error_code ec;
-  if (written)
+  if (written) {
     replaceWith(tmp, file);
-  else
-    fs::remove(tmp, ec);
+    return text;
+  }
+  fs::remove(tmp, ec);
+  return {};
 }
 
 }  // namespace
@@ -608,11 +603,57 @@ std::shared_ptr<const json> readShared(const std::string& file) {
 
 json readJson(const std::string& file) { return *readShared(file); }
 
+namespace {
+// The text each file had when this process last updated it, and its value:
+// most updates (a mailbox command on a controller's state) only read, and
+// a file that still holds those bytes is copied from the value instead of
+// parsed again. Compared byte for byte, so a change by anyone is seen.
+struct Updated {
+  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const json> value;
+};
+std::mutex gUpdatedMu;
+std::unordered_map<std::string, Updated> gUpdated;
+
+Updated lastUpdate(const std::string& file) {
+  std::lock_guard<std::mutex> lock(gUpdatedMu);
+  auto it = gUpdated.find(file);
+  return it == gUpdated.end() ? Updated{} : it->second;
+}
+void rememberUpdate(const std::string& file, std::string bytes, std::shared_ptr<const json> value) {
+  std::lock_guard<std::mutex> lock(gUpdatedMu);
+  gUpdated[file] = Updated{std::make_shared<const std::string>(std::move(bytes)), std::move(value)};
+}
+}  // namespace
+
 bool updateJson(const std::string& file, const std::function<bool(json&)>& fn) {
   FileLock lock(file);
-  json value = parseFile(file);
+  const Updated last = lastUpdate(file);
+  std::string bytes;
+  FileStamp stamp;
+  json value;  // null when the file cannot be read
+  switch (readFile(file, last.bytes.get(), bytes, stamp)) {
+    case ReadResult::kSame:
+      value = *last.value;
+      break;
+    case ReadResult::kRead: {
+      std::shared_ptr<const json> parsed = parse(bytes);
+      value = *parsed;
+      rememberUpdate(file, std::move(bytes), std::move(parsed));
+      break;
+    }
+    case ReadResult::kFailed:
+      break;
+  }
   if (!fn(value)) return false;
-  writeFile(file, value);
+  // Kept as the text's own parse (not the value written), so that a later
+  // update sees exactly what parsing the file gives (a signed number reads
+  // back unsigned, for one).
+  std::string text = writeFile(file, value);
+  if (!text.empty()) {
+    std::shared_ptr<const json> parsed = parse(text);
+    rememberUpdate(file, std::move(text), std::move(parsed));
+  }
   wroteHere(file);
   return true;
 }

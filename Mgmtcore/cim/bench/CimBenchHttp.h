@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,10 +166,28 @@ struct BodiesBench {
   Call call_;
 };
 
-// Both sides of a BodiesBench in alternating blocks of 'block' calls.
+// The calling thread's CPU time in microseconds.
+inline double threadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Both sides of a BodiesBench in alternating blocks of 'block' calls;
+// method_cpu_us: the mean CPU time of the method's own thread per call
+// (the client's work alone, which a loaded machine disturbs least).
 inline void RunBodies(benchmark::State& state, BodiesBench& b, int block = 4) {
-  RunAlternating(state, b.ok, block, [&] { return b.bare(); }, [&] { return b.call(); });
+  double cpuUs = 0;
+  int calls = 0;
+  RunAlternating(state, b.ok, block, [&] { return b.bare(); }, [&] {
+    const double start = threadCpuUs();
+    const bool done = b.call();
+    cpuUs += threadCpuUs() - start;
+    ++calls;
+    return done;
+  });
   state.counters["requests"] = static_cast<double>(b.requests.size());
+  state.counters["method_cpu_us"] = calls > 0 ? cpuUs / calls : 0;
 }
 
 }  // namespace kvtbench

@@ -2,6 +2,7 @@
 // iSNS switch and the DHCP search for servers), the ARP table and the
 // IPv4 route table.
 #include <cstring>
+#include <optional>
 
 #include "cna/iscsi/IscsiCommon.h"
 #include "cna/iscsi/IscsiOperations.h"
@@ -46,6 +47,36 @@ struct Table {
   uint32_t count = 0;
   Entry entries[Max] = {};
 };
+
+using ArpTable = Table<mal::MalArpEntry, kMaxArpEntries>;
+using RouteTable = Table<mal::MalRouteEntry, kMaxRoutes>;
+
+uint32_t ReadArp(const char* prefix, uint32_t physical, ArpTable* t) {
+  const uint32_t s = mal::MAL_GetArpTable(physical, &t->count, t->entries);
+  if (s != 0) CRM_Trace("%s: MAL_GetArpTable returned:  %u", prefix, s);
+  return s;
+}
+
+uint32_t ReadRoutes(const char* prefix, uint32_t physical, RouteTable* t) {
+  const uint32_t s = mal::MAL_GetRouteTable(physical, &t->count, t->entries);
+  if (s != 0) CRM_Trace("%s: MAL_GetRouteTable returned:  %u", prefix, s);
+  return s;
+}
+
+// Deletes the first row 'matches' picks, by its tag, and gives the delete's
+// status (its failure traced); nothing when no row matches.
+template <typename Entry, uint32_t Max, typename Matches>
+std::optional<uint32_t> DeleteFirstMatch(const char* prefix, const char* deleteName,
+                                         uint32_t (*remove)(uint32_t, uint32_t), uint32_t physical,
+                                         const Table<Entry, Max>& t, Matches matches) {
+  for (uint32_t i = 0; i < t.count; ++i) {
+    if (!matches(t.entries[i])) continue;
+    const uint32_t s = remove(physical, static_cast<uint32_t>(t.entries[i].tag));
+    if (s != 0) CRM_Trace("%s: %s() returned %u", prefix, deleteName, s);
+    return s;
+  }
+  return std::nullopt;
+}
 
 bool TooSmall(RM_ListHead* list, uint32_t count, const char* prefix, const char* capacity, const char* needed) {
   if (list->num_entries >= count) {
@@ -174,11 +205,8 @@ uint32_t CRM_Ini_GetARPTable(const uint8_t* wwn, RM_ListHead* list) {
   list->max_entries = kMaxArpEntries;
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
-  Table<mal::MalArpEntry, kMaxArpEntries> t;
-  if (uint32_t s = mal::MAL_GetArpTable(tags.physical, &t.count, t.entries)) {
-    CRM_Trace("%s: MAL_GetArpTable returned:  %u", kPrefix, s);
-    return s;
-  }
+  ArpTable t;
+  if (uint32_t s = ReadArp(kPrefix, tags.physical, &t)) return s;
   if (TooSmall(list, t.count, kPrefix, "pARPTable->num_entries", "arpTableEntries")) return kMoreData;
   RM_Ini_ARPEntry* entries = ListEntries<RM_Ini_ARPEntry>(list);
   for (uint32_t i = 0; i < t.count; ++i) {
@@ -208,21 +236,15 @@ uint32_t CRM_Ini_DeleteARPTableEntry(const uint8_t* wwn, const RM_Ini_ARPEntry* 
   static constexpr const char* kPrefix = "CRM_Ini_DeleteARPTableEntry()";
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
-  Table<mal::MalArpEntry, kMaxArpEntries> t;
-  if (uint32_t s = mal::MAL_GetArpTable(tags.physical, &t.count, t.entries)) {
-    CRM_Trace("%s: MAL_GetArpTable returned:  %u", kPrefix, s);
-    return s;
-  }
-  for (uint32_t i = 0; i < t.count; ++i) {
-    if (std::memcmp(t.entries[i].IPAddress, entry->Address.address, 4) != 0 ||
-        std::memcmp(t.entries[i].MACAddress, entry->MACAddress, 6) != 0)
-      continue;
-    if (uint32_t s = mal::MAL_DeleteArpTableEntry(tags.physical, static_cast<uint32_t>(t.entries[i].tag))) {
-      CRM_Trace("%s: MAL_DeleteArpTableEntry() returned %u", kPrefix, s);
-      return s;
-    }
-    return kOk;
-  }
+  ArpTable t;
+  if (uint32_t s = ReadArp(kPrefix, tags.physical, &t)) return s;
+  const std::optional<uint32_t> deleted =
+      DeleteFirstMatch(kPrefix, "MAL_DeleteArpTableEntry", mal::MAL_DeleteArpTableEntry, tags.physical, t,
+                       [&](const mal::MalArpEntry& e) {
+                         return std::memcmp(e.IPAddress, entry->Address.address, 4) == 0 &&
+                                std::memcmp(e.MACAddress, entry->MACAddress, 6) == 0;
+                       });
+  if (deleted) return *deleted;
   const uint8_t* a = entry->Address.address;
   const uint8_t* m = entry->MACAddress;
   CRM_Trace("%s: ARP table entry does not exist: IP %d.%d.%d.%d, MAC %02x-%02x-%02x-%02x-%02x-%02x", kPrefix, a[0],
@@ -235,11 +257,8 @@ uint32_t CRM_Ini_GetRouteTable(const uint8_t* wwn, RM_ListHead* list) {
   list->max_entries = kMaxRoutes;
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
-  Table<mal::MalRouteEntry, kMaxRoutes> t;
-  if (uint32_t s = mal::MAL_GetRouteTable(tags.physical, &t.count, t.entries)) {
-    CRM_Trace("%s: MAL_GetRouteTable returned:  %u", kPrefix, s);
-    return s;
-  }
+  RouteTable t;
+  if (uint32_t s = ReadRoutes(kPrefix, tags.physical, &t)) return s;
   if (TooSmall(list, t.count, kPrefix, "pRouteTable->num_entries", "routeTableEntries")) return kMoreData;
   RM_Ini_RouteEntry* entries = ListEntries<RM_Ini_RouteEntry>(list);
   for (uint32_t i = 0; i < t.count; ++i) {
@@ -270,22 +289,15 @@ uint32_t CRM_Ini_DeleteRouteTableEntry(const uint8_t* wwn, const RM_Ini_RouteEnt
   static constexpr const char* kPrefix = "CRM_Ini_DeleteRouteTableEntry()";
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
-  Table<mal::MalRouteEntry, kMaxRoutes> t;
-  if (uint32_t s = mal::MAL_GetRouteTable(tags.physical, &t.count, t.entries)) {
-    CRM_Trace("%s: MAL_GetRouteTable returned:  %u", kPrefix, s);
-    return s;
-  }
-  for (uint32_t i = 0; i < t.count; ++i) {
-    const mal::MalRouteEntry& e = t.entries[i];
-    if (std::memcmp(e.Destination, entry->Destination, 4) != 0 || std::memcmp(e.SubnetMask, entry->SubnetMask, 4) != 0 ||
-        std::memcmp(e.Gateway, entry->Gateway, 4) != 0)
-      continue;
-    if (uint32_t s = mal::MAL_DeleteRouteTableEntry(tags.physical, static_cast<uint32_t>(e.tag))) {
-      CRM_Trace("%s: MAL_DeleteRouteTableEntry() returned %u", kPrefix, s);
-      return s;
-    }
-    return kOk;
-  }
+  RouteTable t;
+  if (uint32_t s = ReadRoutes(kPrefix, tags.physical, &t)) return s;
+  const std::optional<uint32_t> deleted = DeleteFirstMatch(
+      kPrefix, "MAL_DeleteRouteTableEntry", mal::MAL_DeleteRouteTableEntry, tags.physical, t,
+      [&](const mal::MalRouteEntry& e) {
+        return std::memcmp(e.Destination, entry->Destination, 4) == 0 &&
+               std::memcmp(e.SubnetMask, entry->SubnetMask, 4) == 0 && std::memcmp(e.Gateway, entry->Gateway, 4) == 0;
+      });
+  if (deleted) return *deleted;
   const uint8_t* d = entry->Destination;
   const uint8_t* m = entry->SubnetMask;
   const uint8_t* g = entry->Gateway;

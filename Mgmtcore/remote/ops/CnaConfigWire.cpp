@@ -183,45 +183,42 @@ namespace {
 
 constexpr std::initializer_list<uint32_t> kListHeaderWords = {0, 4, 8};
 constexpr uint32_t kListEntriesAt = 12;
-constexpr uint32_t kProfileNameAt = 4, kProfileNameBytes = 64;
-constexpr uint32_t kProfileFlagsAt = 68, kProfileFlagBits = 0x3;
-constexpr uint32_t kLinkNameAt = 4, kLinkNameBytes = 32;
 
-void CopyProfileList(WordMove move, uint8_t* to, const uint8_t* from, uint32_t entries) {
-  Words(move, to, from, kListHeaderWords);
-  for (uint32_t i = 0; i < std::min(entries, kMaxProfiles); ++i) {
-    const uint32_t at = kListEntriesAt + i * kProfileEntryBytes;
-    move(to, from, at);
-    Text(to + at + kProfileNameAt, from + at + kProfileNameAt, kProfileNameBytes);
-    FlagBits(to, from, at + kProfileFlagsAt, kProfileFlagBits);
-  }
-}
+// A list of named entries: per entry its first word, its name at 4 and, in
+// a profile, the bits 'flagBits' of the flag word at 'flagsAt'.
+struct NamedList {
+  uint32_t maxEntries, entryBytes, nameBytes, flagsAt, flagBits;
+};
+constexpr uint32_t kEntryNameAt = 4;
+constexpr NamedList kProfileList{kMaxProfiles, kProfileEntryBytes, 64, 68, 0x3};
+constexpr NamedList kLinkConfigList{kMaxLinkConfigs, kLinkConfigEntryBytes, 32, 0, 0};
 
-void CopyLinkConfigList(WordMove move, uint8_t* to, const uint8_t* from, uint32_t entries) {
+void CopyNamedList(const NamedList& form, WordMove move, uint8_t* to, const uint8_t* from, uint32_t entries) {
   Words(move, to, from, kListHeaderWords);
-  for (uint32_t i = 0; i < std::min(entries, kMaxLinkConfigs); ++i) {
-    const uint32_t at = kListEntriesAt + i * kLinkConfigEntryBytes;
+  for (uint32_t i = 0; i < std::min(entries, form.maxEntries); ++i) {
+    const uint32_t at = kListEntriesAt + i * form.entryBytes;
     move(to, from, at);
-    Text(to + at + kLinkNameAt, from + at + kLinkNameAt, kLinkNameBytes);
+    Text(to + at + kEntryNameAt, from + at + kEntryNameAt, form.nameBytes);
+    if (form.flagBits != 0) FlagBits(to, from, at + form.flagsAt, form.flagBits);
   }
 }
 
 }  // namespace
 
 void PutProfileList(uint8_t* wire, const uint8_t* record, uint32_t entries) {
-  CopyProfileList(ToWire, wire, record, entries);
+  CopyNamedList(kProfileList, ToWire, wire, record, entries);
 }
 
 void TakeProfileList(uint8_t* record, const uint8_t* wire, uint32_t entries) {
-  CopyProfileList(FromWire, record, wire, entries);
+  CopyNamedList(kProfileList, FromWire, record, wire, entries);
 }
 
 void PutLinkConfigList(uint8_t* wire, const uint8_t* record, uint32_t entries) {
-  CopyLinkConfigList(ToWire, wire, record, entries);
+  CopyNamedList(kLinkConfigList, ToWire, wire, record, entries);
 }
 
 void TakeLinkConfigList(uint8_t* record, const uint8_t* wire, uint32_t entries) {
-  CopyLinkConfigList(FromWire, record, wire, entries);
+  CopyNamedList(kLinkConfigList, FromWire, record, wire, entries);
 }
 
 }  // namespace remote::wire::cna

@@ -132,9 +132,24 @@ class CliFuzz : public PortcmdLab {
 
 bool sensible(int code) { return code >= -1 && code <= 0xFFFF; }
 
-TEST_F(CliFuzz, EveryCommandWithArgumentsOfAnyShape) {
+// The runs of a test are drawn in one sequence (fixed seed) and cut into
+// shards, which ctest runs side by side: a shard draws the runs before its
+// own without running them, so every run is the one the whole sequence
+// makes, however many shards there are.
+constexpr int kShards = 4;
+
+class CliFuzzShard : public CliFuzz, public testing::WithParamInterface<int> {
+ protected:
+  // The shard's runs of 'runs' are [first(runs), end(runs)).
+  int first(int runs) const { return GetParam() * runs / kShards; }
+  int end(int runs) const { return (GetParam() + 1) * runs / kShards; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliFuzzShard, testing::Range(0, kShards));
+
+TEST_P(CliFuzzShard, EveryCommandWithArgumentsOfAnyShape) {
   constexpr int kRuns = 2500;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < end(kRuns); ++i) {
     const portcmd::CommandEntry& row = *rows_[random_() % rows_.size()];
     if (std::string_view(row.name) == "shell") continue;  // the shell reads scripts below
     std::vector<std::string> args = target();
@@ -151,6 +166,7 @@ TEST_F(CliFuzz, EveryCommandWithArgumentsOfAnyShape) {
       if (a == 0) firstBad = bad;
       anyBad |= bad;
     }
+    if (i < first(kRuns)) continue;  // another shard's
     const RunResult r = run(args);
     std::string line;
     for (const std::string& a : args) line += (a.size() > 40 ? a.substr(0, 40) + "..." : a) + " ";
@@ -166,8 +182,9 @@ TEST_F(CliFuzz, EveryCommandWithArgumentsOfAnyShape) {
 
 // Shell scripts: commands of the table, long lines (longer than the
 // shell's line), quotes of every balance, blank and whitespace lines.
-TEST_F(CliFuzz, ShellScriptsOfAnyShape) {
-  for (int script = 0; script < 60; ++script) {
+TEST_P(CliFuzzShard, ShellScriptsOfAnyShape) {
+  constexpr int kScripts = 60;
+  for (int script = 0; script < end(kScripts); ++script) {
     std::string input;
     const int lines = 1 + static_cast<int>(random_() % 12);
     for (int l = 0; l < lines; ++l) {
@@ -199,6 +216,7 @@ TEST_F(CliFuzz, ShellScriptsOfAnyShape) {
       input += "\n";
     }
     if (random_() % 2) input += "exit\n";
+    if (script < first(kScripts)) continue;  // another shard's
     const RunResult r = run({"shell"}, input);
     ASSERT_TRUE(sensible(r.code)) << r.code;
   }

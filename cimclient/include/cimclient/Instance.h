@@ -46,6 +46,7 @@ class KVTCIM_API CIMProperty {
   ~CIMProperty();
 
  private:
+  friend class CIMInstance;  // reads its properties' names in place
   struct Rep;
   const Rep& rep() const;
   Rep& rep();  // its own data first when shared
@@ -77,10 +78,15 @@ class KVTCIM_API CIMInstance {
   // Index of the property named so (any case), CIM_NOT_FOUND when absent.
   Uint32 findProperty(const CIMName& name) const;
   Uint32 findProperty(const char* name) const;  // UTF-8; no name made for it
+  // The value of the property named so (any case), in place: valid while
+  // this instance is unchanged; null when absent.
+  const CIMValue* findValue(const char* name) const;
   // IndexOutOfBoundsException for an index past the end.
   CIMProperty getProperty(Uint32 index) const;
   void removeProperty(Uint32 index);
   Uint32 getPropertyCount() const;
+  // Room for this many properties (a reader that knows how many follow).
+  void reserveProperties(Uint32 count);
   CIMInstance clone() const { return *this; }
 
   CIMInstance(const CIMInstance& other);
@@ -112,6 +118,7 @@ class KVTCIM_API CIMObject {
   void setPath(const CIMObjectPath& path) { instance_.setPath(path); }
   Uint32 findProperty(const CIMName& name) const { return instance_.findProperty(name); }
   Uint32 findProperty(const char* name) const { return instance_.findProperty(name); }
+  const CIMValue* findValue(const char* name) const { return instance_.findValue(name); }
   CIMProperty getProperty(Uint32 index) const { return instance_.getProperty(index); }
   Uint32 getPropertyCount() const { return instance_.getPropertyCount(); }
   CIMObject clone() const { return *this; }

@@ -209,6 +209,25 @@ std::optional<int32_t> ReadVports(RM_HostAddr host, const HBA_WWN& port, uint32_
   });
 }
 
+// The lines of a failed list read of 'command': the allocation line, the
+// missing support of the host for 'listing', or the library's error and
+// "Unable to list <unable>!". False when the read succeeded.
+bool ReportFailedListRead(const std::optional<int32_t>& read, const char* command, const char* listing,
+                          const char* unable) {
+  if (!read) {
+    Out("\nERROR: %s: Unable to allocate buffer\n", command);
+    return true;
+  }
+  if (*read == 0) return false;
+  if (*read == kNoVportSupport) {
+    Out("\nPORTCMD does not support listing %s on this host.\n", listing);
+  } else {
+    PrintRmError(*read);
+    Out("Unable to list %s!\n", unable);
+  }
+  return true;
+}
+
 // The entries the list holds (never past its room).
 std::vector<RM_VirtualPortEntry> VportEntries(const std::vector<uint8_t>& list) {
   const uint32_t held = static_cast<uint32_t>((list.size() - kVportListHeader) / sizeof(RM_VirtualPortEntry));
@@ -348,19 +367,7 @@ int32_t ListVports(CommandArgs& args) {
   if (!ParsePhysicalPort(args.args[0], &physical)) return kBadPhysicalPort;
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVports(host, physical, 1, list);
-  if (!read) {
-    Out("\nERROR: PORTCMD_ListVPorts: Unable to allocate buffer\n");
-    return 1;
-  }
-  if (*read != 0) {
-    if (*read == kNoVportSupport) {
-      Out("\nPORTCMD does not support listing virtual ports on this host.\n");
-    } else {
-      PrintRmError(*read);
-      Out("Unable to list virtual ports!\n");
-    }
-    return 1;
-  }
+  if (ReportFailedListRead(read, "PORTCMD_ListVPorts", "virtual ports", "virtual ports")) return 1;
   PrintVportTable(host, physical, VportEntries(list), kPortHeadings);
   return 0;
 }
@@ -477,19 +484,7 @@ int32_t VportTargets(CommandArgs& args) {
       ReadReportedList(list, kTargetListHeader, sizeof(RM_TargetMappingEntry), 1, {7}, [&](uint8_t* l) {
         return static_cast<int32_t>(RMCALL(RM_VPListTargets)(host, physical, virtualPort, l));
       });
-  if (!read) {
-    Out("\nERROR: PORTCMD_VportTargets: Unable to allocate buffer\n");
-    return 1;
-  }
-  if (*read != 0) {
-    if (*read == kNoVportSupport) {
-      Out("\nPORTCMD does not support listing virtual port targets on this host.\n");
-    } else {
-      PrintRmError(*read);
-      Out("Unable to list virtual port's targets!\n");
-    }
-    return 1;
-  }
+  if (ReportFailedListRead(read, "PORTCMD_VportTargets", "virtual port targets", "virtual port's targets")) return 1;
   const uint32_t held = static_cast<uint32_t>((list.size() - kTargetListHeader) / sizeof(RM_TargetMappingEntry));
   const uint32_t count = std::min(plat::LoadU32(list.data(), 0), held);
   Out("%d Target%s Found on Virtual Port ", static_cast<int>(count), count == 1 ? "" : "s");

@@ -313,6 +313,17 @@ TEST_F(VportTest, TargetsOfAVirtualPort) {
   lunless.replace(lunless.find("%s"), 2, "");
   EXPECT_EQ(r.out.substr(r.out.size() - lunless.size()), lunless);
 
+  // A host without virtual port support, and another failure of the list.
+  lib().answers["RM_VPListTargets"] = 128;
+  r = run({"vporttargets", kPortText, kVportText});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, head + "\nPORTCMD does not support listing virtual port targets on this host.\n");
+  lib().answers["RM_VPListTargets"] = 9;
+  r = run({"vporttargets", kPortText, kVportText});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, head + "\nERROR: <9>: Target Mode\nUnable to list virtual port's targets!\n");
+  lib().answers.erase("RM_VPListTargets");
+
   r = run({"vporttargets", kPortText, "10 00"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "PORTCMD_VportTargets: Invalid Virtual WWPN\n" + std::string(kValidFormats));

@@ -667,6 +667,8 @@ KVT_EXPORT RM_STATUS RM_VPListTargets(RM_HostAddr host, HBA_WWN wwn, HBA_WWN, vo
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);
   if (!port) return status;
+  // A status set for the call answers it (the call is not recorded).
+  if (auto it = S().answers.find("RM_VPListTargets"); it != S().answers.end()) return it->second;
   if (port->listsReportMore != 0) return ReportMore(port->listsReportMore, list);
   return PutTargets(port->vportTargets, list, sizeof(RM_TargetMappingEntry), offsetof(RM_TargetMappingEntry, FcpId));
 }

@@ -43,8 +43,11 @@ TEST_P(CimOperations, EnumerateThePortsOfTheLab) {
     const simhw::Function& f = lab_.adapters[0].ports[i].functions[0];
     EXPECT_EQ(ports[i].getClassName(), CIMName("REDIVU_FCPort"));
     EXPECT_EQ(prop(ports[i], "DeviceID"), cimsim::wwnHex(f.fc.wwpn));
+    // The serials, the node WWN and the IEEE address (the WWPN's last six
+    // bytes).
     EXPECT_EQ(prop(ports[i], "OtherIdentifyingInfo"), lab_.adapters[0].serial + "," + lab_.adapters[0].serial + "," +
-                                                          lab_.adapters[0].serial + "," + cimsim::wwnHex(f.fc.wwnn));
+                                                          lab_.adapters[0].serial + "," + cimsim::wwnHex(f.fc.wwnn) +
+                                                          "," + cimsim::wwnHex(f.fc.wwpn).substr(4));
     EXPECT_EQ(prop(ports[i], "Speed"), "16000000000");
     Uint64 speed = 0;
     ports[i].getProperty(ports[i].findProperty("speed")).getValue().get(speed);

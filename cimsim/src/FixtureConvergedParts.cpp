@@ -318,9 +318,13 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
     const std::string cls = i.value("class", "");
     json& props = i["properties"];
     if (cls == "REDIVU_FCPort") props["FECState"] = u8(0);
-    // The feature list of the provider whose service the port's class names.
-    if (cls == "REDIVU_FCPort" || cls == "VIVOVUZ_FCPort" || cls == "VIVOVUZ_EthernetPort")
-      props["HBAFeatures"] = features(cls == "REDIVU_FCPort");
+    // The feature list of the provider whose service the port's class
+    // names, or the one the host gave the port.
+    if (cls == "REDIVU_FCPort" || cls == "VIVOVUZ_FCPort" || cls == "VIVOVUZ_EthernetPort") {
+      const auto list = p.featureLists.find(props.value("DeviceID", ""));
+      props["HBAFeatures"] =
+          list != p.featureLists.end() ? json{{"uint8[]", list->second}} : features(cls == "REDIVU_FCPort");
+    }
     if (cls == "VIVOVUZ_PortController") {
       props["ConfiguredPortSpeed"] = "10Gb";
       props["DACCableLength"] = u32(0);

@@ -247,7 +247,10 @@ void appendFcPort(json& instances, const simhw::Adapter& a, const simhw::Port& p
                    {"VersionString", a.firmwareVersion},
                    {"SLI3FirmwareVersion", a.firmwareVersion},
                    {"DetailedStatus", u16(0)},
-                   {"SPFirmwareName", "SP"},
+                   // An SLI-4 board's processors run the firmware's own
+                   // images, named by its version.
+                   {"SPFirmwareName", a.firmwareVersion},
+                   {"ULPFirmwareName", a.firmwareVersion},
                    {"SPFirmwareVersion", a.firmwareVersion},
                    {"OptROMVersion", a.optionRomVersion},
                    {"IdentityInfoType", strings({"BootCodeVersion"})},

@@ -82,8 +82,20 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
       p["NumberOfDiscoveredPorts"] =
           u32(f->fc.linkUp ? static_cast<uint32_t>(f->fc.targets.size() + f->fc.nvme.size()) : 0);
       if (f->fc.fabric.present) p["FabricName"] = wwnHex(f->fc.fabric.name);
-      p["ConfigSpeed"] = "Auto";
-      p["FunctionalPortSpeed"] = std::to_string(f->fc.speedGb) + " Gb";
+      // A configured speed only where the firmware keeps one (the driver's
+      // link-speed parameter is no configured port speed).
+      p["ConfigSpeed"] = "Not Available";
+      for (const simhw::Adapter& a : lab.adapters)
+        for (const simhw::Port& port : a.ports)
+          for (const simhw::Function& g : port.functions)
+            if (&g == f && a.firmwareLinkSpeed) p["ConfigSpeed"] = "Auto Detect";
+      // The function's link as the host's library writes it.
+      const std::string speed = std::to_string(f->fc.speedGb) + " Gbit/sec";
+      p["FunctionalPortSpeed"] = speed;
+      if (cls == "VIVOVUZ_FCPort") {
+        p["DetailedStatus"] = u16(f->fc.linkUp ? 2 : 6);
+        p["FunctionalQosBandwidth"] = speed;
+      }
     } else if (cls == "VIVOVUZ_EthernetPort" && p.value("Description", "") == "NIC function") {
       p["OperationalStatus"] = {{"uint16[]", {2}}};
       p["SupportedMaximumTransmissionUnit"] = u64(9000);

@@ -189,6 +189,15 @@ json cimClasses() {
   return c;
 }
 
+namespace {
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
 json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
   json instances = json::array();
   auto add = [&](const std::string& cls, json props, const std::string& id = "") {
@@ -228,11 +237,23 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
           for (const simhw::Function& f : port.functions)
             if (f.kind == simhw::FunctionKind::Fcoe && first->kind != simhw::FunctionKind::Fcoe) first = &f;
     std::string driver = converged ? "gnfcoe" : first->driver;
-    add(identityClass, {{"InstanceID", std::string(converged ? "VIVOVUZ:FCoE: Driver " : "REDIVU:HBA: Driver ") + driver},
-                        {"ElementName", driver + " v" + first->driverVersion},
-                        {"VersionString", first->driverVersion},
-                        {"IdentityInfoType", strings({"KORVAT:GNFC_DRIVER_TYPE"})},
-                        {"IdentityInfoValue", strings({std::to_string(p.driverType)})}});
+    auto driverIdentity = [&](const std::string& cls, const std::string& kind, const simhw::Function& f,
+                              const std::string& name) {
+      add(cls, {{"InstanceID", kind + name},
+                {"ElementName", name + " v" + f.driverVersion},
+                {"VersionString", f.driverVersion},
+                {"IdentityInfoType", strings({"KORVAT:GNFC_DRIVER_TYPE"})},
+                {"IdentityInfoValue", strings({std::to_string(p.driverType)})}});
+    };
+    driverIdentity(identityClass, converged ? "VIVOVUZ:FCoE: Driver " : "REDIVU:HBA: Driver ", *first, driver);
+    // A host with FC adapters beside converged ones has the FC provider's
+    // driver too (its first FC function's), among the FC identities.
+    if (converged) {
+      const simhw::Function* fcFirst = nullptr;
+      for (const simhw::Adapter& a : lab.adapters)
+        if (a.kind == simhw::AdapterKind::Fc && !fcFirst) fcFirst = &a.ports.at(0).functions.at(0);
+      if (fcFirst) driverIdentity("REDIVU_SoftwareIdentity", "REDIVU:HBA: Driver ", *fcFirst, fcFirst->driver);
+    }
   }
   add("REDIVU_FCSoftwareInstallationService", service(p, "REDIVU_FCSoftwareInstallationService"));
   add("REDIVU_BootBIOSService", service(p, "REDIVU_BootBIOSService"));
@@ -256,7 +277,7 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
   // The PCI device of a function, named by its port's text.
   auto pciDevice = [&](const std::string& cls, const std::string& portText, const simhw::Function& f,
                        const simhw::Adapter& a, const std::string& id) {
-    json props = device(p, cls, portText + ":" + hex4(f.ids.deviceId));
+    json props = device(p, cls, portText + ":0x" + hex4(f.ids.deviceId));
     props.update({{"VendorID", u16(f.ids.vendorId)},
                   {"SubVendorID", u16(f.ids.subsystemVendorId)},
                   {"SubSystemID", u16(f.ids.subsystemId)},
@@ -335,13 +356,32 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
     add(maker + "DiagnosticIdentity", {{"InstanceID", idPrefix + "Diagnostics:" + a.serial},
                                        {"MajorVersion", u16(1)},
                                        {"MinorVersion", u16(4)}});
+    // The adapter's VPD keywords as the board holds them (none: PN and V2
+    // the model, SN the serial): PN, SN and V0-V5 in their own fields, the
+    // others as tags.
     auto vpd = [&](const std::string& portText) {
-      add(maker + "VitalProductData", {{"InstanceID", idPrefix + "VPD:" + portText},
-                                       {"ProductName", a.modelDescription},
-                                       {"PartNumber", a.model},
-                                       {"VPDSerialNumber", a.serial},
-                                       {"VPDTags", strings({"PN", "SN", "V0"})},
-                                       {"VPDTagValues", strings({a.model, a.serial, a.firmwareVersion})}});
+      json props = {{"InstanceID", idPrefix + "VPD:" + portText},
+                    {"ProductName", a.vpdIdentifier.empty() ? a.modelDescription : a.vpdIdentifier},
+                    {"PartNumber", a.model},
+                    {"VPDSerialNumber", a.serial}};
+      std::vector<std::pair<std::string, std::string>> keywords = a.vpdKeywords;
+      if (keywords.empty()) keywords = {{"PN", a.model}, {"SN", a.serial}, {"V2", a.model}};
+      std::vector<std::string> tags, values;
+      for (const auto& [keyword, value] : keywords) {
+        if (keyword == "PN") {
+          props["PartNumber"] = value;
+        } else if (keyword == "SN") {
+          props["VPDSerialNumber"] = value;
+        } else if (keyword.size() == 2 && keyword[0] == 'V' && keyword[1] >= '0' && keyword[1] <= '5') {
+          props["FieldV" + keyword.substr(1)] = value;
+        } else {
+          tags.push_back(keyword);
+          values.push_back(value);
+        }
+      }
+      props["VPDTags"] = strings(tags);
+      props["VPDTagValues"] = strings(values);
+      add(maker + "VitalProductData", props);
     };
     for (const simhw::Port& port : a.ports) {
       int sriov = 0;
@@ -354,6 +394,10 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
       for (const simhw::Function& f : port.functions) {
         std::string id = "port" + std::to_string(portCounter++);
         json props = identity(a);
+        // A converged function names its PCI place itself.
+        if (!fc)
+          props.update({{"PCIBusNumber", u32(a.bus)},
+                        {"Generation", u64(static_cast<unsigned>(std::max(f.pciFunction, 0)))}});
         std::string cls;
         if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe) {
           cls = f.kind == simhw::FunctionKind::Fc ? "REDIVU_FCPort" : "VIVOVUZ_FCPort";
@@ -376,6 +420,15 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
           }
           props["IdentifyingDescriptions"]["string[]"].push_back("NodeWWN");
           props["OtherIdentifyingInfo"]["string[]"].push_back(wwnHex(f.fc.wwnn));
+          // The IEEE address: the port WWN's last six bytes.
+          props["IdentifyingDescriptions"]["string[]"].push_back("KORVAT:IEEE_ADDRESS");
+          props["OtherIdentifyingInfo"]["string[]"].push_back(wwpn.substr(4));
+          if (cls == "REDIVU_FCPort") {
+            // The running firmware: an SLI-4 board's version, the overlay
+            // an older board runs.
+            const uint32_t sli = f.driverInfo.sliMode;
+            props["OperationalFirmware"] = sli >= 4 ? a.firmwareVersion : "SLI-" + std::to_string(sli) + " Overlay";
+          }
           json inst = {{"id", id}, {"class", cls}, {"properties", props}};
           addPort(inst, packageId, fc ? "REDIVU_Realizes" : "VIVOVUZ_Realizes");
           fixtureparts::appendFcPort(instances, a, port, f, id);
@@ -409,8 +462,11 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                            {"BlockSize", u64(l.blockSize)},
                            {"NumberOfBlocks", u64(l.blocks)},
                            {"ElementName", l.vendor + " " + l.product},
-                           {"Description", l.vendor + " " + l.product + " Revision " + l.revision + " Serial " +
-                                               target + "-" + std::to_string(l.lun)},
+                           // The INQUIRY texts as the disk gives them,
+                           // blank-padded to their widths.
+                           {"Description", padded(l.vendor, 8) + " " + padded(l.product, 16) + " Revision " +
+                                               padded(l.revision, 4) + " Serial " + target + "-" +
+                                               std::to_string(l.lun)},
                            {"DeviceType", u16(l.deviceType)}});
               instances.push_back({{"class", diskClass}, {"properties", disk}});
             }

@@ -111,6 +111,14 @@ TEST(CimExtendedHbaAttributes, FibreChannelBranch) {
   for (const Row& row : rows) {
     json fixture = baseHost(cimsim::BaseHost::Fc);
     json& port = portInstance(fixture, "REDIVU_FCPort", ports.port0);
+    // A provider that lists no IEEE address (its key would end the walk).
+    json& keys = port["IdentifyingDescriptions"]["string[]"];
+    json& values = port["OtherIdentifyingInfo"]["string[]"];
+    for (size_t i = keys.size(); i-- > 0;)
+      if (keys[i] == "KORVAT:IEEE_ADDRESS") {
+        keys.erase(i);
+        values.erase(i);
+      }
     row.edit(port);
     port["OperationalFirmware"] = "2.01a12:v2.01a12";
     port["FabricName"] = "100000051EABCDEF";

@@ -185,6 +185,36 @@ TEST(CimFeatureList, ThePortsProviderService) {
   EXPECT_EQ(features.size(), 0u);
 }
 
+// A host whose library gave its ports their feature lists: the provider
+// answers the port the call names its own list; a port without one keeps
+// the provider's fixed list.
+TEST(CimFeatureList, EachPortItsOwnListWhereTheHostGaveThem) {
+  const ConvergedPorts cna = convergedPorts();
+  cimsim::HostProfile profile;
+  profile.user = kUser;
+  profile.password = kPassword;
+  std::vector<uint8_t> fcoe(512, 0), nic(512, 0);
+  fcoe[440] = 1;
+  nic[402] = 1;
+  profile.featureLists = {{cna.fcoe0, fcoe}, {cna.nic0, nic}};
+  MethodHost h(cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Converged), profile));
+  CimClientApi s = h.Session();
+  struct Row {
+    std::string port;
+    size_t size;
+    std::vector<size_t> set;
+  };
+  for (const Row& row : std::vector<Row>{{cna.fcoe0, 512, {440}}, {cna.nic0, 512, {402}}, {cna.fcoe1, 256, {}}}) {
+    Array<kvtcim::Uint8> features;
+    ASSERT_EQ(s.GetHBAFeatureList(str(row.port), features), 0u) << row.port;
+    ASSERT_EQ(features.size(), row.size) << row.port;
+    std::vector<size_t> set;
+    for (kvtcim::Uint32 i = 0; i < features.size(); ++i)
+      if (features[i] != 0) set.push_back(i);
+    EXPECT_EQ(set, row.set) << row.port;
+  }
+}
+
 TEST(CimFeatureList, TheWaitIsCapped) {
   const FcPorts fc = fcPorts();
   {

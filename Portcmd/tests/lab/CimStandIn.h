@@ -4,10 +4,12 @@
 // (OtherLabThanTheStandIns), since the program refuses h= for a port of
 // this host.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PortcmdLab.h"
@@ -22,16 +24,19 @@ inline constexpr const char* kCimUser = "cimadmin";
 inline constexpr const char* kCimPassword = "Tq8mOsprey!26";
 inline constexpr const char* kCimNamespace = "root/korvat";
 
-// "Label : value" lines by label.
+// "Label : value" and "Label: value" lines by label, the first line of
+// each label (a local run may list more targets than a stand-in has), the
+// value from its first non-blank.
 inline std::map<std::string, std::string> LabelledLines(const std::string& out) {
   std::map<std::string, std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
-    const size_t colon = line.find(" : ");
+    const size_t colon = line.find(": ");
     if (colon == std::string::npos) continue;
     std::string label = line.substr(0, colon);
     label.erase(label.find_last_not_of(' ') + 1);
-    lines[label] = line.substr(colon + 3);
+    const size_t value = line.find_first_not_of(' ', colon + 1);
+    lines.emplace(label, value == std::string::npos ? "" : line.substr(value));
   }
   return lines;
 }
@@ -47,11 +52,13 @@ inline simhw::Lab OtherLabThanTheStandIns() {
 
 class CimStandInLab : public PortcmdLab {
  protected:
-  // A host with this root's current lab and the runs' account.
-  static nlohmann::json StandIn() {
+  // A host with this root's current lab and the runs' account ('features':
+  // the ports' own feature lists by DeviceID, cimsim::HostProfile).
+  static nlohmann::json StandIn(std::map<std::string, std::vector<uint8_t>> features = {}) {
     cimsim::HostProfile profile;
     profile.user = kCimUser;
     profile.password = kCimPassword;
+    profile.featureLists = std::move(features);
     return cimsim::fixtureFromLab(simhw::currentLab(), profile);
   }
   // The program with h=<address>:<port> m=cim u= p=- n=, the password on

@@ -3,6 +3,8 @@
 // numbers, targets and LUNs. Later work adds the classes it reads to
 // cimClasses() and to the instances made here.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct HostProfile {
   // An older provider's physical packages carry their ports' Names in
   // their Tags.
   bool packageTagsNamePorts = false;
+  // The provider's feature list of a port (by its DeviceID: the WWPN's or
+  // the Ethernet port address's 16 digits), as the host's management
+  // library gives it; GetHBAFeatures then answers each port its own. None:
+  // every port gets the provider's fixed list.
+  std::map<std::string, std::vector<uint8_t>> featureLists;
 };
 
 // The class hierarchy every fixture declares.

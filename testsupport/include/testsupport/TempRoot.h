@@ -1,7 +1,12 @@
 // A fresh system root for a test: a new temporary folder, made the root of
 // this process (and of the child processes it starts) for the object's
 // lifetime, removed afterwards unless KVT_KEEP_TEST_ROOTS is set.
+// A guard as well as pragma once: the test PCH includes this header, and a PCH
+// taken from the compile cache of another clone names another path, so
+// pragma once alone does not see that the header is already in.
 #pragma once
+#ifndef KVT_TESTSUPPORT_TEMPROOT_H
+#define KVT_TESTSUPPORT_TEMPROOT_H
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -49,3 +54,5 @@ int runHelper(const std::string& name, const std::vector<std::string>& args, uns
 bool waitForFile(const std::filesystem::path& path, unsigned timeoutMs = 20000);
 
 }  // namespace kvttest
+
+#endif  // KVT_TESTSUPPORT_TEMPROOT_H

@@ -1,7 +1,10 @@
 #include "cim/CimFileTransfer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/ssl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
@@ -336,8 +339,17 @@ uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* dire
   Transfer t;
   if (t.easy() == nullptr) return kStatusError;
   const std::filesystem::path partial = PartialPathOf(target);
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) return kStatusErrorOpeningResource;
+  // Owner-only, as the dump it copies (raw adapter memory); the rename
+  // gives the target this file's mode, also over an older copy.
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return kStatusErrorOpeningResource;
+  std::FILE* file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
+    return kStatusErrorOpeningResource;
+  }
   Stream stream{file};
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Write);
   curl_easy_setopt(t.easy(), CURLOPT_WRITEDATA, &stream);

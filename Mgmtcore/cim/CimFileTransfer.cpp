@@ -1,11 +1,9 @@
 #include "cim/CimFileTransfer.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <openssl/ssl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +25,7 @@
 #include "plat/clock.h"
 #include "plat/handles.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace cim {
 
@@ -341,9 +340,9 @@ uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* dire
   const std::filesystem::path partial = PartialPathOf(target);
   // Owner-only, as the dump it copies (raw adapter memory); the rename
   // gives the target this file's mode, also over an older copy.
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = plat::createOwnerOnlyFile(partial);
   if (fd < 0) return kStatusErrorOpeningResource;
-  std::FILE* file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) {
     ::close(fd);
     std::error_code ec;

@@ -168,8 +168,7 @@ uint32_t MAL_AddSendTargetPortal(uint32_t logicalHba, const MalPortalAddress* po
   if (portal->PortNumber == -1) return kMalInvalidArgument;
   block.set(1, "%d", portal->PortNumber);
   const uint32_t s = do_action(discovery, action, block.params(), block.output(), 0);
-  uint32_t code = 0;
-  if (s != 0 && lastStatusCode(&code) && code == kNodaPortalExists) return kMalDuplicate;
+  if (s != 0 && lastStatusIs(kNodaPortalExists)) return kMalDuplicate;
   return s;
 }
 
@@ -203,8 +202,7 @@ uint32_t MAL_AddTarget(uint32_t logicalHba, MalTargetToAdd* target) {
   const uint32_t s = do_action(logicalHba, action, block.params(), block.output(), 1);
   const int32_t tag = block.firstOutputWord();
   if (s != 0 || tag < 1) {
-    uint32_t code = 0;
-    if (lastStatusCode(&code) && code == kNodaTargetExists) return kMalDuplicate;
+    if (lastStatusIs(kNodaTargetExists)) return kMalDuplicate;
     return s;
   }
   target->newTargetTag = tag;
@@ -245,8 +243,7 @@ uint32_t MAL_TargetLogout(uint32_t target, uint32_t sessionTag) {
   ActionBlock block;
   if (uint32_t s = setInstanceOfTag(block, target, "Session", sessionTag)) return s;
   const uint32_t s = runAction(target, "Logout", block);
-  uint32_t code = 0;
-  if (s != 0 && lastStatusCode(&code) && code == kNodaBootSession) return kMalBootSession;
+  if (s != 0 && lastStatusIs(kNodaBootSession)) return kMalBootSession;
   return s;
 }
 

@@ -274,7 +274,12 @@ HttpReply Transport::readReply(const plat::Deadline& deadline, uint64_t replyLim
   if (statusLine.compare(0, 5, "HTTP/") != 0) unreadable("not an HTTP reply");
   size_t sp = statusLine.find(' ');
   if (sp == std::string::npos) unreadable("bad HTTP status line");
-  reply.status = std::atoi(statusLine.c_str() + sp + 1);
+  // Three digits, then the reason after a space or nothing: a longer number
+  // must not wrap into one the client takes for success.
+  auto digit = [&](size_t at) { return at < statusLine.size() && std::isdigit(static_cast<unsigned char>(statusLine[at])); };
+  if (!digit(sp + 1) || !digit(sp + 2) || !digit(sp + 3) || (statusLine.size() > sp + 4 && statusLine[sp + 4] != ' '))
+    unreadable("bad HTTP status line");
+  reply.status = (statusLine[sp + 1] - '0') * 100 + (statusLine[sp + 2] - '0') * 10 + (statusLine[sp + 3] - '0');
   size_t sp2 = statusLine.find(' ', sp + 1);
   if (sp2 != std::string::npos) reply.reason = statusLine.substr(sp2 + 1);
   bool http10 = statusLine.compare(0, 8, "HTTP/1.0") == 0;
@@ -352,7 +357,9 @@ HttpReply Transport::readReply(const plat::Deadline& deadline, uint64_t replyLim
     }
   } else {
     // The body runs to the end of the connection.
+    // What came with the header counts too.
     reusable_ = false;
+    if (data.size() > replyLimit) unreadable("reply larger than the limit");
     while (more())
       if (data.size() > replyLimit) unreadable("reply larger than the limit");
     reply.body = std::move(data);

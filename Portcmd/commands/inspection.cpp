@@ -265,15 +265,23 @@ void PrintPciRegisters(const RM_PciRegistersV2& registers) {
   }();
   const DumpLayout& layout = kLayouts[std::min<uint32_t>(registers.Kind, kSecondPcieLayout)];
   const uint8_t* data = registers.Data;
-  std::string text = layout.text;
+  // The longest layout is about 3,000 characters.
+  char room[4096];
+  std::string larger;
+  char* text = room;
+  if (layout.text.size() > sizeof room) {
+    larger.resize(layout.text.size());
+    text = larger.data();
+  }
+  std::memcpy(text, layout.text.data(), layout.text.size());
   for (const RegisterField& field : layout.fields) {
     uint32_t value = data[field.offset];
     if (field.bytes == 2) value = plat::LoadU16(data, field.offset);
     if (field.bytes == 4) value = plat::LoadU32(data, field.offset);
-    char* digits = text.data() + field.at;
+    char* digits = text + field.at;
     for (int i = field.bytes * 2 - 1; i >= 0; --i, value >>= 4) digits[i] = TextLines::kUpper[value & 15];
   }
-  OutText(text);
+  OutText(std::string_view(text, layout.text.size()));
 }
 
 int32_t PciData(CommandArgs& args) {

@@ -64,6 +64,19 @@ uint32_t workerLoop(CKvtTpThread* worker, void* p) {
   }
 }
 
+// A pool of workers, posted and each held at the gate.
+struct HeldPool {
+  Gate gate;
+  PoolContext ctx{&gate};
+  CKvtThreadPool pool;
+  ::testing::AssertionResult Hold(int n) {
+    if (pool.SetWorkers(n, workerLoop, &ctx) != static_cast<uint32_t>(n)) return ::testing::AssertionFailure() << "not all workers started";
+    pool.PostAll();
+    if (!gate.WaitForWaiting(n)) return ::testing::AssertionFailure() << "not all workers reached the gate";
+    return ::testing::AssertionSuccess();
+  }
+};
+
 // Polls a condition on the real clock, bounded.
 bool eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 1000; ++i) {
@@ -146,13 +159,9 @@ void PrintTo(const WaitEndCase& c, std::ostream* os) { *os << c.name; }
 class ThreadPoolWaitEnd : public ::testing::TestWithParam<WaitEndCase> {};
 
 TEST_P(ThreadPoolWaitEnd, LetsTheWaiterGo) {
-  Gate gate;
-  PoolContext ctx;
-  ctx.gate = &gate;
-  CKvtThreadPool pool;
-  ASSERT_EQ(pool.SetWorkers(2, workerLoop, &ctx), 2u);
-  pool.PostAll();
-  ASSERT_TRUE(gate.WaitForWaiting(2));
+  HeldPool held;
+  auto& [gate, ctx, pool] = held;
+  ASSERT_TRUE(held.Hold(2));
   std::atomic<bool> giveUp{false};
   bool idle = !GetParam().idle;
   std::thread waiter([&] { idle = pool.WaitIdle(core::kThreadWaitInfinite, [&] { return giveUp.load(); }); });
@@ -176,13 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThreadPool, RetireAllOfBusyWorkersReturnsAtOnceAndGrowsReaper) {
-  Gate gate;
-  PoolContext ctx;
-  ctx.gate = &gate;
-  CKvtThreadPool pool;
-  ASSERT_EQ(pool.SetWorkers(25, workerLoop, &ctx), 25u);
-  pool.PostAll();
-  ASSERT_TRUE(gate.WaitForWaiting(25));
+  HeldPool held;
+  auto& [gate, ctx, pool] = held;
+  ASSERT_TRUE(held.Hold(25));
   EXPECT_EQ(pool.AllIdle(), 0);
 
   uint64_t before = plat::tickCountMs();
@@ -216,13 +221,9 @@ void PrintTo(const StuckStopCase& c, std::ostream* os) { *os << c.name; }
 class ThreadPoolStuckWorker : public ::testing::TestWithParam<StuckStopCase> {};
 
 TEST_P(ThreadPoolStuckWorker, GoesToReaperInsteadOfBeingDeleted) {
-  Gate gate;
-  PoolContext ctx;
-  ctx.gate = &gate;
-  CKvtThreadPool pool;
-  ASSERT_EQ(pool.SetWorkers(1, workerLoop, &ctx), 1u);
-  pool.PostAll();
-  ASSERT_TRUE(gate.WaitForWaiting(1));
+  HeldPool held;
+  auto& [gate, ctx, pool] = held;
+  ASSERT_TRUE(held.Hold(1));
   {
     // Outlives the scope: the reaper may still be inside a wait on it.
     static plat::FakeClock& fake = *new plat::FakeClock(plat::FakeClock::Mode::AutoAdvance);

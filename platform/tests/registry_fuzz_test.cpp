@@ -16,6 +16,7 @@
 
 #include "RootReread.h"
 #include "plat/registry.h"
+#include "testsupport/Damage.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
@@ -35,17 +36,16 @@ const char* const kSeedHives[] = {
     "\"Exp\"=expand:\"%SystemRoot%\\\\x\"\n"
     "\"Odd\"=hex(5):00,00,00,01\n"
     "\n[SOFTWARE\\KvtTest\\File\\Empty]\n",
-    "; edited by hand\r\n"
-    "[Software\\Tool]\r\n"
-    "  \"Bare\"=\"plain text\"\r\n"
-    "\"Broken\"=dword:zz\r\n"
-    "this line is noise\r\n"
-    "\"Count\"=dword:0000002a\r\n"
-    "[Software\\Tool\\Sub]\r\n"
-    "@=sz:\"tab\\there\\x01\"\r\n"
-    "; the next line could not be read and is kept as it was\r\n"
-    "[Software\\Bad\x01Name]\r\n"
-    "\"Stray\"=dword:00000001\r\n",
+    "; a tool's export, then edits by hand\r\n"
+    "[Software\\Korvat\\Agent]  [admins only]\r\n"
+    "\"Secret\"=hex(1):73,00,65,00\r\n"
+    "\"Ports\"=multi:\"23333\",\"\\x41\"\r\n"
+    "\t@=\"bare \\\"quoted\\\"\"\r\n"
+    "\"Wide\"=qword:1\r\n"
+    "[Software\\Korvat\\Agent\\\r\n"
+    "\"Lost\"=dword:00000002\r\n"
+    "[Software\\Korvat\\Other]\r\n"
+    "\"Count\"=dword:0000002a\r\n",
 };
 
 std::string MutatedHive(std::string s, std::mt19937& rng) {
@@ -54,22 +54,7 @@ std::string MutatedHive(std::string s, std::mt19937& rng) {
       "hex(7):61,00,00", "dword:", "dword:123456789", "qword:ffffffffffffffffff", "multi:", "multi:\"\",\"", "sz:\"",
       "expand:", "[]", "[\\]", "[SOFTWARE\\\\KvtTest]", "\t", " ", std::string(1, '\0'), "\xFF", "\xC3\xBC",
       std::string(300, 'n'), "; the next line could not be read and is kept as it was\n", " [admins only]"};
-  auto at = [&] { return s.empty() ? 0 : rng() % (s.size() + 1); };
-  for (uint32_t n = 1 + rng() % 4; n; --n) {
-    switch (rng() % 5) {
-      case 0: s.resize(at()); break;
-      case 1:
-        for (uint32_t k = 1 + rng() % 4; k && !s.empty(); --k) s[rng() % s.size()] ^= static_cast<char>(1u << (rng() % 8));
-        break;
-      case 2: s.erase(at(), rng() % 24); break;
-      case 3: {
-        size_t p = at();
-        s.insert(at(), s.substr(p, rng() % 80));
-        break;
-      }
-      default: s.insert(at(), kPieces[rng() % kPieces.size()]); break;
-    }
-  }
+  for (uint32_t n = 1 + rng() % 4; n; --n) kvttest::mutateOnce(s, rng, kPieces, 80);
   return s;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/CimScramble.h"
 #include "hostfiles/Readers.h"
+#include "testsupport/Damage.h"
 
 namespace {
 
@@ -41,22 +42,7 @@ std::string Mutated(std::string s, std::mt19937& rng) {
       ",", ",,", "[", "]", ":", "::", "#", " ", "\t", "\r", "\n", "%", ".", "0", "65535", "65536", "1023",
       "99999999999999999999", "-1", "+2000", "0x7000", std::string(1, '\0'), "\xFF", "\xC3\xBC",
       std::string(70, 'a'), std::string(300, 'b'), "1.2.3.4.5", "256.1.1.1", "[1.2.3.4]"};
-  auto at = [&] { return s.empty() ? 0 : rng() % (s.size() + 1); };
-  for (uint32_t n = 1 + rng() % 4; n; --n) {
-    switch (rng() % 5) {
-      case 0: s.resize(at()); break;
-      case 1:
-        for (uint32_t k = 1 + rng() % 4; k && !s.empty(); --k) s[rng() % s.size()] ^= static_cast<char>(1u << (rng() % 8));
-        break;
-      case 2: s.erase(at(), rng() % 12); break;
-      case 3: {
-        size_t p = at();
-        s.insert(at(), s.substr(p, rng() % 40));
-        break;
-      }
-      default: s.insert(at(), kPieces[rng() % kPieces.size()]); break;
-    }
-  }
+  for (uint32_t n = 1 + rng() % 4; n; --n) kvttest::mutateOnce(s, rng, kPieces, 40);
   return s;
 }
 

@@ -18,6 +18,7 @@
 
 #include "Transport.h"
 #include "cimclient/Cim.h"
+#include "testsupport/Damage.h"
 
 namespace {
 
@@ -93,14 +94,10 @@ std::string mutated(std::string s, std::mt19937& rng) {
   static const std::vector<std::string> kLines = {
       "Content-Length: ", "Transfer-Encoding: chunked", "Transfer-Encoding: identity", "Connection: close",
       ":", "Content-Length:", "X", std::string(70000, 'h'), "\r\n"};
-  auto at = [&] { return s.empty() ? 0 : rng() % (s.size() + 1); };
+  static const std::vector<std::string> kPieces = {"\r\n", "\r\n\r\n", "0", ";", "\r", "\n", " "};
   for (uint32_t n = 1 + rng() % 3; n; --n) {
-    switch (rng() % 7) {
-      case 0: s.resize(at()); break;
-      case 1:
-        for (uint32_t k = 1 + rng() % 6; k && !s.empty(); --k) s[rng() % s.size()] ^= static_cast<char>(1u << (rng() % 8));
-        break;
-      case 2: {  // a number (status, length or chunk size) replaced
+    switch (rng() % 3) {
+      case 0: {  // a number (status, length or chunk size) replaced
         std::vector<size_t> places;
         for (size_t p = 0; p < s.size(); ++p)
           if (std::isxdigit(static_cast<unsigned char>(s[p])) && (p == 0 || !std::isxdigit(static_cast<unsigned char>(s[p - 1]))))
@@ -112,7 +109,7 @@ std::string mutated(std::string s, std::mt19937& rng) {
         s.replace(p, end - p, kNumbers[rng() % kNumbers.size()]);
         break;
       }
-      case 3: {  // a header line added after the status line
+      case 1: {  // a header line added after the status line
         size_t eol = s.find("\r\n");
         if (eol == std::string::npos) break;
         std::string line = kLines[rng() % kLines.size()];
@@ -120,13 +117,7 @@ std::string mutated(std::string s, std::mt19937& rng) {
         s.insert(eol + 2, line + "\r\n");
         break;
       }
-      case 4: s.erase(at(), rng() % 16); break;
-      case 5: {
-        size_t p = at();
-        s.insert(at(), s.substr(p, rng() % 64));
-        break;
-      }
-      default: s.insert(at(), std::string(1 + rng() % 4, "\r\n0;"[rng() % 4])); break;
+      default: kvttest::mutateOnce(s, rng, kPieces, 64); break;
     }
   }
   return s;
@@ -161,6 +152,18 @@ TEST(CimFramingFuzz, StatusLinesThatHoldNoStatusAreRefused) {
     EXPECT_EQ(r.status, -1000 - static_cast<int>(CIM_ERR_FAILED)) << status;
   }
   EXPECT_EQ(peer.answer("HTTP/1.1 200\r\nContent-Length: 0\r\n\r\n", 1 << 20).status, 200);
+}
+
+// A body larger than the limit is refused however it is framed, also when
+// it arrives together with the header.
+TEST(CimFramingFuzz, BodiesPastTheLimitAreRefused) {
+  OneShotPeer peer;
+  const uint64_t limit = kBody.size() - 1;
+  for (const std::string& reply : framingSeeds()) {
+    if (reply.find(" 200 ") == std::string::npos || reply.find("CIMError") != std::string::npos) continue;
+    EXPECT_EQ(peer.answer(reply, limit).status, -1000 - static_cast<int>(CIM_ERR_FAILED)) << reply;
+    EXPECT_EQ(peer.answer(reply, kBody.size()).status, 200) << reply;
+  }
 }
 
 TEST(CimFramingFuzz, MutatedRepliesFrameOrFail) {

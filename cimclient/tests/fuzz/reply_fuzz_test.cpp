@@ -16,6 +16,7 @@
 #include "ServerXml.h"
 #include "cimclient/Cim.h"
 #include "cimsim/Fixtures.h"
+#include "testsupport/Damage.h"
 
 namespace {
 
@@ -174,7 +175,6 @@ class ReplyMutator {
   }
 
  private:
-  size_t at(const std::string& s) { return s.empty() ? 0 : rng_() % (s.size() + 1); }
   template <typename T>
   const T& pick(const std::vector<T>& pool) { return pool[rng_() % pool.size()]; }
 
@@ -212,23 +212,11 @@ class ReplyMutator {
         "<KEYBINDING NAME=\"k\"/>", "<KEYBINDING NAME=\"k\"><KEYVALUE VALUETYPE=\"x\">1</KEYVALUE></KEYBINDING>",
         "<INSTANCENAME/>", "<INSTANCE/>", "<PROPERTY/>", "<PROPERTY NAME=\"\"/>", "<ERROR CODE=\"0\"/>",
         "<ERROR CODE=\"4294967295\"/>", "<ERROR/>", "<NAMESPACE/>", "<LOCALNAMESPACEPATH/>", "<HOST/>", std::string(1, '\0'), "\xC0\x80"};
-    switch (rng_() % 11) {
-      case 0: s.resize(at(s)); break;  // cut short
+    switch (rng_() % 9) {
+      case 0:
       case 1:
-        for (uint32_t n = 1 + rng_() % 8; n && !s.empty(); --n) s[rng_() % s.size()] ^= static_cast<char>(1u << (rng_() % 8));
-        break;
-      case 2: {  // a stretch lost
-        size_t p = at(s);
-        s.erase(p, rng_() % 64);
-        break;
-      }
-      case 3: {  // a stretch repeated
-        size_t p = at(s);
-        std::string piece = s.substr(p, rng_() % 256);
-        s.insert(at(s), piece);
-        break;
-      }
-      case 4: {  // an element lost: from one of its start tags to the matching name's end tag
+      case 2: kvttest::mutateOnce(s, rng_, kPieces, 256); break;
+      case 3: {  // an element lost: from one of its start tags to the matching name's end tag
         size_t p = somewhere(s, "<");
         if (p == std::string::npos || p + 1 >= s.size() || s[p + 1] == '/' || s[p + 1] == '?') break;
         size_t nameEnd = s.find_first_of(" />", p + 1);
@@ -240,7 +228,7 @@ class ReplyMutator {
         else if (end != std::string::npos) s.erase(p, end + close.size() - p);
         break;
       }
-      case 5: {  // an attribute lost
+      case 4: {  // an attribute lost
         size_t p = somewhere(s, "=\"");
         if (p == std::string::npos) break;
         size_t start = s.rfind(' ', p);
@@ -248,10 +236,9 @@ class ReplyMutator {
         if (start != std::string::npos && end != std::string::npos) s.erase(start, end + 1 - start);
         break;
       }
-      case 6:
-      case 7: replaceText(s, pick(kTexts)); break;
-      case 8: s.insert(at(s), pick(kPieces)); break;
-      case 9: {  // deep nesting, inside the reply or in a reference
+      case 5:
+      case 6: replaceText(s, pick(kTexts)); break;
+      case 7: {  // deep nesting, inside the reply or in a reference
         const uint32_t depth = 1 + rng_() % 300;
         std::string open, close;
         const bool reference = rng_() % 2;

@@ -54,4 +54,31 @@ inline std::vector<DamagedForm> damagedForms(std::string_view sample, uint32_t s
   return out;
 }
 
+// One random edit of a reader's input, for seeded fuzz tests that mutate
+// samples a few edits at a time: cut short anywhere, one to eight bits
+// flipped, up to 'span' bytes lost, a stretch of up to 'span' bytes repeated
+// elsewhere, or one of 'pieces' (the reader's own separators and the
+// values it must refuse) put in anywhere.
+inline void mutateOnce(std::string& s, std::mt19937& rng, const std::vector<std::string>& pieces, size_t span = 64) {
+  auto at = [&] { return static_cast<size_t>(rng() % (s.size() + 1)); };
+  switch (rng() % 5) {
+    case 0: s.resize(at()); break;
+    case 1:
+      for (uint32_t n = 1 + rng() % 8; n && !s.empty(); --n) s[rng() % s.size()] ^= static_cast<char>(1u << (rng() % 8));
+      break;
+    case 2: {
+      const size_t p = at();
+      s.erase(p, rng() % (span + 1));
+      break;
+    }
+    case 3: {
+      const std::string piece = s.substr(at(), rng() % (span + 1));
+      s.insert(at(), piece);
+      break;
+    }
+    default:
+      if (!pieces.empty()) s.insert(at(), pieces[rng() % pieces.size()]);
+  }
+}
+
 }  // namespace kvttest

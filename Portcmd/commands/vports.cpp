@@ -67,33 +67,35 @@ bool SameWwn(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 8) =
 
 bool IsResetName(const std::string& name) { return name == "***RESET***" || name == "***reset***"; }
 
+// One explicit name, read and then checked by the library: 0, or the
+// status after the line of the step that refused it and the forms.
+int32_t ReadExplicitName(const char* text, HBA_WWN* name, const char* unreadable, const char* invalid) {
+  if (!ParsePortId(text, name)) {
+    Out("\nERROR: %s\n%s", unreadable, kValidPortFormatsText);
+    return 1;
+  }
+  if (const int32_t status = RMCALL(RM_ValidateWwn)(name); status != 0) {
+    Out("\nERROR: %s\n%s", invalid, kValidNames);
+    return status;
+  }
+  return 0;
+}
+
 // The explicit names: 0, or the status after its lines.
 int32_t ReadExplicitNames(const CommandArgs& args, const HBA_WWN& physical, RM_VPortAttributes& vport) {
   if (args.count < 3) {
     Out("\nERROR: Must supply Virtual WWNN\n");
     return 1;
   }
-  if (!ParsePortId(args.args[1], &vport.wwpn)) {
-    Out("\nERROR: Invalid Virtual World Wide Port Name\n%s", kValidPortFormatsText);
-    return 1;
-  }
-  if (const int32_t status = RMCALL(RM_ValidateWwn)(&vport.wwpn); status != 0) {
-    Out("\nERROR: Invalid Virtual World Wide Port Name\n%s", kValidNames);
+  if (const int32_t status = ReadExplicitName(args.args[1], &vport.wwpn, "Invalid Virtual World Wide Port Name",
+                                              "Invalid Virtual World Wide Port Name"))
     return status;
-  }
   if (SameWwn(vport.wwpn.wwn, physical.wwn)) {
     Out("\nERROR: Virtual WWPN cannot be the same as Physical WWPN\n");
     return 1;
   }
-  if (!ParsePortId(args.args[2], &vport.wwnn)) {
-    Out("\nERROR: Invalid World Wide Node Name\n%s", kValidPortFormatsText);
-    return 1;
-  }
-  if (const int32_t status = RMCALL(RM_ValidateWwn)(&vport.wwnn); status != 0) {
-    Out("\nERROR: Invalid Virtual World Wide Node Name\n%s", kValidNames);
-    return status;
-  }
-  return 0;
+  return ReadExplicitName(args.args[2], &vport.wwnn, "Invalid World Wide Node Name",
+                          "Invalid Virtual World Wide Node Name");
 }
 
 void PrintCreated(const HBA_WWN& physical, const RM_VPortAttributes& vport) {

@@ -63,6 +63,21 @@ bool ParsePhysicalPort(const char* text, HBA_WWN* port) {
 
 bool SameWwn(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 8) == 0; }
 
+// The physical port and the virtual WWPN of a command on one virtual port:
+// 0, or the status after the lines ('unreadable' for the virtual WWPN).
+int32_t ReadPortAndVport(const CommandArgs& args, const char* unreadable, HBA_WWN* physical, HBA_WWN* virtualPort) {
+  if (args.count < 2) {
+    Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
+    return 1;
+  }
+  if (!ParsePhysicalPort(args.args[0], physical)) return kBadPhysicalPort;
+  if (!ParsePortId(args.args[1], virtualPort)) {
+    Out("%s\n%s", unreadable, kValidPortFormatsText);
+    return 1;
+  }
+  return 0;
+}
+
 // ---- createvport -------------------------------------------------------------------
 
 bool IsResetName(const std::string& name) { return name == "***RESET***" || name == "***reset***"; }
@@ -386,16 +401,9 @@ bool HostIsSolaris11(RM_HostAddr host, const HBA_WWN& port) {
 }
 
 int32_t DeleteVport(CommandArgs& args) {
-  if (args.count < 2) {
-    Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
-    return 1;
-  }
   HBA_WWN physical{}, virtualPort{};
-  if (!ParsePhysicalPort(args.args[0], &physical)) return kBadPhysicalPort;
-  if (!ParsePortId(args.args[1], &virtualPort)) {
-    Out("Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name\n%s", kValidPortFormatsText);
-    return 1;
-  }
+  if (const int32_t refused = ReadPortAndVport(args, "Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name", &physical, &virtualPort))
+    return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVports(host, physical, kDeleteListRoom, list);
@@ -464,16 +472,9 @@ void PrintVportTarget(size_t index, const RM_TargetMappingEntry& e, uint32_t dri
 }
 
 int32_t VportTargets(CommandArgs& args) {
-  if (args.count < 2) {
-    Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
-    return 1;
-  }
   HBA_WWN physical{}, virtualPort{};
-  if (!ParsePhysicalPort(args.args[0], &physical)) return kBadPhysicalPort;
-  if (!ParsePortId(args.args[1], &virtualPort)) {
-    Out("PORTCMD_VportTargets: Invalid Virtual WWPN\n%s", kValidPortFormatsText);
-    return 1;
-  }
+  if (const int32_t refused = ReadPortAndVport(args, "PORTCMD_VportTargets: Invalid Virtual WWPN", &physical, &virtualPort))
+    return refused;
   Out("\nVPort Targets for HBA port %s\n\n", args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t driverType = 0;

@@ -61,6 +61,18 @@ void AddPriorities(const CIMValue* value, int32_t& word, bool wrap) {
   for (kvtcim::Uint32 p : *priorities) word |= PriorityBitmap(wrap ? p % 32 : p);
 }
 
+// The Yes/No flags of a PFC or priority-group setting: the first
+// properties of its table, in this order.
+enum SettingFlag : size_t { kEnabled, kWilling, kAdvertise, kSynced, kError, kSettingFlags };
+template <class Setting, size_t N>
+void SettingFlagsFrom(const PropertyValues<N>& v, Setting& setting) {
+  setting.Enabled = FlagOf(v[kEnabled], "Yes");
+  setting.Willing = FlagOf(v[kWilling], "Yes");
+  setting.Advertise = FlagOf(v[kAdvertise], "Yes");
+  setting.Synced = FlagOf(v[kSynced], "Yes");
+  setting.Error = FlagOf(v[kError], "Yes");
+}
+
 constexpr PropertyKey kPriorityGroups[8] = {u"PriorityGroupOne",   u"PriorityGroupTwo",   u"PriorityGroupThree",
                                             u"PriorityGroupFour",  u"PriorityGroupFive",  u"PriorityGroupSix",
                                             u"PriorityGroupSeven", u"PriorityGroupEight"};
@@ -101,15 +113,11 @@ void DcbxFromCimInstance(const CIMInstance& instance, dcb::CnaDcbxPortVars& dcbx
 }
 
 void PfcFromCimInstance(const CIMInstance& instance, dcb::CnaPfc& pfc) {
-  enum { kEnabled, kWilling, kAdvertise, kSynced, kError, kPriority };
+  enum { kPriority = kSettingFlags };
   static constexpr PropertyKey kNames[] = {u"PFCEnabled", u"PFCWilling", u"PFCAdvertise",
                                            u"PFCSyncd",   u"PFCError",   u"PFCPriority"};
   const PropertyValues v(instance, kNames);
-  pfc.Enabled = FlagOf(v[kEnabled], "Yes");
-  pfc.Willing = FlagOf(v[kWilling], "Yes");
-  pfc.Advertise = FlagOf(v[kAdvertise], "Yes");
-  pfc.Synced = FlagOf(v[kSynced], "Yes");
-  pfc.Error = FlagOf(v[kError], "Yes");
+  SettingFlagsFrom(v, pfc);
   const CIMValue* priority = v[kPriority];
   if (priority == nullptr) return;
   if (priority->isArray())
@@ -119,15 +127,11 @@ void PfcFromCimInstance(const CIMInstance& instance, dcb::CnaPfc& pfc) {
 }
 
 void PgFlagsFromCimInstance(const CIMInstance& instance, dcb::CnaPgSetting& pg) {
-  enum { kEnabled, kSynced, kError, kWilling, kAdvertise, kMaxGroups };
-  static constexpr PropertyKey kNames[] = {u"PGEnabled",   u"PGSyncd",     u"PGError",
-                                           u"PGWilling",   u"PGAdvertise", u"MaxSupportedPG"};
+  enum { kMaxGroups = kSettingFlags };
+  static constexpr PropertyKey kNames[] = {u"PGEnabled", u"PGWilling", u"PGAdvertise",
+                                           u"PGSyncd",   u"PGError",   u"MaxSupportedPG"};
   const PropertyValues v(instance, kNames);
-  pg.Enabled = FlagOf(v[kEnabled], "Yes");
-  pg.Synced = FlagOf(v[kSynced], "Yes");
-  pg.Error = FlagOf(v[kError], "Yes");
-  pg.Willing = FlagOf(v[kWilling], "Yes");
-  pg.Advertise = FlagOf(v[kAdvertise], "Yes");
+  SettingFlagsFrom(v, pg);
   const uint32_t groups = Uint32Of(v[kMaxGroups]);
   pg.NumPGSupported = groups == 0xFFFFFFFFu ? 8 : static_cast<int32_t>(groups);
 }
@@ -152,12 +156,12 @@ void PgBandwidthFromCimInstance(const CIMInstance& instance, int32_t* bandwidths
 }
 
 void AppTlvFromCimInstance(const CIMInstance& instance, dcb::CnaTlvSetting& tlv) {
-  enum { kEnabled, kSynced, kError };
+  enum { kTlvEnabled, kTlvSynced, kTlvError };
   static constexpr PropertyKey kNames[] = {u"FCoEPriorityEnabled", u"FCoEPrioritySyncd", u"FCoEPriorityError"};
   const PropertyValues v(instance, kNames);
-  tlv.Enabled = FlagOf(v[kEnabled], "Yes");
-  tlv.Synced = FlagOf(v[kSynced], "Yes");
-  tlv.Error = FlagOf(v[kError], "Yes");
+  tlv.Enabled = FlagOf(v[kTlvEnabled], "Yes");
+  tlv.Synced = FlagOf(v[kTlvSynced], "Yes");
+  tlv.Error = FlagOf(v[kTlvError], "Yes");
   const PropertyValues apps(instance, kAppPriorities);
   size_t next = 0;
   for (size_t a = 0; a < std::size(kAppPriorities); ++a) {

@@ -6,14 +6,13 @@
 #include <fstream>
 #include <thread>
 
-#include <dlfcn.h>
-
 #include "plat/bytes.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "scan/DiscoLog.h"
 #include "simhw/Host.h"
+#include "testsupport/DriverBoards.h"
 
 namespace scantest {
 
@@ -592,11 +591,7 @@ bool EngineTest::WaitBlocked() {
 void PrepareLabHost(const simhw::Lab& lab) {
   simhw::prepareRoot(lab);
   // The driver library looked for boards when it was loaded, before this root had any.
-  using FreeDiagEnv = uint32_t (*)();
-  if (void* zdl = dlopen("libzdl.so", RTLD_NOW | RTLD_NOLOAD)) {
-    if (auto free = reinterpret_cast<FreeDiagEnv>(dlsym(zdl, "ZDL_FreeDiagEnv"))) free();
-    dlclose(zdl);
-  }
+  kvttest::ForgetDriverLibraryBoards();
   InstallProduct();
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 0);
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);

@@ -11,6 +11,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "scan/DiscoLog.h"
+#include "scan/Engine.h"
 #include "simhw/Host.h"
 #include "testsupport/DriverBoards.h"
 
@@ -380,6 +381,23 @@ FakeHost& FakeHost::Get() {
   return *host;
 }
 
+void FakeHost::Reset() {
+  std::lock_guard<std::mutex> g(mu);
+  boards.clear();
+  boardWwns.clear();
+  ports.clear();
+  secure = 0;
+  calls.clear();
+  remotes.clear();
+  cimTable.clear();
+  cacheModes.clear();
+  cacheMode = 1;
+  handles.clear();
+  armed_.clear();
+  blocked_ = false;
+  released_ = false;
+}
+
 FakePort& FakeHost::AddBoard(uint32_t board, uint64_t wwn, uint32_t flags, const std::string& host) {
   std::lock_guard<std::mutex> g(mu);
   boards.push_back(board);
@@ -490,7 +508,10 @@ void FakeHost::Release() {
   gateCv_.notify_all();
 }
 
-ScriptedLibrary::ScriptedLibrary() { scan::InstallRmCalls(ScriptedCalls()); }
+ScriptedLibrary::ScriptedLibrary() {
+  FakeHost::Get().Reset();
+  scan::InstallRmCalls(ScriptedCalls());
+}
 ScriptedLibrary::~ScriptedLibrary() { scan::ResetRmCalls(); }
 
 void Reasons::Callback(uint32_t reason, void* self) {
@@ -633,6 +654,8 @@ std::string WithWwn(uint64_t wwn, const std::string& text) {
 
 void SetLogMode(uint32_t mode) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\SVManager\\Discovery", "DiscoveryLogMode", mode);
+  // An earlier test of the process built the engine with its own root's settings.
+  scan::ReadEngineSettingsAgain();
 }
 
 size_t ThreadCount() {

@@ -153,48 +153,43 @@ constexpr uint8_t kUnknownCode = 0xFF;
 
 void SetMaximum(BootParam& p, int32_t maximum) { p.Maximum = maximum; }
 
-}  // namespace
-
-void InitBootParamsX86(BootParamsX86* r) {
+// A cleared record of any boot kind with the maxima of the parameters
+// every kind has.
+template <typename Params>
+void InitCommonParams(Params* r) {
   std::memset(r, 0, sizeof *r);
   SetMaximum(r->EnableAdapterBoot, 1);
   SetMaximum(r->EnableBootFromSAN, 1);
   SetMaximum(r->LinkSpeed, 8);
   SetMaximum(r->Topology, 3);
+  SetMaximum(r->DefaultAlpa, 0xEF);
+  SetMaximum(r->PlogiRetryTimer, 3);
+}
+
+}  // namespace
+
+void InitBootParamsX86(BootParamsX86* r) {
+  InitCommonParams(r);
   SetMaximum(r->AutoBootSectorEnable, 1);
   SetMaximum(r->AutoScan, 3);
-  SetMaximum(r->DefaultAlpa, 0xEF);
   SetMaximum(r->EDD30Enable, 1);
   SetMaximum(r->EnvVarEnable, 1);
-  SetMaximum(r->PlogiRetryTimer, 3);
   SetMaximum(r->SpinupDelayEnable, 1);
   SetMaximum(r->StartUnitCommandEnable, 1);
 }
 
 void InitBootParamsEFI(BootParamsEFI* r) {
-  std::memset(r, 0, sizeof *r);
-  SetMaximum(r->EnableAdapterBoot, 1);
-  SetMaximum(r->EnableBootFromSAN, 1);
-  SetMaximum(r->LinkSpeed, 8);
-  SetMaximum(r->Topology, 3);
+  InitCommonParams(r);
   SetMaximum(r->BootTargetScan, 2);
-  SetMaximum(r->DefaultAlpa, 0xEF);
   SetMaximum(r->DevicePathSelection, 1);
   SetMaximum(r->MaxLunsPerTarget, 4096);
   r->MaxLunsPerTarget.Default = 256;
   r->MaxLunsPerTarget.Minimum = 1;
-  SetMaximum(r->PlogiRetryTimer, 3);
   SetMaximum(r->ResetDelayTimer, 255);
 }
 
 void InitBootParamsOB(BootParamsOB* r) {
-  std::memset(r, 0, sizeof *r);
-  SetMaximum(r->EnableAdapterBoot, 1);
-  SetMaximum(r->EnableBootFromSAN, 1);
-  SetMaximum(r->LinkSpeed, 8);
-  SetMaximum(r->Topology, 3);
-  SetMaximum(r->DefaultAlpa, 0xEF);
-  SetMaximum(r->PlogiRetryTimer, 3);
+  InitCommonParams(r);
   SetMaximum(r->SfsFlag, 1);
 }
 

@@ -1,5 +1,7 @@
 #include "access/FlashObjectCommand.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "base/Trace.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "boards/Registry.h"
 
 namespace kvtaccess {
@@ -167,8 +170,12 @@ uint32_t ObjTestReadToFile(std::string& out, uint32_t board, const char* name, c
   const std::filesystem::path host = plat::hostPath(*path);
   std::error_code ec;
   std::filesystem::create_directories(host.parent_path(), ec);
-  std::FILE* f = std::fopen(host.c_str(), "wb");
+  // Owner-only, as every file of the dump folder, and never through a link
+  // at the name: an object is raw adapter data, as a dump is.
+  const int fd = plat::createOwnerOnlyFile(host);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
     core::AppendPrintf(out, "Error opening file %s:\n", file);
     return kRmError;
   }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "plat/clock.h"
 #include "plat/handles.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace cim {
 
@@ -336,8 +338,17 @@ uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* dire
   Transfer t;
   if (t.easy() == nullptr) return kStatusError;
   const std::filesystem::path partial = PartialPathOf(target);
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) return kStatusErrorOpeningResource;
+  // Owner-only, as the dump it copies (raw adapter memory); the rename
+  // gives the target this file's mode, also over an older copy.
+  const int fd = plat::createOwnerOnlyFile(partial);
+  if (fd < 0) return kStatusErrorOpeningResource;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
+    return kStatusErrorOpeningResource;
+  }
   Stream stream{file};
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Write);
   curl_easy_setopt(t.easy(), CURLOPT_WRITEDATA, &stream);

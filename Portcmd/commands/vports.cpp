@@ -63,9 +63,38 @@ bool ParsePhysicalPort(const char* text, HBA_WWN* port) {
 
 bool SameWwn(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 8) == 0; }
 
+// The physical port and the virtual WWPN of a command on one virtual port:
+// 0, or the status after the lines ('unreadable' for the virtual WWPN).
+int32_t ReadPortAndVport(const CommandArgs& args, const char* unreadable, HBA_WWN* physical, HBA_WWN* virtualPort) {
+  if (args.count < 2) {
+    Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
+    return 1;
+  }
+  if (!ParsePhysicalPort(args.args[0], physical)) return kBadPhysicalPort;
+  if (!ParsePortId(args.args[1], virtualPort)) {
+    Out("%s\n%s", unreadable, kValidPortFormatsText);
+    return 1;
+  }
+  return 0;
+}
+
 // ---- createvport -------------------------------------------------------------------
 
 bool IsResetName(const std::string& name) { return name == "***RESET***" || name == "***reset***"; }
+
+// One explicit name, read and then checked by the library: 0, or the
+// status after the line of the step that refused it and the forms.
+int32_t ReadExplicitName(const char* text, HBA_WWN* name, const char* unreadable, const char* invalid) {
+  if (!ParsePortId(text, name)) {
+    Out("\nERROR: %s\n%s", unreadable, kValidPortFormatsText);
+    return 1;
+  }
+  if (const int32_t status = RMCALL(RM_ValidateWwn)(name); status != 0) {
+    Out("\nERROR: %s\n%s", invalid, kValidNames);
+    return status;
+  }
+  return 0;
+}
 
 // The explicit names: 0, or the status after its lines.
 int32_t ReadExplicitNames(const CommandArgs& args, const HBA_WWN& physical, RM_VPortAttributes& vport) {
@@ -73,27 +102,15 @@ int32_t ReadExplicitNames(const CommandArgs& args, const HBA_WWN& physical, RM_V
     Out("\nERROR: Must supply Virtual WWNN\n");
     return 1;
   }
-  if (!ParsePortId(args.args[1], &vport.wwpn)) {
-    Out("\nERROR: Invalid Virtual World Wide Port Name\n%s", kValidPortFormatsText);
-    return 1;
-  }
-  if (const int32_t status = RMCALL(RM_ValidateWwn)(&vport.wwpn); status != 0) {
-    Out("\nERROR: Invalid Virtual World Wide Port Name\n%s", kValidNames);
+  if (const int32_t status = ReadExplicitName(args.args[1], &vport.wwpn, "Invalid Virtual World Wide Port Name",
+                                              "Invalid Virtual World Wide Port Name"))
     return status;
-  }
   if (SameWwn(vport.wwpn.wwn, physical.wwn)) {
     Out("\nERROR: Virtual WWPN cannot be the same as Physical WWPN\n");
     return 1;
   }
-  if (!ParsePortId(args.args[2], &vport.wwnn)) {
-    Out("\nERROR: Invalid World Wide Node Name\n%s", kValidPortFormatsText);
-    return 1;
-  }
-  if (const int32_t status = RMCALL(RM_ValidateWwn)(&vport.wwnn); status != 0) {
-    Out("\nERROR: Invalid Virtual World Wide Node Name\n%s", kValidNames);
-    return status;
-  }
-  return 0;
+  return ReadExplicitName(args.args[2], &vport.wwnn, "Invalid World Wide Node Name",
+                          "Invalid Virtual World Wide Node Name");
 }
 
 void PrintCreated(const HBA_WWN& physical, const RM_VPortAttributes& vport) {
@@ -384,16 +401,9 @@ bool HostIsSolaris11(RM_HostAddr host, const HBA_WWN& port) {
 }
 
 int32_t DeleteVport(CommandArgs& args) {
-  if (args.count < 2) {
-    Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
-    return 1;
-  }
   HBA_WWN physical{}, virtualPort{};
-  if (!ParsePhysicalPort(args.args[0], &physical)) return kBadPhysicalPort;
-  if (!ParsePortId(args.args[1], &virtualPort)) {
-    Out("Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name\n%s", kValidPortFormatsText);
-    return 1;
-  }
+  if (const int32_t refused = ReadPortAndVport(args, "Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name", &physical, &virtualPort))
+    return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVports(host, physical, kDeleteListRoom, list);
@@ -462,16 +472,9 @@ void PrintVportTarget(size_t index, const RM_TargetMappingEntry& e, uint32_t dri
 }
 
 int32_t VportTargets(CommandArgs& args) {
-  if (args.count < 2) {
-    Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
-    return 1;
-  }
   HBA_WWN physical{}, virtualPort{};
-  if (!ParsePhysicalPort(args.args[0], &physical)) return kBadPhysicalPort;
-  if (!ParsePortId(args.args[1], &virtualPort)) {
-    Out("PORTCMD_VportTargets: Invalid Virtual WWPN\n%s", kValidPortFormatsText);
-    return 1;
-  }
+  if (const int32_t refused = ReadPortAndVport(args, "PORTCMD_VportTargets: Invalid Virtual WWPN", &physical, &virtualPort))
+    return refused;
   Out("\nVPort Targets for HBA port %s\n\n", args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t driverType = 0;

@@ -23,6 +23,14 @@ struct WbemcliClassHost {
   std::vector<const char*> classes;
 };
 
+// A method of a service's one instance, as wbemcli's "cm" takes it
+// (Name.param=value,...), and what its answer line holds.
+struct WbemcliMethodCall {
+  const char* service;
+  std::string method;
+  std::string answer;
+};
+
 class WbemcliClassTest : public ::testing::Test {
  public:
   static constexpr const char* kUser = "ridu";
@@ -41,6 +49,19 @@ class WbemcliClassTest : public ::testing::Test {
   static std::string prefix(const TestHost& host) { return wbemcliPrefix(host.httpPort, kNs); }
   static void connect(kvtcim::CIMClient& c, const TestHost& host) {
     c.connect("127.0.0.1", host.httpPort, kUser, kPassword);
+  }
+  // Each call through wbemcli on the one instance of its service (found by
+  // our client) answers as it should.
+  static void expectMethodAnswers(const TestHost& host, const std::vector<WbemcliMethodCall>& calls) {
+    kvtcim::CIMClient ours;
+    connect(ours, host);
+    for (const WbemcliMethodCall& c : calls) {
+      const kvtcim::Array<kvtcim::CIMObjectPath> service = ours.enumerateInstanceNames(kNs, c.service);
+      ASSERT_EQ(service.size(), 1u) << c.service;
+      const std::vector<std::string> cm = run(host, "cm", service[0].toString().getCString(), "", c.method);
+      ASSERT_FALSE(cm.empty()) << c.method;
+      EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
+    }
   }
   // wbemcli and our client list the same instances of each class, in the
   // same order and under the same paths. wbemcli writes references in its

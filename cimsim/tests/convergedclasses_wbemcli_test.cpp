@@ -29,26 +29,13 @@ TEST_F(ConvergedClasses, EnumeratedAsOurClientSeesThem) {
 
 TEST_F(ConvergedClasses, OneMethodOfEachFamily) {
   cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Converged, kUser, kPassword));
-  CIMClient ours;
-  connect(ours, host);
-  struct Call {
-    const char* service;
-    std::string method;  // wbemcli's form: Name.param=value,...
-    std::string answer;
-  };
-  const std::vector<Call> calls = {
+  const std::vector<cimsim::WbemcliMethodCall> calls = {
       {"VIVOVUZ_AdapterConfigurationService", "SelectPersonality.PersonalityName=\"FCoE\"", "SelectPersonality: 0"},
       {"VIVOVUZ_SoftwareInstallationService", "GetHBAFeatures", "GetHBAFeatures: 0"},
       {"VIVOVUZ_ChannelMgmtService", "SetCMMode.CMMode=\"NPAR\"", "SetCMMode: 0"},
       {"VIVOVUZ_SoftwareInstallationService", "SetPortEnabled.PortEnabled=true", "SetPortEnabled: 0"},
   };
-  for (const Call& c : calls) {
-    const Array<CIMObjectPath> service = ours.enumerateInstanceNames(kNs, c.service);
-    ASSERT_EQ(service.size(), 1u) << c.service;
-    const std::vector<std::string> cm = run(host, "cm", service[0].toString().getCString(), "", c.method);
-    ASSERT_FALSE(cm.empty()) << c.method;
-    EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
-  }
+  expectMethodAnswers(host, calls);
 }
 
 }  // namespace

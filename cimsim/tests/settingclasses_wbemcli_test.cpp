@@ -33,27 +33,14 @@ TEST_F(SettingClasses, EnumeratedAsOurClientSeesThem) {
 
 TEST_F(SettingClasses, OneMethodOfEachFamily) {
   cimsim::TestHost fc(cimsim::baseFixture(cimsim::BaseHost::Fc, kUser, kPassword));
-  CIMClient ours;
-  connect(ours, fc);
-  struct Call {
-    const char* service;
-    std::string method;  // wbemcli's form: Name.param=value,...
-    std::string answer;
-  };
-  const std::vector<Call> calls = {
+  const std::vector<cimsim::WbemcliMethodCall> calls = {
       {"REDIVU_FCHBAWWNService", "ReadWWN.Type=1", "ReadWWN: 0"},
       {"REDIVU_FCHBADriverParamService",
        "DisableAllBrtwayLuns.InitiatorWWPN=\"1000001F2B000000\",TargetWWPN=\"x\",Option=1", "DisableAllBrtwayLuns: 0"},
       {"REDIVU_FCHBADriverParamService", "CEESetDriverParameter.strParam=\"PauseType\",strValue=\"1\"",
        "CEESetDriverParameter: 0"},
   };
-  for (const Call& c : calls) {
-    const Array<CIMObjectPath> service = ours.enumerateInstanceNames(kNs, c.service);
-    ASSERT_EQ(service.size(), 1u) << c.service;
-    const std::vector<std::string> cm = run(fc, "cm", service[0].toString().getCString(), "", c.method);
-    ASSERT_FALSE(cm.empty()) << c.method;
-    EXPECT_NE(cm[0].find(c.answer), std::string::npos) << cm[0];
-  }
+  expectMethodAnswers(fc, calls);
 }
 
 }  // namespace

@@ -25,6 +25,15 @@ int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned m
   return fd;
 }
 
+int createOwnerOnlyFile(const std::filesystem::path& hostPath) {
+  const int fd = openRegularFile(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool isRegularFile(const std::filesystem::path& hostPath) {
   struct stat st {};
   return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -10,7 +10,6 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "plat/filelock.h"
@@ -26,10 +25,23 @@ constexpr char kMagic[4] = {'K', 'V', 'P', '1'};
 constexpr size_t kIv = 12, kTag = 16, kKey = 32;
 using Key = std::array<unsigned char, kKey>;
 
+// The key of a file. One that others may read (an older writer's, one
+// copied in by hand) is made owner-only first when it is this account's:
+// whoever reads the key reads every secret protected with it.
 bool readKey(const std::filesystem::path& file, Key& key) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(key.data()), kKey)) return false;
-  return in.gcount() == static_cast<std::streamsize>(kKey);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    ::fchmod(fd, st.st_mode & 0700);
+  size_t got = 0;
+  while (got < kKey) {
+    const ssize_t n = ::read(fd, key.data() + got, kKey - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == kKey;
 }
 
 // The host key: read it, or make it. A new key is written to a file of its

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "plat/registry.h"
@@ -33,6 +34,22 @@ TEST(SecretTest, ProtectedTextReadsBackAndOtherTextsDoNot) {
   ASSERT_EQ(::stat(sec::keyFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(sec::keyFile(), plat::rootPath(sec::kDefaultKeyFile));
+}
+
+// A key file others may read (left so by an older writer, or copied in by
+// hand) keeps its key and is owner-only again once it is used.
+TEST(SecretTest, AKeyFileOthersMayReadIsMadeOwnerOnly) {
+  const auto text = sec::protect("ksecret123456");
+  ASSERT_TRUE(text);
+  const std::filesystem::path file = sec::keyFile();
+  for (const mode_t wide : {0644u, 0640u, 0604u, 0666u}) {
+    SCOPED_TRACE(wide);
+    ASSERT_EQ(::chmod(file.c_str(), wide), 0);
+    EXPECT_EQ(sec::unprotect(*text), "ksecret123456");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
 }
 
 TEST(SecretTest, AnotherKeyFileDoesNotReadTheText) {

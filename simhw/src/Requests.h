@@ -298,6 +298,16 @@ std::optional<uint32_t> runningParamValue(const nlohmann::json& state, const cha
 // Stores 'value' as the running value of 'name' in the board state's object
 // 'key' of the board at 'scsiPort'.
 void setRunningParamValue(uint32_t scsiPort, const char* key, const std::string& name, uint32_t value);
+// The running value of 'name' in 'state', else its default among 'params'
+// (0 for a name none of them has).
+template <typename Param, size_t N>
+uint32_t runningOrDefault(const nlohmann::json& state, const char* key, const Param (&params)[N],
+                          const std::string& name) {
+  if (const auto value = runningParamValue(state, key, name)) return *value;
+  for (const Param& p : params)
+    if (name == p.name) return p.def;
+  return 0;
+}
 void buildConfigSpace(const FunctionRef& f, uint8_t out[256]);
 uint64_t memoryBase(const FunctionRef& f);
 uint64_t controlRegisterBase(const FunctionRef& f);

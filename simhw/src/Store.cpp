@@ -156,6 +156,11 @@ namespace {
 
 void bump() { gVersion.fetch_add(1, std::memory_order_release); }
 
+// What this process last knew of one file, for its reads and its updates
+// alike: the bytes it last read or wrote there and their parse. A read
+// hands the value out while the watch or the stamps vouch for it; else it,
+// and an update under the file's lock, compare the file with the bytes and
+// parse only bytes that differ.
 struct Cached {
   // Set while the value is known to be the file's: the epoch of the
   // folder's watch it was read under (0: read without a watch).
@@ -604,58 +609,75 @@ std::shared_ptr<const json> readShared(const std::string& file) {
 json readJson(const std::string& file) { return *readShared(file); }
 
 namespace {
-// The text each file had when this process last updated it, and its value:
-// most updates (a mailbox command on a controller's state) only read, and
-// a file that still holds those bytes is copied from the value instead of
-// parsed again. Compared byte for byte, so a change by anyone is seen.
-struct Updated {
+// A file's bytes and their parse, as an update compares with them.
+struct Known {
   std::shared_ptr<const std::string> bytes;
   std::shared_ptr<const json> value;
 };
-std::mutex gUpdatedMu;
-std::unordered_map<std::string, Updated> gUpdated;
 
-Updated lastUpdate(const std::string& file) {
-  std::lock_guard<std::mutex> lock(gUpdatedMu);
-  auto it = gUpdated.find(file);
-  return it == gUpdated.end() ? Updated{} : it->second;
+Known known(std::string bytes) {
+  std::shared_ptr<const json> value = parse(bytes);
+  return Known{std::make_shared<const std::string>(std::move(bytes)), std::move(value)};
 }
-void rememberUpdate(const std::string& file, std::string bytes, std::shared_ptr<const json> value) {
-  std::lock_guard<std::mutex> lock(gUpdatedMu);
-  gUpdated[file] = Updated{std::make_shared<const std::string>(std::move(bytes)), std::move(value)};
+
+Known lastKnown(const std::string& file) {
+  std::lock_guard<std::mutex> lock(gMu);
+  RootState& root = rootState();
+  auto it = root.files.find(file);
+  return it == root.files.end() ? Known{} : Known{it->second.bytes, it->second.value};
+}
+
+// Bytes an update read or wrote become the file's entry, for the next read
+// or update to compare with; a read does not hand them out unread (neither
+// watch nor stamps vouch for them). An entry a live watch vouches for stays
+// as it is: the file's change is then reported but not yet taken, and the
+// reads of a request go on seeing what they saw.
+void keepUpdated(RootState& root, const std::string& file, Known bytes) {  // under gMu
+  Cached& c = root.files[file];
+  if (c.watchEpoch != 0) return;
+  c.bytes = std::move(bytes.bytes);
+  c.value = std::move(bytes.value);
+  c.settled = false;
 }
 }  // namespace
 
 bool updateJson(const std::string& file, const std::function<bool(json&)>& fn) {
   FileLock lock(file);
-  const Updated last = lastUpdate(file);
+  // Most updates (a mailbox command on a controller's state) only read: a
+  // file that still holds the bytes last read or written here is copied
+  // from their value instead of parsed again.
+  const Known last = lastKnown(file);
   std::string bytes;
   FileStamp stamp;
-  json value;  // null when the file cannot be read
+  json value;   // null when the file cannot be read
+  Known fresh;  // bytes read or written here that the entry does not hold
   switch (readFile(file, last.bytes.get(), bytes, stamp)) {
     case ReadResult::kSame:
       value = *last.value;
       break;
-    case ReadResult::kRead: {
-      std::shared_ptr<const json> parsed = parse(bytes);
-      value = *parsed;
-      rememberUpdate(file, std::move(bytes), std::move(parsed));
+    case ReadResult::kRead:
+      fresh = known(std::move(bytes));
+      value = *fresh.value;
       break;
-    }
     case ReadResult::kFailed:
       break;
   }
-  if (!fn(value)) return false;
-  // Kept as the text's own parse (not the value written), so that a later
-  // update sees exactly what parsing the file gives (a signed number reads
-  // back unsigned, for one).
-  std::string text = writeFile(file, value);
-  if (!text.empty()) {
-    std::shared_ptr<const json> parsed = parse(text);
-    rememberUpdate(file, std::move(text), std::move(parsed));
+  const bool write = fn(value);
+  if (write) {
+    // Kept as the text's own parse (not the value written), so that a later
+    // update sees exactly what parsing the file gives (a signed number reads
+    // back unsigned, for one).
+    std::string text = writeFile(file, value);
+    if (!text.empty()) fresh = known(std::move(text));
   }
-  wroteHere(file);
-  return true;
+  if (!write && !fresh.bytes) return false;
+  std::lock_guard<std::mutex> guard(gMu);
+  RootState& root = rootState();
+  // What this process writes it reads again next time, without waiting for
+  // the watch to report it.
+  if (write) root.changed(file);
+  if (fresh.bytes) keepUpdated(root, file, std::move(fresh));
+  return write;
 }
 
 void writeJson(const std::string& file, const json& value) {

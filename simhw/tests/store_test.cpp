@@ -184,6 +184,25 @@ TEST_P(SimStore, ABatchSeesItsOwnWritesAndTheNextOneTheOthers) {
   EXPECT_EQ(field("mark"), "second");
 }
 
+// An update starts from the file as it is, not from what the batch's reads
+// keep: another process's write that the batch has not taken yet stays
+// under this process's update, each round.
+TEST_P(SimStore, AnUpdateWithinABatchKeepsAnotherProcessesWrite) {
+  simhw::prepareRoot(simhw::defaultLab());
+  const auto field = [](const char* key) { return simhw::readBoardState(1).value(key, std::string()); };
+  for (const char* round : {"first", "second", "third"}) {
+    SCOPED_TRACE(round);
+    {
+      plat::dev::RequestBatch batch;
+      field("mark");  // the batch reads the state before the other write
+      ASSERT_EQ(kvttest::runHelper("simhw_helper", {"set-symbolic", "1", std::string("by-helper-") + round}), 0);
+      simhw::updateBoardState(1, [&](nlohmann::json& s) { s["mark"] = round; });
+    }
+    EXPECT_EQ(field("portSymbolicName"), std::string("by-helper-") + round);
+    EXPECT_EQ(field("mark"), round);
+  }
+}
+
 // The requests of a batch look at the lab and the fault plan once, and a
 // handle's requests keep what they found; a fault planned or a lab changed
 // within the batch shows at the handle's next request all the same.

@@ -23,6 +23,17 @@ constexpr uint64_t kPauseAfterDownloadMs = 1000;
 // the room with its NUL is refused (4) rather than cut to another file's.
 std::string FileName(Call& call, jstring name) { return jnibridge::FixedText(call, name, kNameRoom); }
 
+// One of the two downloads of the named file, then the pause, whatever it
+// answered.
+using DownloadCall = RM_STATUS (*)(RM_HostAddr, HBA_WWN, const char*, uint32_t);
+jint DownloadAndPause(Call& call, jobject host, jobject port, jstring file, DownloadCall download) {
+  const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
+  const std::string name = FileName(call, file);
+  const uint32_t status = download(a.host, a.port, name.c_str(), 0);
+  plat::sleepMs(kPauseAfterDownloadMs);
+  return static_cast<jint>(status);
+}
+
 }  // namespace
 
 extern "C" {
@@ -56,22 +67,14 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniVerifyOstrelFirmwareFile(JNIEnv* env,
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniDownloadFirmware(JNIEnv* env, jobject, jobject host, jobject port,
                                                              jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniDownloadFirmware\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
-    const std::string name = FileName(call, file);
-    const uint32_t status = RM_DownloadFirmwareA(a.host, a.port, name.c_str(), 0);
-    plat::sleepMs(kPauseAfterDownloadMs);
-    return static_cast<jint>(status);
+    return DownloadAndPause(call, host, port, file, RM_DownloadFirmwareA);
   });
 }
 
 JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniOstrelDownload(JNIEnv* env, jobject, jobject host, jobject port,
                                                            jstring file) {
   return jnibridge::Run(env, JNI_FALSE, " JNI: Java_MgmtcoreJni_JniOstrelDownload\n", [&](Call& call) -> jint {
-    const jnibridge::Addresses a = LookUpAndReadAddresses(call, host, port);
-    const std::string name = FileName(call, file);
-    const uint32_t status = RM_OstrelDownloadA(a.host, a.port, name.c_str(), 0);
-    plat::sleepMs(kPauseAfterDownloadMs);
-    return static_cast<jint>(status);
+    return DownloadAndPause(call, host, port, file, RM_OstrelDownloadA);
   });
 }
 

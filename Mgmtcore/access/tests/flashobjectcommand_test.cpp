@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,50 @@ TEST_F(ObjectTestCommand, ReadToFileWritesIntoTheDumpFolder) {
   EXPECT_EQ(0u, status);
   EXPECT_TRUE(std::filesystem::exists(installed("Dump\\empty.bin")));
   EXPECT_EQ(0u, std::filesystem::file_size(installed("Dump\\empty.bin")));
+}
+
+// The copy is readable by its owner only, whatever the umask, also where an
+// older file open to every account stood; a link at the name is never
+// written through.
+TEST_F(ObjectTestCommand, ReadToFileLeavesAnOwnerOnlyFileAndFollowsNoLink) {
+  const std::filesystem::path copy = installed("Dump\\srb.bin");
+  const std::filesystem::path elsewhere = plat::hostPath("C:\\elsewhere.bin");
+  struct Row {
+    const char* what;
+    std::function<void()> arrange;
+    uint32_t status;
+  };
+  const Row rows[] = {
+      {"a new file", [] {}, 0},
+      {"an older file open to all",
+       [&] {
+         std::ofstream(copy) << "older";
+         std::filesystem::permissions(copy, std::filesystem::perms::all);
+       },
+       0},
+      {"a link to a file elsewhere", [&] { std::filesystem::create_symlink(elsewhere, copy); }, 1},
+  };
+  const mode_t umaskBefore = ::umask(0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::error_code ec;
+    std::filesystem::create_directories(copy.parent_path(), ec);
+    std::filesystem::remove(copy, ec);
+    std::filesystem::create_directories(elsewhere.parent_path(), ec);
+    std::ofstream(elsewhere) << "elsewhere";
+    row.arrange();
+    uint32_t status = 9;
+    run(5, "/prg/srb.prg", "srb.bin", &status);
+    EXPECT_EQ(row.status, status);
+    EXPECT_EQ(9u, std::filesystem::file_size(elsewhere)) << "the file a link names is untouched";
+    if (row.status != 0) continue;
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(copy.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_EQ(2048u, std::filesystem::file_size(copy));
+  }
+  ::umask(umaskBefore);
 }
 
 TEST_F(ObjectTestCommand, FileNamesMustBePlainNames) {

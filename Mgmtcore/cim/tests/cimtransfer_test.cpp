@@ -3,6 +3,8 @@
 // from the dump directory's datastore, the firmware download by the
 // provider's way, the TLS trust, the bounds on the platform clock, and no
 // password in any trace.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -247,6 +249,33 @@ TEST(CimDumpDownload, FailuresKeepNoFileAndAnOlderOneIntact) {
   EXPECT_EQ(DownloadDumpFileFromCimHost(unread.entry(), port, kDumpFolder, "a.dmp"), 27u);
   EXPECT_TRUE(unread.fileRequests("GET").empty());
   EXPECT_TRUE(log.lines(kPassword).empty()) << log.text();
+}
+
+// The copy holds what the host's dump holds (raw adapter memory): readable
+// by its owner only, whatever the umask, also where an older copy open to
+// every account stood.
+TEST(CimDumpDownload, TheCopyIsOwnerOnly) {
+  std::filesystem::create_directories(plat::hostPath(kDumpFolder));
+  const HBA_WWN port = portId(fcPorts().port0);
+  const std::filesystem::path copy = plat::hostPath(std::string(kDumpFolder) + "\\a.dmp");
+  const mode_t umaskBefore = ::umask(0);
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older copy open to all" : "a new copy");
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
+    if (older) {
+      writeLocal(std::string(kDumpFolder) + "\\a.dmp", "older");
+      std::filesystem::permissions(copy, std::filesystem::perms::all);
+    }
+    FileHost f(dumpHost("/vmfs/volumes/d1"));
+    f.host.server.putFile("/vmfs/volumes/d1/a.dmp", "dump");
+    ASSERT_EQ(DownloadDumpFileFromCimHost(f.entry(), port, kDumpFolder, "a.dmp"), 0u);
+    EXPECT_EQ(localDump("a.dmp"), "dump");
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  ::umask(umaskBefore);
 }
 
 TEST(CimDumpDownload, AStallEndsWithinTheBound) {

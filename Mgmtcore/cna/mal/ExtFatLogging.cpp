@@ -120,8 +120,7 @@ uint32_t MAL_RetrieveARMLog(uint32_t controller, const char* fileName, const cha
   block.copy(0, fileName);
   block.copy(1, snapshotMode);
   if (runAction(group, "RetrieveARMLog", block) == 0) return kMalOk;
-  uint32_t code = 0;
-  return lastStatusCode(&code) && code == kNodaLogEmpty ? kMalEntityMissing : kMalDumpFileFailed;
+  return lastStatusIs(kNodaLogEmpty) ? kMalEntityMissing : kMalDumpFileFailed;
 }
 
 uint32_t MAL_EnableLoggingOnAllModules(uint32_t controller, uint32_t traceLevel, const int32_t flags[4]) {

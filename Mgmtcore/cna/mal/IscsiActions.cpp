@@ -45,15 +45,22 @@ uint32_t tcpipGroup(uint32_t function, const char* table, uint32_t* tag) {
   return findGroupPath(function, {"Network", "TCPIPConfiguration", table}, tag);
 }
 
-// Runs 'action' of 'group' with parameter 0 the instance number of the
-// 'instanceGroup' instance with tag 'tag'; the action is looked up first.
+// Parameter 0 of 'block': the instance number of the 'instanceGroup'
+// instance of 'group' with tag 'tag'.
+uint32_t setInstanceOfTag(ActionBlock& block, uint32_t group, const char* instanceGroup, uint32_t tag) {
+  uint32_t instance = 0;
+  if (uint32_t s = MAL_GetInstanceByTag(group, instanceGroup, tag, &instance)) return s;
+  block.set(0, "%u", instance);
+  return 0;
+}
+
+// Runs 'action' of 'group' on the 'instanceGroup' instance with tag 'tag';
+// the action is looked up first.
 uint32_t runOnInstance(uint32_t group, const char* action, const char* instanceGroup, uint32_t tag) {
   uint32_t actionTag = 0;
   if (uint32_t s = findAction(group, action, &actionTag)) return s;
-  uint32_t instance = 0;
-  if (uint32_t s = MAL_GetInstanceByTag(group, instanceGroup, tag, &instance)) return s;
   ActionBlock block;
-  block.set(0, "%u", instance);
+  if (uint32_t s = setInstanceOfTag(block, group, instanceGroup, tag)) return s;
   return do_action(group, actionTag, block.params(), block.output(), 0);
 }
 
@@ -161,18 +168,15 @@ uint32_t MAL_AddSendTargetPortal(uint32_t logicalHba, const MalPortalAddress* po
   if (portal->PortNumber == -1) return kMalInvalidArgument;
   block.set(1, "%d", portal->PortNumber);
   const uint32_t s = do_action(discovery, action, block.params(), block.output(), 0);
-  uint32_t code = 0;
-  if (s != 0 && lastStatusCode(&code) && code == kNodaPortalExists) return kMalDuplicate;
+  if (s != 0 && lastStatusIs(kNodaPortalExists)) return kMalDuplicate;
   return s;
 }
 
 uint32_t MAL_DelSendTargetPortal(uint32_t logicalHba, uint32_t portalTag) {
   uint32_t discovery = 0;
   if (uint32_t s = findGroup(logicalHba, "Discovery", &discovery)) return s;
-  uint32_t instance = 0;
-  if (uint32_t s = MAL_GetInstanceByTag(discovery, "SendTargetPortal", portalTag, &instance)) return s;
   ActionBlock block;
-  block.set(0, "%u", instance);
+  if (uint32_t s = setInstanceOfTag(block, discovery, "SendTargetPortal", portalTag)) return s;
   return runAction(discovery, "DeleteSendTargetPortal", block);
 }
 
@@ -198,8 +202,7 @@ uint32_t MAL_AddTarget(uint32_t logicalHba, MalTargetToAdd* target) {
   const uint32_t s = do_action(logicalHba, action, block.params(), block.output(), 1);
   const int32_t tag = block.firstOutputWord();
   if (s != 0 || tag < 1) {
-    uint32_t code = 0;
-    if (lastStatusCode(&code) && code == kNodaTargetExists) return kMalDuplicate;
+    if (lastStatusIs(kNodaTargetExists)) return kMalDuplicate;
     return s;
   }
   target->newTargetTag = tag;
@@ -209,10 +212,8 @@ uint32_t MAL_AddTarget(uint32_t logicalHba, MalTargetToAdd* target) {
 uint32_t MAL_DelTarget(uint32_t logicalHba, uint32_t targetTag) {
   uint32_t action = 0;
   if (uint32_t s = findAction(logicalHba, "DeleteTarget", &action)) return s;
-  uint32_t instance = 0;
-  if (uint32_t s = MAL_GetInstanceByTag(logicalHba, "Target", targetTag, &instance)) return s;
   ActionBlock block;
-  block.set(0, "%u", instance);
+  if (uint32_t s = setInstanceOfTag(block, logicalHba, "Target", targetTag)) return s;
   uint32_t code = 0;
   char text[kNodaStatusTextSize] = "";
   const uint32_t s = do_action_with_status(logicalHba, action, block.params(), block.output(), &code, text);
@@ -239,13 +240,10 @@ uint32_t MAL_TargetLogin(uint32_t target, const MalLoginRequest* r) {
 }
 
 uint32_t MAL_TargetLogout(uint32_t target, uint32_t sessionTag) {
-  uint32_t instance = 0;
-  if (uint32_t s = MAL_GetInstanceByTag(target, "Session", sessionTag, &instance)) return s;
   ActionBlock block;
-  block.set(0, "%u", instance);
+  if (uint32_t s = setInstanceOfTag(block, target, "Session", sessionTag)) return s;
   const uint32_t s = runAction(target, "Logout", block);
-  uint32_t code = 0;
-  if (s != 0 && lastStatusCode(&code) && code == kNodaBootSession) return kMalBootSession;
+  if (s != 0 && lastStatusIs(kNodaBootSession)) return kMalBootSession;
   return s;
 }
 

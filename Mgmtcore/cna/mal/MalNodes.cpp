@@ -85,6 +85,11 @@ bool lastStatusCode(uint32_t* code) {
   return get_last_status(code, text) == 0;
 }
 
+bool lastStatusIs(uint32_t code) {
+  uint32_t last = 0;
+  return lastStatusCode(&last) && last == code;
+}
+
 uint32_t actionOutcome(uint32_t status) { return static_cast<uint32_t>(trace_last_status(static_cast<int32_t>(status))); }
 
 bool fitsParameter(const char* text) { return strnlen(text, kNodaValueSize) < kNodaValueSize; }

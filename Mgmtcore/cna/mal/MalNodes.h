@@ -36,6 +36,8 @@ void markUnavailable(uint32_t status, std::initializer_list<MAL_PropertyRequest>
 
 // NODA's last status code; false when it cannot be read.
 bool lastStatusCode(uint32_t* code);
+// Whether NODA's last status code can be read and is 'code'.
+bool lastStatusIs(uint32_t code);
 
 // The outcome of an action: a failure reads (and so traces) NODA's last
 // status and keeps the action's own status.

@@ -42,8 +42,7 @@ uint32_t MAL_SetPortPhysicalProperties(uint32_t port, const MalPortSettings* set
     block.copy(1, "0");
     block.copy(2, "Enabled");
     if (runAction(port, "Beacon", block) == 0) return kMalOk;
-    uint32_t code = 0;
-    return lastStatusCode(&code) && code == kNodaBeaconActive ? kMalBeaconOtherPort : kMalNodaError;
+    return lastStatusIs(kNodaBeaconActive) ? kMalBeaconOtherPort : kMalNodaError;
   }
   if (settings->beacon == 0) {
     block.copy(0, "0");

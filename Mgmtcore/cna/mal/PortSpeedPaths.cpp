@@ -168,8 +168,7 @@ uint32_t MAL_AddTargetPortToTarget(uint32_t target, const MalTargetPortal* porta
   block.set(1, "%d", portal->TargetPortNumber);
   const uint32_t status = do_action(target, action, block.params(), block.output(), 0);
   if (status == 0) return kMalOk;
-  uint32_t code = 0;
-  return lastStatusCode(&code) && code == kNodaPortalExists ? kMalDuplicate : status;
+  return lastStatusIs(kNodaPortalExists) ? kMalDuplicate : status;
 }
 
 uint32_t MAL_EraseConfiguration(uint32_t node, const char* actionName, uint8_t firstByte) {

@@ -20,16 +20,14 @@ bool allFF(const uint8_t* bytes, size_t n) {
 
 // After a successful "DHCPEnable": 121 when the adapter got no address.
 uint32_t dhcpOutcome() {
-  uint32_t code = 0;
-  return lastStatusCode(&code) && code == kNodaDhcpNoAddress ? kMalDhcpNoAddress : kMalOk;
+  return lastStatusIs(kNodaDhcpNoAddress) ? kMalDhcpNoAddress : kMalOk;
 }
 
 // A gateway write the adapter refuses (NODA code 50) is a refused value;
 // any other failure is 114.
 uint32_t writeGateway(uint32_t group, const char* name, const char* text) {
   if (writeText(group, name, text) == 0) return kMalOk;
-  uint32_t code = 0;
-  return lastStatusCode(&code) && code == kNodaGatewayRefused ? kMalParameterInvalid : kMalNodaError;
+  return lastStatusIs(kNodaGatewayRefused) ? kMalParameterInvalid : kMalNodaError;
 }
 
 // The caller's number, or the current text of 'property' ("0" when empty).

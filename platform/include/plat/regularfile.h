@@ -13,6 +13,13 @@ namespace plat {
 // or the open fails.
 int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned mode = 0600);
 
+// openRegularFile for writing, created or emptied, that leaves the file
+// readable and writable by its owner only, also one that stood there with
+// a wider mode (for copies of what may hold secrets or raw adapter
+// memory): the descriptor, or -1 as openRegularFile, or when the mode
+// cannot be set (a file of another account; it is closed).
+int createOwnerOnlyFile(const std::filesystem::path& hostPath);
+
 // Whether the name itself, a link not followed, is a regular file.
 bool isRegularFile(const std::filesystem::path& hostPath);
 

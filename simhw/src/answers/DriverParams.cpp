@@ -183,17 +183,11 @@ void setDriverParamFill(uint32_t scsiPort, uint32_t entries) {
 }
 
 void setDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value) {
-  updateBoardState(scsiPort, [&](json& s) {
-    if (!s.is_object()) s = json::object();
-    s["driverParams"][name] = value;
-  });
+  setRunningParamValue(scsiPort, "driverParams", name, value);
 }
 
 uint32_t driverParamValue(uint32_t scsiPort, const std::string& name) {
-  if (const auto value = runningParamValue(readBoardState(scsiPort), "driverParams", name)) return *value;
-  for (const Param& p : kParams)
-    if (name == p.name) return p.def;
-  return 0;
+  return runningOrDefault(readBoardState(scsiPort), "driverParams", kParams, name);
 }
 
 }  // namespace fabric

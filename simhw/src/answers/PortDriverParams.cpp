@@ -114,17 +114,11 @@ AnswerTable portDriverParamAnswers() { return {kRows, sizeof kRows / sizeof kRow
 namespace fabric {
 
 uint32_t portDriverParamValue(uint32_t scsiPort, const std::string& name) {
-  if (const auto value = runningParamValue(readBoardState(scsiPort), kRunningValues, name)) return *value;
-  for (const Param& p : kParams)
-    if (name == p.name) return p.def;
-  return 0;
+  return runningOrDefault(readBoardState(scsiPort), kRunningValues, kParams, name);
 }
 
 void setPortDriverParamValue(uint32_t scsiPort, const std::string& name, uint32_t value) {
-  updateBoardState(scsiPort, [&](json& s) {
-    if (!s.is_object()) s = json::object();
-    s[kRunningValues][name] = value;
-  });
+  setRunningParamValue(scsiPort, kRunningValues, name, value);
 }
 
 }  // namespace fabric

@@ -382,16 +382,13 @@ FakeHost& FakeHost::Get() {
 }
 
 void FakeHost::Reset() {
+  ClearRemotes();
   std::lock_guard<std::mutex> g(mu);
   boards.clear();
   boardWwns.clear();
   ports.clear();
   secure = 0;
   calls.clear();
-  remotes.clear();
-  cimTable.clear();
-  cacheModes.clear();
-  cacheMode = 1;
   handles.clear();
   armed_.clear();
   blocked_ = false;

@@ -1,6 +1,7 @@
 // The slow engine: its interval, when it runs, its cycle, reset and stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 
 #include <algorithm>
@@ -141,7 +142,7 @@ TEST_F(Slow, AResetDuringACycleCancelsItAndEmptiesTheList) {
   PutOnSlowList();
   FakeHost::Get().Arm("GetDiscoveryAttributes");
   ASSERT_TRUE(clock_.RunUntil([] { return FakeHost::Get().Blocked(); }, kSlowMs));
-  bool reset = false;
+  std::atomic<bool> reset{false};
   std::thread resetter([&] {
     slow().Reset();
     reset = true;
@@ -163,13 +164,13 @@ TEST_F(Slow, AStopDuringACycleJoinsTheThread) {
   PutOnSlowList();
   FakeHost::Get().Arm("GetDiscoveryAttributes");
   ASSERT_TRUE(clock_.RunUntil([] { return FakeHost::Get().Blocked(); }, kSlowMs));
-  bool stopped = false;
+  std::atomic<bool> stopped{false};
   std::thread stopper([&] {
     EXPECT_EQ(slow().Stop(), 1);
     stopped = true;
   });
   ASSERT_TRUE(clock_.RunUntil([] { return Logged("Termination slow discovery while in cycle!"); }));
-  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(stopped.load());
   FakeHost::Get().Release();
   ASSERT_TRUE(clock_.RunUntil([&] { return stopped; }, 10000));
   stopper.join();

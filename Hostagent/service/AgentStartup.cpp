@@ -315,6 +315,12 @@ std::string AgentRepositoryFolder() {
   return gRepositoryFolder;
 }
 
+void ForgetAgentFolders() {
+  std::lock_guard<std::mutex> lock(gFoldersMu);
+  gInstallFolder.clear();
+  gRepositoryFolder.clear();
+}
+
 bool AgentStopRequested() { return StopRequestedNow(); }
 
 void StopAgent() {

@@ -35,8 +35,11 @@ void RunAgent();
 void StopAgent();
 bool AgentStopRequested();
 
-// Folders read at start-up (Windows paths ending in a backslash).
+// Folders read at start-up (Windows paths ending in a backslash). They stay
+// after the run: what runs on in the process still finds the files there.
 std::string AgentInstallFolder();
 std::string AgentRepositoryFolder();
+// None read yet, as before the first start (tests).
+void ForgetAgentFolders();
 
 }  // namespace agent

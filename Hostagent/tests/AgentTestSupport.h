@@ -16,6 +16,7 @@
 #include "remote/secure/SecureMgmt.h"
 #include "server/Replies.h"
 #include "server/RequestProcessor.h"
+#include "service/AgentStartup.h"
 
 namespace agenttest {
 
@@ -101,6 +102,7 @@ class CapturingTest : public ::testing::Test {
   void TearDown() override {
     agent::ResetProcessorServices();
     api::ResetLocalOperations();
+    agent::ForgetAgentFolders();  // the next test's start, if any, reads its own
     agent::SetManagementHostMode(false);
     remote::secure::SecureServer::process().setMode(false);
   }

@@ -13,6 +13,7 @@
 #include "core/HbaApiLibrary.h"
 #include "core/LocalAdapterTable.h"
 #include "core/converged/CnaMgmt.h"
+#include "maint/diag/DiagManager.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 #include "simhw/Host.h"
@@ -31,6 +32,7 @@ inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switc
   b.function(0, simhw::FunctionKind::Fc).featureSwitches = switches;
   simhw::prepareRoot(b.build());
   ZDL_FreeDiagEnv();  // the driver library scanned before this root existed
+  diag::ForgetDiagnostics();  // an earlier test of the process may have used it without a lab
   const uint32_t boards = kvtaccess::OpenMiniportBoards();
   core::InstallAccessCoreServices();
   core::HbaApiLoadLibrary();
@@ -41,6 +43,9 @@ inline simhw::Wwn StartOnePortLab(const std::vector<simhw::FeatureSwitch>& switc
 // Lets the boards and their join go, as the last exit does, so the next
 // test's start builds the table again.
 inline void StopOnePortLab() {
+  // The diagnostics the test started end first, and the next test's boards
+  // are others, also under the same WWNs.
+  diag::ForgetDiagnostics();
   core::ReleaseBoardNumberMap();
   kvtaccess::ResetCoreServices();
 }

@@ -159,8 +159,33 @@ plat::Handle CKvtThread::wakeEvent() const {
 
 void CKvtTpThread::Post() {
   workRequested_.store(1);
-  busy_.store(1);
+  MarkBusy(1);
   Signal();
+}
+
+void CKvtTpThread::SetIdle() { MarkBusy(0); }
+
+void CKvtTpThread::MarkBusy(int32_t busy) {
+  if (pool_ == nullptr) {
+    busy_.store(busy);
+    return;
+  }
+  std::lock_guard<std::mutex> g(pool_->mu);
+  const int32_t was = busy_.exchange(busy);
+  if (!member_ || was == busy) return;
+  if (busy != 0) {
+    ++pool_->busy;
+  } else if (--pool_->busy == 0) {
+    pool_->cv.notify_all();
+  }
+}
+
+void CKvtTpThread::LeavePool() {
+  if (pool_ == nullptr) return;
+  std::lock_guard<std::mutex> g(pool_->mu);
+  if (!member_) return;
+  member_ = false;
+  if (busy_.load() != 0 && --pool_->busy == 0) pool_->cv.notify_all();
 }
 
 // --------------------------------------------------------- CThreadTerminator
@@ -312,7 +337,7 @@ uint32_t CKvtThreadPool::SetWorkers(int n, WorkerProcedure procedure, void* para
   uint32_t wanted = static_cast<uint32_t>(std::clamp(n, 0, kMaxWorkers));
   while (count_ < wanted) {
     if (procedure == nullptr) break;
-    auto* worker = new CKvtTpThread;
+    auto* worker = new CKvtTpThread(idle_);
     auto* record = new PoolEntryRecord{worker, procedure, parameter};
     if (worker->Start(&poolEntry, record, 0) == nullptr) {
       // Not counted, so AllIdle never waits for it; stop trying for now.
@@ -326,6 +351,7 @@ uint32_t CKvtThreadPool::SetWorkers(int n, WorkerProcedure procedure, void* para
     CKvtTpThread* worker = workers_[--count_];
     workers_[count_] = nullptr;
     worker->Clear();
+    worker->LeavePool();
     DisposeStopped(worker);
   }
   return count_;
@@ -353,9 +379,25 @@ int CKvtThreadPool::AllIdle() {
   return 1;
 }
 
+bool CKvtThreadPool::WaitIdle(uint32_t ms) { return WaitIdle(ms, [] { return false; }); }
+
+bool CKvtThreadPool::WaitIdle(uint32_t ms, const std::function<bool()>& giveUp) {
+  std::unique_lock<std::mutex> lock(idle_->mu);
+  plat::waitFor(idle_->cv, lock, ms, [&] { return idle_->busy == 0 || giveUp(); });
+  return idle_->busy == 0;
+}
+
+void CKvtThreadPool::WakeIdleWaiters() {
+  { std::lock_guard<std::mutex> g(idle_->mu); }
+  idle_->cv.notify_all();
+}
+
 void CKvtThreadPool::StopAll() {
   std::lock_guard<CKvtThreadLock> g(lock_);
-  for (uint32_t i = 0; i < count_; ++i) workers_[i]->Clear();
+  for (uint32_t i = 0; i < count_; ++i) {
+    workers_[i]->Clear();
+    workers_[i]->LeavePool();
+  }
   // Ask all first, so they wind down together while we wait for each.
   for (uint32_t i = 0; i < count_; ++i) workers_[i]->RequestStop();
   for (uint32_t i = 0; i < count_; ++i) {
@@ -370,6 +412,7 @@ void CKvtThreadPool::RetireAll() {
   if (count_ == 0) return;
   for (uint32_t i = 0; i < count_; ++i) {
     workers_[i]->Clear();
+    workers_[i]->LeavePool();
     terminator_->Add(workers_[i]);
     workers_[i] = nullptr;
   }
@@ -379,7 +422,10 @@ void CKvtThreadPool::RetireAll() {
 
 void CKvtThreadPool::JoinAll() {
   std::lock_guard<CKvtThreadLock> g(lock_);
-  for (uint32_t i = 0; i < count_; ++i) workers_[i]->Clear();
+  for (uint32_t i = 0; i < count_; ++i) {
+    workers_[i]->Clear();
+    workers_[i]->LeavePool();
+  }
   for (uint32_t i = 0; i < count_; ++i) workers_[i]->RequestStop();
   for (uint32_t i = 0; i < count_; ++i) {
     if (!workers_[i]->Stop()) workers_[i]->Join(kThreadWaitInfinite);

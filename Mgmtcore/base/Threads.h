@@ -5,15 +5,18 @@
 // IsStopping() becomes set. A pool runs up to 32 workers on one procedure and
 // hands workers it no longer needs to a reaper (CThreadTerminator), which
 // joins and deletes them in the background, so an owner never waits for a
-// slow worker.
+// slow worker. An owner waits for posted work with WaitIdle: the worker that
+// goes idle last wakes it.
 //
 // A thread object is never freed while its thread may still run: Stop keeps
 // the handles of a thread that did not end in time (and says so), and the
 // pool hands such workers to its reaper instead of deleting them.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -90,19 +93,37 @@ class CKvtThread {
   std::atomic<int32_t> stop_{0};
 };
 
-// A pool worker: work-requested and busy flags on top of the thread.
+// The busy workers of one pool and the wait for none to be left. Shared with
+// the workers, as a retired worker may outlive its pool.
+struct PoolIdleCount {
+  std::mutex mu;
+  std::condition_variable cv;
+  uint32_t busy = 0;  // members posted and not idle yet
+};
+
+// A pool worker: work-requested and busy flags on top of the thread. A
+// member of a pool counts itself busy in the pool from Post to SetIdle.
 class CKvtTpThread : public CKvtThread {
  public:
+  CKvtTpThread() = default;
+  explicit CKvtTpThread(std::shared_ptr<PoolIdleCount> pool) : pool_(std::move(pool)), member_(pool_ != nullptr) {}
   ~CKvtTpThread() override = default;
   void Post();
   void Clear() { workRequested_.store(0); }
   int IsWorkRequested() const { return workRequested_.load(); }
-  void SetIdle() { busy_.store(0); }
+  void SetIdle();
   int IsIdle() const { return busy_.load() == 0 ? 1 : 0; }
+  // Leaves the pool: its work no longer holds up the pool's waiters.
+  void LeavePool();
 
  private:
+  // Sets the busy flag; with a pool, under its lock so flag and count agree.
+  void MarkBusy(int32_t busy);
+
   std::atomic<int32_t> workRequested_{0};
   std::atomic<int32_t> busy_{0};
+  const std::shared_ptr<PoolIdleCount> pool_;
+  bool member_ = false;  // guarded by pool_->mu
 };
 
 // The reaper: joins retired threads in the background and deletes them.
@@ -156,6 +177,15 @@ class CKvtThreadPool {
   uint32_t SetWorkers(int n, WorkerProcedure procedure, void* parameter);
   void PostAll();
   int AllIdle();
+  // Waits until the work posted so far has ended: each posted worker called
+  // SetIdle or left the pool (stopped, retired, dropped by SetWorkers). At
+  // once when nothing is posted. At most 'ms' on the installed clock; true
+  // when the pool is idle.
+  bool WaitIdle(uint32_t ms = kThreadWaitInfinite);
+  // The same, also returning once 'giveUp' holds. Whoever makes it hold calls
+  // WakeIdleWaiters afterwards.
+  bool WaitIdle(uint32_t ms, const std::function<bool()>& giveUp);
+  void WakeIdleWaiters();
   // Stops every worker (up to 10 s each) and deletes those that ended; the
   // others go to the reaper.
   void StopAll();
@@ -173,6 +203,7 @@ class CKvtThreadPool {
  private:
   void DisposeStopped(CKvtTpThread* worker);
 
+  const std::shared_ptr<PoolIdleCount> idle_ = std::make_shared<PoolIdleCount>();
   CKvtThreadLock lock_;
   uint32_t count_ = 0;
   CKvtTpThread* workers_[kMaxWorkers] = {};

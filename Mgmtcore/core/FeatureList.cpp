@@ -107,7 +107,12 @@ uint32_t GetMediaTypeCode(const char* text) {
 
 // ---- construction and destruction -------------------------------------------
 
-CKvtFeatureList::CKvtFeatureList() {
+CKvtFeatureList::CKvtFeatureList() { ChooseSideLog(); }
+
+void CKvtFeatureList::ChooseSideLog() {
+  log_.reset();
+  logPath_.clear();
+  cnaLogPath_.clear();
   char16_t folder[256] = {};
   if (GetAppInstallDirW(folder, 256) != kInstallDirOk) return;
   const std::u16string base(folder);

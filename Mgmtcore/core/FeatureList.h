@@ -79,6 +79,10 @@ class CKvtFeatureList {
   // feature query or manager creation builds them again.
   void Release();
 
+  // The log paths in the install folder of now and the side log as that
+  // folder's RM.INI asks. The construction does it once, in the process's
+  // first root; tests that give the process another one call it again.
+  void ChooseSideLog();
   TraceLogFile* Log() const { return log_.get(); }
   const std::filesystem::path& LogPath() const { return logPath_; }
   const std::filesystem::path& CnaLogPath() const { return cnaLogPath_; }

@@ -14,7 +14,6 @@
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/Readers.h"
 #include "maint/diag/ReportHostWorker.h"
-#include "plat/clock.h"
 #include "plat/paths.h"
 #include "report/Collectors.h"
 #include "report/CollectorSupport.h"
@@ -384,9 +383,7 @@ void RunReportWorkers() {
   core::CKvtThreadPool pool;
   pool.SetWorkers(static_cast<int>(std::min<size_t>(n, kMaxReportWorkers)), diag::ReportHostWorker, &gWorkerList);
   pool.PostAll();
-  // Polled as the pool offers no completion event: short looks first, then
-  // every 250 ms.
-  for (uint64_t wait = 1; !pool.AllIdle(); wait = std::min<uint64_t>(wait * 2, 250)) plat::sleepMs(wait);
+  pool.WaitIdle();
   pool.StopAll();
   diag::ResetReportCollectors();
 }

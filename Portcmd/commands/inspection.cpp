@@ -5,6 +5,7 @@
 // (getxcvrdata), the board temperature (getboardtemp) and a monitor that
 // prints the port's events until the user quits (testevents).
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
+#include "cli/TextLines.h"
 #include "commands/ArgForms.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
@@ -91,70 +93,51 @@ constexpr HeaderLine kHeaderLines[] = {
 };
 constexpr HeaderField kCapabilitiesPointer = {"Capabilities Ptr:", 52, 1};
 
-// The dump's lines built by hand into one text and printed at once: it is
-// dozens of lines of a label and a hexadecimal number each, and a formatted
-// print per line would cost more than reading the registers.
-class RegisterText {
+// A register of the dump: where its digits stand in the layout's text and
+// which bytes of the configuration space give them.
+struct RegisterField {
+  uint32_t at;
+  uint16_t offset;
+  uint8_t bytes;
+};
+
+// One layout's dump, dozens of lines of a label and a hexadecimal number:
+// its text is laid out once with room for the digits, and each dump copies
+// it and writes the registers' digits in place (a formatted print per line
+// would cost more than reading the registers).
+struct DumpLayout {
+  std::string text;
+  std::vector<RegisterField> fields;
+};
+
+class LayoutBuilder {
  public:
-  // The label, padded with blanks to 'column' of the line.
-  void Label(std::string_view label, size_t column) {
-    std::memcpy(Room(label.size()), label.data(), label.size());
-    size_ += label.size();
-    PadTo(column);
+  // "<label padded to 'column'>0x" and the register's digits.
+  void Cell(std::string_view label, size_t column, uint16_t offset, uint8_t bytes) {
+    text_.Label(label, column);
+    text_.Text("0x");
+    Digits(offset, bytes);
   }
-  void PadTo(size_t column) {
-    const size_t at = size_ - lineStart_;
-    if (at >= column) return;
-    std::memset(Room(column - at), ' ', column - at);
-    size_ += column - at;
+  // The digits alone, straight after the text before them.
+  void Digits(uint16_t offset, uint8_t bytes) {
+    layout_.fields.push_back({static_cast<uint32_t>(text_.size()), offset, bytes});
+    text_.HexDigits(0, bytes * 2);
   }
-  // "0x" and 'digits' upper-case hexadecimal digits.
-  void Hex(uint32_t value, int digits) {
-    std::memcpy(Room(2), "0x", 2);
-    size_ += 2;
-    HexDigits(value, digits);
+  void PadTo(size_t column) { text_.PadTo(column); }
+  void EndLine() { text_.EndLine(); }
+  DumpLayout Done() {
+    layout_.text = std::string(text_.View());
+    return std::move(layout_);
   }
-  // The digits alone (two, four or eight), a byte's pair at a time.
-  void HexDigits(uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char* out = Room(static_cast<size_t>(digits));
-    for (int i = digits / 2 - 1; i >= 0; --i, value >>= 8) {
-      out[2 * i] = kDigits[(value >> 4) & 15];
-      out[2 * i + 1] = kDigits[value & 15];
-    }
-    size_ += static_cast<size_t>(digits);
-  }
-  void EndLine() {
-    *Room(1) = '\n';
-    lineStart_ = ++size_;
-  }
-  void Print() const { OutText(std::string_view(text_.get(), size_)); }
 
  private:
-  // Room for 'n' more characters at the end.
-  char* Room(size_t n) {
-    if (size_ + n > capacity_) {
-      const size_t grown = std::max(2 * capacity_, size_ + n);
-      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-      std::memcpy(bigger.get(), text_.get(), size_);
-      text_ = std::move(bigger);
-      capacity_ = grown;
-    }
-    return text_.get() + size_;
-  }
-  size_t capacity_ = 4096;  // the longest layout's lines fit
-  std::unique_ptr<char[]> text_ = std::make_unique_for_overwrite<char[]>(capacity_);
-  size_t size_ = 0;
-  size_t lineStart_ = 0;
+  TextLines text_;
+  DumpLayout layout_;
 };
 
 // "<label padded to 22>0x<value>" in the field's width.
-void HeaderCell(RegisterText& text, const uint8_t* data, const HeaderField& field, size_t lineColumn) {
-  uint32_t value = data[field.offset];
-  if (field.bytes == 2) value = plat::LoadU16(data, field.offset);
-  if (field.bytes == 4) value = plat::LoadU32(data, field.offset);
-  text.Label(field.label, lineColumn + 22);
-  text.Hex(value, field.bytes * 2);
+void HeaderCell(LayoutBuilder& dump, const HeaderField& field, size_t lineColumn) {
+  dump.Cell(field.label, lineColumn + 22, field.offset, field.bytes);
 }
 
 // Capability words: word n at byte 64 + 4n, each with its label.
@@ -201,16 +184,23 @@ constexpr WordLine kPcieErrors[] = {
     {"Header Log 0x8:", 57},            {"Header Log 0xC:", 58},             {"Enhanced Cap Header PBUDG:", 59},
     {"Data Select Reg:", 60},           {"Data Register:", 61},              {"Power Budget:", 62}};
 
-enum BusLayout : uint32_t { kNoLayout = 0, kPciX = 1, kPciXHotSwap = 2, kPciXEcc = 3, kFirstPcieLayout = 4 };
+// The register kinds; every kind past the first PCIe layout is the second.
+enum BusLayout : uint32_t {
+  kNoLayout = 0,
+  kPciX = 1,
+  kPciXHotSwap = 2,
+  kPciXEcc = 3,
+  kFirstPcieLayout = 4,
+  kSecondPcieLayout = 5
+};
 
 class WordPrinter {
  public:
-  WordPrinter(RegisterText& text, const uint8_t* data, size_t column) : text_(text), data_(data), column_(column) {}
-  uint32_t Word(uint32_t n) const { return plat::LoadU32(data_, kCapabilityWords + 4 * n); }
+  WordPrinter(LayoutBuilder& dump, size_t column) : dump_(dump), column_(column) {}
+  static uint16_t WordAt(uint32_t n) { return static_cast<uint16_t>(kCapabilityWords + 4 * n); }
   void Line(std::string_view label, uint32_t n) const {
-    text_.Label(label, column_);
-    text_.Hex(Word(n), 8);
-    text_.EndLine();
+    dump_.Cell(label, column_, WordAt(n), 4);
+    dump_.EndLine();
   }
   template <size_t N>
   void Lines(const WordLine (&lines)[N]) const {
@@ -218,35 +208,31 @@ class WordPrinter {
   }
   // One label and three words in a row: "0x%08X%08X%08X".
   void Triple(std::string_view label, uint32_t first) const {
-    text_.Label(label, column_);
-    text_.Hex(Word(first), 8);
-    text_.HexDigits(Word(first + 1), 8);
-    text_.HexDigits(Word(first + 2), 8);
-    text_.EndLine();
+    dump_.Cell(label, column_, WordAt(first), 4);
+    dump_.Digits(WordAt(first + 1), 4);
+    dump_.Digits(WordAt(first + 2), 4);
+    dump_.EndLine();
   }
 
  private:
-  RegisterText& text_;
-  const uint8_t* data_;
+  LayoutBuilder& dump_;
   size_t column_;
 };
 
-void PrintPciRegisters(const RM_PciRegistersV2& registers) {
-  const uint8_t* data = registers.Data;
-  RegisterText text;
+DumpLayout BuildDumpLayout(uint32_t layout) {
+  LayoutBuilder dump;
   for (const HeaderLine& line : kHeaderLines) {
-    HeaderCell(text, data, line.left, 0);
-    text.PadTo(36);
-    HeaderCell(text, data, line.right, 36);
-    text.EndLine();
+    HeaderCell(dump, line.left, 0);
+    dump.PadTo(36);
+    HeaderCell(dump, line.right, 36);
+    dump.EndLine();
   }
-  HeaderCell(text, data, kCapabilitiesPointer, 0);
-  text.EndLine();
-  const uint32_t layout = registers.Kind;
+  HeaderCell(dump, kCapabilitiesPointer, 0);
+  dump.EndLine();
   if (layout != kNoLayout) {
-    text.EndLine();
+    dump.EndLine();
     if (layout <= kPciXEcc) {
-      const WordPrinter words(text, data, kPciXColumn);
+      const WordPrinter words(dump, kPciXColumn);
       words.Lines(kPciXHead);
       uint32_t next = 3;
       if (layout == kPciXEcc) {
@@ -256,7 +242,7 @@ void PrintPciRegisters(const RM_PciRegistersV2& registers) {
       for (std::string_view label : kPciXCapabilities) words.Line(label, next++);
       if (layout != kPciX) words.Line(kHotSwap, next);
     } else {
-      const WordPrinter words(text, data, kPcieColumn);
+      const WordPrinter words(dump, kPcieColumn);
       words.Line("FeatureEnable:", 0);
       if (layout == kFirstPcieLayout) {
         words.Lines(kFirstPcie);
@@ -268,7 +254,34 @@ void PrintPciRegisters(const RM_PciRegistersV2& registers) {
       words.Lines(kPcieErrors);
     }
   }
-  text.Print();
+  return dump.Done();
+}
+
+void PrintPciRegisters(const RM_PciRegistersV2& registers) {
+  static const std::array<DumpLayout, kSecondPcieLayout + 1> kLayouts = [] {
+    std::array<DumpLayout, kSecondPcieLayout + 1> all;
+    for (uint32_t layout = 0; layout < all.size(); ++layout) all[layout] = BuildDumpLayout(layout);
+    return all;
+  }();
+  const DumpLayout& layout = kLayouts[std::min<uint32_t>(registers.Kind, kSecondPcieLayout)];
+  const uint8_t* data = registers.Data;
+  // The longest layout is about 3,000 characters.
+  char room[4096];
+  std::string larger;
+  char* text = room;
+  if (layout.text.size() > sizeof room) {
+    larger.resize(layout.text.size());
+    text = larger.data();
+  }
+  std::memcpy(text, layout.text.data(), layout.text.size());
+  for (const RegisterField& field : layout.fields) {
+    uint32_t value = data[field.offset];
+    if (field.bytes == 2) value = plat::LoadU16(data, field.offset);
+    if (field.bytes == 4) value = plat::LoadU32(data, field.offset);
+    char* digits = text + field.at;
+    for (int i = field.bytes * 2 - 1; i >= 0; --i, value >>= 4) digits[i] = TextLines::kUpper[value & 15];
+  }
+  OutText(std::string_view(text, layout.text.size()));
 }
 
 int32_t PciData(CommandArgs& args) {

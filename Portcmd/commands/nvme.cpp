@@ -6,11 +6,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "cli/TextLines.h"
 #include "commands/ArgForms.h"
 #include "commands/Commands.h"
 #include "commands/ListRoom.h"
@@ -32,36 +34,49 @@ const char* KindName(uint8_t kind) { return kind == kDiscovered ? "Discovered" :
 
 // ---- nvme-list ----------------------------------------------------------------------
 
-void Row(const char* label) { Out("%-24s: ", label); }
+// Room for this many subsystems at the first call: a port's subsystems
+// answer in one call, and the list is asked again (with room for the count
+// it reports) only when there are more. Room for one would make every port
+// with two or more subsystems list them all twice, a node list and a
+// request per target port each time.
+constexpr uint32_t kFirstListRoom = 128;
 
-void PrintText(const std::vector<uint8_t>& data, size_t at, size_t width) {
-  Out(" %.*s\n", static_cast<int>(width), reinterpret_cast<const char*>(data.data() + at));
+// A row's "%-24s: " label.
+void Row(TextLines& text, std::string_view label) {
+  text.Label(label, 24);
+  text.Text(": ");
 }
 
-// A 16-byte capacity, most significant byte first.
-void PrintCapacity(const std::vector<uint8_t>& identify, size_t at) {
+// " %.*s\n" of a text field of the identify data.
+void TextRow(TextLines& text, std::string_view label, const std::vector<uint8_t>& data, size_t at, size_t width) {
+  Row(text, label);
+  text.Char(' ');
+  text.Field(data.data() + at, width);
+  text.EndLine();
+}
+
+// A 16-byte capacity, most significant byte first, in lower-case digits.
+void CapacityRow(TextLines& text, std::string_view label, const std::vector<uint8_t>& identify, size_t at) {
+  Row(text, label);
   const bool managed = (plat::LoadU16(identify.data(), 256) & 0x8) != 0;
   const bool nonzero = std::any_of(identify.begin() + at, identify.begin() + at + 16, [](uint8_t b) { return b != 0; });
   if (!managed && !nonzero) {
-    Out(" Not Available\n");
-    return;
+    text.Text(" Not Available");
+  } else {
+    text.Text(" 0x");
+    for (int i = 15; i >= 0; --i) text.HexDigits(identify[at + i], 2, false);
+    text.Text(" (Bytes)");
   }
-  // By hand: a listing prints two of these per subsystem.
-  static constexpr char kHex[] = "0123456789abcdef";
-  char digits[33] = {};
-  for (int i = 0; i < 16; ++i) {
-    const uint8_t b = identify[at + 15 - i];
-    digits[2 * i] = kHex[b >> 4];
-    digits[2 * i + 1] = kHex[b & 0xF];
-  }
-  Out(" 0x%s (Bytes)\n", digits);
+  text.EndLine();
 }
 
 // One kind of the port's subsystems, each with its controller's identity.
+// Each subsystem's rows are laid out by hand and written at once: a
+// listing is hundreds of rows.
 int32_t ListSubsystems(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& target, uint8_t kind) {
   SubsystemList list;
   std::vector<uint8_t> identify;
-  const std::optional<int32_t> read = ReadSubsystems(host, port, target, kind, 1, 1, list);
+  const std::optional<int32_t> read = ReadSubsystems(host, port, target, kind, 1, kFirstListRoom, list);
   if (!read || !MakeZeroedRoom(identify, 0, 1, kIdentifyBytes)) {
     Out("%s", kNoBuffer);
     return kNoBufferRoom;
@@ -78,38 +93,42 @@ int32_t ListSubsystems(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& tar
     return status;
   }
   if (list.count() == 0) Out("\nNone\n");
+  TextLines text;
   for (uint32_t i = 0; i < list.count(); ++i) {
     const uint8_t* e = list.entry(i);
     const std::string nqn = EntryNqn(e);
-    Out("\n");
-    Row("NVMe Qualified Name");
-    Out(" %s\n", nqn.c_str());
-    Row("Port WWN");
-    Out(" ");
-    PrintLowerWwn(EntryTarget(e));
-    Out("\n");
-    Row("Controller ID");
-    Out(" 0x%04x\n", EntryControllerId(e));
+    const uint16_t controller = EntryControllerId(e);
+    text.Clear();
+    text.EndLine();
+    Row(text, "NVMe Qualified Name");
+    text.Char(' ');
+    text.Text(nqn);
+    text.EndLine();
+    Row(text, "Port WWN");
+    text.Char(' ');
+    text.HexBytes(EntryTarget(e), 8, ':', false);
+    text.EndLine();
+    Row(text, "Controller ID");
+    text.Char(' ');
+    text.Hex(controller, 4, false);
+    text.EndLine();
     HBA_WWN entryTarget{};
     std::memcpy(entryTarget.wwn, EntryTarget(e), 8);
-    const int32_t got = RMCALL(RM_GetNvmeControllerAttributes)(host, port, entryTarget, nqn.c_str(),
-                                                               EntryControllerId(e), identify.data(),
+    const int32_t got = RMCALL(RM_GetNvmeControllerAttributes)(host, port, entryTarget, nqn.c_str(), controller,
+                                                               identify.data(),
                                                                static_cast<uint32_t>(kIdentifyBytes), 0);
     if (got != 0) {
+      text.Print();
       Out("\nPORTCMD_NvmeList: Failed to fetch attributes for %s subsystem %s\n", KindName(kind), nqn.c_str());
       PrintRmError(got);
       continue;
     }
-    Row("Model Number");
-    PrintText(identify, 24, 40);
-    Row("Serial Number");
-    PrintText(identify, 4, 20);
-    Row("Firmware Version");
-    PrintText(identify, 64, 8);
-    Row("Total Capacity");
-    PrintCapacity(identify, 280);
-    Row("Unallocated Capacity");
-    PrintCapacity(identify, 296);
+    TextRow(text, "Model Number", identify, 24, 40);
+    TextRow(text, "Serial Number", identify, 4, 20);
+    TextRow(text, "Firmware Version", identify, 64, 8);
+    CapacityRow(text, "Total Capacity", identify, 280);
+    CapacityRow(text, "Unallocated Capacity", identify, 296);
+    text.Print();
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 // The adapter inspection commands over the double: each record's layout,
 // the argument and read failures, the beacon, and the event monitor.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "PortcmdTest.h"
@@ -169,6 +171,34 @@ TEST_F(InspectionTest, PciCapabilityLayouts) {
     EXPECT_EQ(lines[14], "") << r.layout;
     for (const std::string& line : r.some)
       EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.layout << ": " << line;
+  }
+}
+
+// Each dump shows its own read: a dump of all-ones registers after one of
+// the numbered registers, in every layout, is the same text with every
+// value's digits F (a value is "0x" and two or more digits; a label's
+// "0xC:" has one).
+TEST_F(InspectionTest, PciDumpsOfOneLayoutShowEachReadsValues) {
+  for (const uint32_t layout : {0u, 1u, 2u, 3u, 4u, 5u, 7u}) {
+    port().pciRegisters = Registers(layout);
+    const std::string numbered = run({"pcidata", kPortText}).out;
+    RM_PciRegistersV2 ones{};
+    std::memset(ones.Data, 0xFF, sizeof ones.Data);
+    ones.Kind = layout;
+    port().pciRegisters = ones;
+    const std::string allOnes = run({"pcidata", kPortText}).out;
+    std::string expected = numbered;
+    size_t values = 0;
+    for (size_t at = expected.find("0x"); at != std::string::npos; at = expected.find("0x", at + 2)) {
+      size_t end = at + 2;
+      while (end < expected.size() && std::isxdigit(static_cast<unsigned char>(expected[end]))) ++end;
+      if (end - at - 2 < 2) continue;
+      std::fill(expected.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                expected.begin() + static_cast<std::ptrdiff_t>(end), 'F');
+      ++values;
+    }
+    EXPECT_GE(values, 27u) << layout;
+    EXPECT_EQ(allOnes, expected) << layout;
   }
 }
 

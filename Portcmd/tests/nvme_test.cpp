@@ -3,6 +3,7 @@
 // rules, namespace management and the subsystem table; their argument
 // errors; and the state-changing rows refused in read-only mode.
 #include <cstring>
+#include <string>
 
 #include "PortcmdTest.h"
 #include "plat/bytes.h"
@@ -89,6 +90,35 @@ TEST_F(NvmeTest, ListBothKinds) {
                        "Discovered subsystem nqn.2026-01.com.korvat:sub1\n\nERROR: <824>: Target not found\n"),
             std::string::npos)
       << r.out;
+}
+
+// Each listing is asked for once while its subsystems fit the first room,
+// and once more with room for the reported count when they do not; every
+// subsystem is printed either way.
+TEST_F(NvmeTest, ListAsksAgainOnlyWhenTheFirstRoomIsShort) {
+  struct Row {
+    size_t subsystems;
+    size_t discoveredCalls;
+  };
+  for (const Row& row : {Row{1, 1}, Row{5, 1}, Row{128, 1}, Row{129, 2}, Row{300, 2}}) {
+    port().nvme.clear();
+    for (size_t i = 0; i < row.subsystems; ++i)
+      port().nvme.push_back({"nqn.2026-01.com.korvat:s" + std::to_string(i), kNvmeTarget, kTargetNode,
+                             static_cast<uint16_t>(i + 1), false});
+    lib().calls.clear();
+    const RunResult r = Nvme("nvme-list", {});
+    EXPECT_EQ(r.code, 823) << row.subsystems;
+    EXPECT_EQ(calls("RM_GetNvmeSubsystemList"), row.discoveredCalls + 1) << row.subsystems;
+    EXPECT_EQ(calls("RM_GetNvmeControllerAttributes"), row.subsystems);
+    const std::string last = "\nNVMe Qualified Name     :  nqn.2026-01.com.korvat:s" +
+                             std::to_string(row.subsystems - 1) + "\nPort WWN                :  50:00:00:1f:2b:00:00:09\n";
+    EXPECT_NE(r.out.find(last), std::string::npos) << row.subsystems;
+    size_t blocks = 0;
+    for (size_t at = r.out.find("NVMe Qualified Name"); at != std::string::npos;
+         at = r.out.find("NVMe Qualified Name", at + 1))
+      ++blocks;
+    EXPECT_EQ(blocks, row.subsystems);
+  }
 }
 
 TEST_F(NvmeTest, ListWithoutSubsystems) {

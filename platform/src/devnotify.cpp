@@ -59,6 +59,10 @@ struct State {
   std::map<Notification, std::unique_ptr<NotificationObject>> registrations;
   std::map<std::string, std::vector<Asked>> asked;  // by lower-case device path
   uint64_t subscription = 0;
+  // The root the subscription listens to: a process that switches roots
+  // (several hosts in one process) is reached by the current one's
+  // announcements.
+  uint64_t subscribedRoot = 0;
   uint64_t deniedAt = 0;
 };
 
@@ -167,9 +171,22 @@ bool deliver(const json& notice) {
   return granted;
 }
 
-// With the state lock held.
-bool ensureSubscribedLocked(State& s) {
-  if (s.subscription) return true;
+// With the state lock held; 'lock' is that lock, let go while a
+// subscription of an earlier root ends (its thread may wait for the lock).
+bool ensureSubscribedLocked(State& s, std::unique_lock<std::mutex>& lock) {
+  const uint64_t root = systemRootGeneration();
+  if (s.subscription && s.subscribedRoot == root) return true;
+  if (s.subscription) {
+    const uint64_t old = s.subscription;
+    s.subscription = 0;
+    // What was asked and refused belongs to the other root's journal.
+    s.asked.clear();
+    s.deniedAt = 0;
+    lock.unlock();
+    detail::unsubscribeNotices(old);
+    lock.lock();
+    if (s.subscription) return true;  // another registration subscribed meanwhile
+  }
   uint64_t start = 0;
   s.subscription = detail::subscribeNotices(
       kChannel,
@@ -186,6 +203,7 @@ bool ensureSubscribedLocked(State& s) {
       },
       &start);
   if (!s.subscription) return false;
+  s.subscribedRoot = root;
   writeAck(start, 0);
   return true;
 }
@@ -308,8 +326,8 @@ Notification registerDeviceNotification(win::Window recipient, const void* filte
     return nullptr;
   }
   State& s = state();
-  std::lock_guard<std::mutex> lock(s.mu);
-  if (!ensureSubscribedLocked(s)) {
+  std::unique_lock<std::mutex> lock(s.mu);
+  if (!ensureSubscribedLocked(s, lock)) {
     setLastError(err::kNoSystemResources);
     return nullptr;
   }

@@ -220,6 +220,26 @@ TEST_F(DevNotifyTest, InterfaceBroadcastsReachTheWindowsOfTheirClass) {
   EXPECT_EQ(seen().size(), 2u);
 }
 
+// A process that registered on one host (root) and moves to another hears
+// the new host's announcements: the first registration's subscription
+// stays with the earlier root otherwise.
+TEST_F(DevNotifyTest, ARegistrationAfterARootSwitchHearsTheNewRoot) {
+  WindowThread t;
+  dn::Notification first = watchClass(t.window(), kNicClass);
+  ASSERT_NE(first, nullptr);
+  kvttest::TempRoot other("devnotify-other");
+  dn::Notification second = watchClass(t.window(), kStorageClass);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, kNicClass, "nic"));
+  ASSERT_TRUE(dn::announceInterface(dn::kDeviceArrival, kStorageClass, "disk"));
+  const auto s = seen();
+  ASSERT_EQ(s.size(), 2u) << "both registrations of the process";
+  EXPECT_EQ(s[0].name, "nic");
+  EXPECT_EQ(s[1].name, "disk");
+  ASSERT_TRUE(dn::unregisterDeviceNotification(first));
+  ASSERT_TRUE(dn::unregisterDeviceNotification(second));
+}
+
 TEST_F(DevNotifyTest, HandleBroadcastsCarryTheRegisteredHandle) {
   WindowThread t;
   plat::dev::Handle h = plat::dev::open("\\\\.\\Scsi3:", plat::dev::kGenericRead, 0);

@@ -13,7 +13,6 @@ namespace scan {
 namespace {
 
 constexpr uint32_t kResetSliceMs = 150;
-constexpr uint32_t kWorkerSliceMs = 500;
 constexpr uint32_t kPauseMs = 100;
 constexpr uint32_t kShortWaitSeconds = 5;
 
@@ -32,8 +31,6 @@ CSlowHbaDiscover::CSlowHbaDiscover() {
     m_Interval = interval.value;
     m_MinimumInterval = static_cast<int32_t>(interval.value);
   }
-  m_PortWork.idleNotice = [](void* self) { static_cast<CSlowHbaDiscover*>(self)->Notify(); };
-  m_PortWork.idleContext = this;
 }
 
 CSlowHbaDiscover::~CSlowHbaDiscover() {
@@ -45,6 +42,7 @@ CSlowHbaDiscover::~CSlowHbaDiscover() {
 void CSlowHbaDiscover::Notify() {
   { std::lock_guard<std::mutex> g(m_Mu); }
   m_Cv.notify_all();
+  m_PortThreads.WakeIdleWaiters();
 }
 
 template <class Pred>
@@ -188,7 +186,9 @@ void CSlowHbaDiscover::Cycle() {
       work->ResetWalk();
     }
     m_PortThreads.PostAll();
-    WaitSlices(kWorkerSliceMs, [&] { return !inCycle() || m_PortThreads.AllIdle(); });
+    // One wait for the whole pass, however long the ports take: the last
+    // worker to go idle ends it, as does a stop, pause or reset.
+    m_PortThreads.WaitIdle(core::kThreadWaitInfinite, [&] { return !inCycle(); });
     if (!inCycle()) {
       DiscoLog(logclass::kSlow, nullptr, "Slow discovery cycle stopping pre-maturely!");
       m_PortThreads.JoinAll();

@@ -69,15 +69,25 @@ class Slow : public scantest::EngineTest {
     scan::ListLock g(*scan::Engine().MainList());
     return scan::Engine().MainList()->FindEntry(Wwn(wwn)) != nullptr;
   }
+  static size_t SlowCycles() {
+    const auto lines = scantest::LogLines();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("SLOW DISCOVERY PROCESS CYCLE DONE", 0) == 0;
+    }));
+  }
   bool SlowCyclesDone(size_t n) {
+    return clock_.RunUntil([&] { return SlowCycles() >= n; }, kSlowMs);
+  }
+  // Waits, without moving the clock, until the timed waits listed are those
+  // due 'fromNowMs' after now.
+  bool OnlyWaitsDueIn(const std::vector<uint64_t>& fromNowMs) {
     return clock_.RunUntil(
         [&] {
-          const auto lines = scantest::LogLines();
-          return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-                   return l.rfind("SLOW DISCOVERY PROCESS CYCLE DONE", 0) == 0;
-                 })) >= n;
+          std::vector<uint64_t> due;
+          for (uint64_t ms : fromNowMs) due.push_back(clock_.clock().tickMs() + ms);
+          return clock_.clock().waitDeadlines() == due;
         },
-        kSlowMs);
+        0);
   }
 };
 
@@ -179,16 +189,23 @@ TEST_F(Slow, AStopDuringACycleJoinsTheThread) {
   EXPECT_FALSE(InMain(kRemote));
 }
 
+// The clock is moved by the test alone once the cycle runs: the port's answer
+// is the only wait due while the worker asks it (the engine waits for its
+// workers, not in slices of time), and the cycle's end leaves the short wait.
 TEST_F(Slow, ACycleThatTookNearlyTheIntervalIsFollowedByAShortWait) {
+  constexpr uint32_t kPortMs = 238000;
   Start(0);
   ASSERT_TRUE(WaitCycles(1));
   PutOnSlowList();
-  FakeHost::Get().Port(kRemote).driverTypeDelayMs = 238000;
-  ASSERT_TRUE(SlowCyclesDone(1));
-  ASSERT_TRUE(clock_.RunUntil([&] {
-    const std::vector<uint64_t> waits = clock_.clock().waitDeadlines();
-    return std::find(waits.begin(), waits.end(), clock_.clock().tickMs() + 5000) != waits.end();
-  }));
+  FakeHost::Get().Port(kRemote).driverTypeDelayMs = kPortMs;
+  FakeHost::Get().Arm("GetDriverType");
+  ASSERT_TRUE(clock_.RunUntil([] { return FakeHost::Get().Blocked(); }, kSlowMs));
+  FakeHost::Get().Release();
+  // Moved on also when the check fails, so the worker's call ends.
+  EXPECT_TRUE(OnlyWaitsDueIn({kPortMs}));
+  clock_.clock().advance(kPortMs);
+  ASSERT_TRUE(OnlyWaitsDueIn({5000}));
+  EXPECT_EQ(SlowCycles(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "base/Threads.h"
 #include "plat/clock.h"
@@ -63,6 +64,19 @@ uint32_t workerLoop(CKvtTpThread* worker, void* p) {
   }
 }
 
+// A pool of workers, posted and each held at the gate.
+struct HeldPool {
+  Gate gate;
+  PoolContext ctx{&gate};
+  CKvtThreadPool pool;
+  ::testing::AssertionResult Hold(int n) {
+    if (pool.SetWorkers(n, workerLoop, &ctx) != static_cast<uint32_t>(n)) return ::testing::AssertionFailure() << "not all workers started";
+    pool.PostAll();
+    if (!gate.WaitForWaiting(n)) return ::testing::AssertionFailure() << "not all workers reached the gate";
+    return ::testing::AssertionSuccess();
+  }
+};
+
 // Polls a condition on the real clock, bounded.
 bool eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 1000; ++i) {
@@ -100,20 +114,80 @@ TEST(ThreadPool, PostedWorkRunsAndPoolTurnsIdle) {
   CKvtThreadPool pool;
   ASSERT_EQ(pool.SetWorkers(4, workerLoop, &ctx), 4u);
   pool.PostAll();
-  ASSERT_TRUE(eventually([&] { return pool.AllIdle() == 1; }));
+  ASSERT_TRUE(pool.WaitIdle());
+  EXPECT_EQ(pool.AllIdle(), 1);
   EXPECT_EQ(ctx.workDone.load(), 4);
   pool.StopAll();
   EXPECT_EQ(pool.Count(), 0u);
 }
 
-TEST(ThreadPool, RetireAllOfBusyWorkersReturnsAtOnceAndGrowsReaper) {
+TEST(ThreadPool, WaitIdleReturnsOnceThePostedWorkHasEnded) {
   Gate gate;
   PoolContext ctx;
   ctx.gate = &gate;
   CKvtThreadPool pool;
-  ASSERT_EQ(pool.SetWorkers(25, workerLoop, &ctx), 25u);
+  EXPECT_TRUE(pool.WaitIdle()) << "a pool without workers";
+  ASSERT_EQ(pool.SetWorkers(3, workerLoop, &ctx), 3u);
+  EXPECT_TRUE(pool.WaitIdle()) << "nothing posted";
   pool.PostAll();
-  ASSERT_TRUE(gate.WaitForWaiting(25));
+  ASSERT_TRUE(gate.WaitForWaiting(3));
+  {
+    plat::FakeClock fake(plat::FakeClock::Mode::AutoAdvance);
+    plat::ScopedClock scoped(fake);
+    EXPECT_FALSE(pool.WaitIdle(60000)) << "the workers are still held";
+    EXPECT_EQ(fake.sleptMs(), 0u);
+  }
+  gate.Open();
+  EXPECT_TRUE(pool.WaitIdle());
+  EXPECT_EQ(ctx.workDone.load(), 3);
+  EXPECT_TRUE(pool.WaitIdle()) << "a second wait returns at once";
+  pool.PostAll();
+  EXPECT_TRUE(pool.WaitIdle());
+  EXPECT_EQ(ctx.workDone.load(), 6) << "a wait after a second post waits for that work";
+  pool.StopAll();
+}
+
+// A waiter on busy workers is let go when they leave the pool (idle) or when
+// its owner gives up (not idle).
+struct WaitEndCase {
+  const char* name;
+  std::function<void(CKvtThreadPool&, std::atomic<bool>& giveUp)> end;
+  bool idle;
+};
+void PrintTo(const WaitEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadPoolWaitEnd : public ::testing::TestWithParam<WaitEndCase> {};
+
+TEST_P(ThreadPoolWaitEnd, LetsTheWaiterGo) {
+  HeldPool held;
+  auto& [gate, ctx, pool] = held;
+  ASSERT_TRUE(held.Hold(2));
+  std::atomic<bool> giveUp{false};
+  bool idle = !GetParam().idle;
+  std::thread waiter([&] { idle = pool.WaitIdle(core::kThreadWaitInfinite, [&] { return giveUp.load(); }); });
+  GetParam().end(pool, giveUp);
+  waiter.join();
+  EXPECT_EQ(idle, GetParam().idle);
+  gate.Open();
+  pool.JoinAll();
+  EXPECT_EQ(ctx.workDone.load(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ThreadPoolWaitEnd,
+    ::testing::Values(WaitEndCase{"RetireAll", [](CKvtThreadPool& p, std::atomic<bool>&) { p.RetireAll(); }, true},
+                      WaitEndCase{"GiveUp",
+                                  [](CKvtThreadPool& p, std::atomic<bool>& giveUp) {
+                                    giveUp.store(true);
+                                    p.WakeIdleWaiters();
+                                  },
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ThreadPool, RetireAllOfBusyWorkersReturnsAtOnceAndGrowsReaper) {
+  HeldPool held;
+  auto& [gate, ctx, pool] = held;
+  ASSERT_TRUE(held.Hold(25));
   EXPECT_EQ(pool.AllIdle(), 0);
 
   uint64_t before = plat::tickCountMs();
@@ -147,13 +221,9 @@ void PrintTo(const StuckStopCase& c, std::ostream* os) { *os << c.name; }
 class ThreadPoolStuckWorker : public ::testing::TestWithParam<StuckStopCase> {};
 
 TEST_P(ThreadPoolStuckWorker, GoesToReaperInsteadOfBeingDeleted) {
-  Gate gate;
-  PoolContext ctx;
-  ctx.gate = &gate;
-  CKvtThreadPool pool;
-  ASSERT_EQ(pool.SetWorkers(1, workerLoop, &ctx), 1u);
-  pool.PostAll();
-  ASSERT_TRUE(gate.WaitForWaiting(1));
+  HeldPool held;
+  auto& [gate, ctx, pool] = held;
+  ASSERT_TRUE(held.Hold(1));
   {
     // Outlives the scope: the reaper may still be inside a wait on it.
     static plat::FakeClock& fake = *new plat::FakeClock(plat::FakeClock::Mode::AutoAdvance);

@@ -260,6 +260,7 @@ TEST(FeatureListSideLog, OnlyTheExactSettingOpensTheLog) {
 TEST_F(FeatureListLab, SideLogHeaderAndRecordDump) {
   coretest::setInstallFolder();
   coretest::writeFile(coretest::installFile("Common\\RM.INI"), "LOG_MODE=0x00008000\n");
+  core::FeatureList().ChooseSideLog();  // the list may have been made in an earlier test's root
   Start(simhw::LabBuilder().fcAdapter("fc0", 0xF100, 1).build());
   core::FeatureList().InitFeatureList();
   Feature(WwnAt(0), 2);

@@ -154,6 +154,9 @@ void InitDiagBusyTable() {
     (void)core::GetNumberOfLocalAdapters();
   });
 }
+void ForgetDiagBusyTable() {
+  for (auto& w : gBusy) w.store(0);
+}
 void SetDiagBusy(int32_t board, uint32_t bit) {
   if (BusyBoard(board)) gBusy[board].fetch_or(1u << bit);
 }

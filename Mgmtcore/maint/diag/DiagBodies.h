@@ -24,6 +24,9 @@ enum : uint32_t {
   kBusyDPort = 15,
 };
 void InitDiagBusyTable();
+// Every bit cleared, as at the process's start (tests: a D_Port test whose
+// results were never read keeps its bit for the next test's boards).
+void ForgetDiagBusyTable();
 void SetDiagBusy(int32_t board, uint32_t bit);
 void ClearDiagBusy(int32_t board, uint32_t bit);
 bool IsDiagBusy(int32_t board, uint32_t bit);

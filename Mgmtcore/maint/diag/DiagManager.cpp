@@ -1,5 +1,6 @@
 #include "maint/diag/DiagManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -271,8 +272,17 @@ void CKvtDiagnostics::Stop() {
   for (uint32_t i = 0; i < workers; ++i) pool_.Worker(i)->Join(core::kThreadWaitInfinite);
   pool_.StopAll();
   workerCount_.store(0);
+  learned_.store(false);
 }
 
+void CKvtDiagnostics::Forget() {
+  Stop();
+  std::lock_guard<std::mutex> g(initMu_);
+  adapters_.clear();
+  everLearned_ = false;
+}
+
+// No worker runs here: the first use, or the first after a stop.
 void CKvtDiagnostics::Init() {
   uint32_t count = 1;
   std::vector<int32_t> boards(1);
@@ -281,16 +291,38 @@ void CKvtDiagnostics::Init() {
     boards.resize(count);
     status = core::GetAllLocalBoardNumbers(&count, boards.data());
   }
-  if (status != 0) return;
+  const bool first = !everLearned_;
+  everLearned_ = true;
+  if (status != 0) {
+    if (first) adapters_.clear();
+    return;
+  }
+  std::vector<std::unique_ptr<CKvtAdapterDiagnostic>> learned;
   for (uint32_t i = 0; i < count && i < boards.size(); ++i) {
     uint8_t wwn[8] = {};
     core::KvtGetWwpn(boards[i], wwn);
-    adapters_.push_back(std::make_unique<CKvtAdapterDiagnostic>(boards[i], wwn, IsDiagEnabledBoard(boards[i])));
+    const bool enabled = IsDiagEnabledBoard(boards[i]);
+    // An adapter learned before keeps its record: its tests' results.
+    auto kept = std::find_if(adapters_.begin(), adapters_.end(),
+                             [&](const auto& a) { return a && std::memcmp(a->wwn(), wwn, 8) == 0; });
+    if (kept != adapters_.end()) {
+      (*kept)->Relearn(boards[i], enabled);
+      learned.push_back(std::move(*kept));
+    } else {
+      learned.push_back(std::make_unique<CKvtAdapterDiagnostic>(boards[i], wwn, enabled));
+    }
   }
+  adapters_ = std::move(learned);
 }
 
 CKvtAdapterDiagnostic* CKvtDiagnostics::FindAdapter(const uint8_t* wwn) {
-  std::call_once(initOnce_, [this] { Init(); });
+  if (!learned_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> g(initMu_);
+    if (!learned_.load(std::memory_order_relaxed)) {
+      Init();
+      learned_.store(true, std::memory_order_release);
+    }
+  }
   for (const auto& a : adapters_)
     if (std::memcmp(a->wwn(), wwn, 8) == 0) return a.get();
   return nullptr;
@@ -411,6 +443,10 @@ CKvtDiagnostics& Diagnostics() {
 
 void StopDiagnostics() {
   if (CKvtDiagnostics* m = gManager.load()) m->Stop();
+}
+
+void ForgetDiagnostics() {
+  if (CKvtDiagnostics* m = gManager.load()) m->Forget();
 }
 
 }  // namespace diag

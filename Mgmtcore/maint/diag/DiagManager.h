@@ -8,8 +8,12 @@
 // test's results stay readable until a later start reuses its slot (only
 // slots of finished or cancelled tests are reused).
 //
-// The manager learns its adapters once, on its first use; boards that
-// appear later are unknown to it (190). One manager serves the process
+// The manager learns its adapters on its first use, and again on the first
+// use after a stop (the library's last exit, the agent's stop), when the
+// board table may have been built anew: a board that appeared meanwhile is
+// known from then on, one that went is unknown (190), and an adapter still
+// there keeps its record, so its results stay readable. Between two stops
+// the adapters stay as learned. One manager serves the process
 // (Diagnostics()); tests may build their own.
 #pragma once
 #include <array>
@@ -48,6 +52,12 @@ class CKvtAdapterDiagnostic {
  public:
   CKvtAdapterDiagnostic(int32_t board, const uint8_t* wwn, bool enabled);
   virtual ~CKvtAdapterDiagnostic() = default;
+  // The adapter's board number and gate as the board table of a new start
+  // has them (no test runs then).
+  void Relearn(int32_t board, bool enabled) {
+    board_ = board;
+    enabled_ = enabled;
+  }
 
   // 0 and the slot; 63 not enabled; 62 all slots live. Takes the test on 0.
   uint32_t EnqueueTest(std::unique_ptr<CKvtDiagBase>& test, uint32_t* slot);
@@ -93,8 +103,13 @@ class CKvtDiagnostics {
   // Stops the workers, then deletes the adapter records.
   virtual ~CKvtDiagnostics();
   // Cancels every queued and running test and waits until every worker has
-  // ended; results stay readable, and a later start brings new workers.
+  // ended; results stay readable, and a later start brings new workers. The
+  // next use learns the adapters again. No call may run meanwhile.
   void Stop();
+  // Stop, then the adapter records go with their results: the next use
+  // learns the adapters as a new manager does. For tests, whose next lab
+  // has other boards under the same WWNs.
+  void Forget();
   CKvtDiagnostics(const CKvtDiagnostics&) = delete;
   CKvtDiagnostics& operator=(const CKvtDiagnostics&) = delete;
 
@@ -125,7 +140,11 @@ class CKvtDiagnostics {
   void Init();
   static uint32_t DiagWorkerProc(core::CKvtTpThread* worker, void* parameter);
 
-  std::once_flag initOnce_;
+  std::mutex initMu_;
+  std::atomic<bool> learned_{false};
+  // Whether the adapters were ever learned: a later board list that fails
+  // keeps what was learned.
+  bool everLearned_ = false;
   std::vector<std::unique_ptr<CKvtAdapterDiagnostic>> adapters_;
   std::mutex growMu_;
   std::atomic<uint32_t> workerCount_{0};
@@ -138,5 +157,7 @@ CKvtDiagnostics& Diagnostics();
 // exit and the agent's stop call it before the tables the tests read go,
 // and so does the process's exit (no worker outlives main).
 void StopDiagnostics();
+// Forget() on the process's manager, when it was ever used (tests).
+void ForgetDiagnostics();
 
 }  // namespace diag

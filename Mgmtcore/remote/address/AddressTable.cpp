@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 CKvtIPAddrTable::~CKvtIPAddrTable() {
   for (const CKvtItemEntry* e = WalkFirst(); e; e = WalkNext()) {
@@ -76,6 +77,15 @@ uint32_t OobAddressTable::get(const RM_HostAddr& handle, RM_HostAddrV2* record) 
   if (record) std::memcpy(record, e->Value(), sizeof(*record));
   e->Unlock();
   return 0;
+}
+
+void OobAddressTable::clear() {
+  std::vector<RM_HostAddrV2> records;
+  for (const CKvtItemEntry* e = table_.WalkFirst(); e; e = table_.WalkNext()) {
+    records.push_back(*static_cast<const RM_HostAddrV2*>(e->Value()));
+    e->Unlock();
+  }
+  for (const RM_HostAddrV2& r : records) remove(r);
 }
 
 OobAddressTable& OobAddressTable::process() {

@@ -71,6 +71,10 @@ class OobAddressTable {
   uint32_t remove(const RM_HostAddrV2& record);
   // Reads the key from bytes 4-7 only; 301 when no entry has it.
   uint32_t get(const RM_HostAddr& handle, RM_HostAddrV2* record);
+  // Drops every address; the keys handed out stay unused. For tests: the
+  // table keeps an address's first record, port included, and a test's
+  // agents listen on ports of their own.
+  void clear();
 
   static OobAddressTable& process();
 

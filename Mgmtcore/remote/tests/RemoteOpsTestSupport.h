@@ -19,6 +19,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/security.h"
+#include "remote/address/AddressTable.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/secure/SecureKeys.h"
@@ -61,6 +62,8 @@ class RemoteFixture : public ::testing::Test {
   }
   void TearDown() override {
     ExitOOBTransport();
+    // The next test's agents listen on other ports of the same address.
+    OobAddressTable::process().clear();
     core::CloseRmLogFile();
     core::RmIniSettings.LOG_MODE = 0;
     secure::SecureClient::process().setMode(false);

@@ -88,6 +88,23 @@ TEST(AddressTable, RemovedAddressIsNotFoundAndComesBackWithANewKey) {
   EXPECT_EQ(keyOf(later), keyOf(h) + 1);
 }
 
+// An address met again after a clear takes the port it comes with now,
+// under a key no earlier handle has.
+TEST(AddressTable, ClearedAddressesComeBackWithTheirNewPortAndANewKey) {
+  OobAddressTable table;
+  RM_HostAddr first{}, other{}, again{};
+  ASSERT_EQ(table.add(&first, v4(127, 0, 0, 1, 4000)), 0u);
+  ASSERT_EQ(table.add(&other, v6("fe80::2")), 0u);
+  table.clear();
+  RM_HostAddrV2 out{};
+  EXPECT_EQ(table.get(first, &out), 301u);
+  EXPECT_EQ(table.get(other, &out), 301u);
+  ASSERT_EQ(table.add(&again, v4(127, 0, 0, 1, 4001)), 0u);
+  EXPECT_EQ(keyOf(again), keyOf(other) + 1);
+  ASSERT_EQ(table.get(again, &out), 0u);
+  EXPECT_EQ(out.port, 4001);
+}
+
 TEST(AddressTable, LookupReadsOnlyTheKeyBytes) {
   OobAddressTable table;
   RM_HostAddr h{};

@@ -50,8 +50,6 @@ class MgmtHostOps : public remote::testing::RemoteFixture {
  protected:
   void TearDown() override {
     agent.verify();
-    // The table keeps an address's first record (and port) for later calls.
-    RemoveOOBAddressFromTable(agent.address());
     agent.stop();
     RemoteFixture::TearDown();
   }

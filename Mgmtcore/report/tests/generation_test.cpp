@@ -14,6 +14,7 @@
 #include "CoreTestSupport.h"
 #include "base/RmSettings.h"
 #include "plat/bytes.h"
+#include "plat/clock.h"
 #include "plat/paths.h"
 #include "report/Generation.h"
 #include "hostfiles/HostFiles.h"
@@ -223,6 +224,30 @@ TEST_F(Generation, TwentyFiveHostsTakeTenWorkersAndEachHostOnce) {
   EXPECT_EQ(CallCount("GetKeyManagerVersion"), 25u);
   EXPECT_EQ(collected.size(), 25u);
   EXPECT_EQ(report::GetReportHostCount(), 0u);  // cleared when the workers end
+}
+
+// A host that takes five seconds to answer: the report waits for its worker
+// without sleeping, so it ends when the host's answer does (on a fake clock a
+// poll would spin; on a real one it would add its period to every report).
+TEST_F(Generation, TheWorkersAreAwaitedWithoutSleeping) {
+  constexpr uint32_t kHostMs = 5000;
+  OneRemoteHost("127.0.0.5", "slow-a").Play();
+  plat::FakeClock fake(plat::FakeClock::Mode::AutoAdvance);
+  plat::ScopedClock scoped(fake);
+  Current().GetKeyManagerVersion = [&](RM_HostAddr, HBA_WWN, void*) {
+    std::mutex m;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> g(m);
+    plat::waitFor(never, g, kHostMs, [] { return false; });
+    return kStatusNotSupported;
+  };
+  HostFile(hostfiles::kHostListFileName, "127.0.0.5 # slow-a\n");
+  const uint64_t before = fake.tickMs();
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 1);
+  EXPECT_EQ(CallCount("GetKeyManagerVersion"), 1u);
+  EXPECT_EQ(fake.sleptMs(), 0u);
+  EXPECT_EQ(fake.tickMs() - before, kHostMs);
 }
 
 // A lab of one board per function, all of host "local".

@@ -17,7 +17,9 @@
 //     about the handle and released it meanwhile (so they can undo);
 //   - node change (0x0007, no broadcast) to every window of the process.
 // Each broadcast is sent (sendMessage) to the window's thread, and the
-// announcing call returns once every process has handled it.
+// announcing call returns once every process has handled it. A process that
+// switched to another root hears that root's announcements from its next
+// registration on, with every registration it holds.
 #pragma once
 #include <cstddef>
 #include <cstdint>

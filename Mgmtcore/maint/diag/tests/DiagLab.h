@@ -16,6 +16,7 @@
 
 #include "CoreTestSupport.h"
 #include "ModelLab.h"
+#include "maint/diag/DiagBodies.h"
 #include "maint/diag/DiagManager.h"
 #include "testsupport/TempRoot.h"
 
@@ -68,11 +69,17 @@ constexpr int32_t kNewer = 1;   // SLI-4 board, D_Port capable
 constexpr int32_t kTarget = 2;  // a board in target mode
 
 // The adapter model's start steps (ModelLab) with the diagnostics' default
-// lab and helpers by board number. A test over the process's manager
-// (Diagnostics()) still needs a process of its own, as ctest runs it: the
-// manager takes its adapters and their slots once per process.
+// lab and helpers by board number. Each test ends as the library's last
+// exit does, the process's manager (Diagnostics()) stopped before the model
+// goes; that manager forgets its adapters and the busy table its marks:
+// the next test's boards are others, also under the same WWNs and numbers.
 class DiagLab : public modeltest::ModelLab {
  protected:
+  void TearDown() override {
+    diag::ForgetDiagnostics();
+    diag::ForgetDiagBusyTable();
+    ModelLab::TearDown();
+  }
   static simhw::Lab DefaultLab() {
     simhw::LabBuilder b;
     b.fcAdapter("fc0", 0xE200, 1).fcAdapter("fc1", 0xE200, 1);

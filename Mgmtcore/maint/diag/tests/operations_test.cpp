@@ -126,6 +126,37 @@ TEST_F(OperationsTest, PostRunsOnAWorkerAndReportsItsTime) {
   EXPECT_TRUE(SemaphoreFree(kOlder));
 }
 
+// The library's last exit stops the manager, and its next start may find
+// other boards (one swapped meanwhile): the first use after the stop
+// learns them, and an adapter still there keeps its results.
+TEST_F(OperationsTest, AStopLearnsTheBoardsOfTheNextStart) {
+  CKvtDiagnostics m;
+  const auto older = WwnOf(kOlder), target = WwnOf(kTarget);
+  uint32_t before = 0;
+  ASSERT_EQ(m.StartPOST(older.data(), &before), 0u);
+  RM_DiagResults r{};
+  ASSERT_EQ(WaitForResults(m, older, before, &r), 0u);
+  WaitUntilIdle(m, older);
+  m.Stop();
+  modeltest::StopModel();
+
+  simhw::LabBuilder b;
+  b.fcAdapter("older", 0xF100, 1).fcAdapter("newer", 0xE200, 1).fcAdapter("swapped", 0xE200, 1);
+  b.function(0, simhw::FunctionKind::Fc).fc.wwpn = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x0e, 0x00, 0x01};
+  Start(b.build());
+  const auto swapped = WwnOf(kTarget);
+  ASSERT_NE(swapped, target);
+  uint32_t id = 0, level = 0;
+  EXPECT_EQ(m.GetDiagLevel(swapped.data(), &level), 0u) << "a board of the new start";
+  EXPECT_EQ(m.StartPOST(target.data(), &id), 190u) << "a board that went";
+  EXPECT_EQ(m.GetResults(older.data(), before, &r), 0u);
+  EXPECT_EQ(r.State, kStateFinished);
+  EXPECT_EQ(r.Test, kTestPost);
+  ASSERT_EQ(m.StartPOST(swapped.data(), &id), 0u);
+  EXPECT_EQ(WaitForResults(m, swapped, id, &r), 0u);
+  WaitUntilIdle(m, swapped);
+}
+
 TEST_F(OperationsTest, OverheatedPostEndsWith11) {
   State(kOlder, [](nlohmann::json& s) { s["postResult"] = "overheat"; });
   const auto w = WwnOf(kOlder);

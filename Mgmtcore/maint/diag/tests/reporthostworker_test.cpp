@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ class ReportHostWorkerTest : public ::testing::Test {
   // Posts the worker and waits until it is idle again.
   static void Pass(core::CKvtThreadPool& pool) {
     pool.PostAll();
-    while (!pool.AllIdle()) std::this_thread::yield();
+    ASSERT_TRUE(pool.WaitIdle());
   }
 };
 

@@ -237,7 +237,7 @@ TEST_F(Engine, ATerminationWhileACycleIsStuckGivesUpTheWaitButJoinsEveryThread) 
       [] { return Logged("Discovery terminating - giving up wait for current discovery cycle to end"); }, 250));
   EXPECT_FALSE(ended.load());
   FakeHost::Get().Release();
-  ASSERT_TRUE(clock_.RunUntil([&] { return ended; }, 10000));
+  ASSERT_TRUE(clock_.RunUntil([&] { return ended.load(); }, 10000));
   terminate.join();
   EXPECT_TRUE(scantest::ThreadCountReturnsTo(before));
   EXPECT_EQ(engine().MainList(), nullptr);

@@ -159,7 +159,7 @@ TEST_F(Slow, AResetDuringACycleCancelsItAndEmptiesTheList) {
   });
   ASSERT_TRUE(clock_.RunUntil([] { return Logged("Slow Discovery: reset"); }));
   FakeHost::Get().Release();
-  ASSERT_TRUE(clock_.RunUntil([&] { return reset; }, 10000));
+  ASSERT_TRUE(clock_.RunUntil([&] { return reset.load(); }, 10000));
   resetter.join();
   EXPECT_EQ(SlowCount(), 0u);
   EXPECT_FALSE(InMain(kRemote));
@@ -182,7 +182,7 @@ TEST_F(Slow, AStopDuringACycleJoinsTheThread) {
   ASSERT_TRUE(clock_.RunUntil([] { return Logged("Termination slow discovery while in cycle!"); }));
   EXPECT_FALSE(stopped.load());
   FakeHost::Get().Release();
-  ASSERT_TRUE(clock_.RunUntil([&] { return stopped; }, 10000));
+  ASSERT_TRUE(clock_.RunUntil([&] { return stopped.load(); }, 10000));
   stopper.join();
   EXPECT_FALSE(slow().IsStarted());
   EXPECT_EQ(slow().State(), 0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/LocalAdapterTable.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -28,6 +29,9 @@ inline void RunStartupForFolders(const char* install,
   agent::InstallStartupSteps(steps);
   agent::RunAgent();  // reads the folders, then ends: no adapters
   agent::ResetStartupSteps();
+  // Its empty board table goes, as the library's last exit lets it go: a
+  // table still joined would be kept by the next test's start.
+  core::ReleaseBoardNumberMap();
 }
 
 }  // namespace agenttest

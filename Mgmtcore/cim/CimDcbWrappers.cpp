@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "cim/CimProperties.h"
@@ -20,20 +21,26 @@ namespace cim {
 
 using kvtcim::Array;
 using kvtcim::CIMInstance;
+using kvtcim::CIMValue;
+using kvtcim::PropertyKey;
 using kvtcim::String;
 using W = CimWrapperId;
 
 namespace {
 
-// A flag: 1 when the text of the string property holds the word (with
-// case); a missing property reads "Not Available" and gives 0. The word is
-// ASCII: its bytes are found among the text's UTF-16 units as among its
-// UTF-8 bytes.
-int32_t FlagOf(const CIMInstance& instance, const char* name, const char* word) {
-  const String* text = StringPropertyIn(instance, name);
-  if (text == nullptr) return std::strstr(kCimNotAvailable, word) != nullptr ? 1 : 0;
+// Each conversion names the properties it reads in a table of keys and
+// finds them together (PropertyValues): a combined read converts some
+// seventy properties.
+
+// A flag: 1 when the text of the string value holds the word (with case);
+// a missing property reads "Not Available" and gives 0. The word is ASCII:
+// its bytes are found among the text's UTF-16 units as among its UTF-8
+// bytes.
+int32_t FlagOf(const CIMValue* value, std::string_view word) {
+  const String* text = StringIn(value);
+  if (text == nullptr) return std::string_view(kCimNotAvailable).find(word) != std::string_view::npos ? 1 : 0;
   const std::u16string& units = text->u16();
-  const size_t size = std::strlen(word);
+  const size_t size = word.size();
   for (size_t at = 0; at + size <= units.size(); ++at) {
     size_t k = 0;
     while (k < size && units[at + k] == static_cast<char16_t>(word[k])) ++k;
@@ -45,85 +52,103 @@ int32_t FlagOf(const CIMInstance& instance, const char* name, const char* word) 
 // One priority as a bitmap; 32 or more (and the missing value) give 0.
 int32_t PriorityBitmap(uint32_t priority) { return priority < 32 ? static_cast<int32_t>(1u << priority) : 0; }
 
-// Adds the priorities of a uint32 array property to 'word' (bit p mod 32
-// when 'wrap', else bit p, nothing for 32 or more); anything but a uint32
-// array adds nothing.
-void AddPriorities(const CIMInstance& instance, const char* name, int32_t& word, bool wrap) {
-  const Array<kvtcim::Uint32>* priorities = Uint32ArrayPropertyIn(instance, name);
+// Adds the priorities of a uint32 array value to 'word' (bit p mod 32 when
+// 'wrap', else bit p, nothing for 32 or more); anything but a uint32 array
+// adds nothing.
+void AddPriorities(const CIMValue* value, int32_t& word, bool wrap) {
+  const Array<kvtcim::Uint32>* priorities = Uint32ArrayIn(value);
   if (priorities == nullptr) return;
   for (kvtcim::Uint32 p : *priorities) word |= PriorityBitmap(wrap ? p % 32 : p);
 }
 
-constexpr const char* kPriorityGroups[8] = {"PriorityGroupOne",   "PriorityGroupTwo",   "PriorityGroupThree",
-                                            "PriorityGroupFour",  "PriorityGroupFive",  "PriorityGroupSix",
-                                            "PriorityGroupSeven", "PriorityGroupEight"};
+// The Yes/No flags of a PFC or priority-group setting: the first
+// properties of its table, in this order.
+enum SettingFlag : size_t { kEnabled, kWilling, kAdvertise, kSynced, kError, kSettingFlags };
+template <class Setting, size_t N>
+void SettingFlagsFrom(const PropertyValues<N>& v, Setting& setting) {
+  setting.Enabled = FlagOf(v[kEnabled], "Yes");
+  setting.Willing = FlagOf(v[kWilling], "Yes");
+  setting.Advertise = FlagOf(v[kAdvertise], "Yes");
+  setting.Synced = FlagOf(v[kSynced], "Yes");
+  setting.Error = FlagOf(v[kError], "Yes");
+}
 
-struct AppPriority {
-  const char* property;
+constexpr PropertyKey kPriorityGroups[8] = {u"PriorityGroupOne",   u"PriorityGroupTwo",   u"PriorityGroupThree",
+                                            u"PriorityGroupFour",  u"PriorityGroupFive",  u"PriorityGroupSix",
+                                            u"PriorityGroupSeven", u"PriorityGroupEight"};
+
+// The application priorities and the protocol of each, in the same order.
+constexpr PropertyKey kAppPriorities[] = {u"FCoEPriority", u"iSCSIPriority", u"RoCEPriority", u"RoCEv2Priority"};
+struct AppProtocol {
   int32_t selector;  // 0 Ethertype, 1 TCP port
   int32_t protocolId;
 };
-constexpr AppPriority kAppPriorities[] = {
-    {"FCoEPriority", 0, 0x8906},
-    {"iSCSIPriority", 1, 3260},
-    {"RoCEPriority", 0, 0x8915},
-    {"RoCEv2Priority", 0, 4791},
-};
+constexpr AppProtocol kAppProtocols[std::size(kAppPriorities)] = {{0, 0x8906}, {1, 3260}, {0, 0x8915}, {0, 4791}};
 
 constexpr uint32_t kVlanIds = 4096;
 
 }  // namespace
 
 void LldpFromCimInstance(const CIMInstance& instance, dcb::CnaLldp& lldp) {
-  lldp.TxState = FlagOf(instance, "LLDPtxState", "Enabled");
-  lldp.RxState = FlagOf(instance, "LLDPrxState", "Enabled");
-  lldp.PortDescriptionTLV = FlagOf(instance, "LLDPtxPortDesc", "Enabled");
-  lldp.SystemDescriptionTLV = FlagOf(instance, "LLDPtxSysDesc", "Enabled");
-  lldp.SystemNameTLV = FlagOf(instance, "LLDPtxSysName", "Enabled");
-  lldp.SystemCapabilitiesTLV = FlagOf(instance, "LLDPtxSysCap", "Enabled");
+  enum { kTx, kRx, kPortDesc, kSysDesc, kSysName, kSysCap };
+  static constexpr PropertyKey kNames[] = {u"LLDPtxState",   u"LLDPrxState",   u"LLDPtxPortDesc",
+                                           u"LLDPtxSysDesc", u"LLDPtxSysName", u"LLDPtxSysCap"};
+  const PropertyValues v(instance, kNames);
+  lldp.TxState = FlagOf(v[kTx], "Enabled");
+  lldp.RxState = FlagOf(v[kRx], "Enabled");
+  lldp.PortDescriptionTLV = FlagOf(v[kPortDesc], "Enabled");
+  lldp.SystemDescriptionTLV = FlagOf(v[kSysDesc], "Enabled");
+  lldp.SystemNameTLV = FlagOf(v[kSysName], "Enabled");
+  lldp.SystemCapabilitiesTLV = FlagOf(v[kSysCap], "Enabled");
 }
 
 void DcbxFromCimInstance(const CIMInstance& instance, dcb::CnaDcbxPortVars& dcbx) {
-  dcbx.DCBXState = FlagOf(instance, "DCBXState", "Enabled");
-  dcbx.DCBXMode = FlagOf(instance, "DCBXMode", "DCB");
-  dcbx.MaxVersion = static_cast<int32_t>(GetUint32Property(&instance, "DCBXMaximumVersion"));
-  dcbx.OperatingVersion = static_cast<int32_t>(GetUint32Property(&instance, "DCBXOperatingVersion"));
+  enum { kState, kMode, kMaxVersion, kOperatingVersion };
+  static constexpr PropertyKey kNames[] = {u"DCBXState", u"DCBXMode", u"DCBXMaximumVersion", u"DCBXOperatingVersion"};
+  const PropertyValues v(instance, kNames);
+  dcbx.DCBXState = FlagOf(v[kState], "Enabled");
+  dcbx.DCBXMode = FlagOf(v[kMode], "DCB");
+  dcbx.MaxVersion = static_cast<int32_t>(Uint32Of(v[kMaxVersion]));
+  dcbx.OperatingVersion = static_cast<int32_t>(Uint32Of(v[kOperatingVersion]));
 }
 
 void PfcFromCimInstance(const CIMInstance& instance, dcb::CnaPfc& pfc) {
-  pfc.Enabled = FlagOf(instance, "PFCEnabled", "Yes");
-  pfc.Willing = FlagOf(instance, "PFCWilling", "Yes");
-  pfc.Advertise = FlagOf(instance, "PFCAdvertise", "Yes");
-  pfc.Synced = FlagOf(instance, "PFCSyncd", "Yes");
-  pfc.Error = FlagOf(instance, "PFCError", "Yes");
-  const kvtcim::CIMValue* priority = instance.findValue("PFCPriority");
+  enum { kPriority = kSettingFlags };
+  static constexpr PropertyKey kNames[] = {u"PFCEnabled", u"PFCWilling", u"PFCAdvertise",
+                                           u"PFCSyncd",   u"PFCError",   u"PFCPriority"};
+  const PropertyValues v(instance, kNames);
+  SettingFlagsFrom(v, pfc);
+  const CIMValue* priority = v[kPriority];
   if (priority == nullptr) return;
   if (priority->isArray())
-    AddPriorities(instance, "PFCPriority", pfc.PriorityBitMap, false);
+    AddPriorities(priority, pfc.PriorityBitMap, false);
   else
-    pfc.PriorityBitMap = PriorityBitmap(GetUint32Property(&instance, "PFCPriority"));
+    pfc.PriorityBitMap = PriorityBitmap(Uint32Of(priority));
 }
 
 void PgFlagsFromCimInstance(const CIMInstance& instance, dcb::CnaPgSetting& pg) {
-  pg.Enabled = FlagOf(instance, "PGEnabled", "Yes");
-  pg.Synced = FlagOf(instance, "PGSyncd", "Yes");
-  pg.Error = FlagOf(instance, "PGError", "Yes");
-  pg.Willing = FlagOf(instance, "PGWilling", "Yes");
-  pg.Advertise = FlagOf(instance, "PGAdvertise", "Yes");
-  const uint32_t groups = GetUint32Property(&instance, "MaxSupportedPG");
+  enum { kMaxGroups = kSettingFlags };
+  static constexpr PropertyKey kNames[] = {u"PGEnabled", u"PGWilling", u"PGAdvertise",
+                                           u"PGSyncd",   u"PGError",   u"MaxSupportedPG"};
+  const PropertyValues v(instance, kNames);
+  SettingFlagsFrom(v, pg);
+  const uint32_t groups = Uint32Of(v[kMaxGroups]);
   pg.NumPGSupported = groups == 0xFFFFFFFFu ? 8 : static_cast<int32_t>(groups);
 }
 
 void PgBitmapsFromCimInstance(const CIMInstance& instance, int32_t* bitmaps) {
-  for (size_t g = 0; g < std::size(kPriorityGroups); ++g) AddPriorities(instance, kPriorityGroups[g], bitmaps[g], true);
+  const PropertyValues v(instance, kPriorityGroups);
+  for (size_t g = 0; g < std::size(kPriorityGroups); ++g) AddPriorities(v[g], bitmaps[g], true);
 }
 
 void Pg15BitmapFromCimInstance(const CIMInstance& instance, dcb::CnaPgSetting& pg) {
-  AddPriorities(instance, "PriorityGroupFifteen", pg.PG15PriorityMembership, true);
+  static constexpr PropertyKey kNames[] = {u"PriorityGroupFifteen"};
+  AddPriorities(PropertyValues(instance, kNames)[0], pg.PG15PriorityMembership, true);
 }
 
 void PgBandwidthFromCimInstance(const CIMInstance& instance, int32_t* bandwidths) {
-  const Array<kvtcim::Uint32>* shares = Uint32ArrayPropertyIn(instance, "PriorityBandwidth");
+  static constexpr PropertyKey kNames[] = {u"PriorityBandwidth"};
+  const Array<kvtcim::Uint32>* shares = Uint32ArrayIn(PropertyValues(instance, kNames)[0]);
   if (shares == nullptr) return;
   // Eight groups: a longer array's surplus has no place in the record.
   for (kvtcim::Uint32 i = 0; i < shares->size() && i < RM_CEE_PRIORITY_GROUPS; ++i)
@@ -131,16 +156,20 @@ void PgBandwidthFromCimInstance(const CIMInstance& instance, int32_t* bandwidths
 }
 
 void AppTlvFromCimInstance(const CIMInstance& instance, dcb::CnaTlvSetting& tlv) {
-  tlv.Enabled = FlagOf(instance, "FCoEPriorityEnabled", "Yes");
-  tlv.Synced = FlagOf(instance, "FCoEPrioritySyncd", "Yes");
-  tlv.Error = FlagOf(instance, "FCoEPriorityError", "Yes");
+  enum { kTlvEnabled, kTlvSynced, kTlvError };
+  static constexpr PropertyKey kNames[] = {u"FCoEPriorityEnabled", u"FCoEPrioritySyncd", u"FCoEPriorityError"};
+  const PropertyValues v(instance, kNames);
+  tlv.Enabled = FlagOf(v[kTlvEnabled], "Yes");
+  tlv.Synced = FlagOf(v[kTlvSynced], "Yes");
+  tlv.Error = FlagOf(v[kTlvError], "Yes");
+  const PropertyValues apps(instance, kAppPriorities);
   size_t next = 0;
-  for (const AppPriority& app : kAppPriorities) {
-    const uint32_t priority = GetUint32Property(&instance, app.property);
+  for (size_t a = 0; a < std::size(kAppPriorities); ++a) {
+    const uint32_t priority = Uint32Of(apps[a]);
     if (priority == 0xFFFFFFFFu) continue;
     dcb::CnaTlvEntry& e = tlv.entries[next++];
-    e.ProtocolSelector = app.selector;
-    e.ProtocolID = app.protocolId;
+    e.ProtocolSelector = kAppProtocols[a].selector;
+    e.ProtocolID = kAppProtocols[a].protocolId;
     e.PriorityBitMap = PriorityBitmap(priority);
   }
 }

@@ -19,11 +19,15 @@ const CIMValue* ValueOf(const Holder* holder, const char* name) {
   return holder->findValue(name);
 }
 
-template <class T, class Holder>
-const T* ScalarIn(const Holder* holder, const char* name) {
-  const CIMValue* value = ValueOf(holder, name);
+template <class T>
+const T* ScalarOfValue(const CIMValue* value) {
   if (value == nullptr || value->isNull() || value->isArray()) return nullptr;
   return std::get_if<T>(&value->data());
+}
+
+template <class T, class Holder>
+const T* ScalarIn(const Holder* holder, const char* name) {
+  return ScalarOfValue<T>(ValueOf(holder, name));
 }
 
 template <class T, class Holder>
@@ -88,6 +92,18 @@ const String* StringPropertyIn(const CIMInstance& instance, const char* name) {
 const Array<kvtcim::Uint32>* Uint32ArrayPropertyIn(const CIMInstance& instance, const char* name) {
   const Array<kvtcim::Uint32>* held = nullptr;
   return ArrayIn(&instance, name, held) == kStatusOk ? held : nullptr;
+}
+
+const String* StringIn(const CIMValue* value) { return ScalarOfValue<String>(value); }
+
+const Array<kvtcim::Uint32>* Uint32ArrayIn(const CIMValue* value) {
+  if (value == nullptr || value->isNull()) return nullptr;
+  return std::get_if<Array<kvtcim::Uint32>>(&value->data());
+}
+
+uint32_t Uint32Of(const CIMValue* value) {
+  const kvtcim::Uint32* held = ScalarOfValue<kvtcim::Uint32>(value);
+  return held ? *held : 0xFFFFFFFFu;
 }
 
 uint32_t GetStringArrayProperty(const CIMInstance* instance, const char* name, Array<String>& out) {

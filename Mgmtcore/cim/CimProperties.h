@@ -10,6 +10,8 @@
 // it as "not reported". An array getter answers a status instead and
 // replaces the caller's array only on 0. None of them throws.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -47,6 +49,26 @@ uint32_t GetSint8ArrayProperty(const kvtcim::CIMInstance* instance, const char* 
 // answers its sentinel or a non-zero status.
 const kvtcim::String* StringPropertyIn(const kvtcim::CIMInstance& instance, const char* name);
 const kvtcim::Array<kvtcim::Uint32>* Uint32ArrayPropertyIn(const kvtcim::CIMInstance& instance, const char* name);
+
+// The values of the properties a reader takes from one instance, found
+// together (in place, valid while the instance is unchanged; null for a
+// missing property or an uninitialized instance), and what the getters
+// answer for a value found so.
+template <size_t N>
+class PropertyValues {
+ public:
+  PropertyValues(const kvtcim::CIMInstance& instance, const kvtcim::PropertyKey (&names)[N]) {
+    values_.fill(nullptr);
+    if (!instance.isUninitialized()) instance.findValues(names, N, values_.data());
+  }
+  const kvtcim::CIMValue* operator[](size_t i) const { return values_[i]; }
+
+ private:
+  std::array<const kvtcim::CIMValue*, N> values_;
+};
+const kvtcim::String* StringIn(const kvtcim::CIMValue* value);                   // StringPropertyIn
+const kvtcim::Array<kvtcim::Uint32>* Uint32ArrayIn(const kvtcim::CIMValue* value);  // Uint32ArrayPropertyIn
+uint32_t Uint32Of(const kvtcim::CIMValue* value);                                // GetUint32Property
 
 // The identifying information an instance gives for a description: every
 // element of IdentifyingDescriptions equal to it (without regard to case)

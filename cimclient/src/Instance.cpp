@@ -1,5 +1,7 @@
 #include <atomic>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cimclient/Exceptions.h"
@@ -122,34 +124,30 @@ namespace {
 
 char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-// The length and up to four units at each end, with bit 5 set in each
-// (so names equal without letter case hash alike; the few other units it
-// folds together only share a probe chain).
 template <class Unit>
-uint32_t foldedHash(const Unit* text, size_t size) {
-  auto unit = [&](size_t i) { return uint64_t{static_cast<char16_t>(text[i])} | 0x20u; };
-  uint64_t h = size;
-  const size_t head = size < 4 ? size : 4;
-  for (size_t i = 0; i < head; ++i) h = h * 131 + unit(i);
-  for (size_t i = size > head + 4 ? size - 4 : head; i < size; ++i) h = h * 131 + unit(i);
-  h *= 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>(h >> 32);
-}
-
-template <class Unit>
-bool equalFolded(const std::u16string& name, const Unit* text, size_t size) {
-  if (name.size() != size) return false;
-  // Names are mostly asked for as they are written: the exact units first.
+bool equalFolded(const char16_t* name, size_t nameSize, const Unit* text, size_t size) {
+  if (nameSize != size) return false;
+  // Names are mostly asked for as they are written: the exact units first
+  // (a UTF-16 name in one comparison).
   size_t k = 0;
-  while (k < size && name[k] == static_cast<char16_t>(text[k])) ++k;
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    if (std::memcmp(name, text, size * sizeof(char16_t)) == 0) return true;
+  } else {
+    while (k < size && name[k] == static_cast<char16_t>(text[k])) ++k;
+  }
   for (; k < size; ++k)
     if (foldAscii(name[k]) != foldAscii(static_cast<char16_t>(text[k]))) return false;
   return true;
 }
+template <class Unit>
+bool equalFolded(const std::u16string& name, const Unit* text, size_t size) {
+  return equalFolded(name.data(), name.size(), text, size);
+}
 
 // The names of an instance's properties hashed into an open-addressed
 // table (linear probing, filled in property order, so the first of two
-// equal names is met first).
+// equal names is met first). It points at the names' units: the instance
+// drops it at every change.
 class NameIndex {
  public:
   // 'nameAt': a property's name by index.
@@ -161,18 +159,18 @@ class NameIndex {
     slots_.resize(room);
     for (Uint32 i = 0; i < count; ++i) {
       const std::u16string& name = nameAt(i);
-      const uint32_t h = foldedHash(name.data(), name.size());
+      const uint32_t h = foldedNameHash(name.data(), name.size());
       size_t at = h & mask_;
-      while (slots_[at].index != 0) at = (at + 1) & mask_;
-      slots_[at] = {h, i + 1};
+      while (slots_[at].units != nullptr) at = (at + 1) & mask_;
+      slots_[at] = {h, i, static_cast<uint32_t>(name.size()), name.data()};
     }
   }
-  template <class Unit, class NameAt>
-  Uint32 find(const Unit* text, size_t size, NameAt&& nameAt) const {
-    const uint32_t h = foldedHash(text, size);
-    for (size_t at = h & mask_; slots_[at].index != 0; at = (at + 1) & mask_) {
+  // 'h': the name's foldedNameHash.
+  template <class Unit>
+  Uint32 find(const Unit* text, size_t size, uint32_t h) const {
+    for (size_t at = h & mask_; slots_[at].units != nullptr; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
-      if (slot.hash == h && equalFolded(nameAt(slot.index - 1), text, size)) return slot.index - 1;
+      if (slot.hash == h && equalFolded(slot.units, slot.size, text, size)) return slot.index;
     }
     return CIM_NOT_FOUND;
   }
@@ -180,7 +178,9 @@ class NameIndex {
  private:
   struct Slot {
     uint32_t hash = 0;
-    Uint32 index = 0;  // property index + 1; 0: empty
+    Uint32 index = 0;
+    uint32_t size = 0;
+    const char16_t* units = nullptr;  // null: empty
   };
   std::vector<Slot> slots_;
   size_t mask_ = 0;
@@ -200,19 +200,16 @@ struct CIMInstance::Rep : Shared {
   Rep& operator=(const Rep&) = delete;
   ~Rep() { delete index.load(std::memory_order_acquire); }
 
+  const std::u16string& nameAt(Uint32 i) const { return properties[i].rep_->name.getString().u16(); }
   template <class Unit>
   Uint32 find(const Unit* text, size_t size) const {
-    if (properties.size() >= kIndexedFrom) {
-      const NameIndex* table = index.load(std::memory_order_acquire);
-      if (table == nullptr && lookups.fetch_add(1, std::memory_order_relaxed) + 1 >= kIndexAfterLookups)
-        table = publishIndex();
-      if (table != nullptr) return table->find(text, size, [this](Uint32 i) -> const auto& { return nameAt(i); });
-    }
-    for (Uint32 i = 0; i < properties.size(); ++i)
-      if (equalFolded(nameAt(i), text, size)) return i;
-    return CIM_NOT_FOUND;
+    if (const NameIndex* table = indexed()) return table->find(text, size, foldedNameHash(text, size));
+    return scan(text, size);
   }
-  const std::u16string& nameAt(Uint32 i) const { return properties[i].rep_->name.getString().u16(); }
+  Uint32 find(const PropertyKey& key) const {
+    if (const NameIndex* table = indexed()) return table->find(key.units(), key.size(), key.hash());
+    return scan(key.units(), key.size());
+  }
   const CIMValue& valueAt(Uint32 i) const { return properties[i].rep_->value; }
   // Every change of the data drops the table.
   // (Called with this copy's own data: no reader shares it.)
@@ -226,6 +223,21 @@ struct CIMInstance::Rep : Shared {
   Array<CIMProperty> properties;
 
  private:
+  // The table of names, once the instance is large and read often enough
+  // to be worth it; null before.
+  const NameIndex* indexed() const {
+    if (properties.size() < kIndexedFrom) return nullptr;
+    const NameIndex* table = index.load(std::memory_order_acquire);
+    if (table == nullptr && lookups.fetch_add(1, std::memory_order_relaxed) + 1 >= kIndexAfterLookups)
+      table = publishIndex();
+    return table;
+  }
+  template <class Unit>
+  Uint32 scan(const Unit* text, size_t size) const {
+    for (Uint32 i = 0; i < properties.size(); ++i)
+      if (equalFolded(nameAt(i), text, size)) return i;
+    return CIM_NOT_FOUND;
+  }
   // Readers of a shared instance may race to build the table: one wins.
   const NameIndex* publishIndex() const {
     auto* mine = new NameIndex(properties.size(), [this](Uint32 i) -> const auto& { return nameAt(i); });
@@ -313,9 +325,24 @@ Uint32 CIMInstance::findProperty(const char* name) const {
   return rep().find(name, size);
 }
 
+Uint32 CIMInstance::findProperty(const PropertyKey& key) const { return rep().find(key); }
+
 const CIMValue* CIMInstance::findValue(const char* name) const {
   const Uint32 at = findProperty(name);
   return at == CIM_NOT_FOUND ? nullptr : &rep().valueAt(at);
+}
+
+const CIMValue* CIMInstance::findValue(const PropertyKey& key) const {
+  const Uint32 at = findProperty(key);
+  return at == CIM_NOT_FOUND ? nullptr : &rep().valueAt(at);
+}
+
+void CIMInstance::findValues(const PropertyKey* keys, size_t count, const CIMValue** values) const {
+  const Rep& data = rep();
+  for (size_t k = 0; k < count; ++k) {
+    const Uint32 at = data.find(keys[k]);
+    values[k] = at == CIM_NOT_FOUND ? nullptr : &data.valueAt(at);
+  }
 }
 
 CIMProperty CIMInstance::getProperty(Uint32 index) const { return rep().properties[index]; }

@@ -120,6 +120,49 @@ TEST(CimValues, LookupsOfAnInstanceReadOftenFindEachName) {
   EXPECT_EQ(data.findProperty("Key@"), names.size() - 2);
 }
 
+// A key written in the program finds what the same name as text finds, in
+// a small instance (a scan) and in a large one before and after its table
+// of names is built: any case, a name the hash folds together with another,
+// a prefix and a missing name; findValues answers as findValue for each.
+TEST(CimValues, KeysFindWhatTheirTextFinds) {
+  struct Row {
+    PropertyKey key;
+    const char* text;
+  };
+  static constexpr Row kRows[] = {
+      {u"PriorityGroup1", "PriorityGroup1"}, {u"prioritygroup2", "prioritygroup2"},
+      {u"PRIORITYGROUP20", "PRIORITYGROUP20"}, {u"Key@", "Key@"},
+      {u"Key`", "Key`"},                     {u"PriorityGroup", "PriorityGroup"},
+      {u"Missing", "Missing"},
+  };
+  static constexpr PropertyKey kKeys[] = {kRows[0].key, kRows[1].key, kRows[2].key, kRows[3].key,
+                                          kRows[4].key, kRows[5].key, kRows[6].key};
+  static_assert(std::size(kKeys) == std::size(kRows));
+  for (int groups : {3, 24}) {
+    CIMInstance data("VIVOVUZ_PGData");
+    for (int i = 0; i < groups; ++i)
+      data.addProperty(CIMProperty(CIMName(("PriorityGroup" + std::to_string(i)).c_str()), CIMValue(Uint32(i))));
+    data.addProperty(CIMProperty("Key@", CIMValue(Uint32(99))));
+    const CIMInstance shared = data;
+    // Past the lookups after which a large instance builds its table.
+    for (int round = 0; round < 40; ++round) {
+      const CIMValue* values[std::size(kKeys)] = {};
+      shared.findValues(kKeys, std::size(kKeys), values);
+      for (size_t r = 0; r < std::size(kRows); ++r) {
+        const Row& row = kRows[r];
+        ASSERT_EQ(shared.findProperty(row.key), shared.findProperty(row.text)) << row.text << " of " << groups;
+        ASSERT_EQ(shared.findValue(row.key), shared.findValue(row.text)) << row.text << " of " << groups;
+        ASSERT_EQ(values[r], shared.findValue(row.text)) << row.text << " of " << groups;
+      }
+    }
+    // Not all alike: the text form is what the other tests check.
+    EXPECT_EQ(shared.findProperty(kRows[1].key), 2u);
+    EXPECT_EQ(shared.findProperty(kRows[3].key), static_cast<Uint32>(groups));
+    EXPECT_EQ(shared.findProperty(kRows[2].key), groups > 20 ? 20u : CIM_NOT_FOUND);
+    EXPECT_EQ(shared.findValue(kRows[6].key), nullptr);
+  }
+}
+
 TEST(CimValues, TypedReadsRefuseOtherTypes) {
   CIMValue v(Uint32(5));
   Uint32 x = 0;

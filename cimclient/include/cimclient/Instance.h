@@ -8,11 +8,51 @@
 // no allocation). A default-constructed property or instance is
 // uninitialized: its accessors raise UninitializedObjectException.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "cimclient/Value.h"
 
 namespace kvtcim {
+
+// The hash an instance's table of names files a name under: the length and
+// up to four units at each end, with bit 5 set in each (so names equal
+// without letter case hash alike; the few other units it folds together
+// only share a probe chain). In the header so that a PropertyKey's hash is
+// worked out by the compiler with the same function.
+template <class Unit>
+constexpr uint32_t foldedNameHash(const Unit* text, size_t size) {
+  auto unit = [&](size_t i) { return uint64_t{static_cast<char16_t>(text[i])} | 0x20u; };
+  uint64_t h = size;
+  const size_t head = size < 4 ? size : 4;
+  for (size_t i = 0; i < head; ++i) h = h * 131 + unit(i);
+  for (size_t i = size > head + 4 ? size - 4 : head; i < size; ++i) h = h * 131 + unit(i);
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// A property name written in the program, as a UTF-16 literal
+// (u"MaxSupportedPG"): the compiler works out its length and hash, so a
+// lookup by it neither measures nor hashes the name, and its units are
+// compared with the names' as they are. It finds what the same name as
+// text finds (any case).
+class PropertyKey {
+ public:
+  template <size_t N>
+  consteval PropertyKey(const char16_t (&name)[N]) : units_(name), size_(N - 1), hash_(foldedNameHash(name, N - 1)) {
+    for (size_t i = 0; i + 1 < N; ++i)
+      if (name[i] == u'\0') throw "a property key holds no NUL";
+  }
+  const char16_t* units() const { return units_; }
+  size_t size() const { return size_; }
+  uint32_t hash() const { return hash_; }
+
+ private:
+  const char16_t* units_;
+  size_t size_;
+  uint32_t hash_;
+};
 
 class KVTCIM_API CIMProperty {
  public:
@@ -78,9 +118,14 @@ class KVTCIM_API CIMInstance {
   // Index of the property named so (any case), CIM_NOT_FOUND when absent.
   Uint32 findProperty(const CIMName& name) const;
   Uint32 findProperty(const char* name) const;  // UTF-8; no name made for it
+  Uint32 findProperty(const PropertyKey& key) const;
   // The value of the property named so (any case), in place: valid while
   // this instance is unchanged; null when absent.
   const CIMValue* findValue(const char* name) const;
+  const CIMValue* findValue(const PropertyKey& key) const;
+  // What findValue answers for each of 'count' keys, into 'values': the
+  // properties a reader takes from one instance, found in one pass.
+  void findValues(const PropertyKey* keys, size_t count, const CIMValue** values) const;
   // IndexOutOfBoundsException for an index past the end.
   CIMProperty getProperty(Uint32 index) const;
   void removeProperty(Uint32 index);
@@ -118,7 +163,9 @@ class KVTCIM_API CIMObject {
   void setPath(const CIMObjectPath& path) { instance_.setPath(path); }
   Uint32 findProperty(const CIMName& name) const { return instance_.findProperty(name); }
   Uint32 findProperty(const char* name) const { return instance_.findProperty(name); }
+  Uint32 findProperty(const PropertyKey& key) const { return instance_.findProperty(key); }
   const CIMValue* findValue(const char* name) const { return instance_.findValue(name); }
+  const CIMValue* findValue(const PropertyKey& key) const { return instance_.findValue(key); }
   CIMProperty getProperty(Uint32 index) const { return instance_.getProperty(index); }
   Uint32 getPropertyCount() const { return instance_.getPropertyCount(); }
   CIMObject clone() const { return *this; }

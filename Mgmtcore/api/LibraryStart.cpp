@@ -5,9 +5,9 @@
 // undoes one; only a CIM host table that cannot be created ends it early.
 // The exit that brings the count back to zero takes the library apart (the
 // per-adapter semaphores, the board join with its feature records and the
-// converged-adapter manager, the CIM host table, the client transport); other
-// exits only lower the count, so that users still holding a start keep a
-// working library.
+// converged-adapter manager, the CIM host table and enumeration cache, the
+// client transport); other exits only lower the count, so that users still
+// holding a start keep a working library.
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -23,6 +23,7 @@
 #include "base/Trace.h"
 #include "cim/CimDiagnostics.h"
 #include "cim/CimHostTable.h"
+#include "cim/CimInstanceCache.h"
 #include "core/HbaApiLibrary.h"
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
@@ -140,6 +141,9 @@ KVT_EXPORT RM_STATUS RM_ExitLib(void) {
       // The next start finds the hardware as it is then, not as this one did.
       core::ReleaseBoardNumberMap();
       DeleteCimLookupTable();
+      // Nor does an enumeration of a CIM host: its key leaves out the port,
+      // and the next start may name another host on that address.
+      cim::GetCimInstanceCache().Clear();
       status = ExitOOBTransport();
     } else if (gStartCount > 0) {
       status = kStatusOk;  // other users still hold a start: everything stays

@@ -43,6 +43,10 @@ class DiagTest : public PortcmdTest {
     lib().statusTexts[60] = "Test In Progress";
     lib().statusTexts[63] = "Diagnostics Not Available";
     lib().statusTexts[1] = "Error";
+    // No diagnostic test of an earlier test of the process is the running
+    // one (the Ctrl+C tests wait for the command's own id).
+    RunningTest().testId.store(0xFFFFFFFFu);
+    RunningTest().state.store(RunningDiagTest::kNone);
   }
   Port& port() {
     if (lib().ports.empty()) addPort(kPort);

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "plat/process.h"
+#include "testsupport/DriverBoards.h"
 #include "testsupport/TempRoot.h"
 
 namespace kvttest {
@@ -23,6 +25,14 @@ static fs::path envDir(const char* name, const char* fallback) {
 fs::path testBinDir() { return envDir("KVT_TEST_BIN", KVT_BUILD_TEST_BIN); }
 fs::path stageDir() { return envDir("KVT_STAGE", KVT_BUILD_STAGE); }
 fs::path helperPath(const std::string& name) { return testBinDir() / name; }
+
+void ForgetDriverLibraryBoards() {
+  void* zdl = dlopen("libzdl.so", RTLD_NOW | RTLD_NOLOAD);
+  if (zdl == nullptr) return;
+  using FreeDiagEnv = uint32_t (*)();
+  if (auto free = reinterpret_cast<FreeDiagEnv>(dlsym(zdl, "ZDL_FreeDiagEnv"))) free();
+  dlclose(zdl);
+}
 
 uint16_t freeTcpPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

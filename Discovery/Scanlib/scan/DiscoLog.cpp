@@ -111,6 +111,15 @@ void OpenDiscoLog(uint32_t mask) {
 
 uint32_t DiscoLogMask() { return Log().mask.load(); }
 
+void CloseDiscoLog() {
+  LogFile& log = Log();
+  std::lock_guard<std::mutex> g(log.mu);
+  log.mask.store(0);
+  if (log.file != nullptr) std::fclose(log.file);
+  log.file = nullptr;
+  log.path.clear();
+}
+
 std::string DiscoLogPath() {
   LogFile& log = Log();
   std::lock_guard<std::mutex> g(log.mu);

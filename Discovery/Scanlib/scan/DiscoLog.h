@@ -31,6 +31,9 @@ inline constexpr size_t kLogLineBytes = 512;
 // its header. Later calls change nothing.
 void OpenDiscoLog(uint32_t mask);
 uint32_t DiscoLogMask();
+// Closes the log; the next OpenDiscoLog opens it again (tests: in the
+// current root, as the first one of a process does).
+void CloseDiscoLog();
 // The file's host path, empty while no log is open.
 std::string DiscoLogPath();
 

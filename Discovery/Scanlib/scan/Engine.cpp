@@ -27,7 +27,9 @@ uint32_t IntervalSeconds(uint32_t seconds) {
 
 }  // namespace
 
-CHbaDiscover::CHbaDiscover() {
+CHbaDiscover::CHbaDiscover() { ReadSettings(); }
+
+void CHbaDiscover::ReadSettings() {
   const uint32_t mask = core::ReadDword(core::Setting::DiscoveryLogMode).value;
   m_MaxThreads = core::ReadDword(core::Setting::DiscoveryMaxThreads).value;
   m_FullDiscoveryOnly = core::ReadDword(core::Setting::FullDiscoveryOnly).value != 0 ? 1 : 0;
@@ -434,6 +436,11 @@ void CHbaDiscover::CallDirected(int changed, const HBA_WWN& wwn) {
 CHbaDiscover& Engine() {
   static CHbaDiscover engine;
   return engine;
+}
+
+void ReadEngineSettingsAgain() {
+  CloseDiscoLog();
+  Engine().ReadSettings();
 }
 
 }  // namespace scan

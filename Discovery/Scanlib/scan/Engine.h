@@ -43,6 +43,7 @@ class CHbaDiscover : public core::CKvtThread {
 
   // Reads the settings of the Discovery key and opens the discovery log.
   CHbaDiscover();
+  void ReadSettings();
   // Terminates an engine still started.
   ~CHbaDiscover() override;
 
@@ -157,5 +158,9 @@ class CHbaDiscover : public core::CKvtThread {
 
 // The one engine of the process.
 CHbaDiscover& Engine();
+// Tests, while the engine is not started: its settings read again and the
+// log opened in the current root, as the engine a process builds at its
+// first use does (the process keeps one engine for its life).
+void ReadEngineSettingsAgain();
 
 }  // namespace scan

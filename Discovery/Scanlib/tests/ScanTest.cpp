@@ -6,14 +6,14 @@
 #include <fstream>
 #include <thread>
 
-#include <dlfcn.h>
-
 #include "plat/bytes.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "scan/DiscoLog.h"
+#include "scan/Engine.h"
 #include "simhw/Host.h"
+#include "testsupport/DriverBoards.h"
 
 namespace scantest {
 
@@ -381,6 +381,20 @@ FakeHost& FakeHost::Get() {
   return *host;
 }
 
+void FakeHost::Reset() {
+  ClearRemotes();
+  std::lock_guard<std::mutex> g(mu);
+  boards.clear();
+  boardWwns.clear();
+  ports.clear();
+  secure = 0;
+  calls.clear();
+  handles.clear();
+  armed_.clear();
+  blocked_ = false;
+  released_ = false;
+}
+
 FakePort& FakeHost::AddBoard(uint32_t board, uint64_t wwn, uint32_t flags, const std::string& host) {
   std::lock_guard<std::mutex> g(mu);
   boards.push_back(board);
@@ -491,7 +505,10 @@ void FakeHost::Release() {
   gateCv_.notify_all();
 }
 
-ScriptedLibrary::ScriptedLibrary() { scan::InstallRmCalls(ScriptedCalls()); }
+ScriptedLibrary::ScriptedLibrary() {
+  FakeHost::Get().Reset();
+  scan::InstallRmCalls(ScriptedCalls());
+}
 ScriptedLibrary::~ScriptedLibrary() { scan::ResetRmCalls(); }
 
 void Reasons::Callback(uint32_t reason, void* self) {
@@ -592,11 +609,7 @@ bool EngineTest::WaitBlocked() {
 void PrepareLabHost(const simhw::Lab& lab) {
   simhw::prepareRoot(lab);
   // The driver library looked for boards when it was loaded, before this root had any.
-  using FreeDiagEnv = uint32_t (*)();
-  if (void* zdl = dlopen("libzdl.so", RTLD_NOW | RTLD_NOLOAD)) {
-    if (auto free = reinterpret_cast<FreeDiagEnv>(dlsym(zdl, "ZDL_FreeDiagEnv"))) free();
-    dlclose(zdl);
-  }
+  kvttest::ForgetDriverLibraryBoards();
   InstallProduct();
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "SecureMgmt", 0);
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
@@ -638,6 +651,8 @@ std::string WithWwn(uint64_t wwn, const std::string& text) {
 
 void SetLogMode(uint32_t mode) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\SVManager\\Discovery", "DiscoveryLogMode", mode);
+  // An earlier test of the process built the engine with its own root's settings.
+  scan::ReadEngineSettingsAgain();
 }
 
 size_t ThreadCount() {

@@ -83,6 +83,8 @@ struct FakeRemote {
 class FakeHost {
  public:
   static FakeHost& Get();
+  // Back to a host without boards, ports or calls, as at process start.
+  void Reset();
 
   // A local board of this host: number, WWN, adapter flags (RM_INFO_FLAG_*).
   FakePort& AddBoard(uint32_t board, uint64_t wwn, uint32_t flags = 0, const std::string& host = "HOSTA");
@@ -127,7 +129,8 @@ class FakeHost {
   bool released_ = false;
 };
 
-// Installs the scripted table for the test's scope.
+// Installs the scripted table for the test's scope, over a fake host as a
+// process of its own starts with it.
 class ScriptedLibrary {
  public:
   ScriptedLibrary();
@@ -204,7 +207,7 @@ bool Logged(const std::string& text);
 bool LogHas(const std::string& part);
 // The body of a line written with a WWN.
 std::string WithWwn(uint64_t wwn, const std::string& text);
-// Sets DiscoveryLogMode (before the engine is first used).
+// Sets DiscoveryLogMode; the engine (not started) reads its settings again.
 void SetLogMode(uint32_t mode);
 // The number of threads of this process.
 size_t ThreadCount();

@@ -26,7 +26,12 @@ class LocalPorts : public ::testing::Test {
  protected:
   void SetUp() override {
     scantest::InstallProduct();
-    scan::OpenDiscoLog(0xFFFFFFFF);
+    scantest::SetLogMode(0xFFFFFFFF);
+    // The list of discovered ports lives for the process: each test starts
+    // with the empty one a process starts with.
+    std::lock_guard<core::CKvtThreadLock> g(scan::DiscoveredPorts().Lock());
+    scan::DiscoveredPorts().Entries().clear();
+    scan::DiscoveredPorts().SetChanged(0);
   }
   // A full pass that fills the main list, as a full cycle's merge would.
   void FullPass() {

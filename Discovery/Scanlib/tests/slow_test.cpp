@@ -24,6 +24,7 @@ constexpr uint32_t kSlowMs = 240000;
 
 void SetDiscoveryValue(const char* name, uint32_t value) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, core::kDiscoveryKey, name, value);
+  scan::ReadEngineSettingsAgain();
 }
 
 struct IntervalCase {

@@ -1,7 +1,8 @@
 // The library's exports on a CIM host served by the stand-in: the front
 // routes the call, the CIM branch resolves the host, the wrappers talk to
 // it over real sockets. A loopback of the front's, the derived feature
-// list, and the library's last exit while a loopback runs on the host.
+// list, the library's last exit while a loopback runs on the host, and the
+// enumerations it forgets.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,6 +93,26 @@ TEST_F(CimExportsOverStandIn, TheLastExitEndsALoopbackMidRun) {
   r.State = 9;
   EXPECT_EQ(RM_DiagGetResults(kStandIn, port_, id, &r), 0u);
   EXPECT_EQ(r.State, 0u) << "the test is forgotten";
+}
+
+// Within a start a second read is served from the enumeration cache; after
+// the last exit the next start asks the host again (a host served on that
+// address now may be another one).
+TEST_F(CimExportsOverStandIn, TheLastExitForgetsTheCachedEnumerations) {
+  Serve(cimsim::providerFixture({.major = 2, .featureList = false}, cimtest::kUser, cimtest::kPassword));
+  std::vector<uint8_t> list(512, 0);
+  ASSERT_EQ(RM_GetHBAFeatureList(kStandIn, port_, 512, list.data()), 0u);
+  const size_t asked = host_->Count("EnumerateInstances");
+  ASSERT_GT(asked, 0u);
+  ASSERT_EQ(RM_GetHBAFeatureList(kStandIn, port_, 512, list.data()), 0u);
+  EXPECT_EQ(host_->Count("EnumerateInstances"), asked) << "served from the cache";
+
+  RM_ExitLib();
+  ASSERT_EQ(RM_InitLib(), 0u);
+  CIMCredentials entry = cimtest::entryOf(*host_);
+  ASSERT_EQ(RM_HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE), 0u);
+  ASSERT_EQ(RM_GetHBAFeatureList(kStandIn, port_, 512, list.data()), 0u);
+  EXPECT_EQ(host_->Count("EnumerateInstances"), 2 * asked) << "asked again after the last exit";
 }
 
 }  // namespace

@@ -94,9 +94,13 @@ void* KvtSecEntryPoint(KvtSecEntry entry) {
 uint32_t LoadKvtSecLibrary() {
   std::lock_guard<std::recursive_mutex> lock(KvtSecLock());
   std::string folder;
-  if (!LibraryFolder(folder)) return 1;
-  void* lib = OpenLibrary(folder);
-  if (lib == nullptr) return 1;
+  void* lib = LibraryFolder(folder) ? OpenLibrary(folder) : nullptr;
+  if (lib == nullptr) {
+    // A load that fails leaves no library answering, also after an earlier
+    // one that worked (the folder setting changed since).
+    for (auto& entry : g_entries) entry.store(nullptr);
+    return 1;
+  }
   for (size_t i = 0; i < kEntryCount; ++i) g_entries[i].store(dlsym(lib, kEntryNames[i]));
   if (StatusCall init = StatusEntry(KvtSecEntry::LibraryInitialize)) g_status.store(init());
   return 0;

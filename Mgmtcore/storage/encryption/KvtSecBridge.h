@@ -75,7 +75,8 @@ const char* KvtSecEntryName(KvtSecEntry entry);
 void* KvtSecEntryPoint(KvtSecEntry entry);
 
 // 0 once the library is loaded (whatever its initialisation answered), 1
-// when the registry names no folder or the library does not load.
+// when the registry names no folder or the library does not load (the
+// table is then empty, whatever an earlier load filled it with).
 uint32_t LoadKvtSecLibrary();
 // Calls the library's close entry when it has one; always 0. The library
 // stays loaded and its table filled.

@@ -86,6 +86,21 @@ TEST_F(KvtSecLoad, TheLibraryAnswersAreKeptAndTheLoadSucceedsWhatever) {
   dlclose(lib);
 }
 
+// A user of the process that loads again after the folder setting changed
+// to one without the library reaches no entry of the library loaded before.
+TEST_F(KvtSecLoad, AFailedLoadAfterAGoodOneLeavesNoEntry) {
+  InstallClient("kvtsec_fake", storage::kKvtSecLibraryFile);
+  NameFolder(kClientFolder);
+  ASSERT_EQ(RM_LoadKvtSecLibrary(), 0u);
+  ASSERT_NE(storage::KvtSecEntryPoint(KvtSecEntry::ListEAdapters), nullptr);
+  NameFolder("C:\\Program Files\\Korvat\\NoClient");
+  EXPECT_EQ(RM_LoadKvtSecLibrary(), 1u);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(KvtSecEntry::Count); ++i) {
+    const auto entry = static_cast<KvtSecEntry>(i);
+    EXPECT_EQ(storage::KvtSecEntryPoint(entry), nullptr) << storage::KvtSecEntryName(entry);
+  }
+}
+
 TEST_F(KvtSecLoad, ALibraryWithoutEntryPointsLoadsUnderTheStagedName) {
   InstallClient("kvtsec_bare", storage::kKvtSecStagedLibraryFile);
   NameFolder(kClientFolder);

@@ -36,6 +36,7 @@ class AgentOfAnotherHost : public PortcmdLab {
   void StartAgent(const std::string& name, const std::optional<simhw::Lab>& lab = std::nullopt,
                   const std::string& address = kAgentAddress, const std::function<void()>& configure = {}) {
     address_ = address;
+    addresses_.push_back(address);
     port_ = kvttest::freeTcpPort();
     ASSERT_NE(port_, 0);
     client_ = plat::systemRoot();
@@ -110,6 +111,11 @@ class AgentOfAnotherHost : public PortcmdLab {
     others_.clear();
     if (agent_) agent_->Stop();
     agent_.reset();
+    // The library's address table keeps one record per address, with the
+    // port it was first given: the next test's agent on this address
+    // listens on another port.
+    for (const std::string& address : addresses_) forgetHostAddress(address);
+    addresses_.clear();
     PortcmdLab::TearDown();
   }
 
@@ -121,6 +127,7 @@ class AgentOfAnotherHost : public PortcmdLab {
   std::unique_ptr<kvttest::TempRoot> agentRoot_;
   std::unique_ptr<kvttest::AgentProcess> agent_;
   std::vector<std::unique_ptr<OtherHost>> others_;
+  std::vector<std::string> addresses_;  // of every agent started
 };
 
 }  // namespace portcmdtest

@@ -1,10 +1,12 @@
 #include "PortcmdLab.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "cli/MgmtLib.h"
 #include "cli/RunState.h"
 #include "plat/paths.h"
 #include "plat/process.h"
@@ -13,6 +15,7 @@
 #include "plat/text.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
+#include "testsupport/DriverBoards.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
@@ -142,6 +145,9 @@ std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab&
 void PortcmdLab::SetUp() {
   portcmd::ResetRunState();
   ASSERT_EQ(prepareRoot(plat::systemRoot()), 0) << "kvtroot setup failed";
+  // The management library stays loaded from one test to the next; its
+  // driver library scanned the boards of an earlier test's root.
+  kvttest::ForgetDriverLibraryBoards();
 }
 
 int PortcmdLab::prepareRoot(const fs::path& root, const std::vector<std::string>& options) {
@@ -156,7 +162,18 @@ int PortcmdLab::prepareRoot(const fs::path& root, const std::vector<std::string>
   return code;
 }
 
-void PortcmdLab::TearDown() { portcmd::Con() = portcmd::Console{}; }
+void PortcmdLab::TearDown() {
+  portcmd::Con() = portcmd::Console{};
+  // A test process ends here, and with it every start of the library that a
+  // run ending early did not exit (an exit without a start answers 1011).
+  // This process keeps the library for the next test.
+  if (void* library = dlopen(portcmd::mgmt::kLibraryFile, RTLD_NOW | RTLD_NOLOAD)) {
+    if (auto exitLib = reinterpret_cast<decltype(&RM_ExitLib)>(dlsym(library, "RM_ExitLib")))
+      for (int starts = 0; starts < 64 && exitLib() != 1011; ++starts) {
+      }
+    dlclose(library);
+  }
+}
 
 RunResult PortcmdLab::run(std::vector<std::string> args, const std::string& input) {
   return RunCli(std::move(args), input);
@@ -189,6 +206,12 @@ RunResult PortcmdLab::runProgram(const std::vector<std::string>& args, const std
 
 void PortcmdLab::setSetting(const char* name, uint32_t value) {
   ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, name, value), 0u);
+}
+
+void PortcmdLab::forgetHostAddress(const std::string& address) {
+  RM_HostAddrV2 record{};
+  if (RMCALL(RM_RemoteOOBHostAddrV2)(address.c_str(), 0, &record) == 0)
+    RMCALL(RM_RemoveOOBAddrFromLookupTable)(record);
 }
 
 void PortcmdLab::setBoardState(uint32_t scsiPort, const char* key, const nlohmann::json& value) {

@@ -66,6 +66,9 @@ class PortcmdLab : public ::testing::Test {
 
   // Operating settings of the product key (LocalModeOnly, Appro).
   void setSetting(const char* name, uint32_t value);
+  // Removes an agent host's address from the library's address table (a
+  // process that runs the program many times keeps one table).
+  static void forgetHostAddress(const std::string& address);
   // The simulated board behind a SCSI port keeps 'key' = 'value'.
   void setBoardState(uint32_t scsiPort, const char* key, const nlohmann::json& value);
 };

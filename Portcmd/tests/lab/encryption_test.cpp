@@ -76,9 +76,9 @@ class EncryptionCommands : public PortcmdLab {
     std::error_code ec;
     fs::create_symlink(kvttest::testBinDir() / "kvtsec_fake" / "Cryptogate.DLL", folder_ / "Cryptogate.DLL", ec);
     plat::reg::setString(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\Kvtsec", "ManagementClient", kClientFolder);
-    WriteState(40);
     lib_ = dlopen((folder_ / "Cryptogate.DLL").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib_, nullptr) << dlerror();
+    WriteState(40);
   }
   void TearDown() override {
     if (lib_) dlclose(lib_);
@@ -89,6 +89,12 @@ class EncryptionCommands : public PortcmdLab {
     state["eadapters"] = {{{"id", "ea-1"}, {"port", 1}, {"path", "scsi1"}}};
     for (int i = 1; i <= eluns; ++i) state["eluns"].push_back({{"id", "elun-" + std::to_string(i)}});
     std::ofstream(folder_ / "KvtSecState.json") << state.dump();
+    // The stand-in reads its file beside the folder it was first loaded
+    // from, an earlier test's root when the process ran one: it gets the
+    // state (and its call counts start again) here as well.
+    auto setState = reinterpret_cast<void (*)(const char*)>(dlsym(lib_, "FakeKvtSecSetState"));
+    ASSERT_NE(setState, nullptr);
+    setState(state.dump().c_str());
   }
   // A file the commands that read one are given.
   std::string ExistingFile() {

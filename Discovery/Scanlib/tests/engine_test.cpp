@@ -2,6 +2,7 @@
 // the scripted library and a manual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 
 #include <thread>
@@ -90,13 +91,13 @@ TEST_F(Engine, AForcedRequestDuringAPeriodicCycleKillsItAndRunsAFullOne) {
   FirstCycle(100);
   FakeHost::Get().Arm("GetLocalHBAInfoV4");
   ASSERT_TRUE(clock_.RunUntil([] { return FakeHost::Get().Blocked(); }, 100000));
-  uint32_t started = 0;
+  std::atomic<uint32_t> started{0};
   std::thread request([&] { started = HBADisc_StartDiscoveryCycle(); });
   ASSERT_TRUE(clock_.RunUntil([&] { return (State() & CHbaDiscover::kKillRequested) != 0; }));
   FakeHost::Get().Release();
   ASSERT_TRUE(clock_.RunUntil([&] { return started != 0; }));
   request.join();
-  EXPECT_EQ(started, 1u);
+  EXPECT_EQ(started.load(), 1u);
   ASSERT_TRUE(WaitReasons(2));
   EXPECT_TRUE(Logged("Killing current in-band cycle"));
   EXPECT_TRUE(Logged("Forced stop of discovery cycle"));
@@ -227,16 +228,16 @@ TEST_F(Engine, ATerminationWhileACycleIsStuckGivesUpTheWaitButJoinsEveryThread) 
   FakeHost::Get().Arm("GetDriverType");
   Start(0);
   ASSERT_TRUE(WaitBlocked());
-  bool ended = false;
+  std::atomic<bool> ended{false};
   std::thread terminate([&] {
     HBADisc_Terminate();
     ended = true;
   });
   ASSERT_TRUE(clock_.RunUntil(
       [] { return Logged("Discovery terminating - giving up wait for current discovery cycle to end"); }, 250));
-  EXPECT_FALSE(ended);
+  EXPECT_FALSE(ended.load());
   FakeHost::Get().Release();
-  ASSERT_TRUE(clock_.RunUntil([&] { return ended; }, 10000));
+  ASSERT_TRUE(clock_.RunUntil([&] { return ended.load(); }, 10000));
   terminate.join();
   EXPECT_TRUE(scantest::ThreadCountReturnsTo(before));
   EXPECT_EQ(engine().MainList(), nullptr);

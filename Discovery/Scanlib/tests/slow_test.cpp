@@ -1,6 +1,7 @@
 // The slow engine: its interval, when it runs, its cycle, reset and stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 
 #include <algorithm>
@@ -152,14 +153,14 @@ TEST_F(Slow, AResetDuringACycleCancelsItAndEmptiesTheList) {
   PutOnSlowList();
   FakeHost::Get().Arm("GetDiscoveryAttributes");
   ASSERT_TRUE(clock_.RunUntil([] { return FakeHost::Get().Blocked(); }, kSlowMs));
-  bool reset = false;
+  std::atomic<bool> reset{false};
   std::thread resetter([&] {
     slow().Reset();
     reset = true;
   });
   ASSERT_TRUE(clock_.RunUntil([] { return Logged("Slow Discovery: reset"); }));
   FakeHost::Get().Release();
-  ASSERT_TRUE(clock_.RunUntil([&] { return reset; }, 10000));
+  ASSERT_TRUE(clock_.RunUntil([&] { return reset.load(); }, 10000));
   resetter.join();
   EXPECT_EQ(SlowCount(), 0u);
   EXPECT_FALSE(InMain(kRemote));
@@ -174,15 +175,15 @@ TEST_F(Slow, AStopDuringACycleJoinsTheThread) {
   PutOnSlowList();
   FakeHost::Get().Arm("GetDiscoveryAttributes");
   ASSERT_TRUE(clock_.RunUntil([] { return FakeHost::Get().Blocked(); }, kSlowMs));
-  bool stopped = false;
+  std::atomic<bool> stopped{false};
   std::thread stopper([&] {
     EXPECT_EQ(slow().Stop(), 1);
     stopped = true;
   });
   ASSERT_TRUE(clock_.RunUntil([] { return Logged("Termination slow discovery while in cycle!"); }));
-  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(stopped.load());
   FakeHost::Get().Release();
-  ASSERT_TRUE(clock_.RunUntil([&] { return stopped; }, 10000));
+  ASSERT_TRUE(clock_.RunUntil([&] { return stopped.load(); }, 10000));
   stopper.join();
   EXPECT_FALSE(slow().IsStarted());
   EXPECT_EQ(slow().State(), 0);

@@ -35,6 +35,14 @@ class DiagOps : public ScriptedAgentFixture {
   DiagOps() : ScriptedAgentFixture("diagops") {}
 };
 
+// The agent's threads read the clock until TearDown stops them: the clock
+// outlives the test body.
+class DiagOpsOnManualClock : public DiagOps {
+ protected:
+  plat::FakeClock clock{plat::FakeClock::Mode::Manual};
+  plat::ScopedClock scoped{clock};
+};
+
 TEST_F(DiagOps, TestStartsCarryTheirCodeAndFlags) {
   for (int i = 0; i < 4; ++i) agent.expect(0x0125, AgentReply::accept(HostWords({0x77})));
   ASSERT_EQ(agent.start(), 0u);
@@ -106,9 +114,7 @@ TEST_F(DiagOps, ResultsPollOfAnUnreachableHostGivesUpAfterTenExchanges) {
 // agent holds the request, so the client cannot time out early. The agent
 // keeps idle connections longer than that, so only the client's time-out
 // ends each wait.
-TEST_F(DiagOps, ResultsPollStartsANewAttemptAfterEachTimeOut) {
-  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
-  plat::ScopedClock scoped(clock);
+TEST_F(DiagOpsOnManualClock, ResultsPollStartsANewAttemptAfterEachTimeOut) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IdleConnectionTimeout", 3600);
   for (int i = 0; i < 3; ++i) agent.expect(0x0128, AgentReply::none());
   agent.expect(0x0128, AgentReply::accept(HostWords({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})).words(26 + 13));

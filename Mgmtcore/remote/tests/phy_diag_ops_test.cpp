@@ -86,9 +86,15 @@ TEST_F(PhyDiagOps, CableTestsAndNvp) {
   EXPECT_EQ(RRM_DiagMDIOSelfTest(agent.handle(), kWwn, &id), 2u);
 }
 
-TEST_F(PhyDiagOps, DPortStartTakesASecondWhateverItsAnswer) {
-  plat::FakeClock clock(plat::FakeClock::Mode::AutoAdvance);
-  plat::ScopedClock scoped(clock);
+// The agent's threads read the clock until TearDown stops them: the clock
+// outlives the test body.
+class PhyDiagOpsOnAutoClock : public PhyDiagOps {
+ protected:
+  plat::FakeClock clock{plat::FakeClock::Mode::AutoAdvance};
+  plat::ScopedClock scoped{clock};
+};
+
+TEST_F(PhyDiagOpsOnAutoClock, DPortStartTakesASecondWhateverItsAnswer) {
   agent.expect(0x0125, AgentReply::accept({0x42, 0, 0, 0}), [](const AgentRequest& r) {
     EXPECT_EQ(WireWordAt(r, 108), 15u);
     EXPECT_EQ(WireWordAt(r, 112), 1u);

@@ -28,7 +28,9 @@ const Utf8Row kUtf8Rows[] = {
 TEST(Utf8Text, ConvertsEachForm) {
   for (const Utf8Row& row : kUtf8Rows) {
     EXPECT_EQ(plat::toUtf8(row.utf16), row.utf8) << row.what;
-    if (row.roundTrip) EXPECT_EQ(plat::toUtf16(row.utf8), row.utf16) << row.what;
+    if (row.roundTrip) {
+      EXPECT_EQ(plat::toUtf16(row.utf8), row.utf16) << row.what;
+    }
   }
 }
 

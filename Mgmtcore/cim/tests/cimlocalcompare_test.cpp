@@ -95,7 +95,9 @@ TEST(CimAgainstLocal, TheDefaultLabAnswersAlike) {
     // The symbolic name: the stand-in's ports are named "Port <n>" (the
     // lab's have none). An FCoE function's 10 Gbit/s maximum reads as every
     // FC speed up to 8 Gbit/s (0x1F) through CIM.
-    if (!fcoe) EXPECT_EQ(p.PortSupportedSpeed, localPort.PortSupportedSpeed);
+    if (!fcoe) {
+      EXPECT_EQ(p.PortSupportedSpeed, localPort.PortSupportedSpeed);
+    }
     EXPECT_EQ(p.PortSpeed, localPort.PortSpeed);
     EXPECT_EQ(p.PortMaxFrameSize, localPort.PortMaxFrameSize);
     EXPECT_EQ(wwnText(p.FabricName), wwnText(localPort.FabricName));

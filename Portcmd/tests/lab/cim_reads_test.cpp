@@ -259,7 +259,7 @@ TEST_F(CimReadsOfTheDefaultLab, FailuresOfTheHostAnswerTheirStatusAndNoAttribute
     std::string hostPassword;  // what the host takes
     std::string address;       // empty: the stand-in's
     int32_t code;
-    std::string says;  // empty: the status line of 'code'
+    std::string says{};  // empty: the status line of 'code'
   };
   const auto fault = [](const char* kind, const char* operation, const char* className, uint32_t code = 1) {
     cimsim::Fault f;
@@ -304,9 +304,13 @@ TEST_F(CimReadsOfTheDefaultLab, FailuresOfTheHostAnswerTheirStatusAndNoAttribute
     EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" : "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(kCimPassword), std::string::npos) << r.out;
-    if (row.code == 4) EXPECT_TRUE(host.server.requests().empty());
+    if (row.code == 4) {
+      EXPECT_TRUE(host.server.requests().empty());
+    }
     // Only the stall waits (the clock's time; no real waiting).
-    if (row.code == 407) EXPECT_GE(clock.tickMs() - start, 10000u);
+    if (row.code == 407) {
+      EXPECT_GE(clock.tickMs() - start, 10000u);
+    }
     host.server.stop();
   }
 }

@@ -237,7 +237,7 @@ struct CimChange {
   std::string readSays;           // in its output
   // Else the host's instance (of 'cls' whose 'key' holds 'part': "<fc>",
   // ... the name's hex digits) and its property that now holds the value.
-  std::string cls, key, part, property, stored;
+  std::string cls{}, key{}, part{}, property{}, stored{};
 };
 
 TEST_F(CimSetsAndRuns, EveryChangeReadsBack) {

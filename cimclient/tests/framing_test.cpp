@@ -16,6 +16,7 @@
 
 #include "CimTestSupport.h"
 #include "plat/clock.h"
+#include "testsupport/Loopback.h"
 
 using namespace kvtcim;
 using namespace cimtest;
@@ -42,15 +43,7 @@ class ScriptedPeer {
  public:
   explicit ScriptedPeer(std::function<Scripted(const SeenRequest&)> script, bool silent = false)
       : script_(std::move(script)), silent_(silent) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&sa), len) != 0 || ::listen(listen_, 8) != 0)
-      throw std::runtime_error("scripted peer cannot listen");
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    listen_ = kvttest::listenOnLoopback(8, port_);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
   }

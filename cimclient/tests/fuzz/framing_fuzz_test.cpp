@@ -19,6 +19,7 @@
 #include "Transport.h"
 #include "cimclient/Cim.h"
 #include "testsupport/Damage.h"
+#include "testsupport/Loopback.h"
 
 namespace {
 
@@ -27,15 +28,7 @@ using namespace kvtcim;
 class OneShotPeer {
  public:
   OneShotPeer() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&sa), len) != 0 || ::listen(listen_, 4) != 0)
-      throw std::runtime_error("peer cannot listen");
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    listen_ = kvttest::listenOnLoopback(4, port_);
   }
   ~OneShotPeer() { ::close(listen_); }
 

@@ -42,10 +42,13 @@ class TextLines {
   // The low 'digits' hexadecimal digits of 'value', most significant first
   // ("%0*X" or "%0*x" of a value that fits them).
   void HexDigits(uint64_t value, int digits, bool upper = true) {
-    const char* set = upper ? kUpper : kLower;
-    char* out = Room(static_cast<size_t>(digits));
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = set[value & 15];
+    WriteHexDigits(Room(static_cast<size_t>(digits)), value, digits, upper);
     size_ += static_cast<size_t>(digits);
+  }
+  // The same digits written over 'out' (text laid out earlier).
+  static void WriteHexDigits(char* out, uint64_t value, int digits, bool upper = true) {
+    const char* set = upper ? kUpper : kLower;
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = set[value & 15];
   }
   // "0x" and the digits.
   void Hex(uint64_t value, int digits, bool upper = true) {

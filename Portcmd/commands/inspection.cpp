@@ -278,8 +278,7 @@ void PrintPciRegisters(const RM_PciRegistersV2& registers) {
     uint32_t value = data[field.offset];
     if (field.bytes == 2) value = plat::LoadU16(data, field.offset);
     if (field.bytes == 4) value = plat::LoadU32(data, field.offset);
-    char* digits = text + field.at;
-    for (int i = field.bytes * 2 - 1; i >= 0; --i, value >>= 4) digits[i] = TextLines::kUpper[value & 15];
+    TextLines::WriteHexDigits(text + field.at, value, field.bytes * 2);
   }
   OutText(std::string_view(text, layout.text.size()));
 }

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "cimclient/Exceptions.h"
 #include "cimclient/Instance.h"
 
@@ -122,8 +123,6 @@ Boolean CIMProperty::getPropagated() const { return rep().propagated; }
 
 namespace {
 
-char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 template <class Unit>
 bool equalFolded(const char16_t* name, size_t nameSize, const Unit* text, size_t size) {
   if (nameSize != size) return false;
@@ -136,7 +135,7 @@ bool equalFolded(const char16_t* name, size_t nameSize, const Unit* text, size_t
     while (k < size && name[k] == static_cast<char16_t>(text[k])) ++k;
   }
   for (; k < size; ++k)
-    if (foldAscii(name[k]) != foldAscii(static_cast<char16_t>(text[k]))) return false;
+    if (lowerAscii(name[k]) != lowerAscii(static_cast<char16_t>(text[k]))) return false;
   return true;
 }
 template <class Unit>

@@ -1,3 +1,4 @@
+#include "AsciiCase.h"
 #include "cimclient/Exceptions.h"
 #include "cimclient/Types.h"
 #include "plat/text.h"
@@ -8,7 +9,6 @@ namespace {
 constexpr std::string_view kTypeNames[] = {"boolean", "uint8",  "sint8",  "uint16", "sint16",   "uint32",   "sint32",
                                       "uint64",  "sint64", "real32", "real64", "char16",   "string",   "datetime",
                                       "reference"};
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 }  // namespace
 
 const char* cimTypeToString(CIMType type) {
@@ -16,12 +16,8 @@ const char* cimTypeToString(CIMType type) {
 }
 
 bool cimTypeFromString(std::string_view name, CIMType& out) {
-  if (name.empty()) return false;
   for (size_t i = 0; i < std::size(kTypeNames); ++i) {
-    // A reply names a type per property: the last letter rules out most
-    // names without a comparison of the whole.
-    const std::string_view type = kTypeNames[i];
-    if (name.back() == type.back() && name == type) {
+    if (name == kTypeNames[i]) {
       out = static_cast<CIMType>(i);
       return true;
     }

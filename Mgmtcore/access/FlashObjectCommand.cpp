@@ -1,7 +1,5 @@
 #include "access/FlashObjectCommand.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,10 +170,8 @@ uint32_t ObjTestReadToFile(std::string& out, uint32_t board, const char* name, c
   std::filesystem::create_directories(host.parent_path(), ec);
   // Owner-only, as every file of the dump folder, and never through a link
   // at the name: an object is raw adapter data, as a dump is.
-  const int fd = plat::createOwnerOnlyFile(host);
-  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  std::FILE* f = plat::createOwnerOnlyFile(host);
   if (f == nullptr) {
-    if (fd >= 0) ::close(fd);
     core::AppendPrintf(out, "Error opening file %s:\n", file);
     return kRmError;
   }

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -340,15 +339,8 @@ uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* dire
   const std::filesystem::path partial = PartialPathOf(target);
   // Owner-only, as the dump it copies (raw adapter memory); the rename
   // gives the target this file's mode, also over an older copy.
-  const int fd = plat::createOwnerOnlyFile(partial);
-  if (fd < 0) return kStatusErrorOpeningResource;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    std::error_code ec;
-    std::filesystem::remove(partial, ec);
-    return kStatusErrorOpeningResource;
-  }
+  std::FILE* file = plat::createOwnerOnlyFile(partial);
+  if (file == nullptr) return kStatusErrorOpeningResource;
   Stream stream{file};
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Write);
   curl_easy_setopt(t.easy(), CURLOPT_WRITEDATA, &stream);

@@ -25,13 +25,12 @@ int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned m
   return fd;
 }
 
-int createOwnerOnlyFile(const std::filesystem::path& hostPath) {
+std::FILE* createOwnerOnlyFile(const std::filesystem::path& hostPath) {
   const int fd = openRegularFile(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) ::close(fd);
+  return file;
 }
 
 bool isRegularFile(const std::filesystem::path& hostPath) {

@@ -3,6 +3,7 @@
 // followed, and only a regular file is taken, so a name of one folder never
 // leads to a file somewhere else.
 #pragma once
+#include <cstdio>
 #include <filesystem>
 
 namespace plat {
@@ -16,9 +17,9 @@ int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned m
 // openRegularFile for writing, created or emptied, that leaves the file
 // readable and writable by its owner only, also one that stood there with
 // a wider mode (for copies of what may hold secrets or raw adapter
-// memory): the descriptor, or -1 as openRegularFile, or when the mode
-// cannot be set (a file of another account; it is closed).
-int createOwnerOnlyFile(const std::filesystem::path& hostPath);
+// memory), as a stream: null as openRegularFile fails, or when the mode
+// cannot be set (a file of another account).
+std::FILE* createOwnerOnlyFile(const std::filesystem::path& hostPath);
 
 // Whether the name itself, a link not followed, is a regular file.
 bool isRegularFile(const std::filesystem::path& hostPath);

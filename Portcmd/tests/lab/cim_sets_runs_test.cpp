@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CimStandIn.h"
+#include "base/Settings.h"
 #include "cimsim/Wbemcli.h"
 #include "cli/MgmtLib.h"
 #include "plat/clock.h"
@@ -34,7 +35,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kCimClientRegistryKey = "SOFTWARE\\Korvat\\SVManager\\CimClient";
 constexpr const char* kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
 constexpr const char* kLocalDumpFolder = "C:\\Program Files\\Korvat\\SVManager\\Dump";
 
@@ -210,8 +210,8 @@ class CimSetsAndRuns : public CimStandInLab {
     host_ = std::make_unique<cimsim::TestHost>(fixture_, listeners);
     requestLog_ = plat::rootPath("cimsim-requests.jsonl").string();
     host_->server.setRequestLogFile(requestLog_);
-    plat::reg::setString(plat::reg::Hive::LocalMachine, kCimClientRegistryKey, "CaBundle", host_->caFile);
-    plat::reg::setDword(plat::reg::Hive::LocalMachine, kCimClientRegistryKey, "CimFilePort", host_->httpsPort);
+    plat::reg::setString(plat::reg::Hive::LocalMachine, core::kCimClientKey, "CaBundle", host_->caFile);
+    plat::reg::setDword(plat::reg::Hive::LocalMachine, core::kCimClientKey, "CimFilePort", host_->httpsPort);
     simhw::changeLab(OtherLabThanTheStandIns());
   }
   RunResult cim(const std::vector<std::string>& command) {

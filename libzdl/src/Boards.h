@@ -116,6 +116,9 @@ int LibzdlReturnBrdInfo(DeviceHandle scsiHandle, uint32_t board);
 // folder holds "LIBZDL.ini" and "LIBZDL.LOG". Returns 1, or 0 when the
 // load is refused.
 int LibZdlInit(const std::filesystem::path& libraryFile);
+// The process attach of the library loaded from 'libraryFile': the load
+// from the root's module folder (plat::hostModuleFolder) and the board
+// scan.
 int processAttach(const std::filesystem::path& libraryFile);
 void processDetach();
 

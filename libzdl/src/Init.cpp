@@ -89,7 +89,10 @@ int LibZdlInit(const std::filesystem::path& libraryFile) {
 }
 
 int processAttach(const std::filesystem::path& libraryFile) {
-  int result = LibZdlInit(libraryFile);
+  // The library's folder as the root's host sees it: the staged library
+  // every root loads stands for the root's installed copy, so its log and
+  // settings file are the root's own.
+  int result = LibZdlInit(plat::hostModuleFolder(libraryFile) / libraryFile.filename());
   ZDL_InitDiagEnv(nullptr, kMaxBoards);
   ZdlTrace("DLL_PROCESS_ATTACH: [EXIT]\n");
   return result;

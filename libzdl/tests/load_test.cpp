@@ -10,6 +10,7 @@
 #include "LogLock.h"
 #include "Trace.h"
 #include "ZdlLab.h"
+#include "plat/paths.h"
 #include "plat/process.h"
 #include "plat/root.h"
 #include "testsupport/TempRoot.h"
@@ -206,4 +207,25 @@ TEST_F(LoadedLibrary, ExitWithRscnRegistrationsHeldReleasesThemCleanly) {
   EXPECT_NE(log.find("LibZDLFreeLibrary: user did not close the resources, do it now\n"), std::string::npos);
   EXPECT_NE(log.find("ReleaseHBAResources: Free RegEvtInfo 0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DLL_PROCESS_DETACH: [EXIT]\n"), std::string::npos);
+}
+
+// The staged library, which every root on the machine loads, stands for the
+// copy in the root's install folder: its settings file and its log are the
+// root's own, never files beside the staged library that all roots share.
+TEST_F(LoadedLibrary, TheStagedLibraryKeepsItsLogAndSettingsInTheRootsInstallFolder) {
+  const fs::path common = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "Common");
+  fs::create_directories(common);
+  std::ofstream(common / "LIBZDL.ini") << "DBG_PRINT=1\n";
+  const fs::path staged = kvttest::stageDir() / "Common";
+  const fs::path out = folder_ / "staged-loader.out";
+  const int pid = plat::spawnProcess({kvttest::helperPath("zdl_load_helper").string(), staged.string()},
+                                     plat::SpawnOptions{{}, out.string(), "", false});
+  int code = -1;
+  ASSERT_TRUE(plat::waitProcess(pid, 30000, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(kvttest::readFile(out), "boards=2\n");
+  const std::string log = withoutPrefixes(kvttest::readFile(common / "LIBZDL.LOG"));
+  EXPECT_EQ(log.rfind(kBanner, 0), 0u) << log;
+  EXPECT_NE(log.find("DLL_PROCESS_ATTACH: [EXIT]\n"), std::string::npos) << log;
+  EXPECT_NE(kvttest::readFile(common / "LIBZDL.LOG").find("] zdl_load_helper: "), std::string::npos);
 }

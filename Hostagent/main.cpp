@@ -1,3 +1,7 @@
+#include "plat/root.h"
 #include "service/ServiceShell.h"
 
-int main(int argc, char** argv) { return agent::AgentMain(argc, argv); }
+int main(int argc, char** argv) {
+  plat::requireSetUpRoot();
+  return agent::AgentMain(argc, argv);
+}

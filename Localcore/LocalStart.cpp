@@ -29,6 +29,7 @@
 #include "maint/diag/DiagManager.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
+#include "plat/root.h"
 #include "remote/exchange/CommandBlock.h"
 
 namespace {
@@ -70,6 +71,8 @@ uint32_t FirstStart() {
 }  // namespace
 
 KVT_EXPORT RM_STATUS LRM_InitLib(void) {
+  // A folder that is no set-up root is no host the product is installed on.
+  if (plat::rootState(plat::systemRoot()) != plat::RootState::SetUp) return api::kStatusInstallDirNotFound;
   if (!api::IsUserAdministrator()) return api::kStatusNotAdministrator;
   if (gStartCount++ > 0) return api::kStatusOk;
   return FirstStart();

@@ -1,3 +1,7 @@
+#include "plat/root.h"
 #include "watch/ServiceModule.h"
 
-int main(int argc, char** argv) { return plugwatch::PlugwatchMain(argc, argv); }
+int main(int argc, char** argv) {
+  plat::requireSetUpRoot();
+  return plugwatch::PlugwatchMain(argc, argv);
+}

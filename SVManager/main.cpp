@@ -5,6 +5,7 @@
 #include "launcher/Archives.h"
 #include "plat/paths.h"
 #include "plat/process.h"
+#include "plat/root.h"
 #include "plat/versionblock.h"
 
 KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "Solvanta Manager Application", "Solvanta Manager", "Korvat", "");
@@ -26,6 +27,7 @@ std::string CommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::requireSetUpRoot();
   // The program file as it was started (a root's link is that root's copy).
   const std::string started = argc > 0 ? argv[0] : "";
   const std::filesystem::path program =

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Set up, build, prepare the system root with the built-in lab, and run the
-# main job against it.
+# main job against it. A root set up by an earlier run keeps what was done
+# on it since (adapter settings, virtual ports, files): set-up adds only
+# what is missing. "scripts/run-lab.sh --fresh" starts the root over.
 source "$(dirname "$0")/common.sh"
+SETUP=(setup)
+case "${1:-}" in
+  "") ;;
+  --fresh) SETUP+=(--fresh) ;;
+  *) echo "usage: scripts/run-lab.sh [--fresh]" >&2; exit 2 ;;
+esac
 kvt_install_packages
 kvt_build build -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCHMARKS=OFF
 STAGE="$KVT_SRC/build/stage"
-"$STAGE/kvtroot" setup
+"$STAGE/kvtroot" "${SETUP[@]}"
 "$STAGE/kvtroot" show
 
 # The command-line program against the lab: the port list, then the

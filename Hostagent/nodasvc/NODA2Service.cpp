@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "plat/root.h"
 #include "plat/service.h"
 
 namespace svc = plat::svc;
@@ -53,6 +54,7 @@ void ServiceMain(int, char**) {
 }  // namespace
 
 int main() {
+  plat::requireSetUpRoot();
   if (!svc::runServiceDispatcher(kServiceName, ServiceMain)) {
     std::printf("NODA2Service runs as the service \"%s\", started by the service manager.\n", kServiceName);
     return 1;

@@ -15,6 +15,7 @@
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "simhw/Faults.h"
 #include "testsupport/TempRoot.h"
 
@@ -53,6 +54,19 @@ TEST_F(LocalStart, ACallerWhoIsNoAdministratorIsRefusedUncounted) {
   EXPECT_EQ(LRM_InitLib(), 0u);
   EXPECT_TRUE(fs::exists(Log()));
   EXPECT_TRUE(IsLocal(localtest::FcPort(lab_, 0xF100).wwn));
+  EXPECT_EQ(LRM_ExitLib(), 0u);
+}
+
+// A folder that is no set-up root is no host the product is on: answered
+// 30, uncounted, and nothing is made there.
+TEST_F(LocalStart, AFolderThatIsNoSetUpRootIsRefusedUncountedAndLeftEmpty) {
+  const fs::path host = plat::systemRoot();
+  plat::setSystemRoot(host / "not-a-root");
+  EXPECT_EQ(LRM_InitLib(), 30u);
+  EXPECT_TRUE(fs::is_empty(host / "not-a-root"));
+  plat::setSystemRoot(host);
+  EXPECT_EQ(LRM_InitLib(), 0u);
+  EXPECT_TRUE(fs::exists(Log()));
   EXPECT_EQ(LRM_ExitLib(), 0u);
 }
 

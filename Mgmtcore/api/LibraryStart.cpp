@@ -30,6 +30,7 @@
 #include "maint/diag/DiagManager.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
+#include "plat/root.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 #include "remote/transport/OobCache.h"
@@ -115,6 +116,10 @@ void InstallAdapterStartSteps(const AdapterStartSteps& steps) {
 using namespace api;
 
 KVT_EXPORT RM_STATUS RM_InitLib(void) {
+  // A folder that is no set-up root is no host the product is installed on
+  // (a Java VM started on a mistyped root): the library reads and makes
+  // nothing there. The programs refuse such a root before they start it.
+  if (plat::rootState(plat::systemRoot()) != plat::RootState::SetUp) return kStatusInstallDirNotFound;
   // Read again by every start: a caller that may not use the library is
   // refused even when another user of the process started it. The setting
   // answers 0 (read) or 1 (missing, mistyped or not 0 or 1: secure

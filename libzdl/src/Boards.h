@@ -118,7 +118,7 @@ int LibzdlReturnBrdInfo(DeviceHandle scsiHandle, uint32_t board);
 int LibZdlInit(const std::filesystem::path& libraryFile);
 // The process attach of the library loaded from 'libraryFile': the load
 // from the root's module folder (plat::hostModuleFolder) and the board
-// scan.
+// scan, on a set-up root only.
 int processAttach(const std::filesystem::path& libraryFile);
 void processDetach();
 

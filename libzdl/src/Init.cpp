@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "Trace.h"
 #include "plat/paths.h"
+#include "plat/root.h"
 #include "plat/types.h"
 
 namespace zdl {
@@ -89,6 +90,12 @@ int LibZdlInit(const std::filesystem::path& libraryFile) {
 }
 
 int processAttach(const std::filesystem::path& libraryFile) {
+  // A folder that is no set-up root is no host: the library starts with no
+  // log and scans no driver, so that nothing is created there.
+  if (plat::rootState(plat::systemRoot()) != plat::RootState::SetUp) {
+    setBoardCount(0);
+    return allocateBoardTable() ? 1 : 0;
+  }
   // The library's folder as the root's host sees it: the staged library
   // every root loads stands for the root's installed copy, so its log and
   // settings file are the root's own.

@@ -1,8 +1,16 @@
 #include "plat/root.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include "plat/paths.h"
 
 namespace plat {
 
@@ -20,6 +28,9 @@ fs::path defaultRoot() {
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "korvat" / "root";
   return fs::temp_directory_path() / "korvat-root";
 }
+
+constexpr const char kMarkText[] =
+    "This folder is a system root prepared by kvtroot setup: the programs of the suite run on it.\n";
 }  // namespace
 
 fs::path systemRoot() {
@@ -27,8 +38,6 @@ fs::path systemRoot() {
   if (!g_rootSet) {
     g_root = fs::absolute(defaultRoot());
     g_rootSet = true;
-    std::error_code ec;
-    fs::create_directories(g_root, ec);
   }
   return g_root;
 }
@@ -46,5 +55,54 @@ void setSystemRoot(const fs::path& root) {
 fs::path rootPath(const fs::path& relative) { return systemRoot() / relative; }
 
 uint64_t systemRootGeneration() { return g_generation.load(); }
+
+RootState rootState(const fs::path& root) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0) return errno == EACCES ? RootState::Unreadable : RootState::Absent;
+  if (!S_ISDIR(st.st_mode)) return RootState::NotSetUp;
+  if (::access(root.c_str(), R_OK | X_OK) != 0) return RootState::Unreadable;
+  if (::stat((root / kRootMarkFile).c_str(), &st) != 0) return errno == EACCES ? RootState::Unreadable : RootState::NotSetUp;
+  return S_ISREG(st.st_mode) ? RootState::SetUp : RootState::NotSetUp;
+}
+
+bool markRootSetUp(std::string* error) {
+  const fs::path root = systemRoot();
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  const fs::path mark = root / kRootMarkFile;
+  std::FILE* f = std::fopen(mark.c_str(), "w");
+  bool written = f != nullptr && std::fputs(kMarkText, f) >= 0;
+  if (f != nullptr && std::fclose(f) != 0) written = false;
+  if (!written && error != nullptr) *error = mark.string() + ": " + std::strerror(errno);
+  return written;
+}
+
+std::string rootRefusal(std::string_view program, const fs::path& root, RootState state) {
+  const std::string who(program), folder = root.string();
+  switch (state) {
+    case RootState::SetUp:
+      return {};
+    case RootState::Absent:
+      return who + ": there is no system root " + folder + ": run kvtroot setup to prepare it (" + kSystemRootEnv +
+             " names the root)";
+    case RootState::NotSetUp:
+      return who + ": " + folder + " is not a system root set up by kvtroot setup: run kvtroot setup to prepare it (" +
+             kSystemRootEnv + " names the root)";
+    case RootState::Unreadable:
+      return who + ": the system root " + folder + " cannot be read by this account: use a root of its own (" +
+             kSystemRootEnv + "), prepared by kvtroot setup";
+  }
+  return {};
+}
+
+void requireSetUpRoot() {
+  const fs::path root = systemRoot();
+  const RootState state = rootState(root);
+  if (state == RootState::SetUp) return;
+  const std::string line = rootRefusal(executablePath().filename().string(), root, state);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  std::_Exit(kRootRefusedExitCode);
+}
 
 }  // namespace plat

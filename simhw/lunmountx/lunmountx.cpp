@@ -14,6 +14,7 @@
 #include "simhw/MountUtility.h"
 
 int main(int argc, char** argv) {
+  plat::requireSetUpRoot();
   simhw::recordMountUtilityRun(::getpid(), std::vector<std::string>(argv + 1, argv + argc));
   const simhw::MountUtilityPlan plan = simhw::mountUtilityPlan();
   if (plan.hold) {

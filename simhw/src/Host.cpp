@@ -327,6 +327,11 @@ void vetoedRemove(const Lab& after) {
 
 Lab currentLab() { return currentModel()->lab(); }
 
+bool hasLab() {
+  std::error_code ec;
+  return std::filesystem::exists(store::labFile(), ec);
+}
+
 std::string labProblem() { return currentModel()->problem(); }
 
 std::string boardKey(uint32_t scsiPort) {

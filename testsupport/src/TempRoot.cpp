@@ -24,6 +24,8 @@ TempRoot::TempRoot(const std::string& tag) : previous_(plat::systemRoot()) {
     }
   }
   activate();
+  // A root the programs run on, as `kvtroot setup` leaves one.
+  plat::markRootSetUp();
 }
 
 TempRoot::~TempRoot() {

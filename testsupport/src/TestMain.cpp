@@ -1,5 +1,6 @@
 // Test programs start in a fresh system root of their own, so that no test
 // touches the developer's root or another test's state.
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -81,6 +82,10 @@ void useOwnLoadRoot(int, char** argv, char** envp) {
   makeFolders(folder);
   snprintf(gLoadRoot, sizeof gLoadRoot, "%s/load-%d-XXXXXX", folder, static_cast<int>(getpid()));
   if (mkdtemp(gLoadRoot) == nullptr) return;  // then the load-time work sees the usual root
+  // Marked as set up, as every test root is, so the load-time work runs there.
+  char mark[sizeof gLoadRoot + 64];
+  snprintf(mark, sizeof mark, "%s/%s", gLoadRoot, plat::kRootMarkFile);
+  if (const int fd = open(mark, O_WRONLY | O_CREAT | O_TRUNC, 0644); fd >= 0) close(fd);
 
   static char rootVar[sizeof gLoadRoot + 32], markVar[sizeof gLoadRoot + 64];
   snprintf(rootVar, sizeof rootVar, "%s=%s", plat::kSystemRootEnv, gLoadRoot);
@@ -107,6 +112,7 @@ void useOwnLoadRoot(int, char** argv, char** envp) {
     self[n] = 0;
     execve(self, argv, env);
   }
+  unlink(mark);
   rmdir(gLoadRoot);  // could not start again: carry on with the usual root
 }
 

@@ -4,13 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "plat/registry.h"
+
 namespace kvtroot {
 
 struct SetupOptions {
-  std::string labFile;       // empty: the built-in lab
+  std::string labFile;       // empty: the built-in lab, or the lab the root has
   std::string generated;     // "N:P:fc|cna:T:L": a generated lab (simhw::generatedLab)
   std::string computerName;  // empty: keep or default
+  std::string serveAddress;  // the host's agent serves remote requests on this address
+  std::string agentPort;     // with serveAddress: its port (empty: the setting's default)
   bool force = false;        // re-create the install folder links
+  bool fresh = false;        // start over: empty the root first
 };
 
 // The staged install tree this program belongs to (its own folder).
@@ -24,7 +29,14 @@ int setupLab(const std::string& labFile, const std::string& generated);
 void showBoards();
 int show();
 int showEvents();
+// A key of the registry and everything below it, indented by 'depth'
+// (secret settings masked).
+void printKey(plat::reg::Hive hive, const std::string& path, int depth);
+// kvtroot reg KEY: the key and everything below it. KEY as the READMEs
+// write it, with or without a hive ("HKLM\SOFTWARE\...", "SOFTWARE\...").
 int showKey(const std::string& key);
+// kvtroot reg set KEY VALUE TYPE DATA...
+int setValueCommand(const std::vector<std::string>& args);
 
 // Accounts of the logon stand-in and the secure-management key file
 // (Accounts.cpp). Each takes the whole command line.

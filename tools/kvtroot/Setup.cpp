@@ -1,6 +1,9 @@
 // Prepares a system root: the product key with the install folder, the
 // install folder itself with the staged programs and libraries linked into
 // it, and the host facts a fresh host starts with.
+#include <arpa/inet.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +18,7 @@
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "plat/text.h"
+#include "simhw/Host.h"
 
 namespace kvtroot {
 
@@ -60,18 +64,86 @@ void linkFiles(const fs::path& from, const fs::path& to, bool force) {
   }
 }
 
-// The trace settings file an installed product carries: every trace off.
-void writeDefaultSettingsFile(const fs::path& path) {
+// The trace settings files an installed product carries, every trace off:
+// the management library's RM.INI and the driver library's LIBZDL.ini
+// (whose reader takes every line with a "=" for a setting).
+constexpr const char kRmIniText[] =
+    "/ Trace and maintenance settings of the management library.\n"
+    "/ LOG_MODE selects the traces written to RM.LOG; DBG_MODE the maintenance switches.\n"
+    "LOG_MODE=0x0\n"
+    "DBG_MODE=0x0\n";
+constexpr const char kZdlIniText[] = "DBG_PRINT=0\nKD_PRINT=0\n";
+
+void writeDefaultSettingsFile(const fs::path& path, const char* text) {
   std::error_code ec;
   if (fs::exists(path, ec)) return;  // the user's own settings stay
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return;
-  std::fputs("/ Trace and maintenance settings of the management library.\n"
-             "/ LOG_MODE selects the traces written to RM.LOG; DBG_MODE the maintenance switches.\n"
-             "LOG_MODE=0x0\n"
-             "DBG_MODE=0x0\n",
-             f);
+  std::fputs(text, f);
   std::fclose(f);
+}
+
+// --fresh: everything below the root goes, so that set-up starts from an
+// empty host. Only a root is emptied: a folder named by mistake stays whole.
+bool startOver(const fs::path& root, plat::RootState state) {
+  std::error_code ec;
+  // A root set up before the set-up mark existed holds its registry.
+  const bool olderRoot = fs::exists(root / "registry", ec);
+  if (state == plat::RootState::NotSetUp && !olderRoot && !fs::is_empty(root, ec)) {
+    std::fprintf(stderr, "kvtroot: %s is not a system root set up by kvtroot setup: --fresh empties a system root only\n",
+                 root.c_str());
+    return false;
+  }
+  if (state == plat::RootState::Absent) return true;
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    fs::remove_all(entry.path(), ec);
+    if (ec) {
+      std::fprintf(stderr, "kvtroot: cannot empty %s: %s: %s\n", root.c_str(), entry.path().c_str(), ec.message().c_str());
+      return false;
+    }
+  }
+  plat::setSystemRoot(root);  // what this process read of the root is gone with it
+  std::printf("System root %s emptied: set-up starts over\n", root.c_str());
+  return true;
+}
+
+// --serve ADDRESS [--port PORT]: an address literal and a port of the
+// agent's setting.
+bool serveOptions(const SetupOptions& options, uint16_t* port) {
+  in6_addr bytes{};
+  if (inet_pton(AF_INET, options.serveAddress.c_str(), &bytes) != 1 &&
+      inet_pton(AF_INET6, options.serveAddress.c_str(), &bytes) != 1) {
+    std::fprintf(stderr, "kvtroot: --serve %s: an IPv4 or IPv6 address was expected\n", options.serveAddress.c_str());
+    return false;
+  }
+  const core::SettingRow& row = core::RowOf(core::Setting::AgentPort);
+  *port = core::ReadDword(core::Setting::AgentPort).value;
+  if (options.agentPort.empty()) return true;
+  unsigned value = 0;
+  const char* last = options.agentPort.data() + options.agentPort.size();
+  const auto [end, ec] = std::from_chars(options.agentPort.data(), last, value);
+  // The agent starts no server below 1024.
+  if (ec != std::errc() || end != last || value < 1024 || value > row.maximum) {
+    std::fprintf(stderr, "kvtroot: --port %s: a port from 1024 to %u was expected\n", options.agentPort.c_str(), row.maximum);
+    return false;
+  }
+  *port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// The host's agent serves the remote requests of other hosts on its own
+// address, as the host this root stands for.
+void serveRemoteRequests(plat::reg::Batch& batch, const std::string& address, uint16_t port) {
+  batch.setDword(plat::kProductKey, core::RowOf(core::Setting::RemoteRequestMode).name, 1);
+  batch.setDword(plat::kProductKey, core::RowOf(core::Setting::AgentPort).name, port);
+  batch.setMultiString(plat::kHostFactsKey, core::RowOf(core::Setting::HostAddresses).name, {address});
+  batch.setDword(plat::kHostFactsKey, core::RowOf(core::Setting::BindToHostAddress).name, 1);
+}
+
+// The adapters of a root set up before stay as they are.
+void keptLab() {
+  const simhw::Lab lab = simhw::currentLab();
+  std::printf("Lab \"%s\" kept: %zu adapters\n", lab.name.c_str(), lab.adapters.size());
 }
 
 // The Java runtime of this machine: JAVA_HOME, else the home of the "java"
@@ -138,7 +210,22 @@ void linkTools(const fs::path& installHost, bool force) {
 }  // namespace
 
 int setup(const SetupOptions& options) {
-  fs::path root = plat::systemRoot();
+  const fs::path root = plat::systemRoot();
+  const plat::RootState state = plat::rootState(root);
+  if (state == plat::RootState::Unreadable) {
+    std::fprintf(stderr, "%s\n", plat::rootRefusal("kvtroot", root, state).c_str());
+    return plat::kRootRefusedExitCode;
+  }
+  if (options.fresh && !startOver(root, state)) return 1;
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  uint16_t agentPort = 0;
+  if (!options.serveAddress.empty() && !serveOptions(options, &agentPort)) return 2;
+  // A root set up before keeps its adapters (their settings, virtual
+  // ports, firmware), the settings and every file; set-up adds only what is
+  // missing. A lab named on the command line replaces the adapters.
+  const bool setUpBefore = simhw::hasLab();
+
   std::string install = core::InstallFolderSetting().value_or(plat::kDefaultInstallFolder);
   plat::reg::Batch batch(Hive::LocalMachine);
   // A value whose line could not be read is left as it stands: a default
@@ -163,6 +250,7 @@ int setup(const SetupOptions& options) {
       batch.setDword(plat::kProductKey, name, 0);
     }
   }
+  if (!options.serveAddress.empty()) serveRemoteRequests(batch, options.serveAddress, agentPort);
   // The defaults the command-line program writes into a missing CIM
   // credentials file (kvtucim.dll); the registry hive is owner-only.
   using core::kCimDefaultsKey;
@@ -183,10 +271,34 @@ int setup(const SetupOptions& options) {
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
   linkTools(installHost, options.force);
-  writeDefaultSettingsFile(installHost / "RM.INI");
-  std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
+  writeDefaultSettingsFile(installHost / "RM.INI", kRmIniText);
+  writeDefaultSettingsFile(installHost / "Common" / "LIBZDL.ini", kZdlIniText);
+  if (setUpBefore)
+    std::printf("System root %s was set up before: its adapters, settings and files are kept, only what was missing "
+                "is added (kvtroot setup --fresh starts over); install folder %s\n",
+                root.c_str(), install.c_str());
+  else
+    std::printf("System root %s prepared; install folder %s\n", root.c_str(), install.c_str());
   int rc = provisionSecureKeys();
-  if (rc == 0) rc = setupLab(options.labFile, options.generated);
+  if (rc == 0) {
+    const bool labNamed = !options.labFile.empty() || !options.generated.empty();
+    const std::string problem = setUpBefore ? simhw::labProblem() : std::string();
+    if (setUpBefore && !labNamed && problem.empty()) {
+      keptLab();
+    } else {
+      if (!problem.empty() && !labNamed) std::printf("%s: the built-in lab is laid out again\n", problem.c_str());
+      rc = setupLab(options.labFile, options.generated);
+    }
+  }
+  // Only a complete host is one the programs run on.
+  std::string markError;
+  if (rc == 0 && !plat::markRootSetUp(&markError)) {
+    std::fprintf(stderr, "kvtroot: cannot mark the root as set up: %s\n", markError.c_str());
+    rc = 1;
+  }
+  if (rc == 0 && !options.serveAddress.empty())
+    std::printf("Its agent serves remote management on %s port %u: start it with KVT_SYSTEM_ROOT=%s Hostagent -debug\n",
+                options.serveAddress.c_str(), agentPort, root.c_str());
   for (const std::string& value : leftAlone) {
     std::fprintf(stderr, "kvtroot: %s may stand on a line that could not be read; it is left as it is: mend the line and run kvtroot setup again\n",
                  value.c_str());

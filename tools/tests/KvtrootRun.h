@@ -1,6 +1,13 @@
-// What a run of the staged kvtroot program left: the tests of kvtroot share it.
+// What a run of a staged program left: the tests of kvtroot share it.
 #pragma once
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "plat/process.h"
+#include "plat/root.h"
+#include "testsupport/TempRoot.h"
 
 namespace kvtroottest {
 
@@ -8,5 +15,30 @@ struct KvtrootRun {
   int code = -1;
   std::string out;  // standard output and error
 };
+
+// The staged program 'program' (a path below the staged tree) run to its
+// end on 'root', its output kept in 'outputFolder' (by default the root
+// itself); 'env' adds to its environment.
+inline KvtrootRun RunStaged(const std::string& program, const std::filesystem::path& root,
+                            const std::vector<std::string>& args, const std::filesystem::path& outputFolder = {},
+                            const std::map<std::string, std::string>& env = {}) {
+  static int runs = 0;
+  const std::filesystem::path out =
+      (outputFolder.empty() ? root : outputFolder) / ("run-" + std::to_string(++runs) + ".out");
+  std::vector<std::string> argv = {(kvttest::stageDir() / program).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::SpawnOptions options;
+  options.extraEnv = env;
+  options.extraEnv[plat::kSystemRootEnv] = root.string();
+  options.stdoutPath = out.string();
+  options.stderrToStdout = true;
+  KvtrootRun r;
+  const int pid = plat::spawnProcess(argv, options);
+  if (pid > 0 && !plat::waitProcess(pid, 60000, &r.code)) r.code = -2;
+  r.out = kvttest::readFile(out);
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  return r;
+}
 
 }  // namespace kvtroottest

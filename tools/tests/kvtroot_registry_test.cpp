@@ -24,21 +24,7 @@ using plat::reg::Hive;
 using kvtroottest::KvtrootRun;
 
 KvtrootRun kvtroot(const std::vector<std::string>& args) {
-  static int runs = 0;
-  const fs::path out = plat::rootPath("kvtroot-" + std::to_string(++runs) + ".out");
-  std::vector<std::string> argv = {(kvttest::stageDir() / "kvtroot").string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  plat::SpawnOptions options;
-  options.stdoutPath = out.string();
-  options.stderrToStdout = true;
-  KvtrootRun run;
-  const int pid = plat::spawnProcess(argv, options);
-  EXPECT_GT(pid, 0);
-  if (pid > 0) {
-    EXPECT_TRUE(plat::waitProcess(pid, 60000, &run.code));
-  }
-  run.out = kvttest::readFile(out);
-  return run;
+  return kvtroottest::RunStaged("kvtroot", plat::systemRoot(), args);
 }
 
 // The number of the line of 'file' that is 'text'; 0 when none is.

@@ -1,13 +1,16 @@
 // kvtroot as a user runs it (the staged program, a process of its own): a
-// lab file it refuses, a damaged lab of a root that it shows, and the
-// built-in lab of roots set up with different computer names.
+// lab file it refuses, a damaged lab of a root that it shows, the built-in
+// lab of roots set up with different computer names, a root set up again
+// and started over, and the registry values it sets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,20 +28,8 @@ namespace fs = std::filesystem;
 
 using kvtroottest::KvtrootRun;
 
-KvtrootRun Kvtroot(const fs::path& root, std::vector<std::string> args) {
-  static int runs = 0;
-  const fs::path out = root / ("kvtroot-" + std::to_string(++runs) + ".out");
-  args.insert(args.begin(), (kvttest::stageDir() / "kvtroot").string());
-  plat::SpawnOptions options;
-  options.extraEnv[plat::kSystemRootEnv] = root.string();
-  options.stdoutPath = out.string();
-  options.stderrToStdout = true;
-  KvtrootRun r;
-  const int pid = plat::spawnProcess(args, options);
-  EXPECT_GT(pid, 0);
-  EXPECT_TRUE(pid > 0 && plat::waitProcess(pid, 60000, &r.code));
-  r.out = kvttest::readFile(out);
-  return r;
+KvtrootRun Kvtroot(const fs::path& root, const std::vector<std::string>& args) {
+  return kvtroottest::RunStaged("kvtroot", root, args);
 }
 
 // The lines of a run's output (its error line comes before the buffered
@@ -183,6 +174,143 @@ TEST(KvtrootSetup, RootsOfDifferentComputerNamesHaveNoNameInCommon) {
   std::set_intersection(namesA.begin(), namesA.end(), namesB.begin(), namesB.end(), std::back_inserter(common));
   EXPECT_TRUE(common.empty()) << ::testing::PrintToString(common);
   EXPECT_EQ(NamesOfRoot(again.path()), namesA) << "the same name is the same host";
+}
+
+// The colon text of the first port WWN of a root's lab.
+std::string FirstPortOfRoot(const fs::path& root) {
+  const simhw::Lab lab = simhw::loadLabFile((root / "simhw" / "lab.json").string());
+  return simhw::wwnText(lab.adapters.at(0).ports.at(0).functions.at(0).fc.wwpn);
+}
+
+// The current value of a driver parameter as getdriverparams lists it
+// (index, name, minimum, maximum, default, current, ...).
+std::string CurrentDriverParam(const fs::path& root, const std::string& wwpn, const std::string& name) {
+  const KvtrootRun run = kvtroottest::RunStaged("Portcmd", root, {"getdriverparams", wwpn});
+  for (const std::string& line : Lines(run.out)) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (w.size() > 5 && w[1] == name) return w[5];
+  }
+  return "(no line for " + name + ")\n" + run.out;
+}
+
+// What the main job does at every start (kvtroot setup) keeps what the
+// host did since the first one; --fresh starts over, on a root only.
+TEST(KvtrootSetup, ARootSetUpBeforeKeepsItsAdaptersSettingsAndFilesAndFreshStartsOver) {
+  const fs::path root = plat::systemRoot();
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  const std::string wwpn = FirstPortOfRoot(root);
+  std::string upper = wwpn;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_EQ(kvtroottest::RunStaged("Portcmd", root, {"setdriverparam", wwpn, "L", "P", "QueueDepth", "48"}).code, 0);
+  ASSERT_EQ(kvtroottest::RunStaged("Portcmd", root, {"createvport", wwpn, "auto"}).code, 0);
+  ASSERT_EQ(Kvtroot(root, {"reg", "set", "HKLM\\SOFTWARE\\Korvat\\SVManager", "ProcRmReqs", "REG_DWORD", "1"}).code, 0);
+  const fs::path mine = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "mine.txt");
+  std::ofstream(mine) << "kept\n";
+  ASSERT_EQ(CurrentDriverParam(root, wwpn, "QueueDepth"), "30");
+
+  const KvtrootRun again = Kvtroot(root, {"setup"});
+  EXPECT_EQ(again.code, 0) << again.out;
+  const std::vector<std::string> lines = Lines(again.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "System root " + root.string() +
+                          " was set up before: its adapters, settings and files are kept, only what was missing is "
+                          "added (kvtroot setup --fresh starts over); install folder C:\\Program Files\\Korvat\\SVManager\\"),
+            lines.end())
+      << again.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Lab \"default\" kept: 4 adapters"), lines.end()) << again.out;
+  EXPECT_EQ(CurrentDriverParam(root, wwpn, "QueueDepth"), "30");
+  const std::string oneVport = "1 Virtual Port Found on Physical Port " + upper;
+  EXPECT_NE(kvtroottest::RunStaged("Portcmd", root, {"listvports"}).out.find(oneVport), std::string::npos);
+  EXPECT_NE(Kvtroot(root, {"reg", plat::kProductKey}).out.find("\n  ProcRmReqs = 1 (0x1)\n"), std::string::npos);
+  EXPECT_EQ(kvttest::readFile(mine), "kept\n");
+
+  // Its output is kept beside the root it empties.
+  const fs::path beside = root.string() + "-output";
+  fs::create_directories(beside);
+  const KvtrootRun fresh = kvtroottest::RunStaged("kvtroot", root, {"setup", "--fresh"}, beside);
+  fs::remove_all(beside);
+  EXPECT_EQ(fresh.code, 0) << fresh.out;
+  EXPECT_EQ(Lines(fresh.out).at(0), "System root " + root.string() + " emptied: set-up starts over");
+  EXPECT_EQ(CurrentDriverParam(root, wwpn, "QueueDepth"), "20");
+  EXPECT_EQ(kvtroottest::RunStaged("Portcmd", root, {"listvports"}).out.find(oneVport), std::string::npos);
+  EXPECT_EQ(Kvtroot(root, {"reg", plat::kProductKey}).out.find("ProcRmReqs"), std::string::npos);
+  EXPECT_FALSE(fs::exists(mine));
+
+  // A folder that is no root is never emptied.
+  const fs::path other = root / "not-a-root";
+  fs::create_directories(other);
+  std::ofstream(other / "notes.txt") << "mine\n";
+  const KvtrootRun refused = Kvtroot(other, {"setup", "--fresh"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "kvtroot: " + other.string() +
+                             " is not a system root set up by kvtroot setup: --fresh empties a system root only\n");
+  EXPECT_EQ(kvttest::readFile(other / "notes.txt"), "mine\n");
+}
+
+// kvtroot reg set, the key as the READMEs write it: each row's whole output
+// (the value as it reads back, then what the suite makes of it).
+TEST(KvtrootReg, SetsValuesOfEveryTypeAndRefusesDataItCannotRead) {
+  const fs::path root = plat::systemRoot();
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  struct Row {
+    std::vector<std::string> args;  // after "reg set"
+    int code;
+    std::string out;
+  };
+  const std::string product = "[SOFTWARE\\Korvat\\SVManager]\n";
+  const Row rows[] = {
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "ProcRmReqs", "REG_DWORD", "1"}, 0, product + "  ProcRmReqs = 1 (0x1)\n"},
+      {{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvat\\SVManager", "IpPort", "reg_dword", "0x5b26"}, 0,
+       product + "  IpPort = 23334 (0x5b26)\n"},
+      {{"SOFTWARE\\KvtPlatform\\Host", "HostAddresses", "REG_MULTI_SZ", "127.0.0.2", "::1"}, 0,
+       "[SOFTWARE\\KvtPlatform\\Host]\n  HostAddresses = [\"127.0.0.2\", \"::1\"]\n"},
+      {{"HKLM\\SOFTWARE\\KvtTest", "@", "REG_EXPAND_SZ", "%SystemRoot%"}, 0, "[SOFTWARE\\KvtTest]\n  @ = \"%SystemRoot%\"\n"},
+      {{"HKLM\\SOFTWARE\\KvtTest", "Big", "REG_QWORD", "4294967296"}, 0, "[SOFTWARE\\KvtTest]\n  Big = 4294967296\n"},
+      {{"HKLM\\SOFTWARE\\KvtTest", "Blob", "REG_BINARY", "01,02,ff"}, 0, "[SOFTWARE\\KvtTest]\n  Blob = 01 02 ff \n"},
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager\\CimDefaults", "Password", "REG_SZ", "s3cret"}, 0,
+       "[SOFTWARE\\Korvat\\SVManager\\CimDefaults]\n  Password = ********\n"},
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "ProcRmReqs", "REG_DWORD", "7"}, 0,
+       product + "  ProcRmReqs = 7 (0x7)\nkvtroot: warning: \"ProcRmReqs\" is out of its range (0 to 2); the suite reads it as 1\n"},
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "SecureMgmt", "REG_SZ", "1"}, 0,
+       product + "  SecureMgmt = \"1\"\nkvtroot: warning: the suite reads \"SecureMgmt\" as a REG_DWORD value; a value of "
+                 "another type reads as a missing one\n"},
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "IpPort", "REG_DWORD", "12abc"}, 2,
+       "kvtroot: 12abc is no REG_DWORD number (decimal, or hexadecimal after 0x)\n"},
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "IpPort", "REG_DWORD", "4294967296"}, 2,
+       "kvtroot: 4294967296 is no REG_DWORD number (decimal, or hexadecimal after 0x)\n"},
+      {{"HKLM\\SOFTWARE\\KvtTest", "Blob", "REG_BINARY", "1g"}, 2,
+       "kvtroot: 1g is no REG_BINARY data (hexadecimal byte pairs, as 01,02,ff)\n"},
+      {{"HKLM\\SOFTWARE\\KvtTest", "Word", "REG_WORD", "1"}, 2,
+       "kvtroot: REG_WORD is no registry type (REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD, REG_MULTI_SZ, REG_BINARY)\n"},
+      {{"HKLM\\SOFTWARE\\KvtTest", "Two", "REG_SZ", "a", "b"}, 2, "kvtroot: a REG_SZ value takes one data word\n"},
+      {{"HKLM\\", "Top", "REG_SZ", "a"}, 2, "kvtroot: HKLM\\ names no key below its hive\n"},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args = {"reg", "set"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    SCOPED_TRACE(::testing::PrintToString(r.args));
+    const KvtrootRun run = Kvtroot(root, args);
+    EXPECT_EQ(run.code, r.code);
+    EXPECT_EQ(run.out, r.out);
+  }
+  // What the product reads: the values as set; a refused one changed nothing.
+  plat::setSystemRoot(root);
+  EXPECT_EQ(plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IpPort"), 23334u);
+  EXPECT_EQ(plat::reg::getMultiString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses"),
+            (std::vector<std::string>{"127.0.0.2", "::1"}));
+  EXPECT_EQ(plat::reg::getString(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\SVManager\\CimDefaults", "Password"),
+            "s3cret");
+
+  // kvtroot reg shows a key written with its hive as without it; a key
+  // that is not there is said.
+  const KvtrootRun withHive = Kvtroot(root, {"reg", "HKLM\\SOFTWARE\\KvtPlatform\\Host"});
+  EXPECT_EQ(withHive.code, 0);
+  EXPECT_EQ(withHive.out, Kvtroot(root, {"reg", "SOFTWARE\\KvtPlatform\\Host"}).out);
+  EXPECT_NE(withHive.out.find("\n  HostAddresses = [\"127.0.0.2\", \"::1\"]\n"), std::string::npos) << withHive.out;
+  const KvtrootRun none = Kvtroot(root, {"reg", "HKLM\\SOFTWARE\\NoSuchKey"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "kvtroot: the registry of this root has no key HKLM\\SOFTWARE\\NoSuchKey\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plat/eventlog.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "remote/secure/SecureKeys.h"
 #include "remote/transport/OobCache.h"
 #include "simhw/Cna.h"
@@ -94,6 +95,21 @@ INSTANTIATE_TEST_SUITE_P(Values, SecureMgmtSetting,
                                            SettingRow{"text_is_unreadable", 1u, true, true, 200, true},
                                            SettingRow{"off_not_administrator", 0u, false, false, 65, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller on a folder that is no set-up root (a Java VM started on a
+// mistyped KVT_SYSTEM_ROOT) is answered 30, uncounted, and nothing is made
+// there; on the host's root the library starts.
+TEST_F(LibraryStart, AFolderThatIsNoSetUpRootIsRefusedUncountedAndLeftEmpty) {
+  const fs::path host = plat::systemRoot();
+  const fs::path folder = host / "not-a-root";
+  plat::setSystemRoot(folder);
+  EXPECT_EQ(RM_InitLib(), 30u);
+  EXPECT_EQ(api::LibraryStartCount(), 0);
+  EXPECT_TRUE(fs::is_empty(folder));
+  plat::setSystemRoot(host);
+  EXPECT_EQ(RM_InitLib(), 0u);
+  EXPECT_TRUE(LogWritten());
+}
 
 TEST_F(LibraryStart, HbaApiLibraryThatFailsToLoadGivesOneAndTheStartGoesOn) {
   simhw::faults::failOpen("\\\\.\\KvtHbaApi", 5 /* access denied */);

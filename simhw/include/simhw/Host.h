@@ -41,6 +41,8 @@ void vetoedRemove(const Lab& lab);
 
 // The lab of the current root (an empty lab when none was prepared).
 Lab currentLab();
+// Whether the current root was prepared with a lab (its file may be damaged).
+bool hasLab();
 // Why the root's lab file cannot be read (empty when it can, or when the
 // root has none). Such a host shows no adapters; the first process that
 // meets a damaged file reports it in the event log (source kEventSource,

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   gFolder = pattern;
   plat::setSystemRoot(pattern);
+  plat::markRootSetUp();
   simhw::LabBuilder b;
   b.fcAdapter("fc0", kFamily, 1);
   simhw::prepareRoot(b.build());

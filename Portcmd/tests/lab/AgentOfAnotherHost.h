@@ -41,15 +41,15 @@ class AgentOfAnotherHost : public PortcmdLab {
     ASSERT_NE(port_, 0);
     client_ = plat::systemRoot();
     agentRoot_ = std::make_unique<kvttest::TempRoot>(name);
-    std::vector<std::string> setup = {"--name", name};
+    // A second host as a user makes one: its agent serves on the host's own
+    // address (here on a port of its own, so runs side by side never meet).
+    std::vector<std::string> setup = {"--name", name, "--serve", address_, "--port", std::to_string(port_)};
     if (lab) {
       const fs::path labFile = agentRoot_->path() / "agent-lab.json";
       std::ofstream(labFile) << simhw::toJson(*lab).dump(2);
       setup.insert(setup.end(), {"--lab", labFile.string()});
     }
     ASSERT_EQ(prepareRoot(agentRoot_->path(), setup), 0);
-    // The agent serves on its host's own address.
-    kvttest::serveAgentOn(address_, port_);
     if (configure) configure();
     plat::setSystemRoot(client_);
 

@@ -77,6 +77,19 @@ TEST_F(RemoteDefaultLab, ListHbasListsTheHostsPorts) {
   EXPECT_EQ(r.out, DefaultLabListOfAgent("HOSTB", agentLab()) + "\n");
 }
 
+// A second host made as a user makes one (kvtroot setup --name HOSTB
+// --serve ADDRESS, then its agent), with no file edited by hand: added to
+// this host's host file by its address, and listed through h=.
+TEST_F(RemoteDefaultLab, ASecondHostMadeByKvtrootIsAddedAndListedByItsAddress) {
+  const std::string host = address_ + ":" + std::to_string(port_);
+  const RunResult added = runProgram({"addhost", host});
+  EXPECT_EQ(added.code, 0);
+  EXPECT_EQ(added.out, "Added " + host + " (HOSTB) to host file\n\n");
+  const RunResult listed = runProgram({"h=" + host, "listhbas"});
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_EQ(listed.out, DefaultLabListOfAgent("HOSTB", agentLab()) + "\n");
+}
+
 // Each attribute command prints over the agent exactly what the agent's
 // host prints for itself (its program adds the library's closing empty
 // line), its host name included.

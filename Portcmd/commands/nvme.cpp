@@ -16,6 +16,7 @@
 #include "commands/ArgForms.h"
 #include "commands/Commands.h"
 #include "commands/ListRoom.h"
+#include "commands/NumberArgs.h"
 #include "commands/NvmeArgs.h"
 #include "plat/bytes.h"
 
@@ -204,12 +205,14 @@ int32_t NvmeListNs(CommandArgs& args) {
     char* text = args.args[i];
     LowerInPlace(text);
     if (text[0] == '0' || text[0] == '1') {
-      if (text[1] != '\0') {
+      // A decimal of the whole text: "01" is 1 and "00" is 0.
+      uint64_t value = 0;
+      if (!ParseWholeDecimal(text, &value) || value > 1) {
         Out("\nERROR: Invalid namespace qualifier\n");
         PrintRmError(kBadIdentifier);
         return kBadIdentifier;
       }
-      option = static_cast<uint32_t>(text[0] - '0');
+      option = static_cast<uint32_t>(value);
       continue;
     }
     const std::optional<NameValue> named = ParseNameValue(text);

@@ -423,7 +423,7 @@ constexpr const char* kGetFeatureHelp =
     "       0x15 = Under temperature threshold value - Temperature Sensor 5\n               0x16 = Under "
     "temperature threshold value - Temperature Sensor 6\n               0x17 = Under temperature threshold value - "
     "Temperature Sensor 7\n               0x18 = Under temperature threshold value - Temperature Sensor 8\n  Raw    "
-    "    : Optional parameter to specify output data in raw (hex) format\n               if feature returns a data "
+    "    : Optional parameter to specify output data in raw (hex) format\n               if feature returns a "
     "structure (ignored if no data structure is\n               returned\n\n";
 
 constexpr CommandEntry kNvmeFeatureCommands[] = {

@@ -175,6 +175,18 @@ TEST_F(NvmeTest, NamespaceListsAndTheirArguments) {
   EXPECT_EQ(r.out, "\n\nAllocated Namespaces\n\nNumber of Namespaces: 0\n\n");
   EXPECT_EQ(calls("RM_GetNvmeNamespaceList"), 3u);
 
+  // The option is the decimal of its whole text.
+  const std::pair<const char*, std::string> options[] = {
+      {"01", "\n\nAllocated Namespaces\n\nNumber of Namespaces: 0\n\n"},
+      {"00", "\n\nActive Namespaces (attached to controller 0x0002)\n\nNumber of Namespaces: 1\n\n"
+             "Namespace ID: 0x00000005\n"},
+  };
+  for (const auto& [option, out] : options) {
+    r = Nvme("nvme-list-ns", {kTargetText, kNqn, option, "CtrlID=0x2"});
+    EXPECT_EQ(r.code, 0) << option;
+    EXPECT_EQ(r.out, out) << option;
+  }
+
   struct Row {
     std::vector<std::string> more;
     std::string out;  // up to the usage text
@@ -182,6 +194,8 @@ TEST_F(NvmeTest, NamespaceListsAndTheirArguments) {
   };
   const std::vector<Row> rows = {
       {{kTargetText, kNqn, "0x1"}, "\nERROR: Invalid namespace qualifier\n\nERROR: <21>: Invalid WWN\n", 21},
+      {{kTargetText, kNqn, "010"}, "\nERROR: Invalid namespace qualifier\n\nERROR: <21>: Invalid WWN\n", 21},
+      {{kTargetText, kNqn, "1x"}, "\nERROR: Invalid namespace qualifier\n\nERROR: <21>: Invalid WWN\n", 21},
       {{kTargetText, kNqn, "2"}, "\nERROR: Bad Parameter Name or Value\n\n", 1},
       {{kTargetText, kNqn, "ctrl=0x1"}, "\nERROR: Bad Parameter Name\n\n", 1},
       {{kTargetText, kNqn, "ctrlid=12"}, "\nERROR: Invalid controller identifier\n\nERROR: <21>: Invalid WWN\n", 21},
@@ -399,6 +413,14 @@ TEST_F(NvmeTest, FeatureParameters) {
     EXPECT_EQ(r.out.substr(0, r.out.find("\nnvme-get-feature <WWPN>")), row.out);
     EXPECT_FALSE(called("RM_GetNvmeFeatures"));
   }
+  // The usage after a refusal ends with the raw option's lines.
+  const std::string usage = Nvme("nvme-get-feature", {kTargetText, kNqn, "0x07", "color"}).out;
+  const std::string raw =
+      "\n  Raw        : Optional parameter to specify output data in raw (hex) format\n"
+      "               if feature returns a structure (ignored if no data structure is\n"
+      "               returned\n\n";
+  ASSERT_GE(usage.size(), raw.size());
+  EXPECT_EQ(usage.substr(usage.size() - raw.size()), raw);
   port().featureDword = {{0, 343}};
   RunResult r = Nvme("nvme-get-feature", {kTargetText, kNqn, "0x04", "tempSelect=0x18", "select=0"});
   EXPECT_EQ(r.out, "\nFeature: Temperature Threshold\n\nThreshold Type     : Under Temperature\n"

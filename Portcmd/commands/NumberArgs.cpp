@@ -40,6 +40,14 @@ uint32_t LeadingUnsigned32(const char* text) {
   return negative ? 0u - value : value;
 }
 
+bool IsWholeDecimal(const char* text) {
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  if (*text == '-' || *text == '+') ++text;
+  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+  return *text == '\0';
+}
+
 int32_t LeadingSigned32(const char* text) {
   const long long value = std::strtoll(text, nullptr, 10);
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

@@ -20,4 +20,9 @@ bool ParseWholeDecimal(const char* text, uint64_t* value);
 uint32_t LeadingUnsigned32(const char* text);
 int32_t LeadingSigned32(const char* text);
 
+// Whether the text is one such decimal number and nothing else (blanks and
+// a sign before its digits): an argument with characters after its number
+// ("12abc") is refused, never taken as the number it begins with.
+bool IsWholeDecimal(const char* text);
+
 }  // namespace portcmd::commands

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/AdapterQueries.h"
@@ -233,6 +234,20 @@ int32_t CheckTopology(RM_HostAddr host, const HBA_WWN& port, const char* value) 
   return kStatusDriverParamOutOfRange;
 }
 
+// The value as the driver reads it: decimal (a sign allowed: -1 is
+// 0xFFFFFFFF) or hexadecimal after "0x", whose prefix is sent in lower case
+// (the driver reads "0X" as a decimal 0). Nothing for a text with anything
+// after its number: the driver would set the number it begins with ("12abc"
+// sets 12), so such a value is refused before the set is sent.
+std::optional<std::string> DriverValueText(const char* value) {
+  if (IsWholeDecimal(value)) return std::string(value);
+  if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return std::nullopt;
+  const std::string_view digits = value + 2;
+  if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+    return std::nullopt;
+  return "0x" + std::string(digits);
+}
+
 int32_t ReportSetDone(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, const char* name, const char* value) {
   if ((scope & kScopeGlobal) == 0) {
     Out("Driver Parameter '%s' successfully set to '%s' for this adapter.\n", name, value);
@@ -317,7 +332,15 @@ int32_t SetDriverParam(CommandArgs& args) {
     if (const int32_t refused = CheckTopology(host, args.port, value); refused != 0) return refused;
   }
 
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_SetDriverParam)(host, args.port, request.c_str(), *scope));
+  const std::optional<std::string> sent = DriverValueText(value);
+  if (!sent) {
+    Out("\nERROR: PORTCMD_SetDriverParam: Invalid parameter value %s.  Input as decimal, prefix with 0x to input as "
+        "hex.\n",
+        value);
+    return kStatusParameterInvalid;
+  }
+  const std::string setting = std::string(param) + "=" + *sent;
+  const int32_t status = static_cast<int32_t>(RMCALL(RM_SetDriverParam)(host, args.port, setting.c_str(), *scope));
   if (status != 0) return ReportFailedSet(host, args.port, status);
   if (const int32_t s = ReportSetDone(host, args.port, *scope, param, value); s != 0) return s;
   ReportActivation(host, args.port, *scope, lowerName);

@@ -166,6 +166,39 @@ TEST_F(DriverParamCommands, RefusalsBeforeAnythingIsSent) {
   EXPECT_TRUE(calls("RM_SetDriverParam").empty());
 }
 
+// The value is a whole number: one with characters after its number is
+// refused before the set (the driver would set the number it begins with);
+// a hexadecimal prefix goes out in lower case, which is the one the driver
+// reads as hexadecimal.
+TEST_F(DriverParamCommands, ValuesAreWholeNumbers) {
+  struct Row {
+    const char* name;
+    const char* value;
+    const char* sent;  // null: refused
+  };
+  const Row rows[] = {
+      {"QueueDepth", "12abc", nullptr}, {"QueueDepth", "12 ", nullptr}, {"QueueDepth", "0x", nullptr},
+      {"QueueDepth", "0x4g", nullptr},  {"QueueDepth", "x12", nullptr}, {"QueueDepth", "", nullptr},
+      {"Topology", "2abc", nullptr},    {"LinkSpeed", "8x", nullptr},   {"QueueDepth", "48", "48"},
+      {"QueueDepth", "-1", "-1"},       {"QueueDepth", "0X1a", "0x1a"}, {"Topology", "2", "2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + "=" + row.value);
+    const RunResult r = set("L", "T", row.name, row.value);
+    const std::vector<std::string> sets = calls("RM_SetDriverParam");
+    if (row.sent == nullptr) {
+      EXPECT_EQ(r.code, 21);
+      EXPECT_EQ(r.out, Title(row.name, row.value, "L T") + "\nERROR: PORTCMD_SetDriverParam: Invalid parameter value " +
+                           row.value + ".  Input as decimal, prefix with 0x to input as hex.\n");
+      EXPECT_TRUE(sets.empty());
+    } else {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(sets, std::vector<std::string>{std::string("RM_SetDriverParam(") + kPortText + "," + row.name + "=" +
+                                               row.sent + ",0)"});
+    }
+  }
+}
+
 // The set's text keeps the name as typed; the hint finds it in any case.
 TEST_F(DriverParamCommands, SetAndItsActivationHint) {
   RunResult r = set("L", "P", "queuedepth", "0x40");

@@ -48,7 +48,8 @@ int32_t PrintByteDumpAt(const uint8_t* bytes, int32_t length, uint32_t base);
 void PrintByteDump(const uint8_t* bytes, uint32_t length);
 
 // A decimal number as the commands read it (leading digits; anything else
-// reads as 0): valid when it is not 0 or its text begins with '0'.
+// reads as 0): valid when it is not 0 or its text begins with '0', and
+// nothing follows its digits ("5abc" is no count of 5).
 struct DecimalArg {
   uint32_t value = 0;
   bool valid = false;

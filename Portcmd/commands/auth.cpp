@@ -17,6 +17,7 @@
 #include "cli/Secrets.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
+#include "commands/NumberArgs.h"
 #include "plat/clock.h"
 
 namespace portcmd::commands {
@@ -206,6 +207,11 @@ void FillDefaultAuthConfig(AuthConfigRecord& r) {
   r.interval = 0;
 }
 
+// A type or flag argument: its decimal number, or 0 (which no type or flag
+// is) for a text with anything after its digits, so that "1x" is refused
+// and not taken for 1.
+int32_t NumberArgument(const char* text) { return IsWholeDecimal(text) ? LeadingSigned32(text) : 0; }
+
 // The password record of a type and its text, which is taken (a "-" is read
 // without echo) and wiped; false (after its messages and the pause every
 // refused password costs) when it is not acceptable.
@@ -328,7 +334,7 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
   const std::string v = value;
   if (name == "timeout") {
     // Read wide: a number past 32 bits must not wrap into the range.
-    const long long t = std::strtoll(value, nullptr, 10);
+    const long long t = IsWholeDecimal(value) ? std::strtoll(value, nullptr, 10) : 0;
     if (t < 20 || t > 999) {
       Out("\nERROR: value passed in for timeout must be between %d and %d; value = %lld.\n", 20, 999, t);
       return 1;
@@ -384,7 +390,7 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
     }
     r.interval = v == "enabled" ? 300 : 0;
   } else if (name == "re-authentication-interval") {
-    const long long minutes = v.rfind('0', 0) == 0 ? 0 : std::strtoll(value, nullptr, 10);
+    const long long minutes = v.rfind('0', 0) == 0 ? 0 : IsWholeDecimal(value) ? std::strtoll(value, nullptr, 10) : 0;
     if (v.rfind('0', 0) != 0 && (minutes < 10 || minutes > 3600)) {
       Out("\nERROR: value passed in for re-authentication interval must be between %d and %d minutes or '0' to "
           "disable; value = %lld.\n",
@@ -410,7 +416,7 @@ int32_t SetAuthConfig(CommandArgs& args) {
   std::memcpy(record.localWwpn, args.port.wwn, 8);
   std::memcpy(record.remoteWwpn, destination.wwn, 8);
   PasswordRecord password{};
-  if (!BuildPasswordRecord(password, std::atoi(args.args[2]), args.args[3])) return 1;
+  if (!BuildPasswordRecord(password, NumberArgument(args.args[2]), args.args[3])) return 1;
   const std::string parameter = args.args[4];
   if (parameter == "default") {
     FillDefaultAuthConfig(record);
@@ -455,7 +461,7 @@ int32_t DeleteAuthConfig(CommandArgs& args) {
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
   PasswordRecord password{};
-  if (!BuildPasswordRecord(password, std::atoi(args.args[2]), args.args[3])) return 1;
+  if (!BuildPasswordRecord(password, NumberArgument(args.args[2]), args.args[3])) return 1;
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_DeleteAuthenticationConfig)(host, args.port, destination, &password));
   Wipe(password);
@@ -511,7 +517,7 @@ int32_t SetPassword(CommandArgs& args) {
   PasswordSetRequest request{};
   std::memcpy(request.localWwpn, args.port.wwn, 8);
   std::memcpy(request.remoteWwpn, destination.wwn, 8);
-  const int32_t flag = std::atoi(args.args[2]);
+  const int32_t flag = NumberArgument(args.args[2]);
   if (flag != 1 && flag != 2) {
     Out("\nERROR: Flag parameter must = '1' (local) or '2' (remote).\n");
     return 1;
@@ -523,13 +529,13 @@ int32_t SetPassword(CommandArgs& args) {
     other->length = 3;
     other->type = 3;
   }
-  const int32_t newType = std::atoi(args.args[5]);
+  const int32_t newType = NumberArgument(args.args[5]);
   if (newType != 1 && newType != 2) {
     plat::sleepMs(kPasswordRefusalPauseMs);
     Out("\nERROR: new password is invalid type. Valid types are '1' (ascii) and '2' (hex).\n");
     return 1;
   }
-  if (!BuildPasswordRecord(current, std::atoi(args.args[3]), args.args[4]) ||
+  if (!BuildPasswordRecord(current, NumberArgument(args.args[3]), args.args[4]) ||
       !BuildPasswordRecord(fresh, newType, args.args[6])) {
     Wipe(request);
     return 1;

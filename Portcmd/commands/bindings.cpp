@@ -245,6 +245,20 @@ int32_t BuildBinding(const char* handler, const char* bindType, const char* id, 
 
 uint32_t Decimal(const char* text) { return LeadingUnsigned32(text); }
 
+// A bus or target that is no whole number ("3x") would bind the one its
+// digits begin with: 1 after its line, else 0.
+int32_t RefuseNonNumbers(const char* handler, const char* bus, const char* target) {
+  if (!IsWholeDecimal(bus)) {
+    Out("\nERROR: PORTCMD_%s: Invalid bus value <%s>\n", handler, bus);
+    return 1;
+  }
+  if (!IsWholeDecimal(target)) {
+    Out("\nERROR: PORTCMD_%s: Invalid target value <%s>\n", handler, target);
+    return 1;
+  }
+  return 0;
+}
+
 int32_t SetPersistentBinding(CommandArgs& args) {
   if (args.count < 6) {
     Usage(kSetBindingUsage);
@@ -253,6 +267,7 @@ int32_t SetPersistentBinding(CommandArgs& args) {
   char** a = args.args;
   Out("\nSet Persistent Binding for %s %s %s %s %s %s\n\n", a[0], a[1], a[2], a[3], a[4], a[5]);
   const uint32_t bus = Decimal(a[4]), target = Decimal(a[5]);
+  if (const int32_t refused = RefuseNonNumbers("SetPersistentBinding", a[4], a[5]); refused != 0) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t range[7] = {};
   if (const int32_t status = static_cast<int32_t>(RMCALL(RM_GetRangeValue)(host, args.port, range)); status != 0) {
@@ -325,6 +340,7 @@ int32_t RemovePersistentBinding(CommandArgs& args) {
   char** a = args.args;
   Out("\nRemove Persistent Binding for %s %s %s %s %s\n\n", a[0], a[1], a[2], a[3], a[4]);
   const uint32_t bus = Decimal(a[3]), target = Decimal(a[4]);
+  if (const int32_t refused = RefuseNonNumbers("RemovePersistentBinding", a[3], a[4]); refused != 0) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list = NodeList(1);
   RM_NodeInfoEntry& e = AsList(list)->Entry[0];

@@ -269,7 +269,10 @@ int32_t SetDebugTraces(CommandArgs& args) {
     Out("%s", kLocalOnlyRequest);
     return kStatusNotSupported;
   }
-  if ((component != kComponentInterfaceLibrary && component != kComponentCimProvider) || level > kMaxTraceLevel) {
+  // "106x" names no component: only whole numbers count.
+  const bool numbers = IsWholeDecimal(args.args[0]) && IsWholeDecimal(args.args[1]);
+  if (!numbers || (component != kComponentInterfaceLibrary && component != kComponentCimProvider) ||
+      level > kMaxTraceLevel) {
     Out("\nERROR: Bad Parameter Value\n\n%s", kDebugTracesUsage);
     return kUsageError;
   }

@@ -81,8 +81,12 @@ int32_t GetLunList(CommandArgs& args) {
   if (args.count != 3) return Refuse(args, kIncorrectCount);
   HBA_WWN target{};
   if (!ParsePortId(args.args[1], &target)) return Refuse(args, kBadPortFormat);
-  const uint32_t option = static_cast<uint32_t>(std::strtoul(args.args[2], nullptr, 16));
-  if ((option & ~(kRawOptionBit | 1u)) != 0) return Refuse(args, "\nERROR: Invalid parameter\n\n");
+  // The whole text, at full width: "1x" or a number past 32 bits is no option.
+  char* end = nullptr;
+  const unsigned long long given = std::strtoull(args.args[2], &end, 16);
+  const uint32_t option = static_cast<uint32_t>(given);
+  if (end == args.args[2] || *end != '\0' || given > 0xFFFFFFFFull || (option & ~(kRawOptionBit | 1u)) != 0)
+    return Refuse(args, "\nERROR: Invalid parameter\n\n");
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadReportedList(
@@ -263,9 +267,14 @@ int32_t SetBrightwayLunState(CommandArgs& args) {
   if (initiator->next + 3 >= args.count) return Refuse(args, kIncorrectCount);
   HBA_WWN target{};
   if (!ParsePortId(args.args[initiator->next], &target)) return Refuse(args, kBadPortFormat);
-  const uint32_t lun = ReadDecimalArg(args.args[initiator->next + 1]).value;
-  const uint32_t state = ReadDecimalArg(args.args[initiator->next + 2]).value;
-  uint32_t option = ReadDecimalArg(args.args[initiator->next + 3]).value;
+  const DecimalArg lunArg = ReadDecimalArg(args.args[initiator->next + 1]);
+  const DecimalArg stateArg = ReadDecimalArg(args.args[initiator->next + 2]);
+  const DecimalArg optionArg = ReadDecimalArg(args.args[initiator->next + 3]);
+  // A text that is no whole number would change the LUN its digits begin with.
+  if (!lunArg.valid || !stateArg.valid || !optionArg.valid) return Refuse(args, kBadValue);
+  const uint32_t lun = lunArg.value;
+  const uint32_t state = stateArg.value;
+  uint32_t option = optionArg.value;
   if (option > 2 || state > 1) return Refuse(args, kBadValue);
   // A port that configures Brightway LUNs by their own command keeps both
   // halves in step: the change goes to the driver and the configuration.

@@ -277,14 +277,16 @@ int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilte
     Out("\n");
     ++printed;
   }
-  if (printed == 0) {
-    Out("No ");
-    if (!filters.portType.empty()) Out("%s ", filters.portType.c_str());
-    if (!filters.model.empty()) Out("'%s' model ", filters.model.c_str());
-    Out("HBA ports discovered on host ");
-    Out("'%s'.\n\n", shownHost.c_str());
-  }
+  if (printed == 0) PrintNoPortsDiscovered(filters, shownHost);
   return 0;
+}
+
+void PrintNoPortsDiscovered(const PortFilters& filters, const std::string& host) {
+  Out("No ");
+  if (!filters.portType.empty()) Out("%s ", filters.portType.c_str());
+  if (!filters.model.empty()) Out("'%s' model ", filters.model.c_str());
+  Out("HBA ports discovered on host ");
+  Out("'%s'.\n\n", host.c_str());
 }
 
 void ListHostFileHbas(const PortFilters& filters) {

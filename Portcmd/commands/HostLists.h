@@ -38,6 +38,8 @@ bool ReadCimHostLine(const std::string& line, CIMCredentials* record);
 // 0, or the status of the port list the host did not give (not found,
 // unreachable, refused).
 int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters);
+// The line of a host none of whose ports passed the filters.
+void PrintNoPortsDiscovered(const PortFilters& filters, const std::string& host);
 // Every host of the host list file, then the current host is cleared.
 void ListHostFileHbas(const PortFilters& filters);
 // Every host of the CIM host file, each registered in the library's CIM

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "plat/host.h"
 #include "plat/text.h"
 
 namespace portcmd::commands {
@@ -103,8 +105,8 @@ int32_t ListInoperativeNicPorts() {
   return status;
 }
 
-// The board numbers of this host's ports; empty (message printed) on failure.
-std::vector<uint32_t> LocalBoards() {
+// The board numbers of this host's ports; none (message printed) on failure.
+std::optional<std::vector<uint32_t>> LocalBoards() {
   uint32_t count = 1;
   std::vector<uint32_t> boards(count);
   int32_t status = RMCALL(RM_GetAllLocalHBAInstances)(&count, boards.data());
@@ -119,16 +121,18 @@ std::vector<uint32_t> LocalBoards() {
   if (status != 0) {
     Out("\nERROR: RM_GetAllLocalHBAInstances failed (2). status = %d\n", status);
     PrintRmError(status);
-    return {};
+    return std::nullopt;
   }
   boards.resize(std::min<size_t>(count, boards.size()));
   return boards;
 }
 
 void ListLocalPorts(const PortFilters& filters) {
+  const std::optional<std::vector<uint32_t>> boards = LocalBoards();
+  if (!boards) return;
   PrintedPortList printed;
   bool heading = false;
-  for (uint32_t board : LocalBoards()) {
+  for (uint32_t board : *boards) {
     RM_LocalPortEntry entry{};
     entry.BoardNumber = board;
     HBA_info2_V4 record{};
@@ -147,6 +151,13 @@ void ListLocalPorts(const PortFilters& filters) {
     }
     PrintLocalPortRecord(record);
     Out("\n");
+  }
+  // A listing that shows nothing says so, as a host's listing does: a
+  // filter no port passes is not taken for a command that did nothing.
+  if (!heading) {
+    std::string name;
+    if (!plat::computerName(name)) name = "localhost";
+    PrintNoPortsDiscovered(filters, name);
   }
 }
 

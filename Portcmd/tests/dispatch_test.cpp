@@ -238,6 +238,44 @@ TEST_F(DispatchTest, ReadOnlyUnderSecureManagementNamesTheCredentials) {
       << r.out;
 }
 
+// The node-tree, firmware-CLI, LUN-priority, VM-identifier and NVMe rows
+// that change adapter state carry the state flag: one of each kind is
+// refused in read-only mode and for a secure user without change rights,
+// and passes the dispatcher for a user with them.
+TEST_F(DispatchTest, StateChangingConvergedStorageAndNvmeRowsNeedChangeRights) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"setnodaprop", "/a", "1"},
+      {"fwcli", kLocalText, "version"},
+      {"setlunbwayconfig", kLocalText, "50:00:00:1f:2b:00:00:09", "1", "0"},
+      {"updatevmidmapping", kLocalText, "updatetype=3"},
+      {"nvme-create-ns", kLocalText, "50:00:00:1f:2b:00:00:09", "nqn.x"},
+  };
+  const std::vector<std::string> login = {"m=sec", "u=a", "p=b"};
+  const std::string credentials =
+      "\nERROR: The provided credentials do not allow active management of adapters.\n"
+      "\nERROR: <181>: Authentication: Insufficient credentials\n";
+  for (const std::vector<std::string>& row : rows) {
+    SCOPED_TRACE(row[0]);
+    setSetting("Appro", 1);
+    RunResult r = run(row);
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.out, "\nError: The CLI on this host cannot perform active management of adapters.\n"
+                     "The requested command (" + row[0] + ") is not permitted.\n");
+    setSetting("Appro", 0);
+    lib().secureMode = 1;
+    std::vector<std::string> secure = login;
+    secure.insert(secure.end(), row.begin(), row.end());
+    lib().privilegeLevel = 2;
+    r = run(secure);
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.out, credentials);
+    lib().privilegeLevel = 4;
+    r = run(secure);
+    EXPECT_EQ(r.out.find("active management"), std::string::npos) << r.out;
+    lib().secureMode = 0;
+  }
+}
+
 TEST_F(DispatchTest, CoreDumpChecksOnlyTheFormOfThePort) {
   RunResult r = run({"dump", kRemoteText, "CoreDumpXYZ"});
   EXPECT_EQ(r.out.find("does not exist on the local host"), std::string::npos) << r.out;

@@ -74,6 +74,17 @@ TEST_F(HelpTest, WordsSelectACommandAGroupOrTheUsage) {
   EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
 }
 
+// Every command's help prints as its row stores it, never through a
+// format: a '%' in a help text is shown as written.
+TEST_F(HelpTest, EveryHelpTextPrintsAsStored) {
+  for (const portcmd::CommandEntry* row : portcmd::CommandRows()) {
+    if (row->help == nullptr) continue;
+    const RunResult r = run({"help", row->name});
+    EXPECT_EQ(r.code, 0) << row->name;
+    EXPECT_EQ(r.out, std::string("\n") + row->help) << row->name;
+  }
+}
+
 TEST_F(HelpTest, CimModeHelpPointsToTheGuide) {
   const char* key = "SOFTWARE\\Korvat\\SVManager\\CimDefaults";
   for (const char* name : {"UserName", "Password", "NameSpace"})

@@ -4,6 +4,7 @@
 
 #include "PortcmdTest.h"
 #include "base/CimScramble.h"
+#include "plat/host.h"
 
 namespace portcmdtest {
 namespace {
@@ -169,6 +170,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {"00-1f-2b-01-02-03", "00-1f-2b-01-02-05", "00-1f-2b-01-02-07", "10:00:00:1f:2b:01:02:09"}},
         FilterCase{{"m=kvc"}, {}},
         FilterCase{{"m=KVC*", "pt=nic"}, {"00-1f-2b-01-02-03"}}));
+
+// A listing of this host that no port passes says so in the line a host's
+// listing gives, and succeeds.
+TEST_F(ListHbasTest, NoMatchingLocalPortIsSaidInOneLine) {
+  std::string name;
+  ASSERT_TRUE(plat::computerName(name));
+  lib().boards.erase(lib().boards.begin() + 1);  // the NVMe port
+  const std::pair<std::vector<std::string>, std::string> rows[] = {
+      {{"pt=NVMe"}, "No nvme HBA ports discovered on host '" + name + "'.\n\n"},
+      {{"m=kvc", "pt=nic"}, "No nic 'kvc' model HBA ports discovered on host '" + name + "'.\n\n"},
+  };
+  for (const auto& [options, out] : rows) {
+    std::vector<std::string> args = {"listhbas", "local"};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, 0) << options[0];
+    EXPECT_EQ(r.out, out) << options[0];
+  }
+}
 
 TEST_F(ListHbasTest, BadOptionsPrintTheUsage) {
   const char* usage = "ListHBAs [local] [m=modelname[*]] [pt=type]\n     local:   local only adapter ports\n";

@@ -12,6 +12,7 @@
 #include "cli/RunState.h"
 #include "cli/Usage.h"
 #include "commands/Commands.h"
+#include "commands/NumberArgs.h"
 #include "mgmtcore/rm_cna.h"
 
 namespace portcmd::commands {
@@ -177,11 +178,13 @@ bool ParseOperation(const CommandArgs& args, std::span<const OperationRow> rows,
     *refusal = Refuse(args, "\nERROR: Incorrect number of parameters\n\n", false);
     return false;
   }
-  operation->code = static_cast<uint32_t>(std::strtoul(args.args[1], nullptr, 10));
+  // "21x" is no operation code: it gets the unknown code's answer.
+  const bool number = IsWholeDecimal(args.args[1]);
+  operation->code = number ? LeadingUnsigned32(args.args[1]) : 0;
   for (int i = 0; i < kParameters && 2 + i < args.count; ++i) operation->parameters[i] = args.args[2 + i];
   const OperationRow* row = nullptr;
   for (const OperationRow& r : rows)
-    if (r.code == operation->code) row = &r;
+    if (number && r.code == operation->code) row = &r;
   if (row == nullptr) {
     *refusal = Refuse(args, "\nERROR: Bad Parameter Value\n\n", true);
     return false;

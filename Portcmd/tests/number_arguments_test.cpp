@@ -53,6 +53,7 @@ TEST_F(NumberArguments, TrailingCharactersAreRefusedBeforeAnythingIsSent) {
       {{"getlunlist", port, kTargetText, "1x"}, 1, "\nERROR: Invalid parameter\n\n", "RM_GetLunList"},
       {{"getlunlist", port, kTargetText, "100000001"}, 1, "\nERROR: Invalid parameter\n\n", "RM_GetLunList"},
       {{"setdebugtraces", "106x", "2"}, 1, "\nERROR: Bad Parameter Value\n\n", "RM_SetDebugTraces"},
+      {{"maltest", "x", "21x", "tag"}, 1, "\n\nERROR: Bad Parameter Value\n\n", "RM_MalTest"},
       {{"getxcvrdata", port, "1x"}, 1, "\nERROR: Data type parameter must = '1' (formatted) or '2' (raw).\n",
        "RM_GetSffData"},
       {{"setpersistentbinding", port, "P", "D", "0x10200", "3x", "0"}, 1,

@@ -191,6 +191,7 @@ TEST_F(ListHbas, FiltersSelectPortsByTheirRecords) {
   struct Case {
     std::vector<std::string> options;
     std::vector<std::string> ports;
+    std::string none = "";  // the line of a listing that shows no port
   };
   const Case cases[] = {
       {{"local"}, all},
@@ -199,9 +200,9 @@ TEST_F(ListHbas, FiltersSelectPortsByTheirRecords) {
       {{"PT=FCoE"}, fcoe},
       {{"m=kvf*"}, fc},                           // a prefix, any letter case
       {{"m=KVF-16202"}, {fc[2], fc[3]}},          // the whole model
-      {{"m=KVF"}, {}},                            // no model is just "KVF"
+      {{"m=KVF"}, {}, "No 'KVF' model HBA ports discovered on host 'KVTHOST'.\n\n"},  // no model is just "KVF"
       {{"M=kvc-10202", "pt=fcoe", "local"}, fcoe},
-      {{"m=kvc-10202", "pt=fc"}, {}},
+      {{"m=kvc-10202", "pt=fc"}, {}, "No fc 'kvc-10202' model HBA ports discovered on host 'KVTHOST'.\n\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"listhbas"};
@@ -213,7 +214,7 @@ TEST_F(ListHbas, FiltersSelectPortsByTheirRecords) {
     // The header comes before the first port only.
     EXPECT_EQ(r.out.rfind("\nManageable HBA List\n\n", 0) == 0, !c.ports.empty()) << r.out;
     if (c.ports.empty()) {
-      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.out, c.none);
     }
   }
 }

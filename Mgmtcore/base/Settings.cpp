@@ -81,10 +81,8 @@ SettingValue<T> NotUsable(const SettingRow& row, SettingAnswer answer, SettingSt
 
 std::string DefaultText(const SettingRow& row) { return row.defaultText; }
 
-}  // namespace
-
-SettingValue<uint32_t> ReadDword(Setting id) {
-  const SettingRow& row = RowOf(id);
+// A Dword row read with 'outOfRange' and 'rangeNumber' as its out-of-range answer.
+SettingValue<uint32_t> ReadDwordAs(const SettingRow& row, SettingAnswer outOfRange, uint32_t rangeNumber) {
   const auto raw = ReadRaw(row);
   if (!raw) return NotUsable(row, row.missing, SettingState::Missing, row.defaultNumber, 0u);
   if (raw->type != reg::kDword || raw->data.size() != 4)
@@ -92,9 +90,19 @@ SettingValue<uint32_t> ReadDword(Setting id) {
   uint32_t number = 0;
   std::memcpy(&number, raw->data.data(), 4);
   if (number >= row.minimum && number <= row.maximum) return {number, SettingState::Stored, false};
-  if (row.outOfRange == SettingAnswer::UseDefault)
-    WarnIgnored(row, std::to_string(number), std::to_string(row.defaultNumber));
-  return NotUsable(row, row.outOfRange, SettingState::OutOfRange, row.defaultNumber, row.outOfRangeNumber);
+  if (outOfRange == SettingAnswer::UseDefault) WarnIgnored(row, std::to_string(number), std::to_string(row.defaultNumber));
+  return NotUsable(row, outOfRange, SettingState::OutOfRange, row.defaultNumber, rangeNumber);
+}
+
+}  // namespace
+
+SettingValue<uint32_t> ReadDword(Setting id) {
+  const SettingRow& row = RowOf(id);
+  return ReadDwordAs(row, row.outOfRange, row.outOfRangeNumber);
+}
+
+SettingValue<uint32_t> ReadDwordOutOfRangeAs(Setting id, uint32_t number) {
+  return ReadDwordAs(RowOf(id), SettingAnswer::UseValue, number);
 }
 
 SettingValue<std::string> ReadText(Setting id) { return ReadText(id, {}); }

@@ -113,6 +113,10 @@ struct SettingValue {
 };
 
 SettingValue<uint32_t> ReadDword(Setting id);
+// A Dword row for a reader whose own rule gives a value beyond the row's
+// range a meaning of its own: 'number', state OutOfRange, and no warning.
+// The row's other readers keep its own answer.
+SettingValue<uint32_t> ReadDwordOutOfRangeAs(Setting id, uint32_t number);
 SettingValue<std::string> ReadText(Setting id);
 // A row whose value stands below a subkey of its key that another value
 // names (JavaHome below the CurrentVersion's subkey).

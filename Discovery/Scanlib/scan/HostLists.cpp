@@ -22,12 +22,6 @@ constexpr uint32_t kWideEntryBytes = sizeof(OOBHostEntryW);
 constexpr uint32_t kNarrowEntryBytes = sizeof(OOBHostEntryA);
 constexpr uint32_t kListHeadBytes = 8;
 
-// A record with a clear password, overwritten when it goes.
-struct WipedRecord {
-  CIMCredentials record{};
-  ~WipedRecord() { explicit_bzero(&record, sizeof record); }
-};
-
 void WipeAll(std::vector<CIMCredentials>& records) {
   if (!records.empty()) explicit_bzero(records.data(), records.size() * sizeof(CIMCredentials));
 }

@@ -10,6 +10,7 @@
 // change of a file holds it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,8 +22,19 @@ namespace scan {
 
 class COobIpAddressList;
 
-// The most CIM host file entries registered in the CIM host table.
+// The most CIM host file entries the table update export registers (a
+// cycle registers every entry of the file).
 inline constexpr uint32_t kMaxCimEntries = 1000;
+
+// A CIM record with a clear password, overwritten when it goes.
+struct WipedRecord {
+  CIMCredentials record{};
+  WipedRecord() = default;
+  explicit WipedRecord(const CIMCredentials& from) : record(from) {}
+  WipedRecord(const WipedRecord&) = delete;
+  WipedRecord& operator=(const WipedRecord&) = delete;
+  ~WipedRecord() { explicit_bzero(&record, sizeof record); }
+};
 
 uint32_t ReadOOBHostList(OOBHostListBuffer* list);
 uint32_t CountCimEntries(uint32_t* count);

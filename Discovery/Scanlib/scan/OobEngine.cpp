@@ -120,7 +120,10 @@ void COOBHbaDiscover::WakeCycleWaiters() {
 void COOBHbaDiscover::Start(uint32_t intervalSeconds) {
   m_MaxPortThreads = core::ReadDword(core::Setting::MaxOOBThreads).value;
   m_IpTimeout = core::ReadDword(core::Setting::IpTimeout).value;
-  m_Port = static_cast<uint16_t>(core::ReadDword(core::Setting::AgentPort).value);
+  // A port beyond 16 bits counts as 0 here (the engine stays stopped); the
+  // agent's own reading takes the default port instead.
+  const uint32_t port = core::ReadDwordOutOfRangeAs(core::Setting::AgentPort, 0).value;
+  m_Port = static_cast<uint16_t>(port);
   Rm().SetOOBTimeout(m_IpTimeout);
   if (m_State.load() & kRunning) return;
   if (m_Port < hostfiles::kLowestPort) {
@@ -339,12 +342,14 @@ void COOBHbaDiscover::ProcessCimHostList(COobIpAddressList& addresses) {
   hostfiles::LockScope lock(HostFile::CimHosts);
   const hostfiles::FileLines read = lock.Held() ? hostfiles::ReadLines(HostFile::CimHosts) : hostfiles::FileLines{};
   if (!read.exists) DiscoLog(logclass::kOob, nullptr, "OOB discovery - cimhost file not found");
+  // Every entry of the file takes part in the cycle (the cap of the table
+  // update export is that export's own).
   std::vector<CIMCredentials> entries;
-  entries.reserve(std::min<size_t>(read.lines.size(), kMaxCimEntries));
+  entries.reserve(read.lines.size());
   {
     std::lock_guard<core::CKvtThreadLock> g(addresses.Lock());
     for (const std::string& line : read.lines) {
-      if (Stopping() || entries.size() >= kMaxCimEntries) break;
+      if (Stopping()) break;
       CIMCredentials entry{};
       if (!hostfiles::ParseCimHostLine(line, &entry)) continue;
       RM_HostAddrV2 address{};

@@ -89,6 +89,24 @@ std::string AddressText(const RM_HostAddrV2& address) {
   return text;
 }
 
+template <size_t N>
+bool Terminated(const char (&field)[N]) {
+  return strnlen(field, N) < N;
+}
+
+// The caller's record read within its fields. A text field that fills its
+// whole size is refused: an address or a credential cut short would reach
+// another host or log in with another secret. The host name only switches
+// the cache off (the server's own name is written), so it is cut at its size.
+bool TakeBounded(const CIMCredentials& entry, WipedRecord& into) {
+  if (!Terminated(entry.IpAddress) || !Terminated(entry.UserName) || !Terminated(entry.Password) ||
+      !Terminated(entry.NameSpace))
+    return false;
+  into.record = entry;
+  into.record.HostName[sizeof into.record.HostName - 1] = '\0';
+  return true;
+}
+
 // Whether either file names the host: its bare address or its bracketed form.
 bool Listed(const std::string& address) {
   const std::string bracketed = "[" + address + "]";
@@ -149,17 +167,24 @@ int32_t COOBHbaDiscover::AddOOBHost(const char* text) {
   return hostfiles::AppendLine(HostFile::HostList, read, hostfiles::HostListLineText(written, name)) ? kAdded : kNotWritten;
 }
 
-int32_t COOBHbaDiscover::AddCimHost(CIMCredentials* entry) {
-  if (entry == nullptr || (m_State.load() & kRunning) == 0) return kRefused;
+int32_t COOBHbaDiscover::AddCimHost(CIMCredentials* caller) {
+  if (caller == nullptr || (m_State.load() & kRunning) == 0) return kRefused;
+  WipedRecord bounded;
+  if (!TakeBounded(*caller, bounded)) {
+    DiscoLog(logclass::kOob, nullptr, "OOB: AddCimHost - a text field of the entry has no end");
+    return kRefused;
+  }
+  CIMCredentials* entry = &bounded.record;
   if (std::strcmp(entry->IpAddress, kCacheOffText) == 0 || std::strcmp(entry->HostName, kCacheOffText) == 0) {
     CacheOff();
     DiscoLog(logclass::kOob, nullptr, "OOB: AddCimHost - turning off cache");
     return kAdded;
   }
   if (Ignored(entry->IpAddress)) return kAdded;
-  const std::optional<HostText> parsed = SplitHostText(std::string(entry->IpAddress, strnlen(entry->IpAddress, 64)));
+  const std::optional<HostText> parsed = SplitHostText(entry->IpAddress);
   if (!parsed) return kRefused;
   plat::copyText(entry->IpAddress, sizeof entry->IpAddress, parsed->host);
+  plat::copyText(caller->IpAddress, sizeof caller->IpAddress, parsed->host);
   const std::string host(entry->IpAddress);
 
   RM_HostAddrV2 address{};

@@ -4,15 +4,19 @@
 // hosts of the scripted library.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 
 #include "ScanTest.h"
 #include "base/CimScramble.h"
 #include "base/Settings.h"
+#include "plat/eventlog.h"
 #include "plat/handles.h"
 #include "plat/paths.h"
 #include "plat/process.h"
@@ -245,6 +249,51 @@ TEST_F(Oob, ACimHostIsTabledOnlyForTheChecksAndItsPasswordIsStoredScrambled) {
   EXPECT_FALSE(scantest::LogHas("s3cret"));
 }
 
+struct UnendedFieldCase {
+  const char* field;
+  char (CIMCredentials::*text)[64];
+  int32_t result;
+};
+
+void PrintTo(const UnendedFieldCase& c, std::ostream* os) { *os << c.field; }
+
+class OobUnendedFields : public Oob, public ::testing::WithParamInterface<UnendedFieldCase> {};
+
+// A text field that fills its whole size is read within it: the address and
+// the credentials are refused before anything is tabled or written, the host
+// name (only a switch of the cache) is cut at its size.
+TEST_P(OobUnendedFields, AreReadWithinTheirSize) {
+  FakeHost& h = FakeHost::Get();
+  h.AddRemote("127.0.0.5", {kA1}, "cimserver");
+  StartOob();
+  ASSERT_TRUE(WaitOobCycles(1));
+  h.ClearCalls();
+  // On the heap and exactly its size: a read past it is the sanitizer's.
+  auto entry = std::make_unique<CIMCredentials>();
+  std::snprintf(entry->IpAddress, sizeof entry->IpAddress, "127.0.0.5");
+  entry->PortNumber = 5989;
+  std::snprintf(entry->UserName, sizeof entry->UserName, "root");
+  std::snprintf(entry->Password, sizeof entry->Password, "s3cret");
+  std::snprintf(entry->NameSpace, sizeof entry->NameSpace, "root/cimv2");
+  std::memset((*entry).*GetParam().text, '7', 64);
+  EXPECT_EQ(HBADisc_AddCimHost(entry.get()), GetParam().result);
+  if (GetParam().result == 0) {
+    EXPECT_EQ(Read("kvthbacimhosts.dll"), "127.0.0.5,5989,root," + Scrambled("s3cret") + ",root/cimv2,cimserver\n");
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "kvthbacimhosts.dll"));
+    EXPECT_EQ(h.Calls("HandleCimHostEntry 0"), 0u);
+  }
+  EXPECT_TRUE(h.cimTable.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, OobUnendedFields,
+                         ::testing::Values(UnendedFieldCase{"IpAddress", &CIMCredentials::IpAddress, -1},
+                                           UnendedFieldCase{"UserName", &CIMCredentials::UserName, -1},
+                                           UnendedFieldCase{"Password", &CIMCredentials::Password, -1},
+                                           UnendedFieldCase{"NameSpace", &CIMCredentials::NameSpace, -1},
+                                           UnendedFieldCase{"HostName", &CIMCredentials::HostName, 0}),
+                         [](const auto& info) { return std::string(info.param.field); });
+
 TEST_F(Oob, ALocalOnlyEngineAddsNothingButStillRemoves) {
   Write("kvthbacimhosts.dll", "127.0.0.4,5988,u,,n,c\n");
   StartOob(1);
@@ -304,14 +353,45 @@ TEST_F(Oob, AFailingHostIsTriedFiveTimesThenTwice) {
   EXPECT_EQ(RemotePorts().count(kA1), 1u);
 }
 
-TEST_F(Oob, AnIllegalAgentPortKeepsTheEngineStopped) {
-  SetDword(plat::kProductKey, "IpPort", 1023);
+struct IllegalPortCase {
+  uint32_t setting;
+  const char* logged;
+};
+
+void PrintTo(const IllegalPortCase& c, std::ostream* os) { *os << "IpPort " << c.setting; }
+
+class OobIllegalPorts : public Oob, public ::testing::WithParamInterface<IllegalPortCase> {};
+
+// A port beyond 16 bits counts as 0 (not as the agent's default port), and
+// the engine does not warn that another port is used.
+TEST_P(OobIllegalPorts, KeepTheEngineStopped) {
+  plat::evt::clearLog();
+  SetDword(plat::kProductKey, "IpPort", GetParam().setting);
   Write("hbahosts.lst", "127.0.0.2   # alpha\n");
   StartOob();
   ASSERT_TRUE(WaitCycles(1));
-  EXPECT_TRUE(scantest::Logged("OOB discovery not started (illegal port number 1023"));
+  EXPECT_TRUE(scantest::Logged(GetParam().logged));
   EXPECT_EQ(Engine()->GetState(), 0u);
   EXPECT_EQ(OobCyclesDone(), 0u);
+  for (const auto& record : plat::evt::readLog()) EXPECT_NE(record.eventId, core::kEventSettingOutOfRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OobIllegalPorts,
+                         ::testing::Values(IllegalPortCase{1023, "OOB discovery not started (illegal port number 1023"},
+                                           IllegalPortCase{70000, "OOB discovery not started (illegal port number 0"}),
+                         [](const auto& info) { return "IpPort" + std::to_string(info.param.setting); });
+
+// The cycle reads the whole CIM host file: a host on line 1,001 is found.
+TEST_F(Oob, ACycleReadsEveryCimHostOfTheFile) {
+  FakeHost& h = FakeHost::Get();
+  h.AddRemote("127.0.0.4", {kB1}, "cimhost");
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "127.0.0.2,5988,u,,n,same\n";
+  Write("kvthbacimhosts.dll", text + "127.0.0.4,5988,u,,n,cimhost\n");
+  StartOob();
+  ASSERT_TRUE(WaitForcedCycles(1));
+  EXPECT_EQ(h.Calls("GetAllNodeAddr 127.0.0.4"), 1u);
+  EXPECT_EQ(RemotePorts(), (std::map<uint64_t, std::string>{{kB1, "127.0.0.4"}}));
 }
 
 struct ThreadCase {

@@ -215,6 +215,20 @@ TEST(Settings, AnAgentPortBeyondSixteenBitsIsTheDefaultPortWithOneWarning) {
   EXPECT_EQ(log.find(warning), log.rfind(warning)) << "one line";
 }
 
+// A reader with a meaning of its own for a value beyond the range (the
+// discovery engine's port: 0) gets it without a warning; in range, the value.
+TEST(Settings, AReadersOwnOutOfRangeAnswerWarnsOfNothing) {
+  plat::evt::clearLog();
+  ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", 70000), 0u);
+  const core::SettingValue<uint32_t> beyond = core::ReadDwordOutOfRangeAs(Setting::AgentPort, 0);
+  EXPECT_EQ(beyond.value, 0u);
+  EXPECT_EQ(beyond.state, SettingState::OutOfRange);
+  for (const auto& record : plat::evt::readLog()) EXPECT_NE(record.eventId, core::kEventSettingOutOfRange);
+  ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "IpPort", 30000), 0u);
+  EXPECT_EQ(core::ReadDwordOutOfRangeAs(Setting::AgentPort, 0).value, 30000u);
+  EXPECT_EQ(core::ReadDword(Setting::AgentPort).value, 30000u);
+}
+
 TEST(Settings, PrintersMaskTheSecretRows) {
   const SettingRow* password = core::FindSettingRow(core::kCimDefaultsKey, "password");
   ASSERT_NE(password, nullptr);

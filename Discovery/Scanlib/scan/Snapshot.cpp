@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,21 +36,44 @@ struct SnapPort {
 };
 using Snapshot = std::vector<SnapPort>;  // in port WWN order
 
-struct SnapshotState {
-  core::CKvtThreadLock lock;
+// One thread's walk: its own snapshot, open from a first call that
+// returned a count to the next call that returns 0. No lock is held between
+// calls, so a walk never holds another thread back, and a thread's end
+// takes its walk with it.
+struct Walk {
   std::unique_ptr<Snapshot> hba;
-  // The walk: open from a first call that returned a count to the next
-  // call that returns 0, on one thread, which holds one level of the lock.
-  bool walkOpen = false;
-  uint32_t walker = 0;
+  bool open = false;
   size_t position = 0;  // the port the walk returned last
+};
+
+struct SnapshotState {
+  // Held within one call only: the walks of every thread (termination
+  // deletes them all) and the system snapshot.
+  std::mutex mu;
+  std::map<uint32_t, Walk> walks;  // by thread id
   std::unique_ptr<CSystemList> systems;
 };
 
-// Never destroyed: a walk may be open while the process ends.
+// Never destroyed: a thread's walk may go after the process's statics.
 SnapshotState& Snap() {
   static SnapshotState* state = new SnapshotState;
   return *state;
+}
+
+// Made by a thread's first walk or query; its end drops that thread's walk.
+struct WalkOwner {
+  uint32_t thread = plat::currentThreadId();
+  ~WalkOwner() {
+    SnapshotState& s = Snap();
+    std::lock_guard<std::mutex> g(s.mu);
+    s.walks.erase(thread);
+  }
+};
+
+// The calling thread's walk; the caller holds the state's mutex.
+Walk& OwnWalk(SnapshotState& s) {
+  thread_local WalkOwner owner;
+  return s.walks[owner.thread];
 }
 
 void FillV3(const CHbaEntry& entry, uint32_t targets, uint32_t vports, uint32_t vfs, hba_discovery_info_V3& r) {
@@ -110,22 +135,31 @@ const SnapPort* FindPort(const Snapshot& snapshot, const HBA_WWN& wwn) {
   return it != snapshot.end() && it->key == key ? &*it : nullptr;
 }
 
-// The port of a per-port query: the port the walk is on when it has that
-// WWN, else (no walk open) the snapshot's port with it. The caller holds
-// the snapshot lock; 'hasSnapshot' tells whether one could be built.
-const SnapPort* QueryPort(const HBA_WWN& wwn, bool* hasSnapshot) {
+// The port of a per-port query: the port the calling thread's walk is on
+// when it has that WWN, else (no walk open) the port with it of the thread's
+// snapshot, which is built when the thread has none. The caller holds the
+// state's mutex in 'lock'; 'hasSnapshot' tells whether one could be built.
+const SnapPort* QueryPort(std::unique_lock<std::mutex>& lock, const HBA_WWN& wwn, bool* hasSnapshot) {
   SnapshotState& s = Snap();
-  if (!s.hba) {
-    s.hba = BuildSnapshot();
-    s.walkOpen = false;
+  if (!OwnWalk(s).hba) {
+    // Built outside the mutex: the main list's lock is not taken under it.
+    lock.unlock();
+    std::unique_ptr<Snapshot> built = BuildSnapshot();
+    lock.lock();
+    Walk& walk = OwnWalk(s);
+    if (!walk.hba) {
+      walk.hba = std::move(built);
+      walk.open = false;
+    }
   }
-  *hasSnapshot = s.hba != nullptr;
-  if (!s.hba) return nullptr;
-  if (s.walkOpen) {
-    const SnapPort& current = (*s.hba)[s.position];
+  const Walk& walk = OwnWalk(s);
+  *hasSnapshot = walk.hba != nullptr;
+  if (!walk.hba) return nullptr;
+  if (walk.open) {
+    const SnapPort& current = (*walk.hba)[walk.position];
     return current.key == WwnKey(wwn) ? &current : nullptr;
   }
-  return FindPort(*s.hba, wwn);
+  return FindPort(*walk.hba, wwn);
 }
 
 uint16_t SubAdapterNumber(const char* text) {
@@ -140,9 +174,9 @@ uint16_t SubAdapterNumber(const char* text) {
 template <class Fn>
 uint32_t WithCountedPort(const HBA_WWN& wwn, uint32_t* count, Fn&& fn) {
   if (count == nullptr) return 0;
-  std::lock_guard<core::CKvtThreadLock> g(Snap().lock);
+  std::unique_lock<std::mutex> lock(Snap().mu);
   bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
+  const SnapPort* port = QueryPort(lock, wwn, &hasSnapshot);
   if (!hasSnapshot) *count = 0;
   return port == nullptr ? 0 : fn(*port);
 }
@@ -203,45 +237,32 @@ void WriteRecord(const CHbaEntry& entry, hba_discovery_info* record) {
 
 template <class Record>
 uint32_t GetFirstHba(Record* record) {
+  std::unique_ptr<Snapshot> built = BuildSnapshot();
   SnapshotState& s = Snap();
-  s.lock.Lock();
-  const uint32_t self = plat::currentThreadId();
+  std::lock_guard<std::mutex> g(s.mu);
   // A walk of this thread left open: the new one takes its place.
-  if (s.walkOpen && s.walker == self) s.lock.Unlock();
-  s.walkOpen = false;
-  s.walker = 0;
-  s.hba = BuildSnapshot();
-  uint32_t count = 0;
-  if (s.hba && !s.hba->empty()) {
-    if (record != nullptr) WriteVersion(s.hba->front().record, record);
-    count = static_cast<uint32_t>(s.hba->size());
-    s.position = 0;
-  } else {
-    s.hba.reset();
-  }
-  if (count == 0) {
-    s.lock.Unlock();
-    return 0;
-  }
-  s.walkOpen = true;
-  s.walker = self;
-  return count;
+  Walk& walk = OwnWalk(s);
+  walk = Walk{};
+  if (!built || built->empty()) return 0;
+  if (record != nullptr) WriteVersion(built->front().record, record);
+  walk.hba = std::move(built);
+  walk.open = true;
+  return static_cast<uint32_t>(walk.hba->size());
 }
 
 template <class Record>
 uint32_t GetNextHba(Record* record) {
   SnapshotState& s = Snap();
-  std::lock_guard<core::CKvtThreadLock> g(s.lock);
-  if (!s.hba || !s.walkOpen || s.walker != plat::currentThreadId()) return 0;
-  if (s.position + 1 < s.hba->size()) {
-    ++s.position;
-    if (record != nullptr) WriteVersion((*s.hba)[s.position].record, record);
+  std::lock_guard<std::mutex> g(s.mu);
+  auto it = s.walks.find(plat::currentThreadId());
+  if (it == s.walks.end() || !it->second.hba || !it->second.open) return 0;
+  Walk& walk = it->second;
+  if (walk.position + 1 < walk.hba->size()) {
+    ++walk.position;
+    if (record != nullptr) WriteVersion((*walk.hba)[walk.position].record, record);
     return 1;
   }
-  s.hba.reset();
-  s.walkOpen = false;
-  s.walker = 0;
-  s.lock.Unlock();  // the walk's own level
+  walk = Walk{};
   return 0;
 }
 
@@ -254,18 +275,21 @@ template uint32_t GetNextHba<hba_discovery_info_V3>(hba_discovery_info_V3*);
 
 uint32_t GetFirstSystem(system_discovery_info* record) {
   SnapshotState& s = Snap();
-  s.systems.reset();
+  std::unique_ptr<CSystemList> systems;
   Engine().WithMainList([&](CHostroster& main) {
     ListLock g(main);
-    s.systems = std::make_unique<CSystemList>();
+    systems = std::make_unique<CSystemList>();
   });
   // Nothing groups ports into systems: the snapshot has no first system.
+  std::lock_guard<std::mutex> g(s.mu);
   s.systems.reset();
   return 0;
 }
 
 uint32_t GetNextSystem(system_discovery_info* record) {
-  Snap().systems.reset();
+  SnapshotState& s = Snap();
+  std::lock_guard<std::mutex> g(s.mu);
+  s.systems.reset();
   return 0;
 }
 
@@ -305,10 +329,9 @@ uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInf
 uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list) {
   constexpr uint32_t kNoPort = 2;
   if (list == nullptr) return kNoPort;
-  SnapshotState& s = Snap();
-  std::lock_guard<core::CKvtThreadLock> g(s.lock);
+  std::unique_lock<std::mutex> lock(Snap().mu);
   bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(wwn, &hasSnapshot);
+  const SnapPort* port = QueryPort(lock, wwn, &hasSnapshot);
   if (port == nullptr) return kNoPort;
   const auto n = static_cast<uint32_t>(port->vfs.size());
   if (list->Count < n) {
@@ -344,13 +367,9 @@ uint32_t GetiSCSINames(const HBA_WWN& wwn, discovery_iscsi_names* names) {
 
 void DeleteSnapshots() {
   SnapshotState& s = Snap();
-  s.lock.Lock();
-  if (s.walkOpen && s.walker == plat::currentThreadId()) s.lock.Unlock();
-  s.walkOpen = false;
-  s.walker = 0;
-  s.hba.reset();
+  std::lock_guard<std::mutex> g(s.mu);
+  s.walks.clear();
   s.systems.reset();
-  s.lock.Unlock();
 }
 
 }  // namespace scan

@@ -1,11 +1,13 @@
 // The records of the picture and the snapshot the HBADisc_ queries read.
 //
-// Contract: a first call that returns a count n leaves the calling thread
-// holding the snapshot lock until its next call returns 0; other threads'
-// first calls and per-port queries wait until then. The snapshot is a deep
-// copy of the main list, so a walk stays consistent while the engines
-// change the picture. A next call without an open walk of its own thread
-// returns 0 and releases nothing.
+// Contract: each thread walks a snapshot of its own, from a first call that
+// returns a count n to the next call that returns 0; no lock is held between
+// calls, so an open walk never holds another thread's walk or query back,
+// and a thread that ends in the middle of a walk takes its walk with it. The
+// snapshot is a deep copy of the main list, so a walk stays consistent while
+// the engines change the picture. The per-port queries answer from the
+// calling thread's walk (or its own snapshot while it has no walk open). A
+// next call without an open walk of its own thread returns 0.
 #pragma once
 #include <cstdint>
 
@@ -34,7 +36,8 @@ uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInf
 uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list);
 uint32_t GetiSCSINames(const HBA_WWN& wwn, discovery_iscsi_names* names);
 
-// Deletes both snapshots (waiting for another thread's walk to end).
+// Deletes every thread's snapshot and the system snapshot, at once; a
+// thread whose walk went gets 0 from its next call.
 void DeleteSnapshots();
 
 }  // namespace scan

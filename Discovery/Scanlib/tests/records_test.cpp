@@ -8,6 +8,11 @@
 #include <map>
 #include <cstring>
 #include <thread>
+#include <cstdlib>
+#include <cstdio>
+#include <chrono>
+#include <memory>
+#include <future>
 
 #include "ScanTest.h"
 #include "plat/bytes.h"
@@ -19,6 +24,23 @@ namespace {
 using scantest::FakeHost;
 using scantest::Target;
 using scantest::Wwn;
+
+// Runs 'fn' on a thread of its own and waits for it, the clock moved to
+// each of its waits. The guard ends only a run in which one thread's walk
+// holds the others: that thread is left behind and the program ends.
+template <class Fn>
+void RunGuarded(scantest::DrivenClock& clock, Fn fn) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::thread([done, fn] {
+    fn();
+    done->set_value();
+  }).detach();
+  if (clock.RunUntil([&] { return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) return;
+  ADD_FAILURE() << "a walk held the snapshot: another thread's calls never ended";
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
 
 class Records : public scantest::EngineTest {
  protected:
@@ -39,35 +61,53 @@ class Records : public scantest::EngineTest {
   static constexpr uint64_t kThird = 0x10000000c9000300;
 };
 
-TEST_F(Records, AWalkOfThreePortsHoldsTheSnapshotUntilItsEnd) {
+// Each thread walks a snapshot of its own: an open walk holds no other
+// thread's walk or query back, and its own answers stay its own.
+TEST_F(Records, AWalkOfThreePortsHoldsNoOtherThreadBack) {
   Picture();
   hba_discovery_info_V3 record{};
   ASSERT_EQ(HBADisc_GetFirstHbaV3(&record), 3u);
   EXPECT_EQ(scan::WwnKey(record.HbaInfo.PortWWN), kBoard0);
-  std::atomic<bool> walkEnded{false};
-  uint32_t otherCount = 0, otherTargets = 99;
-  std::thread other([&] {
+  uint32_t otherCount = 0, otherTargets = 99, otherWalked = 0;
+  RunGuarded(clock_, [&] {
     RM_NodeInfoEntry targets[8];
     uint32_t n = 8;
-    hba_discovery_info first{};
-    HBADisc_GetTargetMappings(Wwn(kThird), targets, &n);  // waits for the walk to end
+    HBADisc_GetTargetMappings(Wwn(kThird), targets, &n);  // no walk of its own: the port by its WWN
     otherTargets = n;
-    EXPECT_TRUE(walkEnded.load());
+    hba_discovery_info first{};
     otherCount = HBADisc_GetFirstHba(&first);
-    while (HBADisc_GetNextHba(&first) == 1) {
-    }
+    for (otherWalked = otherCount != 0 ? 1 : 0; HBADisc_GetNextHba(&first) == 1;) ++otherWalked;
   });
+  EXPECT_EQ(otherTargets, 5u);
+  EXPECT_EQ(otherCount, 3u);
+  EXPECT_EQ(otherWalked, 3u);
   EXPECT_EQ(HBADisc_GetNextHbaV3(&record), 1u);
   EXPECT_EQ(scan::WwnKey(record.HbaInfo.PortWWN), kBoard1);
   EXPECT_EQ(HBADisc_GetNextHbaV3(&record), 1u);
   EXPECT_EQ(scan::WwnKey(record.HbaInfo.PortWWN), kThird);
   EXPECT_EQ(record.NumTargetMappings, 5u);
   EXPECT_EQ(record.NumVFuncs, 4u);
-  walkEnded.store(true);
   EXPECT_EQ(HBADisc_GetNextHbaV3(&record), 0u);
-  other.join();
-  EXPECT_EQ(otherCount, 3u);
-  EXPECT_EQ(otherTargets, 5u);
+  EXPECT_EQ(HBADisc_GetNextHbaV3(&record), 0u);  // no walk open
+}
+
+// A thread that ends in the middle of its walk holds nothing: other threads
+// walk, and the termination returns at once.
+TEST_F(Records, AWalkLeftOpenByAnEndedThreadHoldsNothingBack) {
+  Picture();
+  std::thread walker([] {
+    hba_discovery_info record{};
+    EXPECT_EQ(HBADisc_GetFirstHba(&record), 3u);
+  });
+  walker.join();
+  uint32_t walked = 0;
+  RunGuarded(clock_, [&] {
+    hba_discovery_info record{};
+    walked = HBADisc_GetFirstHba(&record) != 0 ? 1 : 0;
+    while (HBADisc_GetNextHba(&record) == 1) ++walked;
+    HBADisc_Terminate();
+  });
+  EXPECT_EQ(walked, 3u);
 }
 
 TEST_F(Records, AWalkWithoutPortsLeavesTheSnapshotFree) {

@@ -83,6 +83,14 @@ TEST_F(LocalFirmware, FirmwareParametersNeedThreeEntries) {
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(LRM_GetFwParams(ports_[0], nullptr, &count), 4u);
   EXPECT_EQ(LRM_GetFwParams(ports_[0], entries, nullptr), 4u);
+  // Room for ten: the count of the entries written, locally as through an agent.
+  RM_FwParamEntry room[10]{};
+  for (const bool routed : {false, true}) {
+    count = 10;
+    const RM_HostAddr here{0xFF, 0, 23333, {127, 0, 0, 1}};
+    EXPECT_EQ(routed ? RM_GetFwParams(here, ports_[0], room, &count) : LRM_GetFwParams(ports_[0], room, &count), 0u);
+    EXPECT_EQ(count, 3u) << (routed ? "RM_GetFwParams" : "LRM_GetFwParams");
+  }
 }
 
 // The miniport driver's table: a capacity of 0 learns the count, a full

@@ -592,6 +592,9 @@ uint32_t _IntGetFwParams(const uint8_t* wwn, RM_FwParam* table, uint32_t* count)
     entry.status = kFwParams[i].read(wwn, &value);
     if (entry.status == 0) entry.current = value;
   }
+  // The count of entries written, as the agent answers: a caller with more
+  // room must not read the rest of its table as parameters.
+  *count = kFwParamCount;
   return 0;
 }
 

@@ -745,6 +745,12 @@ TEST_F(OperationsTest, FirmwareParameterTable) {
     EXPECT_NE(table[i].status, 0u) << names[i];
   }
   EXPECT_EQ(_IntGetFwParams(w.data(), nullptr, &count), 4u);
+  // With room for more, the count says how many were written.
+  RM_FwParam room[10] = {};
+  count = 10;
+  EXPECT_EQ(_IntGetFwParams(w.data(), room, &count), 0u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(room[3].param[0], '\0');
 }
 
 TEST_F(OperationsTest, FirmwareParametersByName) {

@@ -168,23 +168,30 @@ KVT_EXPORT RM_STATUS LRM_CNA_SetQCN_Params(HBA_WWN wwn, void* record) {
 }
 // ---- FCoE, channels, port configuration, ARI, firmware command line ------------
 
+// The FIP and FCF connection routines write through their buffer: a null
+// one is refused as the routed forms refuse it (186).
+
 KVT_EXPORT RM_STATUS LRM_CNA_FCOE_GetFIPParams(HBA_WWN wwn, void* record) {
   TraceCall("LRM_CNA_FCOE_GetFIPParams:");
+  if (record == nullptr) return kStatusNullBuffer;
   return Cna().fcoeGetFIPParams(wwn.wwn, record);
 }
 
 KVT_EXPORT RM_STATUS LRM_CNA_FCOE_SetFIPParams(HBA_WWN wwn, void* record) {
   TraceCall("LRM_CNA_FCOE_SetFIPParams:");
+  if (record == nullptr) return kStatusNullBuffer;
   return Cna().fcoeSetFIPParams(wwn.wwn, record);
 }
 
 KVT_EXPORT RM_STATUS LRM_CNA_FCOE_GetFCFConnectList(HBA_WWN wwn, void* list) {
   TraceCall("LRM_CNA_FCOE_GetFCFConnectList:");
+  if (list == nullptr) return kStatusNullBuffer;
   return Cna().fcoeGetFCFConnectList(wwn.wwn, list);
 }
 
 KVT_EXPORT RM_STATUS LRM_CNA_FCOE_SetFCFConnectList(HBA_WWN wwn, void* list) {
   TraceCall("LRM_CNA_FCOE_SetFCFConnectList:");
+  if (list == nullptr) return kStatusNullBuffer;
   return Cna().fcoeSetFCFConnectList(wwn.wwn, list);
 }
 

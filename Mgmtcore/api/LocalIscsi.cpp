@@ -1,9 +1,11 @@
 // The local iSCSI initiator and NIC network operations: each writes its
 // call trace and forwards to one converged adapter function with its
 // arguments unchanged (the converged layer holds its lock around each
-// call, finds the function by its WWN and checks the records). The local
+// call, finds the function by its WWN and checks most records). The local
 // layer adds only the no-range pair of the target list, the boot flag of
-// the two target adds, the 8-bit port enable and two null checks.
+// the two target adds, the 8-bit port enable and the null checks of the
+// routines that would write through a null buffer (186, as the routed
+// forms answer).
 #include <cstdint>
 
 #include "api/CnaRoutines.h"
@@ -25,6 +27,7 @@ constexpr int32_t kBootTarget = 1;
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetSendTargetPortals(HBA_WWN wwn, void* list) {
   TraceCall("LRM_iSCSI_GetSendTargetPortals:");
+  if (list == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetSendTargetPortals(wwn.wwn, list);
 }
 
@@ -40,6 +43,7 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_SetSendTargetPortalProperties(HBA_WWN wwn, void* 
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddSendTargetPortal(HBA_WWN wwn, void* portal, int32_t value, void* auth, void* login) {
   TraceCall("LRM_iSCSI_AddSendTargetPortal:");
+  if (portal == nullptr) return kStatusNullBuffer;
   // The local entry takes the authentication record before the login
   // options; the converged routine takes them the other way round.
   return Cna().iscsiAddSendTargetPortal(wwn.wwn, portal, value, login, auth);
@@ -52,16 +56,19 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveSendTargetPortal(HBA_WWN wwn, void* portal)
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetTargets(HBA_WWN wwn, int32_t refresh, void* list) {
   TraceCall("LRM_iSCSI_GetTargets:");
+  if (list == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetTargets(wwn.wwn, refresh, list, kAllTargets, kAllTargets);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetTargetProperties(HBA_WWN wwn, const char* name, void* properties) {
   TraceCall("LRM_iSCSI_GetTargetProperties:");
+  if (name == nullptr || properties == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetTargetProperties(wwn.wwn, name, properties);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetProperties(HBA_WWN wwn, const char* name, void* properties) {
   TraceCall("LRM_iSCSI_SetTargetProperties:");
+  if (name == nullptr || properties == nullptr) return kStatusNullBuffer;
   return Cna().iscsiSetTargetProperties(wwn.wwn, name, properties);
 }
 
@@ -82,12 +89,14 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetLoginAuthProperties(HBA_WWN wwn, const c
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddTarget(HBA_WWN wwn, int32_t login, const char* name, void* portal, void* auth,
                                          void* options) {
   TraceCall("LRM_iSCSI_AddTarget:");
+  if (name == nullptr || portal == nullptr) return kStatusNullBuffer;
   return Cna().iscsiAddTarget(wwn.wwn, login, kOrdinaryTarget, name, portal, options, auth);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddBootTarget(HBA_WWN wwn, int32_t login, const char* name, void* portal, void* auth,
                                              void* options) {
   TraceCall("LRM_iSCSI_AddBootTarget:");
+  if (name == nullptr || portal == nullptr) return kStatusNullBuffer;
   return Cna().iscsiAddTarget(wwn.wwn, login, kBootTarget, name, portal, options, auth);
 }
 
@@ -109,6 +118,7 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogout(HBA_WWN wwn, const char* name, void*
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetTargetPortals(HBA_WWN wwn, const char* name, void* list) {
   TraceCall("LRM_iSCSI_GetTargetPortals:");
+  if (name == nullptr || list == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetTargetPortals(wwn.wwn, name, list);
 }
 
@@ -139,31 +149,37 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_GetLunProperties(HBA_WWN wwn, const char* name, i
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetInitiatorProperties(HBA_WWN wwn, void* properties, void* options) {
   TraceCall("LRM_iSCSI_GetInitiatorProperties:");
+  if (properties == nullptr || options == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetInitiatorProperties(wwn.wwn, properties, options);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_SetInitiatorProperties(HBA_WWN wwn, void* properties) {
   TraceCall("LRM_iSCSI_SetInitiatorProperties:");
+  if (properties == nullptr) return kStatusNullBuffer;
   return Cna().iscsiSetInitiatorProperties(wwn.wwn, properties);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetPortStatistics(HBA_WWN wwn, void* statistics) {
   TraceCall("LRM_iSCSI_GetPortStatistics:");
+  if (statistics == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetPortStatistics(wwn.wwn, statistics);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetiSNSServers(HBA_WWN wwn, void* list) {
   TraceCall("LRM_iSCSI_GetiSNSServers:");
+  if (list == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetiSNSServers(wwn.wwn, list);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_AddiSNSServer(HBA_WWN wwn, void* server) {
   TraceCall("LRM_iSCSI_AddiSNSServer:");
+  if (server == nullptr) return kStatusNullBuffer;
   return Cna().iscsiAddiSNSServer(wwn.wwn, server);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveiSNSServer(HBA_WWN wwn, void* server) {
   TraceCall("LRM_iSCSI_RemoveiSNSServer:");
+  if (server == nullptr) return kStatusNullBuffer;
   return Cna().iscsiRemoveiSNSServer(wwn.wwn, server);
 }
 
@@ -179,56 +195,67 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_DiscoveriSNSServersViaDHCP(HBA_WWN wwn) {
 
 KVT_EXPORT RM_STATUS LRM_Ping(HBA_WWN wwn, void* address, void* result) {
   TraceCall("LRM_Ping:");
+  if (address == nullptr || result == nullptr) return kStatusNullBuffer;
   return Cna().ping(wwn.wwn, address, result);
 }
 
 KVT_EXPORT RM_STATUS LRM_GetQoS(HBA_WWN wwn, void* qos) {
   TraceCall("LRM_GetQoS:");
+  if (qos == nullptr) return kStatusNullBuffer;
   return Cna().getQoS(wwn.wwn, qos);
 }
 
 KVT_EXPORT RM_STATUS LRM_SetQoS(HBA_WWN wwn, void* qos) {
   TraceCall("LRM_SetQoS:");
+  if (qos == nullptr) return kStatusNullBuffer;
   return Cna().setQoS(wwn.wwn, qos);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_GetNetworkProperties(HBA_WWN wwn, void* properties) {
   TraceCall("LRM_Ini_GetNetworkProperties:");
+  if (properties == nullptr) return kStatusNullBuffer;
   return Cna().iniGetNetworkProperties(wwn.wwn, properties);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_SetNetworkProperties(HBA_WWN wwn, void* properties) {
   TraceCall("LRM_Ini_SetNetworkProperties:");
+  if (properties == nullptr) return kStatusNullBuffer;
   return Cna().iniSetNetworkProperties(wwn.wwn, properties);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_GetARPTable(HBA_WWN wwn, void* table) {
   TraceCall("LRM_Ini_GetARPTable:");
+  if (table == nullptr) return kStatusNullBuffer;
   return Cna().iniGetARPTable(wwn.wwn, table);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_AddARPTableEntry(HBA_WWN wwn, void* entry) {
   TraceCall("LRM_Ini_AddARPTableEntry:");
+  if (entry == nullptr) return kStatusNullBuffer;
   return Cna().iniAddARPTableEntry(wwn.wwn, entry);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_DeleteARPTableEntry(HBA_WWN wwn, void* entry) {
   TraceCall("LRM_Ini_DeleteARPTableEntry:");
+  if (entry == nullptr) return kStatusNullBuffer;
   return Cna().iniDeleteARPTableEntry(wwn.wwn, entry);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_GetRouteTable(HBA_WWN wwn, void* table) {
   TraceCall("LRM_Ini_GetRouteTable:");
+  if (table == nullptr) return kStatusNullBuffer;
   return Cna().iniGetRouteTable(wwn.wwn, table);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_AddRouteTableEntry(HBA_WWN wwn, void* entry) {
   TraceCall("LRM_Ini_AddRouteTableEntry:");
+  if (entry == nullptr) return kStatusNullBuffer;
   return Cna().iniAddRouteTableEntry(wwn.wwn, entry);
 }
 
 KVT_EXPORT RM_STATUS LRM_Ini_DeleteRouteTableEntry(HBA_WWN wwn, void* entry) {
   TraceCall("LRM_Ini_DeleteRouteTableEntry:");
+  if (entry == nullptr) return kStatusNullBuffer;
   return Cna().iniDeleteRouteTableEntry(wwn.wwn, entry);
 }
 

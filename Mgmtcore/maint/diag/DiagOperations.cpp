@@ -107,6 +107,7 @@ void InstallDiagnosticsServices(CKvtDiagnostics& manager) {
 uint32_t _IntGetDiagState(const uint8_t* wwn, uint32_t* level) { return Diagnostics().GetDiagLevel(wwn, level); }
 
 uint32_t _IntDiagRunPOST(const uint8_t* wwn, uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
   if (FeatureOff(wwn, kFeaturePostTest)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartPOST(wwn, id);
@@ -114,6 +115,7 @@ uint32_t _IntDiagRunPOST(const uint8_t* wwn, uint32_t* id) {
 
 uint32_t _IntDiagLoopBackTestV3(const uint8_t* wwn, uint32_t kind, uint32_t cycles, uint32_t stopOnError,
                                 uint32_t* id, uint32_t infinite, const char* pattern) {
+  if (id == nullptr) return kStatusInvalidArgument;
   const FeatureList list(wwn);
   if (list.Set(kFeatureComstar)) return kStatusTargetMode;
   // A kind outside these is not checked and runs as an external loopback.
@@ -136,6 +138,7 @@ uint32_t _IntDiagLoopBackTest(const uint8_t* wwn, uint32_t internal, uint32_t cy
 }
 
 uint32_t _IntDiagPciLoopBackTest(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   const FeatureList list(wwn);
   if (list.Set(kFeatureComstar)) return kStatusTargetMode;
   if (list.Lacks(kFeaturePciLoopback)) return kStatusHardwareOrFirmwareNotSupported;
@@ -144,6 +147,7 @@ uint32_t _IntDiagPciLoopBackTest(const uint8_t* wwn, uint32_t cycles, uint32_t s
 
 uint32_t _IntDiagPciLoopBackTestV2(const uint8_t* wwn, uint32_t cycles, uint32_t stopOnError, uint32_t* id,
                                    uint32_t infinite, const char* pattern) {
+  if (id == nullptr) return kStatusInvalidArgument;
   const FeatureList list(wwn);
   if (list.Set(kFeatureComstar)) return kStatusTargetMode;
   if (list.Lacks(kFeaturePciLoopback)) return kStatusHardwareOrFirmwareNotSupported;
@@ -154,6 +158,7 @@ uint32_t _IntDiagPciLoopBackTestV2(const uint8_t* wwn, uint32_t cycles, uint32_t
 
 uint32_t _IntDiagEchoTest(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
                           uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   const FeatureList list(wwn);
   if (list.Set(kFeatureComstar)) return kStatusTargetMode;
   if (list.Lacks(kFeatureEchoTest)) return kStatusHardwareOrFirmwareNotSupported;
@@ -162,6 +167,7 @@ uint32_t _IntDiagEchoTest(const uint8_t* wwn, const uint8_t* target, uint32_t cy
 
 uint32_t _IntDiagEchoTestV2(const uint8_t* wwn, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
                             uint32_t* id, uint32_t infinite, const char* pattern) {
+  if (id == nullptr) return kStatusInvalidArgument;
   const FeatureList list(wwn);
   if (list.Set(kFeatureComstar)) return kStatusTargetMode;
   if (list.Lacks(kFeatureEchoTest)) return kStatusHardwareOrFirmwareNotSupported;
@@ -170,16 +176,19 @@ uint32_t _IntDiagEchoTestV2(const uint8_t* wwn, const uint8_t* target, uint32_t 
 }
 
 uint32_t _IntDiagMDIOSelfTest(const uint8_t* wwn, uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   if (FeatureOff(wwn, kFeatureMdio)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartMDIOSelfTest(wwn, id);
 }
 
 uint32_t _IntDiagRunTDR(const uint8_t* wwn, uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   if (FeatureOff(wwn, kFeatureTdr)) return kStatusHardwareOrFirmwareNotSupported;
   return Diagnostics().StartTDRTest(wwn, id);
 }
 
 uint32_t _IntDiagDPortTest(const uint8_t* wwn, uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   if (FeatureSet(wwn, kFeatureDynamicDPort)) {
     const int32_t board = core::GetBoardNumberFromWwn(wwn);
     if (board < 0) return kStatusNotKorvatPort;
@@ -193,12 +202,14 @@ uint32_t _IntDiagDPortTest(const uint8_t* wwn, uint32_t* id) {
 }
 
 uint32_t _IntDiagGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResults* out) {
+  if (out == nullptr) return kStatusInvalidArgument;
   return Diagnostics().GetResults(wwn, id, out);
 }
 
 uint32_t _IntDiagCancelDiagnostic(const uint8_t* wwn, uint32_t id) { return Diagnostics().CancelTest(wwn, id); }
 
 uint32_t _IntDiagDownloadFW(const uint8_t* wwn, const char* path, uint32_t option, uint32_t* id) {
+  if (id == nullptr) return kStatusInvalidArgument;
   return Diagnostics().StartDownloadFW(wwn, path, option, id);
 }
 
@@ -215,6 +226,7 @@ void SemaphoreTrace(const char* line) {
 }  // namespace
 
 uint32_t _IntDPortGetResults(const uint8_t* wwn, uint32_t id, RM_DiagResultsDPort* out) {
+  if (out == nullptr) return kStatusInvalidArgument;
   // A test the manager does not hold leaves nothing to collect: the
   // adapter is not touched.
   if (Diagnostics().GetResultsDPort(wwn, id, out) == kStatusNoSuchTest) return kStatusNoSuchTest;
@@ -322,6 +334,7 @@ uint32_t _IntDiagBeacon(const uint8_t* wwn, uint32_t state) {
 }
 
 uint32_t _IntDiagBeaconState(const uint8_t* wwn, uint32_t* state) {
+  if (state == nullptr) return kStatusInvalidArgument;
   if (FeatureSet(wwn, kFeatureComstar)) return kStatusTargetMode;
   if (FeatureOff(wwn, kFeatureBeacon)) return kStatusHardwareOrFirmwareNotSupported;
   return GetBeaconState(Diagnostics(), wwn, state);

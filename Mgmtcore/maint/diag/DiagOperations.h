@@ -6,7 +6,9 @@
 // Feature gates: a "set" gate refuses only when the query succeeds with 1,
 // an "off" gate only when it succeeds with 0; a body that reads the whole
 // feature list checks nothing when the list cannot be read. 9 is a
-// target-mode adapter (feature 104), 251 a feature the adapter lacks.
+// target-mode adapter (feature 104), 251 a feature the adapter lacks. A
+// null test id or output is refused with 4 before any gate, as the routed
+// forms refuse it.
 #pragma once
 #include <cstdint>
 

@@ -33,11 +33,13 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_GetSendTargetPortals(HBA_WWN wwn, void* list) {
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetSendTargetPortalProperties(HBA_WWN wwn, void* portal, void* properties) {
   TraceCall("LRM_iSCSI_GetSendTargetPortalProperties:");
+  if (portal == nullptr || properties == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetSendTargetPortalProperties(wwn.wwn, portal, properties);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_SetSendTargetPortalProperties(HBA_WWN wwn, void* portal, void* properties) {
   TraceCall("LRM_iSCSI_SetSendTargetPortalProperties:");
+  if (portal == nullptr || properties == nullptr) return kStatusNullBuffer;
   return Cna().iscsiSetSendTargetPortalProperties(wwn.wwn, portal, properties);
 }
 
@@ -51,6 +53,7 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_AddSendTargetPortal(HBA_WWN wwn, void* portal, in
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveSendTargetPortal(HBA_WWN wwn, void* portal) {
   TraceCall("LRM_iSCSI_RemoveSendTargetPortal:");
+  if (portal == nullptr) return kStatusNullBuffer;
   return Cna().iscsiRemoveSendTargetPortal(wwn.wwn, portal);
 }
 
@@ -78,11 +81,13 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetProperties(HBA_WWN wwn, const char* name
 // login and the authentication record first for the CHAP settings.
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetTargetLoginAuthProperties(HBA_WWN wwn, const char* name, void* login, void* auth) {
   TraceCall("LRM_iSCSI_GetTargetLoginAuthProperties:");
+  if (name == nullptr || login == nullptr || auth == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetTargetLoginAuthProperties(wwn.wwn, name, auth, login);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetLoginAuthProperties(HBA_WWN wwn, const char* name, void* login, void* auth) {
   TraceCall("LRM_iSCSI_SetTargetLoginAuthProperties:");
+  if (name == nullptr || (login == nullptr && auth == nullptr)) return kStatusNullBuffer;
   return Cna().iscsiSetTargetLoginAuthProperties(wwn.wwn, name, auth, login);
 }
 
@@ -102,17 +107,20 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_AddBootTarget(HBA_WWN wwn, int32_t login, const c
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_RemoveTarget(HBA_WWN wwn, const char* name) {
   TraceCall("LRM_iSCSI_RemoveTarget:");
+  if (name == nullptr) return kStatusNullBuffer;
   return Cna().iscsiRemoveTarget(wwn.wwn, name);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogin(HBA_WWN wwn, const char* name, int32_t value, void* portal, void* auth,
                                            void* options) {
   TraceCall("LRM_iSCSI_TargetLogin:");
+  if (name == nullptr) return kStatusNullBuffer;
   return Cna().iscsiTargetLogin(wwn.wwn, name, value, portal, options, auth);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogout(HBA_WWN wwn, const char* name, void* session) {
   TraceCall("LRM_iSCSI_TargetLogout:");
+  if (name == nullptr) return kStatusNullBuffer;
   return Cna().iscsiTargetLogout(wwn.wwn, name, session);
 }
 
@@ -124,26 +132,31 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_GetTargetPortals(HBA_WWN wwn, const char* name, v
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_SetTargetPortalProperties(HBA_WWN wwn, const void* selection, const void* properties) {
   TraceCall("LRM_iSCSI_SetTargetPortalProperties:");
+  if (selection == nullptr || properties == nullptr) return kStatusNullBuffer;
   return Cna().iscsiSetTargetPortalProperties(wwn.wwn, selection, properties);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetSessions(HBA_WWN wwn, const char* name, void* list) {
   TraceCall("LRM_iSCSI_GetSessions:");
+  if (name == nullptr || list == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetSessions(wwn.wwn, name, list);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetSessionInfo(HBA_WWN wwn, const char* name, void* session, void* record) {
   TraceCall("LRM_iSCSI_GetSessionInfo:");
+  if (name == nullptr || record == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetSessionInfo(wwn.wwn, name, session, record);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetLuns(HBA_WWN wwn, const char* name, void* list) {
   TraceCall("LRM_iSCSI_GetLuns:");
+  if (name == nullptr || list == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetLuns(wwn.wwn, name, list);
 }
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetLunProperties(HBA_WWN wwn, const char* name, int32_t lun, void* record) {
   TraceCall("LRM_iSCSI_GetLunProperties:");
+  if (name == nullptr || record == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetLunProperties(wwn.wwn, name, lun, record);
 }
 

@@ -130,8 +130,6 @@ uint32_t CimClientApi::GetPGInfo(const String& port, CIMInstance& out, int32_t s
     Array<CIMInstance> instances;
     status = EnumerateInstancesDefaultNs(kPgData, instances, kCimCacheReadStore);
     if (m.Failed(status, __LINE__, "Enumerate VIVOVUZ_PGData failed. Disconnecting")) return status;
-    String lowKey = key;
-    lowKey.toLower();
     for (const CIMInstance& instance : instances) {
       if (!HasProperty(instance, "InstanceID")) continue;
       const String id = PropertyText(instance, "InstanceID");
@@ -139,9 +137,8 @@ uint32_t CimClientApi::GetPGInfo(const String& port, CIMInstance& out, int32_t s
         m.Tracef(__LINE__, "InstanceID  = %s ", Text(id).c_str());
         m.Tracef(__LINE__, "Comparing %s and %s", Text(id).c_str(), Text(key).c_str());
       }
-      String lowId = id;
-      lowId.toLower();
-      if (!HasWholeField(lowId, lowKey) || !Holds(id, state)) continue;
+      // The key as the port's identity gives it, letter case included.
+      if (!HasWholeField(id, key) || !Holds(id, state)) continue;
       m.Trace(__LINE__, "Found the matching instance.");
       out = instance.clone();
       TraceCimInstance(m.Place(), __LINE__, out);

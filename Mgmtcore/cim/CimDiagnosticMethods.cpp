@@ -98,15 +98,16 @@ uint32_t TakeJobId(CimMethodFrame& m, const CimProviderReply& reply, char* jobId
 bool AnswersZero(const CimProviderReply& reply) { return Text(reply.returnValue.toString()) == "0"; }
 
 // Sets a property of a method's copy when its value differs (type included).
-void Adjust(CimMethodFrame& m, CIMInstance& instance, const char* name, const CIMValue& desired) {
+void Adjust(CimMethodFrame& m, CIMInstance& instance, const char* name, const CIMValue& desired,
+            const char* verb = "getting") {
   try {
     const kvtcim::Uint32 at = instance.findProperty(name);
     if (at == kvtcim::CIM_NOT_FOUND) return;
     if (!(instance.getProperty(at).getValue() == desired)) SetProperty(instance, name, desired);
   } catch (const std::exception&) {
-    m.Tracef(__LINE__, "Exception while getting %s", name);
+    m.Tracef(__LINE__, "Exception while %s %s", verb, name);
   } catch (const kvtcim::Exception&) {
-    m.Tracef(__LINE__, "Exception while getting %s", name);
+    m.Tracef(__LINE__, "Exception while %s %s", verb, name);
   }
 }
 
@@ -169,13 +170,17 @@ uint32_t InvokeTraced(CimMethodFrame& m, CimClientApi& s, const CimProviderCall&
 struct TestLists {
   Array<CIMInstance> tests, ports, settings;
 };
+constexpr const char* kSettingsException = "Exception while enumerating CIM_DiagnosticSettingData";
+// The beacon names the setting data's list without its prefix.
+constexpr const char* kBeaconSettingsException = "Exception while enumerating DiagnosticSettingData";
+
 std::optional<uint32_t> ListTests(CimMethodFrame& m, CimClientApi& s, const char* portClass, TestLists& l,
-                                  const char* portsException) {
+                                  const char* portsException, const char* settingsException = kSettingsException) {
   if (auto failed = Listed(m, s, "CIM_DiagnosticTest", l.tests, "Exception while enumerating CIM_DiagnosticTest"))
     return failed;
   if (portClass)
     if (auto failed = Listed(m, s, portClass, l.ports, portsException)) return failed;
-  return Listed(m, s, "CIM_DiagnosticSettingData", l.settings, "Exception while enumerating CIM_DiagnosticSettingData");
+  return Listed(m, s, "CIM_DiagnosticSettingData", l.settings, settingsException);
 }
 
 CIMValue Ref(const CIMInstance& i) { return CIMValue(i.getPath()); }
@@ -448,7 +453,7 @@ uint32_t CimClientApi::DiagSetBeaconState(const String& portText, uint32_t reque
     const bool fc = type == kCimPortTypeFc;
     TestLists l;
     if (auto failed = ListTests(m, *this, fc ? "REDIVU_PortController" : "CIM_EthernetPort", l,
-                                "Exception while enumerating the ports"))
+                                "Exception while enumerating the ports", kBeaconSettingsException))
       return *failed;
     const char* name = fc ? "FCHBA Beacon Test" : "NIC LED(Beacon)Test";
     const CIMInstance* test = Named(l.tests, "Name", {name});
@@ -468,7 +473,7 @@ uint32_t CimClientApi::DiagSetBeaconState(const String& portText, uint32_t reque
     }
     CIMInstance settings = found->clone();
     Adjust(m, settings, "BeaconSetState",
-           CIMValue(static_cast<kvtcim::Uint32>(request == kBeaconOff ? kIndicatorOff : kIndicatorOn)));
+           CIMValue(static_cast<kvtcim::Uint32>(request == kBeaconOff ? kIndicatorOff : kIndicatorOn)), "setting");
     if (const uint32_t status = WriteSettings(m, *this, settings); status != kStatusOk) return status;
     CimProviderCall call(test->getPath(), "RunDiagnosticService");
     call.With("ManagedElement", Ref(*target))

@@ -3,6 +3,7 @@
 // uploaded there), or carried whole inside the call (byte stream); the
 // older FCoE chip's (CEE) firmware by the same two ways; the delivery the
 // provider's version calls for; and the flash load list of a port.
+#include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,9 +60,32 @@ bool FindPortName(const Array<CIMObjectPath>& names, Match&& matches, CIMObjectP
 }
 
 // The Ethernet port a converged port installs through: its DeviceID, dashes
-// left out, in the port text (twelve digits at least, without regard to case).
-bool FindEthernetName(const Array<CIMObjectPath>& names, const String& port, CIMObjectPath& target) {
-  return FindPortName(names, [&](const String& id) { return PortTextHoldsAddress(port, id); }, target);
+// left out, in the port text (twelve digits at least, without regard to
+// case). With a frame, each key binding is traced, and each DeviceID in
+// the form it is looked for.
+bool FindEthernetName(const Array<CIMObjectPath>& names, const String& port, CIMObjectPath& target,
+                      const CimMethodFrame* trace = nullptr) {
+  if (!trace)
+    return FindPortName(names, [&](const String& id) { return PortTextHoldsAddress(port, id); }, target);
+  const std::string portText = Text(port);
+  std::string lowPort;
+  for (char c : portText) lowPort += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const CIMObjectPath& name : names)
+    for (const kvtcim::CIMKeyBinding& key : name.getKeyBindings()) {
+      const std::string value = Text(key.getValue());
+      trace->Tracef(__LINE__, "name = %s, key = %s, portno = %s", Text(key.getName().getString()).c_str(),
+                    value.c_str(), portText.c_str());
+      if (key.getName().getString() != String("DeviceID")) continue;
+      std::string keyText;
+      for (char c : value)
+        if (c != '-') keyText += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      trace->Tracef(__LINE__, "tempMacStr = %s, portno = %s", keyText.c_str(), lowPort.c_str());
+      if (PortTextHoldsAddress(port, key.getValue())) {
+        target = name;
+        return true;
+      }
+    }
+  return false;
 }
 
 // An FC port's name: its DeviceID is the port text exactly.
@@ -209,7 +233,7 @@ uint32_t CimClientApi::UpgradeFirmware(String uri, String port) {
             status = EnumerateInstanceNames(NameSpace(), "VIVOVUZ_EthernetPort", names);
             if (status != kStatusOk) return status;
             m.Tracef(__LINE__, "Enumeration returned %u instances", names.size());
-            haveTarget = FindEthernetName(names, port, target);
+            haveTarget = FindEthernetName(names, port, target, &m);
             if (haveTarget) m.Trace(__LINE__, "Found ethernet port instance");
           } else {
             service = ServiceNamed(m, services, "REDIVU_FCSoftwareInstallationService");

@@ -65,6 +65,7 @@ struct Toggle {
   uint32_t portType;
   const char* wrongType;
   uint8_t on, off;
+  const char* noChange;  // traced when the state is already the one asked for
 };
 
 // The port's instance of the toggle's class with its current text: 0, or
@@ -96,7 +97,7 @@ void ReadToggle(const Toggle& t, const String& current, uint8_t& state) {
 uint32_t WriteToggle(CimClientApi& s, const CimMethodFrame& m, const Toggle& t, CIMInstance& data,
                      const String& current, uint8_t state) {
   if ((EqualNoCase(current, "enabled") && state == t.on) || (EqualNoCase(current, "disabled") && state == t.off)) {
-    m.Tracef(__LINE__, "No change in the %s State", t.property);
+    m.Trace(__LINE__, t.noChange);
     return kStatusOk;
   }
   SetProperty(data, t.property, CIMValue(state == t.on ? "enabled" : "disabled"));
@@ -105,8 +106,10 @@ uint32_t WriteToggle(CimClientApi& s, const CimMethodFrame& m, const Toggle& t, 
   return status;
 }
 
-constexpr Toggle kThrottle{"VIVOVUZ_PFCThrottle", "PFCThrottle", kCimPortTypeFcoe, "Port type is not FCoE", 2, 1};
-constexpr Toggle kVnTag{"VIVOVUZ_VNTag", "VNTagState", kCimPortTypeNic, "Port type is not NIC", 1, 0};
+constexpr Toggle kThrottle{"VIVOVUZ_PFCThrottle", "PFCThrottle", kCimPortTypeFcoe, "Port type is not FCoE", 2, 1,
+                           "No change in the PFCThrottle State"};
+constexpr Toggle kVnTag{"VIVOVUZ_VNTag", "VNTagState", kCimPortTypeNic, "Port type is not NIC", 1, 0,
+                        "No change in the VNTagState"};
 
 CimMethod ToggleMethod(const char* place) {
   return {.place = place, .exceptionExit = "Exit", .absorbs = true};

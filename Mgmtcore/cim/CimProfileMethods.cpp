@@ -25,8 +25,8 @@ namespace {
 constexpr const char* kConfigurationService = "VIVOVUZ_AdapterConfigurationService";
 constexpr const char* kConfigData = "VIVOVUZ_PortConfigData";
 constexpr size_t kSerialBytes = 64;
-// The function count of the default ARI setting.
-constexpr int32_t kDefaultFunctionCount = 8;
+// The largest function count MaxFunctionCount (uint8) holds.
+constexpr int32_t kMaxFunctionCountByte = 255;
 
 // The port's adapter serial key: 1 when there is none.
 uint32_t SerialOf(CimClientApi& s, const CimMethodFrame& m, const String& port, std::string& serial) {
@@ -175,20 +175,15 @@ uint32_t CimClientApi::SetAriFuncs(const String& port, int32_t count) {
     CIMInstance current;
     const uint32_t status = GetAdapterConfig(port, current, "Active");
     if (status != kStatusOk) return status;
-    // The default count (also for -1) or the adapter's IPL maximum; a count
-    // of another value is refused before anything is written.
-    const uint8_t ipl = GetUint8Property(&current, "IPLMaxFunctionCount");
-    uint8_t wanted = 0;
-    if (count == -1 || count == kDefaultFunctionCount)
-      wanted = kDefaultFunctionCount;
-    else if (ipl != 255 && count == ipl)
-      wanted = ipl;
-    else {
-      m.Tracef(__LINE__, "Function count %d is neither the default nor the IPL maximum %u", count, ipl);
+    // The provider judges the count. Only a count its byte cannot hold is
+    // refused (300 would silently become 44); -1, the default request, goes
+    // as the byte's all ones.
+    if (count < -1 || count > kMaxFunctionCountByte) {
+      m.Tracef(__LINE__, "Function count %d does not fit the provider's byte", count);
       return kStatusInvalidArgument;
     }
     SetProperty(current, "ChangeableType", CIMValue(kvtcim::Uint16(1)));
-    SetProperty(current, "MaxFunctionCount", CIMValue(kvtcim::Uint8(wanted)));
+    SetProperty(current, "MaxFunctionCount", CIMValue(kvtcim::Uint8(static_cast<uint8_t>(count))));
     return CIMModifyInstance(current, kCimCacheInvalidate);
   });
 }

@@ -2,8 +2,10 @@
 // device instances (no command is sent): REPORT LUNS and INQUIRY through a
 // physical port, INQUIRY and READ CAPACITY through a virtual port, and a
 // LUN's attributes instance.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,26 +97,6 @@ std::vector<std::string> Fields(const std::string& id) {
   }
 }
 
-// The text's leading decimal digits are a number other than 0.
-bool LeadingNumberIsNonZero(const std::string& text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    if (c != '0') return true;
-  }
-  return false;
-}
-
-// The device's LUN part names the LUN: it begins with the LUN text, and a
-// request for LUN 0 never takes a part that reads as another number.
-bool LunPartMatches(const std::string& part, const std::string& lunText) {
-  if (part.compare(0, lunText.size(), lunText) != 0) return false;
-  return LeadingNumberIsNonZero(lunText) || !LeadingNumberIsNonZero(part);
-}
-
-bool EqualTextNoCase(const std::string& a, const std::string& b) {
-  return String::equalNoCase(String(a), String(b));
-}
-
 // The leading hexadecimal digits of a text (0 when there are none).
 uint32_t LeadingHex(const std::string& text) {
   uint32_t value = 0;
@@ -124,6 +106,49 @@ uint32_t LeadingHex(const std::string& text) {
     value = value * 16 + static_cast<uint32_t>(digit);
   }
   return value;
+}
+
+// The text's leading decimal digits are a number other than 0.
+bool LeadingNumberIsNonZero(const std::string& text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    if (c != '0') return true;
+  }
+  return false;
+}
+
+constexpr size_t kFcpLunDigits = 16;
+
+// A field of 16 hexadecimal digits: the FCP LUN it writes, byte 0 first
+// (held as the requests hold it, byte 0 least significant).
+std::optional<uint64_t> FcpLunOfField(const std::string& field) {
+  if (field.size() != kFcpLunDigits) return std::nullopt;
+  uint64_t lun = 0;
+  for (size_t i = 0; i < kFcpLunDigits; i += 2) {
+    const std::string pair = field.substr(i, 2);
+    if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
+      return std::nullopt;
+    lun |= uint64_t{LeadingHex(pair)} << (4 * i);
+  }
+  return lun;
+}
+
+// The device's LUN field names the LUN. A field of the FCP LUN's 16 digits
+// (what the providers from major 2 write, "0005000000000000" for LUN 5)
+// names the LUN whose text in the method's form its LUN gives: "contains"
+// would also take LUN 0x50's "0050..." for LUN 5's "05". Another field (the
+// oldest providers' "05000000") begins with the LUN text. 'part' is what
+// the method compares (for the attributes the field's first half); a
+// request for LUN 0 never takes a part that reads as another number.
+bool LunFieldMatches(const std::string& field, const std::string& part, LunForm form, const std::string& lunText) {
+  const std::optional<uint64_t> fcpLun = FcpLunOfField(field);
+  const bool names = fcpLun ? LunText(form, *fcpLun) == lunText : part.compare(0, lunText.size(), lunText) == 0;
+  if (!names) return false;
+  return LeadingNumberIsNonZero(lunText) || !LeadingNumberIsNonZero(part);
+}
+
+bool EqualTextNoCase(const std::string& a, const std::string& b) {
+  return String::equalNoCase(String(a), String(b));
 }
 
 // A storage device and its DeviceID text.
@@ -260,13 +285,14 @@ uint32_t CimClientApi::SCSIInquiry(const char* port, const char* target, uint64_
       GetCimInstanceCache().Store(Host(), key, CacheIdentity(), devices);
     }
     if (length < kInquiryBytes) return kStatusInsufficientBuffer;
-    const std::string lunText = LunText(FormOfProvider(true, major), lun);
+    const LunForm form = FormOfProvider(true, major);
+    const std::string lunText = LunText(form, lun);
     for (const CIMInstance& d : devices) {
       if (!HasProperty(d, "DeviceID")) continue;
       const std::vector<std::string> fields = Fields(Text(PropertyText(d, "DeviceID")));
       for (const std::string& f : fields) m.Trace(__LINE__, f.c_str());
       if (fields.size() < 2 || !EqualTextNoCase(fields[0], port) || !EqualTextNoCase(fields[1], target) ||
-          !LunPartMatches(fields.back(), lunText))
+          !LunFieldMatches(fields.back(), fields.back(), form, lunText))
         continue;
       if (HasProperty(d, "Description")) PutDescription(buffer, length, Text(PropertyText(d, "Description")));
       if (HasProperty(d, "DeviceType"))
@@ -284,7 +310,8 @@ uint32_t CimClientApi::GetLunAttributes(const char* port, const char* target, ui
     if (port == nullptr || target == nullptr) return kStatusInvalidArgument;
     uint16_t major = 0, minor = 0, revision = 0, build = 0;
     const bool read = GetProviderVersionNumbers(major, minor, revision, build) == kStatusOk;
-    const std::string lunText = LunText(FormOfProvider(read, major), lun);
+    const LunForm form = FormOfProvider(read, major);
+    const std::string lunText = LunText(form, lun);
     Array<CIMInstance> devices;
     const uint32_t status = EnumerateAllStorageDevices(devices);
     if (status != kStatusOk) {
@@ -296,7 +323,7 @@ uint32_t CimClientApi::GetLunAttributes(const char* port, const char* target, ui
       const String id = PropertyText(d, "DeviceID");
       if (!Holds(id, portText) || !Holds(id, targetText)) continue;
       const std::string field = LastField(Text(id));
-      if (!LunPartMatches(field.substr(0, field.size() / 2), lunText)) continue;
+      if (!LunFieldMatches(field, field.substr(0, field.size() / 2), form, lunText)) continue;
       out = d.clone();
       return kStatusOk;
     }

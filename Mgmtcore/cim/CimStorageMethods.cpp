@@ -92,6 +92,8 @@ uint32_t CimClientApi::GetTargetInfo(String port, RM_NodeInfoList* list) {
         status = kStatusMoreData;
       } else if (found < capacity) {
         m.Tracef(__LINE__, "Target Count is %u\n", found);
+        m.Tracef(__LINE__, "pHeadPtr pointer is %p, copying size %zu", static_cast<void*>(NodeEntry(list, found)),
+                 sizeof entry);
         std::memcpy(NodeEntry(list, found), &entry, sizeof entry);
       }
       ++found;

@@ -82,6 +82,17 @@ class RmLog {
   RmLog& operator=(const RmLog&) = delete;
 
   std::string text() const { return kvttest::readFile(folder_ / "RM.LOG"); }
+  // The texts of the CIM debug lines of 'place': what follows
+  // "CIM_DEBUG@<place>:<line> ".
+  std::vector<std::string> debugTexts(const std::string& place) const {
+    std::vector<std::string> out;
+    const std::string tag = "CIM_DEBUG@" + place + ":";
+    for (const std::string& line : lines(tag)) {
+      const size_t space = line.find(' ', line.find(tag) + tag.size());
+      if (space != std::string::npos) out.push_back(line.substr(space + 1));
+    }
+    return out;
+  }
   // The lines that hold 'needle'.
   std::vector<std::string> lines(const std::string& needle) const {
     std::vector<std::string> out;

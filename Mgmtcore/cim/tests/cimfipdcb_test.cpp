@@ -170,6 +170,9 @@ TEST(CimDcbLookup, ThePortsDataByWholeSerialAndPort) {
   t.data("VIVOVUZ_DcbxLldpData", "VIVOVUZ_DcbxLldpData:AB1234:0")["InstanceID"] = "vivovuz_dcbxlldpdata:ab1234:0";
   t.first(dcbInstance("VIVOVUZ_DcbxLldpData", "VIVOVUZ_DcbxLldpData:AB1234:01"));
   t.first(dcbInstance("VIVOVUZ_PGData", "VIVOVUZ_PGData:AB1234:10:Configured"));
+  // The priority-group data hold the key in its own letter case only.
+  t.first(dcbInstance("VIVOVUZ_PGData", "VIVOVUZ_PGData:ab1234:1:Configured"));
+  t.first(dcbInstance("VIVOVUZ_PGData", "VIVOVUZ_PGData:ab1234:1:Active"));
   MethodHost h(t.fixture);
   CimClientApi s = h.Session();
   CIMInstance dcbx;

@@ -409,7 +409,11 @@ TEST(CimAdapterConfig, DefaultsAndFunctionCount) {
     uint32_t status;
     const char* written;
   };
-  for (const Row& row : std::vector<Row>{{300, 4, nullptr}, {44, 4, nullptr}, {8, 0, "8"}, {-1, 0, "8"}, {16, 0, "16"}}) {
+  // The provider judges every count its byte holds; one it cannot hold is
+  // refused before anything is written.
+  const std::vector<Row> rows = {{300, 4, nullptr}, {256, 4, nullptr}, {-2, 4, nullptr}, {44, 0, "44"},
+                                 {8, 0, "8"},       {-1, 0, "255"},    {16, 0, "16"},     {255, 0, "255"}};
+  for (const Row& row : rows) {
     h.Forget();
     EXPECT_EQ(s.SetAriFuncs(str(cna.nic0), row.count), row.status) << row.count;
     const std::vector<json> modified = h.Requests("ModifyInstance");

@@ -197,13 +197,42 @@ TEST(CimLunAttributes, FirstHalfOfTheLunField) {
   CIMInstance none;
   EXPECT_EQ(s.GetLunAttributes(kPort, kTarget, lun(6), none), 249u) << "case counts here";
   EXPECT_TRUE(none.isUninitialized());
-  // An older provider's two-digit text.
+  // An older provider's two-digit text in the field it writes.
   json older = storageHost(0, 0, 2, 10);
-  older["instances"].push_back(disk(base + "0500000000000000"));
+  older["instances"].push_back(disk(base + cimsim::storageLunField(2, 5)));
   MethodHost o(older);
   CimClientApi t = o.Session();
   EXPECT_EQ(t.GetLunAttributes(kPort, kTarget, lun(5), out), 0u);
 }
+
+// Each provider's LUN field names its own LUN: LUN 5 of a major-2 provider
+// ("0005000000000000", text "05") is found, and LUN 0x50's field ahead of
+// it ("0050000000000000", which holds "05" too) is not taken for it.
+class CimLunFieldsByProvider : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(CimLunFieldsByProvider, InquiryAndAttributesTakeTheLunsOwnDevice) {
+  const uint16_t major = GetParam();
+  const std::string base = std::string(kPort) + "_" + kTarget + "_";
+  json fixture = storageHost(0, 0, major, 10);
+  for (unsigned n : {0x50u, 5u})
+    fixture["instances"].push_back(disk(base + cimsim::storageLunField(major, n),
+                                        "KVTDISK LUN" + std::to_string(n) + " Revision 1.0 Serial " + std::to_string(n)));
+  MethodHost h(fixture);
+  CimClientApi s = h.Session();
+  for (unsigned n : {5u, 0x50u}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> b(36, 0);
+    ASSERT_EQ(s.SCSIInquiry(kPort, kTarget, lun(n), b.data(), 36), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[16])), "LUN" + std::to_string(n));
+    CIMInstance out;
+    ASSERT_EQ(s.GetLunAttributes(kPort, kTarget, lun(n), out), 0u);
+    EXPECT_EQ(prop(out, "DeviceID"), base + cimsim::storageLunField(major, n));
+  }
+  std::vector<uint8_t> b(36, 0);
+  EXPECT_EQ(s.SCSIInquiry(kPort, kTarget, lun(0x0A), b.data(), 36), 249u) << "no device has LUN 10";
+}
+
+INSTANTIATE_TEST_SUITE_P(Majors, CimLunFieldsByProvider, testing::Values(1, 2, 3));
 
 // A virtual port's volume of the storage host.
 json volume(const std::string& id, bool vendor = true) {

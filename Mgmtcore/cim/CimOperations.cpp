@@ -31,8 +31,8 @@ constexpr const char* kEthernetPortClass = "VIVOVUZ_EthernetPort";
 // How an operation's handlers differ from the common pattern.
 struct CimClientApi::Failure {
   // The instance enumeration: CIM_ERR_INVALID_CLASS gives 411 and any other
-  // CIMException is thrown on; another client exception gives 1. 'nameSpace'
-  // closes its CIMException line.
+  // CIMException is thrown on; a time-out gives 407, another client
+  // exception 1. 'nameSpace' closes its CIMException line.
   bool enumeration = false;
   std::string nameSpace;
   // The changing operations add the code and message of a CIMException.
@@ -72,7 +72,10 @@ uint32_t CimClientApi::Guarded(const char* place, const Failure& failure, Work&&
     CimDebugTracef(place, __LINE__, "Exception for '%s': %s '%u' as '%s'", host.c_str(), Text(e.getMessage()).c_str(),
                    port_, user.c_str());
     TraceException(e, context, place);
-    if (failure.enumeration) return kStatusError;
+    // A host that stopped answering says so (407) rather than the
+    // enumeration's 1, which a caller cannot tell from a failure of its own.
+    if (failure.enumeration)
+      return dynamic_cast<const kvtcim::ConnectionTimeoutException*>(&e) ? kStatusCimConnectionTimeout : kStatusError;
     return ConvertCIMExceptionToRMStatus(e);
   } catch (...) {
     if (failure.first) failure.first();

@@ -140,6 +140,25 @@ std::string WithoutLineEnd(std::string line) {
 
 bool ValidPort(long port) { return port == 0 || (port >= 1024 && port <= 65535); }
 
+// The statuses of a host that stopped answering (its agent or its CIM
+// server), as opposed to a port whose attributes cannot be read.
+bool HostStoppedAnswering(int32_t status) {
+  switch (static_cast<uint32_t>(status)) {
+    case kStatusHostNotFound:
+    case kStatusRemoteTimeout:
+    case kStatusRemoteNotResponding:
+    case kStatusAgentNotResponding:
+    case kStatusCimBadAddress:
+    case kStatusCimNoSocket:
+    case kStatusCimCannotConnect:
+    case kStatusCimConnectionFailed:
+    case kStatusCimConnectionTimeout:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The entry lines of a host file of the install folder, each handed to
 // 'entry(raw, line)' (the line as read, and without its line end). Blank
 // lines are passed over; the first other line, a comment too, prints the
@@ -218,23 +237,27 @@ int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilte
     list->Count = room;
     status = RMCALL(RM_GetAllNodeAddr)(host, list);
   }
-  if (status == 301 || status == 302 || status == 303) {
-    Out("Host");
-    if (run.targetPort != 0 && run.targetPort != core::kDefaultAgentPort) {
-      Out(" '%s:%d'", hostText.c_str(), run.targetPort);
-    } else {
-      Out(" '%s'", hostText.c_str());
+  // A host that gives no list, or stops answering while its ports are
+  // read, fails the listing with its status.
+  auto hostFailed = [&](int32_t failure) {
+    const auto code = static_cast<uint32_t>(failure);
+    if (code == kStatusHostNotFound || code == kStatusRemoteTimeout || code == kStatusRemoteNotResponding) {
+      Out("Host");
+      if (run.targetPort != 0 && run.targetPort != core::kDefaultAgentPort) {
+        Out(" '%s:%d'", hostText.c_str(), run.targetPort);
+      } else {
+        Out(" '%s'", hostText.c_str());
+      }
+      if (!hostName.empty()) Out(" (%s)", hostName.c_str());
+      Out(" not found (or HBA management agent not running on host).\n\n");
+      return failure;
     }
-    if (!hostName.empty()) Out(" (%s)", hostName.c_str());
-    Out(" not found (or HBA management agent not running on host).\n\n");
-    return status;
-  }
-  if (status != 0) {
     Out("Unable to get HBAs for host");
     Out(" '%s'.\n", shownHost.c_str());
-    PrintRmError(status);
-    return status;
-  }
+    PrintRmError(failure);
+    return failure;
+  };
+  if (status != 0) return hostFailed(status);
 
   AttributeBuffer attributes = AttributeBuffer::Allocate(kDiscoveryListBytes);
   if (!attributes) {
@@ -263,6 +286,7 @@ int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilte
       size = attributes.capacity();
       status = RMCALL(RM_GetHBAAttributes)(host, wwn, attributes.list(), &size);
     }
+    if (HostStoppedAnswering(status)) return hostFailed(status);
     if (status != 0) continue;
     HBA_info2_V4 record;
     if (!BuildRemoteRecord(host, wwn, attributes.list(), &record)) continue;

@@ -18,6 +18,12 @@ struct FcParam {
   unsigned dynamic;
   const char* help;
 };
+// A provider reports management status N as 40000 + N: the driver's
+// answers to a name it lacks and to a value outside a parameter's range.
+constexpr unsigned kProviderStatus = 40000;
+constexpr unsigned kBadParameterName = 208;
+constexpr unsigned kValueOutOfRange = 156;
+
 constexpr FcParam kFcParams[] = {
     {"log-verbose", 0, 0, 0xFFFF, 0, 1, "Verbose logging bit-mask"},
     {"link-speed", 0, 0, 32, 0, 0, "Select link speed"},
@@ -98,14 +104,30 @@ void appendClasses(json& c) {
                      {"exportFlag", "uint16"},
                      {"dynamic", "uint16"},
                      {"help", "string"}}));
+  // A set changes the port's (or the global) parameter of that name, as
+  // the read-back shows; a name the driver does not have, or a value outside
+  // the parameter's range, is refused as the provider refuses it (40000 and
+  // the management status).
   json paramService = klass("REDIVU_FCHBADriverParamService", "CIM_Service");
+  auto parameterSet = [](const char* cls, json match, bool global) {
+    return json{{"set", {{"class", cls}, {"match", std::move(match)}}},
+                {"property", "current"},
+                {"valueFrom", "param:strValue"},
+                {"if", {{"bGlobal", global}}},
+                {"unmatched", kProviderStatus + kBadParameterName},
+                {"range", {{"low", "lowRange"}, {"high", "highRange"}, {"outside", kProviderStatus + kValueOutOfRange}}}};
+  };
   paramService["methods"] = {
       {"SetDriverParameter",
        {{"returnType", "uint32"},
         {"return", 0},
         {"in", json::array({json::array({"bPermanent", "boolean"}), json::array({"Target", "reference"}),
                             json::array({"bGlobal", "boolean"}), json::array({"strParam", "string"}),
-                            json::array({"strValue", "string"})})}}}};
+                            json::array({"strValue", "string"})})},
+        {"effects", json::array({parameterSet("REDIVU_DriverParams",
+                                              {{"DeviceID", "param:Target/DeviceID"}, {"paramname", "param:strParam"}},
+                                              false),
+                                 parameterSet("REDIVU_DriverParamGlobal", {{"paramname", "param:strParam"}}, true)})}}}};
   c.push_back(paramService);
   c.push_back(klass("VIVOVUZ_DriverParameterSettingData", "CIM_SettingData", json::array(),
                     {{"ParameterName", "string"}, {"Value", "uint32"}, {"ChangeableType", "uint16"}}));

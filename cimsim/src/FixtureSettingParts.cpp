@@ -34,11 +34,16 @@ std::string wwnOfKind(const std::string& hex, const std::string& type) {
   return hex;
 }
 
+// The configured kind's status: a name change waits for a reboot (6), or
+// none does (4).
+constexpr unsigned kWwnChangePending = 6;
+constexpr unsigned kWwnNoChangePending = 4;
+
 // A port's names of each kind, as its properties, and the configured
-// kind's status (a change pending, as these hosts report until a test
-// says otherwise).
-void portWwns(json& props, const std::string& wwpn, const std::string& wwnn) {
-  props["ConfiguredWWNStatus"] = u16(6);
+// kind's status: a host starts as one just booted, with no change pending,
+// unless its profile says one is.
+void portWwns(json& props, const std::string& wwpn, const std::string& wwnn, bool changePending) {
+  props["ConfiguredWWNStatus"] = u16(changePending ? kWwnChangePending : kWwnNoChangePending);
   for (const WwnKind& k : kWwnKinds) {
     props[std::string(k.property) + "WWPN"] = wwnOfKind(wwpn, k.type);
     props[std::string(k.property) + "WWNN"] = wwnOfKind(wwnn, k.type);
@@ -78,7 +83,8 @@ void wwnMethods(json& c) {
                                    {"valueFrom", std::string("param:New") + name},
                                    {"if", {{"Type", 1}}}});
     change["effects"].push_back(
-        {{"set", "param:Target"}, {"property", "ConfiguredWWNStatus"}, {"value", u16(6)}, {"if", {{"Type", 1}}}});
+        {{"set", "param:Target"}, {"property", "ConfiguredWWNStatus"}, {"value", u16(kWwnChangePending)},
+         {"if", {{"Type", 1}}}});
     json restore = method({{"Target", "reference"}, {"Type", "uint16"}});
     restore["out"] = {{"WWNOperationStatus", u16(8)}};
     (*service)["methods"] = {{"ReadWWN", read}, {"GetWWNCapability", capability}, {"ChangeWWN", change},
@@ -203,7 +209,7 @@ void completeHost(json& fixture, const simhw::Lab& lab, const HostProfile& p) {
     if (cls != "REDIVU_FCPort" && cls != "VIVOVUZ_FCPort") continue;
     json& props = i["properties"];
     const auto node = nodeOfPort.find(props.value("DeviceID", ""));
-    if (node != nodeOfPort.end()) portWwns(props, node->first, node->second);
+    if (node != nodeOfPort.end()) portWwns(props, node->first, node->second, p.wwnChangePending);
   }
   if (fc && provides("REDIVU_FCHBAWWNService"))
     add(instances, "REDIVU_FCHBAWWNService", service(p, "REDIVU_FCHBAWWNService"));

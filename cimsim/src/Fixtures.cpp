@@ -599,7 +599,31 @@ simhw::Lab baseLab(BaseHost host) {
   return simhw::LabBuilder().build();
 }
 
+std::vector<FeatureListPort> featureListPorts(const simhw::Lab& lab) {
+  std::vector<FeatureListPort> ports;
+  for (const simhw::Adapter& a : lab.adapters)
+    for (const simhw::Port& p : a.ports)
+      for (const simhw::Function& f : p.functions) {
+        FeatureListPort port;
+        if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe) {
+          port.name = f.fc.wwpn;
+          port.deviceId = wwnHex(f.fc.wwpn);
+        } else if (f.kind == simhw::FunctionKind::Nic) {
+          std::copy(f.mac.begin(), f.mac.end(), port.name.begin());
+          port.deviceId = ethernetPortAddress(f.mac);
+        } else {
+          continue;
+        }
+        ports.push_back(port);
+      }
+  return ports;
+}
+
 json baseFixture(BaseHost host, const std::string& user, const std::string& password) {
+  return fixtureFromLab(baseLab(host), baseProfile(host, user, password));
+}
+
+HostProfile baseProfile(BaseHost host, const std::string& user, const std::string& password) {
   HostProfile p;
   p.hostName = std::string(baseHostName(host)) + "-host";
   p.user = user;
@@ -613,7 +637,7 @@ json baseFixture(BaseHost host, const std::string& user, const std::string& pass
                         "REDIVU_DiagnosticIdentity"};
     p.packageTagsNamePorts = true;
   }
-  return fixtureFromLab(baseLab(host), p);
+  return p;
 }
 
 namespace {

@@ -361,7 +361,7 @@ nlohmann::json valueToJson(const Value& v) {
 
 namespace {
 
-std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& list) {
+std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& list, const std::string& returnType) {
   std::vector<Effect> effects;
   for (const auto& e : list) {
     Effect effect;
@@ -379,7 +379,21 @@ std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& li
         effect.capProperty = e.at("cap").at("property").get<std::string>();
       }
     } else {
-      effect.target = e.at("set").get<std::string>();
+      const nlohmann::json& set = e.at("set");
+      if (set.is_object()) {
+        effect.matchClass = set.at("class").get<std::string>();
+        for (const auto& [property, text] : set.at("match").items())
+          effect.match.emplace_back(property, text.get<std::string>());
+        if (e.contains("unmatched")) effect.unmatchedReturn = scalarText(e.at("unmatched"), returnType);
+        if (e.contains("range")) {
+          const nlohmann::json& range = e.at("range");
+          effect.rangeLow = range.at("low").get<std::string>();
+          effect.rangeHigh = range.at("high").get<std::string>();
+          effect.outsideReturn = scalarText(range.at("outside"), returnType);
+        }
+      } else {
+        effect.target = set.get<std::string>();
+      }
       effect.property = e.at("property").get<std::string>();
       if (e.contains("valueFrom")) {
         const std::string from = e.at("valueFrom").get<std::string>();
@@ -421,7 +435,7 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
   if (j.contains("out"))
     for (const auto& [name, value] : j.at("out").items()) m.out.emplace_back(name, value);
   m.echo = j.value("echo", false);
-  if (j.contains("effects")) m.effects = effectsFromJson(store, j.at("effects"));
+  if (j.contains("effects")) m.effects = effectsFromJson(store, j.at("effects"), m.returnType);
   m.runMs = j.value("runMs", 0u);
   if (j.contains("needsFile")) {
     m.needsFileParam = j.at("needsFile").at("param").get<std::string>();
@@ -435,7 +449,7 @@ MethodScript methodFromJson(const Store& store, const nlohmann::json& j) {
   if (j.contains("answers"))
     for (const auto& a : j.at("answers")) {
       MethodScript::Case one = caseFromJson(a, m.returnType);
-      if (a.contains("effects")) one.effects = effectsFromJson(store, a.at("effects"));
+      if (a.contains("effects")) one.effects = effectsFromJson(store, a.at("effects"), m.returnType);
       m.answers.push_back(std::move(one));
     }
   return m;

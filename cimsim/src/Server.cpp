@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -394,6 +395,13 @@ struct Server::Impl {
     log.push_back(std::move(entry));
   }
 
+  // A fault fires at its 'seen'-th match: always, once, the nth, or from the
+  // nth on.
+  static bool firesAt(const Fault& f, uint32_t seen) {
+    return f.when == "always" || (f.when == "once" && seen == 1) || (f.when == "nth" && seen == f.nth) ||
+           (f.when == "from" && seen >= f.nth);
+  }
+
   // The first fault that fires for this request, counting every match.
   std::optional<Fault> fire(const std::string& operation, const std::string& className, const std::string& method,
                             std::vector<Fault>& delays) {
@@ -406,7 +414,7 @@ struct Server::Impl {
       if (!f.className.empty() && !sameName(f.className, className)) continue;
       if (!f.method.empty() && !sameName(f.method, method)) continue;
       ++a.seen;
-      bool fires = f.when == "always" || (f.when == "once" && a.seen == 1) || (f.when == "nth" && a.seen == f.nth);
+      const bool fires = firesAt(f, a.seen);
       if (!fires) continue;
       if (f.kind == "delay")
         delays.push_back(f);
@@ -424,7 +432,7 @@ struct Server::Impl {
       const Fault& f = a.fault;
       if (f.kind != "silent") continue;
       ++a.seen;
-      bool fires = f.when == "always" || (f.when == "once" && a.seen == 1) || (f.when == "nth" && a.seen == f.nth);
+      const bool fires = firesAt(f, a.seen);
       if (fires && !chosen) chosen = f;
     }
     return chosen;
@@ -604,11 +612,58 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
     if (name == "self" && req.instanceName) return store.findInstance(req.ns, *req.instanceName);
     return nullptr;
   };
+  // A text of a match: plain, an in-parameter's, or a property of the
+  // instance an in-parameter references ("param:Target/DeviceID").
+  auto matchText = [&](const std::string& text) {
+    if (text.compare(0, 6, "param:") != 0) return text;
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return paramText(text.substr(6));
+    const Instance* referenced = targetOf(text.substr(0, slash));
+    const Property* p = referenced ? referenced->find(text.substr(slash + 1)) : nullptr;
+    return p && p->value.items.size() == 1 ? p->value.items[0] : std::string();
+  };
+  // The instance a matching set names (none when nothing matches).
+  auto matched = [&](const Effect& e) -> Instance* {
+    for (Instance& i : store.instances) {
+      if (!sameName(i.ns, req.ns) || !store.isA(i.className, e.matchClass)) continue;
+      bool all = true;
+      for (const auto& [property, text] : e.match) {
+        const Property* p = i.find(property);
+        all = all && p && p->value.items.size() == 1 && sameName(p->value.items[0], matchText(text));
+      }
+      if (all) return &i;
+    }
+    return nullptr;
+  };
+  // A number within the instance's range properties.
+  auto within = [&](const Instance& i, const Effect& e, const std::string& text) {
+    const Property* low = i.find(e.rangeLow);
+    const Property* high = i.find(e.rangeHigh);
+    if (!low || !high || low->value.items.size() != 1 || high->value.items.size() != 1) return false;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return false;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    return value >= std::strtoull(low->value.items[0].c_str(), nullptr, 10) &&
+           value <= std::strtoull(high->value.items[0].c_str(), nullptr, 10);
+  };
   std::string returnValue = answer && answer->returnValue ? *answer->returnValue : script->returnValue;
   const bool fileMissing = !script->needsFileParam.empty() && !files.count(paramText(script->needsFileParam));
   if (fileMissing) returnValue = script->needsFileReturn;
   const std::vector<Effect>& effects = answer && answer->effects ? *answer->effects : script->effects;
+  // A setting the provider refuses: its answer, and nothing applies.
+  bool refused = false;
   for (const Effect& e : fileMissing ? std::vector<Effect>() : effects) {
+    if (e.matchClass.empty() || !applies(e)) continue;
+    const Instance* target = matched(e);
+    if (!target && e.unmatchedReturn) {
+      returnValue = *e.unmatchedReturn;
+      refused = true;
+    } else if (target && e.outsideReturn && !within(*target, e, paramText(e.valueFromParam))) {
+      returnValue = *e.outsideReturn;
+      refused = true;
+    }
+    if (refused) break;
+  }
+  for (const Effect& e : fileMissing || refused ? std::vector<Effect>() : effects) {
     if (!applies(e)) continue;
     if (e.remove) {
       const std::string cls = e.remove->at("class").get<std::string>();
@@ -637,11 +692,13 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
         store.instances.push_back(created);
       continue;
     }
-    Instance* target = targetOf(e.target);
+    Instance* target = e.matchClass.empty() ? targetOf(e.target) : matched(e);
     if (!target) continue;
+    // A text from an in-parameter takes the type the property has.
+    const Property* had = target->find(e.property);
     const Value value = e.valueFromParam.empty()
                             ? withCall(e.value, call)
-                            : Value{"string", false, false, {paramText(e.valueFromParam)}, {}};
+                            : Value{had ? had->value.type : "string", false, false, {paramText(e.valueFromParam)}, {}};
     if (e.append) {
       Property* p = target->find(e.property);
       if (!p) {

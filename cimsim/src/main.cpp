@@ -1,9 +1,12 @@
-// cimsim: serves one CIM host (a fixture file or a base host) until it is
-// interrupted, for labs and for clients that run as programs.
+// cimsim: serves one CIM host (a fixture file, a base host or the host a
+// lab file makes) until it is interrupted, for labs and for clients that
+// run as programs.
 //
-//   cimsim --fixture FILE | --base fc|olderfc|converged|bare
+//   cimsim --fixture FILE | --base fc|olderfc|converged|bare | --lab FILE
 //          [--address 127.0.0.1] [--http PORT] [--https PORT --cert PEM --key PEM]
 //          [--user NAME --password-file FILE] [--log FILE]
+// A base host or a lab's host answers each port's feature list as this
+// suite's library gives it for the lab (LibraryFeatures.h).
 // Prints "cimsim serving <address> http=<port> https=<port>" once it listens.
 #include <signal.h>
 #include <unistd.h>
@@ -15,8 +18,10 @@
 #include <sstream>
 #include <string>
 
+#include "LibraryFeatures.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/Server.h"
+#include "simhw/Lab.h"
 
 namespace {
 
@@ -30,7 +35,7 @@ std::string readAll(const std::string& path) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: cimsim --fixture FILE | --base fc|olderfc|converged|bare [--address A] [--http PORT]\n"
+               "usage: cimsim --fixture FILE | --base fc|olderfc|converged|bare | --lab FILE [--address A] [--http PORT]\n"
                "              [--https PORT --cert PEM --key PEM] [--user NAME --password-file FILE] [--log FILE]\n");
   return 2;
 }
@@ -47,13 +52,14 @@ int portArg(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fixture, base, address = "127.0.0.1", cert, key, user, passwordFile, log;
+  std::string fixture, base, lab, address = "127.0.0.1", cert, key, user, passwordFile, log;
   int http = -1, https = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--fixture") fixture = next();
     else if (a == "--base") base = next();
+    else if (a == "--lab") lab = next();
     else if (a == "--address") address = next();
     else if (a == "--http" || a == "--https") {
       int& port = a == "--http" ? http : https;
@@ -66,29 +72,44 @@ int main(int argc, char** argv) {
     else if (a == "--log") log = next();
     else return usage();
   }
-  if (fixture.empty() == base.empty() || (http < 0 && https < 0) || (https >= 0 && (cert.empty() || key.empty())))
-    return usage();
+  const int hosts = !fixture.empty() + !base.empty() + !lab.empty();
+  if (hosts != 1 || (http < 0 && https < 0) || (https >= 0 && (cert.empty() || key.empty()))) return usage();
   try {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // the server's (and the library's) threads inherit the mask
+
     nlohmann::json f;
     if (!fixture.empty()) {
       f = nlohmann::json::parse(readAll(fixture));
     } else {
       std::string password = passwordFile.empty() ? "" : readAll(passwordFile);
       while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
-      bool found = false;
-      for (auto host : {cimsim::BaseHost::Fc, cimsim::BaseHost::OlderFc, cimsim::BaseHost::Converged,
-                        cimsim::BaseHost::Bare})
-        if (base == cimsim::baseHostName(host)) {
-          f = cimsim::baseFixture(host, user, password);
-          found = true;
-        }
-      if (!found) return usage();
+      simhw::Lab hostLab;
+      cimsim::HostProfile profile;
+      if (!lab.empty()) {
+        hostLab = simhw::loadLabFile(lab);
+        profile.hostName = hostLab.name;
+        profile.user = user;
+        profile.password = password;
+      } else {
+        bool found = false;
+        for (auto host : {cimsim::BaseHost::Fc, cimsim::BaseHost::OlderFc, cimsim::BaseHost::Converged,
+                          cimsim::BaseHost::Bare})
+          if (base == cimsim::baseHostName(host)) {
+            hostLab = cimsim::baseLab(host);
+            profile = cimsim::baseProfile(host, user, password);
+            found = true;
+          }
+        if (!found) return usage();
+      }
+      std::string problem;
+      profile.featureLists = cimsim::libraryFeatureLists(hostLab, problem);
+      if (!problem.empty()) std::fprintf(stderr, "cimsim: the provider's fixed feature lists: %s\n", problem.c_str());
+      f = cimsim::fixtureFromLab(hostLab, profile);
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // the server's threads inherit the mask
 
     cimsim::Server server(cimsim::Store::fromJson(f), address);
     if (!log.empty()) server.setRequestLogFile(log);

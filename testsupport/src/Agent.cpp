@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -23,12 +24,15 @@ void serveAgentOn(const std::string& address, uint16_t port) {
 }
 
 namespace {
-int g_agents = 0;  // numbers the output files of one test process
+int g_programs = 0;  // numbers the output files of one test process
 }  // namespace
 
-AgentProcess::AgentProcess(const std::vector<std::string>& args, const std::filesystem::path& root) {
-  output_ = root / ("hostagent-" + std::to_string(++g_agents) + ".out");
-  std::vector<std::string> argv{(stageDir() / "Hostagent").string()};
+StagedProcess::StagedProcess(const std::string& name, const std::vector<std::string>& args,
+                             const std::filesystem::path& root) {
+  std::string file = name;
+  for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  output_ = root / (file + "-" + std::to_string(++g_programs) + ".out");
+  std::vector<std::string> argv{(stageDir() / name).string()};
   argv.insert(argv.end(), args.begin(), args.end());
   plat::SpawnOptions options;
   options.extraEnv[plat::kSystemRootEnv] = root.string();
@@ -37,18 +41,18 @@ AgentProcess::AgentProcess(const std::vector<std::string>& args, const std::file
   pid_ = plat::spawnProcess(argv, options);
 }
 
-AgentProcess::~AgentProcess() {
+StagedProcess::~StagedProcess() {
   if (pid_ > 0 && plat::processAlive(pid_)) {
     plat::killProcess(pid_);
     plat::waitProcess(pid_, 5000, nullptr);
   }
 }
 
-std::string AgentProcess::Output() const { return readFile(output_); }
+std::string StagedProcess::Output() const { return readFile(output_); }
 
-// A bounded poll: the agent is another process, whose output file gives
+// A bounded poll: the program is another process, whose output file gives
 // no event to wait on.
-bool AgentProcess::WaitForOutput(const std::string& text, int ms) const {
+bool StagedProcess::WaitForOutput(const std::string& text, int ms) const {
   for (int waited = 0; waited < ms; waited += 5) {
     if (Output().find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -60,16 +64,16 @@ bool AgentProcess::WaitUntilServing(uint16_t port, int ms) const {
   return WaitForOutput("OOB started on port " + std::to_string(port) + ", status=00000000", ms);
 }
 
-void AgentProcess::Interrupt() const { ::kill(pid_, SIGINT); }
+void StagedProcess::Interrupt() const { ::kill(pid_, SIGINT); }
 
-void AgentProcess::Stop(uint32_t ms) {
+void StagedProcess::Stop(uint32_t ms) {
   if (pid_ > 0 && plat::processAlive(pid_)) {
     Interrupt();
     Wait(ms);
   }
 }
 
-int AgentProcess::Wait(uint32_t ms) {
+int StagedProcess::Wait(uint32_t ms) {
   int code = -1;
   if (!plat::waitProcess(pid_, ms, &code)) return -1;
   pid_ = 0;

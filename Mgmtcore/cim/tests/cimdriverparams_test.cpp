@@ -102,10 +102,10 @@ TEST(CimDriverParameters, FcSetInvokesTheServiceWithTheValueInDecimal) {
   };
   const std::vector<Row> rows = {
       {"log-verbose=0x20", 1, 0, "32"},
-      {"log-verbose=0xFFFFFFFF", 0, 0, "4294967295"},
-      {"==link-speed=8=x", 2, 1, nullptr},  // an "x" text that is no number
-      {"topology=32", 3, 0, "32"},
-      {"topology=12abc", 0, 0, "12abc"},  // passed on as it stands
+      {"log-verbose=0xFFFFFFFF", 0, 156, "4294967295"},  // past the parameter's range: the provider's 40156
+      {"==link-speed=8=x", 2, 1, nullptr},                // an "x" text that is no number
+      {"topology=32", 3, 156, "32"},
+      {"topology=12abc", 0, 156, "12abc"},  // passed on as it stands
       {"log-verbose=0xZZ", 0, 1, nullptr},
       {"log-verbose=0x2G", 0, 1, nullptr},
       {"log-verbose", 0, 1, nullptr},
@@ -141,6 +141,45 @@ TEST(CimDriverParameters, FcSetInvokesTheServiceWithTheValueInDecimal) {
     CimClientApi s = h.Session();
     EXPECT_EQ(s.SetDriverParameters(str(ports.port0), "topology=2", 0), status) << answer;
     EXPECT_EQ(s.SetDriverParameters(str(lower(ports.port0)), "topology=2", 0), 1u) << "no such port to classify";
+  }
+}
+
+// The stand-in's FC provider changes the parameter a set names, as the
+// read-back shows, and refuses a name its driver lacks or a value outside
+// the parameter's range (40000 + the status), changing nothing.
+TEST(CimDriverParameters, FcSetChangesTheNamedParameterOrIsRefused) {
+  const FcPorts ports = fcPorts();
+  struct Row {
+    const char* assignment;
+    uint32_t mode;
+    uint32_t status;
+    std::string port0, port1, global;  // topology's current values afterwards
+  };
+  const std::vector<Row> rows = {
+      {"topology=2", 1, 0, "2", "0", "0"},
+      {"TOPOLOGY=0x4", 0, 0, "4", "0", "0"},
+      {"topology=3", 3, 0, "0", "0", "3"},
+      {"NoSuchParam=5", 1, 208, "0", "0", "0"},
+      {"NoSuchParam=5", 3, 208, "0", "0", "0"},
+      {"topology=7", 1, 156, "0", "0", "0"},
+      {"topology=2x", 1, 1, "0", "0", "0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.assignment);
+    MethodHost h(baseHost(cimsim::BaseHost::Fc));
+    CimClientApi s = h.Session();
+    EXPECT_EQ(s.SetDriverParameters(str(ports.port0), row.assignment, row.mode), row.status);
+    auto topology = [&](const std::string& port, uint8_t global) {
+      uint32_t count = 0;
+      Array<CIMInstance> params;
+      EXPECT_EQ(s.GetDriverParameters(str(port), global, count, params), 0u);
+      for (const CIMInstance& p : params)
+        if (prop(p, "paramname") == "topology") return prop(p, "current");
+      return std::string("none");
+    };
+    EXPECT_EQ(topology(ports.port0, 0), row.port0);
+    EXPECT_EQ(topology(ports.port1, 0), row.port1);
+    EXPECT_EQ(topology(ports.port0, 1), row.global);
   }
 }
 

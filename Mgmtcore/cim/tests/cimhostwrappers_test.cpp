@@ -389,7 +389,7 @@ TEST(CimWwnWrappers, VersionGateThenOneCall) {
     HBA_WWN wwpn{}, wwnn{};
     uint32_t op = 0;
     EXPECT_EQ(CimReadWWN(entryOf(c), portId(cna.fcoe0), 4, &wwpn, &wwnn, &op), 0u);
-    EXPECT_EQ(op, 6u);
+    EXPECT_EQ(op, 4u) << "a host just booted: no change pending";
   }
   json unreadable = baseHost(cimsim::BaseHost::Fc);
   removeInstancesOf(unreadable, "REDIVU_SoftwareIdentity");

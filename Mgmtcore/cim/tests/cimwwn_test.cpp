@@ -85,17 +85,25 @@ TEST(CimWwn, ReadEachKindWithItsOperationStatus) {
   EXPECT_EQ(reads[1]["params"][1]["type"], "uint16");
   EXPECT_EQ(reads[1].value("path", "").rfind("root/korvat:REDIVU_FCHBAWWNService.", 0), 0u) << reads[1].dump();
 
-  // The FCoE port reads through the converged provider's service.
+  // The FCoE port reads through the converged provider's service; the
+  // configured kind's status is the port's: a host just booted has no
+  // change pending (4), one whose profile says so has (6).
   const ConvergedPorts cna = convergedPorts();
-  MethodHost c(baseHost(cimsim::BaseHost::Converged));
-  CimClientApi t = c.Session();
-  HBA_WWN p{}, n{};
-  uint32_t op = 0;
-  ASSERT_EQ(t.ReadWWN(str(cna.fcoe0), 4, p, n, op), 0u);
-  EXPECT_EQ(op, 6u);
-  const std::vector<json> converged = c.Requests("InvokeMethod", "ReadWWN");
-  ASSERT_EQ(converged.size(), 1u);
-  EXPECT_EQ(converged[0].value("path", "").rfind("root/korvat:VIVOVUZ_FCWWNService.", 0), 0u) << converged[0].dump();
+  for (const bool pending : {false, true}) {
+    cimsim::HostProfile profile;
+    profile.user = kUser;
+    profile.password = kPassword;
+    profile.wwnChangePending = pending;
+    MethodHost c(cimsim::fixtureFromLab(cimsim::baseLab(cimsim::BaseHost::Converged), profile));
+    CimClientApi t = c.Session();
+    HBA_WWN p{}, n{};
+    uint32_t op = 0;
+    ASSERT_EQ(t.ReadWWN(str(cna.fcoe0), 4, p, n, op), 0u);
+    EXPECT_EQ(op, pending ? 6u : 4u);
+    const std::vector<json> converged = c.Requests("InvokeMethod", "ReadWWN");
+    ASSERT_EQ(converged.size(), 1u);
+    EXPECT_EQ(converged[0].value("path", "").rfind("root/korvat:VIVOVUZ_FCWWNService.", 0), 0u) << converged[0].dump();
+  }
 }
 
 TEST(CimWwn, PortsThatCannotBeServed) {

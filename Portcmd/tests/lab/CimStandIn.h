@@ -4,21 +4,35 @@
 // (OtherLabThanTheStandIns), since the program refuses h= for a port of
 // this host.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "PortcmdLab.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/TestHost.h"
+#include "plat/clock.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 
 namespace portcmdtest {
+
+// The program's polls pass on a clock of their own. The library's test
+// worker meanwhile talks to the stand-in in real time, its calls bounded on
+// this clock (10 s each): each pause lets a twentieth of its length go by,
+// so the clock never outruns a call that takes less than half a second.
+struct StandInPollClock : plat::FakeClock {
+  void sleepMs(uint64_t ms) override {
+    plat::FakeClock::sleepMs(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + ms / 20));
+  }
+};
 
 inline constexpr const char* kCimUser = "cimadmin";
 inline constexpr const char* kCimPassword = "Tq8mOsprey!26";

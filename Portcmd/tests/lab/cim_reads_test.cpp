@@ -26,25 +26,13 @@ namespace {
 std::map<std::string, std::vector<uint8_t>> LabFeatureLists() {
   std::map<std::string, std::vector<uint8_t>> lists;
   EXPECT_EQ(RMCALL(RM_InitLib)(), 0u);
-  const simhw::Lab lab = simhw::currentLab();
-  for (const auto& a : lab.adapters)
-    for (const auto& p : a.ports)
-      for (const auto& f : p.functions) {
-        HBA_WWN wwn{};
-        std::string key;
-        if (f.kind == simhw::FunctionKind::Fc || f.kind == simhw::FunctionKind::Fcoe) {
-          std::copy(f.fc.wwpn.begin(), f.fc.wwpn.end(), wwn.wwn);
-          key = cimsim::wwnHex(f.fc.wwpn);
-        } else if (f.kind == simhw::FunctionKind::Nic) {
-          std::copy(f.mac.begin(), f.mac.end(), wwn.wwn);
-          key = cimsim::ethernetPortAddress(f.mac);
-        } else {
-          continue;
-        }
-        std::vector<uint8_t> list(512, 0);
-        if (RMCALL(RM_GetHBAFeatureList)(RM_HostAddr{}, wwn, static_cast<uint32_t>(list.size()), list.data()) == 0)
-          lists[key] = list;
-      }
+  for (const cimsim::FeatureListPort& port : cimsim::featureListPorts(simhw::currentLab())) {
+    HBA_WWN wwn{};
+    std::copy(port.name.begin(), port.name.end(), wwn.wwn);
+    std::vector<uint8_t> list(512, 0);
+    if (RMCALL(RM_GetHBAFeatureList)(RM_HostAddr{}, wwn, static_cast<uint32_t>(list.size()), list.data()) == 0)
+      lists[port.deviceId] = list;
+  }
   RMCALL(RM_ExitLib)();
   return lists;
 }

@@ -38,17 +38,6 @@ using nlohmann::json;
 constexpr const char* kInstallFolder = "C:\\Program Files\\Korvat\\SVManager\\";
 constexpr const char* kLocalDumpFolder = "C:\\Program Files\\Korvat\\SVManager\\Dump";
 
-// The program's polls pass on a clock of their own. The library's test
-// worker meanwhile talks to the stand-in in real time, its calls bounded on
-// this clock (10 s each): each pause lets a twentieth of its length go by,
-// so the clock never outruns a call that takes less than half a second.
-struct StandInPollClock : plat::FakeClock {
-  void sleepMs(uint64_t ms) override {
-    plat::FakeClock::sleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1 + ms / 20));
-  }
-};
-
 // The names of the default lab the runs use.
 struct StandInNames {
   std::string fc, fcTarget, fcoe, fcoeMac, nicMac;

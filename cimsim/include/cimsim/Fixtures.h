@@ -32,6 +32,10 @@ struct HostProfile {
   // An older provider's physical packages carry their ports' Names in
   // their Tags.
   bool packageTagsNamePorts = false;
+  // A WWN change waits for a reboot on every FC and FCoE port (the
+  // configured names' status 6): POST, dumps and downloads are refused. A
+  // host starts as one just booted, with none pending (4).
+  bool wwnChangePending = false;
   // The provider's feature list of a port (by its DeviceID: the WWPN's or
   // the Ethernet port address's 16 digits), as the host's management
   // library gives it; GetHBAFeatures then answers each port its own. None:
@@ -60,6 +64,9 @@ nlohmann::json fixtureFromLab(const simhw::Lab& lab, const HostProfile& profile)
 enum class BaseHost { Fc, OlderFc, Converged, Bare };
 const char* baseHostName(BaseHost host);  // "fc", "olderfc", "converged", "bare"
 simhw::Lab baseLab(BaseHost host);
+// The base host's provider and account (fixtureFromLab of its lab and
+// profile is baseFixture).
+HostProfile baseProfile(BaseHost host, const std::string& user, const std::string& password);
 nlohmann::json baseFixture(BaseHost host, const std::string& user, const std::string& password);
 
 // The session hosts (cimsim/fixtures/session.json: data only, one class
@@ -78,6 +85,15 @@ std::string wwnHex(const simhw::Wwn& wwn);
 std::string macHex(const simhw::Mac& mac);
 std::string macDashed(const simhw::Mac& mac);
 std::string ethernetPortAddress(const simhw::Mac& mac);
+
+// The ports of a lab whose feature lists a provider answers: each FC and
+// FCoE port by its WWPN, each NIC function by its port address (the MAC
+// and two zero bytes), with its DeviceID on the host.
+struct FeatureListPort {
+  simhw::Wwn name{};
+  std::string deviceId;
+};
+std::vector<FeatureListPort> featureListPorts(const simhw::Lab& lab);
 
 // 'count' FCFs an FCoE port (its WWPN text) discovered, numbered from
 // 'first': VIVOVUZ_FIPFCFData instances appended to a fixture's instances.

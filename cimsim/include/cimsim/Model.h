@@ -32,7 +32,14 @@
 //   "needsFile": {"param": "URI", "return": 1}   the parameter must name a held
 //                                      file (/tmp/<name>), else this return, no effects
 //   an effect's "afterMs": 2000        a set applies that much later, by itself
-//   an effect's "valueFrom": "param:NewWWPN"   a set takes that in-parameter's text
+//   an effect's "valueFrom": "param:NewWWPN"   a set takes that in-parameter's text (in
+//                                      the type the property has)
+//   {"set": {"class": "C", "match": {"paramname": "param:strParam",
+//            "DeviceID": "param:Target/DeviceID"}}, "property": "current",
+//    "valueFrom": "param:strValue", "unmatched": 40208,
+//    "range": {"low": "lowRange", "high": "highRange", "outside": 40156}}
+//                                      the instance the in-parameters name; the call
+//                                      refused when there is none or the value is outside
 //   "{call}" in a text of an effect, a created instance or an out-parameter:
 //                                      the host's count of method calls (1, 2, ...)
 //   {"append": "#id", "property": "Files", "value": "x-{call}",
@@ -120,6 +127,20 @@ struct Effect {
   // call's parameter of that name has that value (texts compared without
   // regard to case, so true matches TRUE).
   std::vector<std::pair<std::string, std::string>> when;
+  // "set": {"class": "<class>", "match": {"<property>": "<text>"}}: the
+  // set's instance is the first of that class (or a subclass) whose
+  // properties hold those texts (without regard to case); a text
+  // "param:<name>" is that in-parameter's, "param:<name>/<property>" that
+  // property of the instance the in-parameter references.
+  std::string matchClass;
+  std::vector<std::pair<std::string, std::string>> match;
+  // With a match, as a provider refuses a setting: "unmatched": <return>
+  // when no instance matches; "range": {"low": "<property>", "high":
+  // "<property>", "outside": <return>} when the value is no number within
+  // the instance's two properties. A refused call applies no effect.
+  std::optional<std::string> unmatchedReturn;
+  std::string rangeLow, rangeHigh;
+  std::optional<std::string> outsideReturn;
   // A set that applies this much later (platform clock).
   uint32_t afterMs = 0;
   // "append": 'value' added to the array 'property' of 'target', the oldest

@@ -49,7 +49,7 @@ struct Fault {
   std::string type = "string";
   std::string entityFile;
   std::string body;
-  std::string when = "always";  // always, once, nth
+  std::string when = "always";  // always, once, nth, from (the nth and every later one)
   uint32_t nth = 1;
 
   static Fault fromJson(const nlohmann::json& j);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The entries a provider's list holds.
-constexpr uint32_t kFeatureEntries = 512;
+constexpr uint32_t kListEntries = 512;
 constexpr unsigned kSetupWaitMs = 60000;
 
 // A temporary folder removed with the object.
@@ -111,8 +111,8 @@ std::map<std::string, std::vector<uint8_t>> libraryFeatureLists(const simhw::Lab
   for (const FeatureListPort& port : ports) {
     HBA_WWN wwn{};
     std::copy(port.name.begin(), port.name.end(), wwn.wwn);
-    std::vector<uint8_t> list(kFeatureEntries, 0);
-    if (featureList(RM_HostAddr{}, wwn, kFeatureEntries, list.data()) == 0) lists[port.deviceId] = list;
+    std::vector<uint8_t> list(kListEntries, 0);
+    if (featureList(RM_HostAddr{}, wwn, kListEntries, list.data()) == 0) lists[port.deviceId] = list;
   }
   exitLib();
   return lists;

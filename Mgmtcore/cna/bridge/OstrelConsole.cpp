@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "access/BoardPredicates.h"
 #include "access/HiddenCommands.h"
 #include "base/Trace.h"
 #include "cna/bridge/OstrelCommands.h"
 #include "cna/bridge/OstrelCounterNames.h"
-#include "cna/bridge/OstrelGate.h"
 #include "plat/bytes.h"
 
 namespace bridge {
@@ -394,8 +392,10 @@ const TestRow kTests[] = {
 
 uint32_t CRM_OstrelTest(uint32_t board, uint32_t test, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
                         uint32_t a5, uint32_t a6) {
+  // Hidden commands are administrators' only. The board's kind is not
+  // checked: a test sends exactly the commands it names, and a board
+  // without the chip answers through the transport.
   if (kvtaccess::CheckHiddenCommandAccess() != 0) return 2;
-  if (!kvtaccess::IsFcoeBridgeBoard(static_cast<int32_t>(board))) return kNotSupported;
   const Args args{board, a1, a2, a3, a4, a5, a6};
   for (const TestRow& row : kTests)
     if (row.number == test) {

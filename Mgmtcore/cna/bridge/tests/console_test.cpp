@@ -121,9 +121,13 @@ class ConsoleWithoutChip : public Console {
   }
 };
 
-TEST_F(ConsoleWithoutChip, RefusesTheBoard) {
-  EXPECT_EQ(Run(25), 251u);
-  EXPECT_EQ(out_, "");
+// The console checks no board kind: the test is issued and the transport
+// answers for a board without the chip.
+TEST_F(ConsoleWithoutChip, IssuesTheTestAndReturnsTheTransportStatus) {
+  EXPECT_EQ(Run(25), 1u);
+  EXPECT_EQ(out_, "\nIssuing GetInit, Board=0\n");
+  EXPECT_EQ(Run(1), 1u);
+  EXPECT_EQ(out_, "\nIssuing OstrelReset(Operational), Board=0");
 }
 
 }  // namespace

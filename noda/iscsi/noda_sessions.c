@@ -366,6 +366,22 @@ int handle_session_statistics(NODA_Node* property, char* value, int mode) {
   return refresh_and_copy(property, value, NODA_update_session_statistics);
 }
 
+/* The alias the target announced, as its first session's statistics
+ * report it (the firmware is asked); a target without a session has none. */
+int handle_TargetAlias(NODA_Node* property, char* value, int mode) {
+  (void)mode;
+  NODA_Node* target = property ? property->parent : NULL;
+  if (!target) return 1;
+  char alias[NODA_VALUE_SIZE] = "";
+  NODA_Node* session = NODA_find_first_instance(target, "Session");
+  if (session) {
+    NODA_Node* statistics = NODA_find_child(session, "iSCSISessionStatistics", NODA_KIND_GROUP);
+    if (!statistics || NODA_get_child_property(statistics, "SessionTargetAlias", alias) != 0) return 1;
+  }
+  if (NODA_set_own_value(property, "%s", alias) != 0) return 1;
+  return NODA_default_accessor(property, value, NODA_ACCESS_GET);
+}
+
 /* The session of a Session or Connection property: the refresh's own
  * status when it fails. */
 static int session_props(NODA_Node* property, NODA_Node* session, char* value) {

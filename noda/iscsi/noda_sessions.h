@@ -104,6 +104,9 @@ int handle_iscsi_login_stats(NODA_Node* property, char* value, int mode);
 int handle_session_statistics(NODA_Node* property, char* value, int mode);
 int handle_session_info(NODA_Node* property, char* value, int mode);
 int handle_connection_info(NODA_Node* property, char* value, int mode);
+/* TargetAlias of a Target: its first session's SessionTargetAlias, read
+ * through that property's accessor; "" without a session. */
+int handle_TargetAlias(NODA_Node* property, char* value, int mode);
 
 #ifdef __cplusplus
 }

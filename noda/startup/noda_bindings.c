@@ -70,6 +70,7 @@ static const NODA_Binding k_bindings[] = {
     NODA_BIND_ACCESSOR(handle_session_statistics),
     NODA_BIND_ACCESSOR(handle_session_info),
     NODA_BIND_ACCESSOR(handle_connection_info),
+    NODA_BIND_ACCESSOR(handle_TargetAlias),
     NODA_BIND_ACCESSOR(handle_ETO),
     NODA_BIND_ACCESSOR(handle_LogicalHBA_Enabled),
     NODA_BIND_ACCESSOR(handle_boot_session),

@@ -14,6 +14,7 @@
 #include "schema/noda_registry.h"
 #include "schema/noda_schema.h"
 #include "schema_fixture.h"
+#include "startup/noda_backend.h"
 
 namespace {
 
@@ -110,6 +111,21 @@ TEST_F(RegistryTest, HandlerReachesEveryRowOfItsNameAtOnce) {
   EXPECT_EQ(NODA_action_record(NODA_ACTION_DeleteCHAP_Target)->handler, nullptr);
   NODA_unregister_all();
   for (auto* r : rows) EXPECT_EQ(r->handler, nullptr);
+}
+
+// The start-up's binding table leaves no name of the schema unbound: an
+// unbound accessor would show its stored default for ever.
+TEST_F(RegistryTest, StartBindingsBindEveryCallbackTheSchemaNames) {
+  EXPECT_EQ(NODA_register_start_bindings(), 0);
+  std::vector<std::string> unbound;
+  for (int i = NODA_CB_NONE + 1; i < NODA_CB_COUNT; ++i) {
+    const auto id = static_cast<NODA_CallbackId>(i);
+    const bool bound = NODA_callback_role(id) == NODA_ROLE_ACCESSOR  ? NODA_bound_accessor(id) != nullptr
+                       : NODA_callback_role(id) == NODA_ROLE_REFRESH ? NODA_bound_refresh(id) != nullptr
+                                                                     : NODA_bound_handler(id) != nullptr;
+    if (!bound) unbound.emplace_back(NODA_callback_name(id));
+  }
+  EXPECT_EQ(unbound, std::vector<std::string>{});
 }
 
 // --- checks before the callbacks ---------------------------------------------------

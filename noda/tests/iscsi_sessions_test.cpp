@@ -150,6 +150,21 @@ TEST_F(SessionTest, SixtySessionsAskForAttributesInBatchesOf49) {
   EXPECT_EQ(read(stats, "SessionDirection"), "2");
 }
 
+// A target's alias is the one its first session reports; without a
+// session it is empty, and a session that cannot report fails the read.
+TEST_F(SessionTest, TargetAliasComesFromTheFirstSession) {
+  EXPECT_EQ(read(target_, "TargetAlias"), "");
+  modelSession({{"alias", "disk-array"}});
+  simhw::clearRequestLog();
+  EXPECT_EQ(read(target_, "TargetAlias"), "disk-array");
+  EXPECT_EQ(commands(6, 48).size(), 1u) << "the firmware is asked";
+
+  NODA_Node* closed = create_Target(lhba_, nullptr, nullptr, nullptr);
+  ASSERT_NE(closed, nullptr);
+  session(closed, simhw::cna::addIscsiSession("cna0", 0, {{"state", 0x20}, {"alias", "gone"}}));
+  EXPECT_EQ(read(closed, "TargetAlias"), "<status 1>");
+}
+
 TEST_F(SessionTest, SessionStatisticsFailures) {
   NODA_Node* s = modelSession({{"state", 0x20}});
   NODA_Node* stats = child(s, "iSCSISessionStatistics");

@@ -821,6 +821,27 @@ TEST_F(TwoAgents, CableTestOfAConvergedPortThroughTheAgent) {
   EXPECT_EQ(Ask(*hosts_[0], {"tdr"}, &iscsi[1])["tdr"], "251");
 }
 
+// A target's alias in the iSCSI target list through the agent: the lab's
+// array is listed without one until a session to it reports the alias it
+// announced at login, and again without one once logged out.
+TEST_F(TwoAgents, TargetAliasThroughTheAgent) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, false,
+                                               simhw::defaultLab("HOSTA")));
+  const std::array<uint8_t, 8> iscsi = FirstPortOf(simhw::FunctionKind::Iscsi);
+  const nlohmann::json array = simhw::cna::controllerState("cna0").at("iscsiTargets").at(0);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"alias", array.at("name").get<std::string>()}, &iscsi);
+  EXPECT_EQ(answers["before"], "");
+  EXPECT_EQ(answers["login"], "0");
+  EXPECT_EQ(answers["while"], array.at("alias").get<std::string>());
+  EXPECT_EQ(answers["logout"], "0");
+  EXPECT_EQ(answers["after"], "");
+}
+
 // The converged configuration changes that secure management protects
 // reach their handlers on host A for an administrator, in the form they
 // were built in (the extended form but for the ARI count), and are refused
@@ -954,7 +975,7 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   EXPECT_EQ(a["logout"], "0");
   EXPECT_EQ(a["relogin"], "0 1");
   EXPECT_EQ(a["longsecret"], "4");
-  EXPECT_EQ(a["targets"], "0 1");
+  EXPECT_EQ(a["targets"], "0 2") << "the lab's array and the CHAP target";
   EXPECT_EQ(a["network"].substr(0, 2), "0 ");
   EXPECT_EQ(a["arp"].substr(0, 2), "0 ");
   EXPECT_EQ(a["routes"].substr(0, 2), "0 ");
@@ -967,7 +988,7 @@ TEST_F(TwoAgents, IscsiInitiatorThroughTheAgent) {
   ASSERT_EQ(sessions.size(), 1u) << sessions.dump();
   EXPECT_EQ(sessions[0].value("chapSecret", ""), "s3cr3t-chap-pw16");
 
-  EXPECT_EQ(Ask(*hosts_[1], {"targets"}, &iscsiB)["targets"], "0 0") << "host B has targets of its own";
+  EXPECT_EQ(Ask(*hosts_[1], {"targets"}, &iscsiB)["targets"], "0 1") << "host B has only its own lab's array";
   EXPECT_EQ(Ask(*hosts_[0], {"targets"}, &fcA)["targets"], "106 0");
 
   for (const fs::path& root : {hosts_[0]->root(), client_}) {

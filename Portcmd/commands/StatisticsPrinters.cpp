@@ -52,7 +52,10 @@ void PrintPortStatistics(RM_AttributeList* list, uint32_t functionType, const Po
   for (uint16_t id : kStatisticRows) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
+      // A 10GBASE-T port (feature 426) has no error frame count: the
+      // library leaves it out, so its absence is no error either.
       bool quiet = (!features.linkSpeedAutoNeg && (id == 0x424 || id == 0x426 || id == 0x427)) ||
+                   (features.linkSpeedAutoNeg && id == 0x40E) ||
                    (!fcKindOrFcoe && (InRange(id, 0x401, 0x419) || InRange(id, 0x420, 0x423)));
       if (!quiet) {
         ReportUnreadAttribute("RM_GetPortStatistics", id, value.status);

@@ -265,6 +265,24 @@ TEST_F(BaseTTest, TdrSplitsThePairStatusesAndKeepsLengthsWithoutEstimate) {
   EXPECT_EQ(lastCode(), 218u);
 }
 
+// The PHY measures the cable with the NVP last set on its port: the
+// cable test reports it as used, another port keeps its own.
+TEST_F(BaseTTest, TdrUsesTheCableNvpSetOnThePort) {
+  startWith(convergedLab());
+  ASSERT_EQ(baseT("RunTDR"), 0u);
+  EXPECT_EQ(result("NVPUsed"), "72") << "the PHY's default";
+  simhw::clearRequestLog();
+  ASSERT_EQ(set({"Vandrel0", "PortDiscoveryAndConfiguration1", "BaseT10G"}, "NVPValue", "66"), 0u);
+  const auto sent = commands(18, 10);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].fields.value("nvpPort", -1), 1);
+  EXPECT_EQ(sent[0].fields.value("nvpValue", -1), 66);
+  ASSERT_EQ(baseT("RunTDR"), 0u);
+  EXPECT_EQ(result("NVPUsed"), "66");
+  ASSERT_EQ(run({"Vandrel0", "PortDiscoveryAndConfiguration0", "BaseT10G"}, "RunTDR"), 0u);
+  EXPECT_EQ(stored({"Vandrel0", "PortDiscoveryAndConfiguration0", "BaseT10G"}, "NVPUsed"), "72");
+}
+
 TEST_F(BaseTTest, SelfTestSendsTheTargetOnlyForCrossTalk) {
   startWith(convergedLab(), [](json& m) { m["selfTestResult"] = 3; });
   ASSERT_EQ(baseT("SelfTest", {"noise", "PairB", "PairC"}), 0u);

@@ -16,6 +16,8 @@
 //   agent_rm_client iscsi HOST PORT WWN          an iSCSI function's initiator, a CHAP target's login and
 //                                                logout, the tables, a send-target portal
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
+//   agent_rm_client alias HOST PORT WWN TARGET   a target's alias in the list before, while and after a
+//                                                login at its first portal
 //   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
 //                                                the virtual-machine queries
 //   agent_rm_client send HOST PORT WWN NAME      a file of this host's repository sent to that host's
@@ -201,6 +203,33 @@ uint32_t Targets(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
   const uint32_t s = RM_iSCSI_GetTargets(host, wwn, 0, list.head());
   *count = list.head()->num_entries;
   return s;
+}
+
+// The alias a target is listed with ("-" when it is not listed).
+std::string ListedAlias(RM_HostAddr host, HBA_WWN wwn, const char* name) {
+  IscsiList<iscsi::RM_iSCSI_TargetEntry> list(40);
+  if (RM_iSCSI_GetTargets(host, wwn, 0, list.head()) != 0) return "-";
+  for (uint32_t i = 0; i < list.head()->num_entries; ++i)
+    if (std::strcmp(list[i].Name, name) == 0) return list[i].Alias;
+  return "-";
+}
+
+// A target of the function logged in at its first portal and out again,
+// its alias in the target list before, while and after.
+void AskTargetAlias(RM_HostAddr host, HBA_WWN wwn, const char* name) {
+  using namespace iscsi;
+  std::printf("before %s\n", ListedAlias(host, wwn, name).c_str());
+  IscsiList<RM_iSCSI_TargetPortal> portals(4);
+  uint32_t s = RM_iSCSI_GetTargetPortals(host, wwn, name, portals.head());
+  if (s == 0 && portals.head()->num_entries == 0) s = 1;
+  if (s == 0) s = RM_iSCSI_TargetLogin(host, wwn, name, 0, &portals[0].Address, nullptr, nullptr);
+  std::printf("login %u\n", s);
+  std::printf("while %s\n", ListedAlias(host, wwn, name).c_str());
+  IscsiList<RM_iSCSI_SessionId> sessions(4);
+  s = RM_iSCSI_GetSessions(host, wwn, name, sessions.head());
+  if (s == 0) s = sessions.head()->num_entries == 1 ? RM_iSCSI_TargetLogout(host, wwn, name, &sessions[0]) : 1;
+  std::printf("logout %u\n", s);
+  std::printf("after %s\n", ListedAlias(host, wwn, name).c_str());
 }
 
 void AskIscsi(RM_HostAddr host, HBA_WWN wwn) {
@@ -527,6 +556,8 @@ int main(int argc, char** argv) {
     AskPortEnable(host, wwn);
   } else if (mode == "iscsi") {
     AskIscsi(host, wwn);
+  } else if (mode == "alias" && argc >= 6) {
+    AskTargetAlias(host, wwn, argv[5]);
   } else if (mode == "targets") {
     uint32_t count = 0;
     const uint32_t s = Targets(host, wwn, &count);

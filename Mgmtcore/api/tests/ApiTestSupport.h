@@ -76,6 +76,15 @@ class StartedLibrary : public ::testing::Test {
   simhw::Lab lab_;
 };
 
+// Whether a converged adapter's port has a 10GBASE-T PHY (interface 6 of
+// its controller model): such a port has no transceiver module, and its
+// functions carry the PHY's attributes.
+inline bool IsBaseT10GPort(const simhw::Adapter& a, uint32_t port) {
+  if (!a.controller.is_object() || !a.controller.contains("phyInterface")) return false;
+  const nlohmann::json& phy = a.controller["phyInterface"];
+  return phy.is_object() ? phy.value("p" + std::to_string(port), 0) == 6 : phy == 6;
+}
+
 // Port WWNs of the lab's Fibre Channel ports and FCoE functions, in SCSI
 // port order.
 inline std::vector<HBA_WWN> FcPortWwns(const simhw::Lab& lab) {

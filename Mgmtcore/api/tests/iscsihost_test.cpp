@@ -103,6 +103,32 @@ TEST_F(IscsiHost, ATargetAddedIsListed) {
 
 namespace {
 
+// The lab's array is a static target of the first iSCSI function: listed
+// without an alias until a session to it reports the one it announced.
+TEST_F(IscsiHost, TheLabsArrayShowsTheAliasItAnnouncedOnceLoggedIn) {
+  const HBA_WWN wwn = Iscsi();
+  const nlohmann::json array = simhw::cna::controllerState("cna0").at("iscsiTargets").at(0);
+  const std::string name = array.at("name"), alias = array.at("alias");
+  const auto aliasListed = [&]() -> std::string {
+    List<RM_iSCSI_TargetEntry> targets(128);
+    if (RM_iSCSI_GetTargets(kIscsiHere, wwn, 0, targets.head()) != 0) return "<refused>";
+    for (uint32_t i = 0; i < targets.head()->num_entries; ++i)
+      if (targets[i].Name == name) return targets[i].Alias;
+    return "<not listed>";
+  };
+  EXPECT_EQ(aliasListed(), "");
+  List<RM_iSCSI_TargetPortal> portals(4);
+  ASSERT_EQ(RM_iSCSI_GetTargetPortals(kIscsiHere, wwn, name.c_str(), portals.head()), 0u);
+  ASSERT_EQ(portals.head()->num_entries, 1u);
+  ASSERT_EQ(RM_iSCSI_TargetLogin(kIscsiHere, wwn, name.c_str(), 0, &portals[0].Address, nullptr, nullptr), 0u);
+  EXPECT_EQ(aliasListed(), alias);
+  List<RM_iSCSI_SessionId> sessions(4);
+  ASSERT_EQ(RM_iSCSI_GetSessions(kIscsiHere, wwn, name.c_str(), sessions.head()), 0u);
+  ASSERT_EQ(sessions.head()->num_entries, 1u);
+  EXPECT_EQ(RM_iSCSI_TargetLogout(kIscsiHere, wwn, name.c_str(), &sessions[0]), 0u);
+  EXPECT_EQ(aliasListed(), "");
+}
+
 TEST_F(IscsiHost, LoginListAndLogout) {
   const HBA_WWN wwn = Iscsi();
   const char* kName = "iqn.2026-01.com.korvat:array2";

@@ -23,6 +23,7 @@ struct LabPort {
   uint16_t deviceId;
   bool fcoe;
   bool sli4;  // a Fibre Channel function of the SLI-4 chip (Function Type 4)
+  bool baseT;  // on a converged port with a 10GBASE-T PHY (interface 6)
   std::string serial;
 };
 
@@ -40,6 +41,7 @@ std::vector<LabPort> LabPorts(const simhw::Lab& lab) {
         l.deviceId = f.ids.deviceId;
         l.fcoe = f.kind == simhw::FunctionKind::Fcoe;
         l.sli4 = !l.fcoe && f.driverInfo.sliMode == 4;
+        l.baseT = apitest::IsBaseT10GPort(a, p.number);
         l.serial = a.serial;
         ports.push_back(l);
       }
@@ -147,7 +149,9 @@ TEST_F(LabFront, LocalInformationRecordOfEveryPort) {
     EXPECT_GT(std::strlen(r.cMfg), 0u);
     EXPECT_GT(std::strlen(r.cModel_ID), 0u);
     EXPECT_EQ(std::string(r.SerialNumber), p.serial);
-    EXPECT_EQ(r.Flags, p.fcoe ? RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_FCOE : p.sli4 ? RM_INFO_FLAG_FC_OF_CNA : 0u);
+    const uint32_t baseT = p.baseT ? RM_INFO_FLAG_ATTR249 : 0u;
+    EXPECT_EQ(r.Flags,
+              p.fcoe ? RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_FCOE | baseT : p.sli4 ? RM_INFO_FLAG_FC_OF_CNA : 0u);
     EXPECT_GE(r.PciFuncNumber, 0);
     EXPECT_EQ(entry.Reserved0, 0u);
   }

@@ -171,6 +171,7 @@ TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
   struct Port {
     HBA_WWN wwn;
     std::string serial;
+    bool copper = false;  // a 10GBASE-T port: no module to read (251)
   };
   std::vector<Port> ports;
   for (const auto& a : lab_.adapters)
@@ -184,6 +185,7 @@ TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
                                   [&](nlohmann::json& s) { s["sfp"] = {{"a0", moduleHex(port.serial)}}; });
         } else if (f.kind == simhw::FunctionKind::Fcoe && a.kind == simhw::AdapterKind::Converged) {
           port.serial = a.id + "P" + std::to_string(p.number);
+          port.copper = apitest::IsBaseT10GPort(a, p.number);
           simhw::cna::updateControllerState(a.id, [&](nlohmann::json& s) {
             s["transceiver"]["p" + std::to_string(p.number)]["160"] = moduleHex(port.serial);
           });
@@ -197,6 +199,10 @@ TEST_F(PortMaintenance, TransceiverPagesAreEachPortsOwn) {
   for (const Port& port : ports) {
     core::SffDataRecord record{};
     size = core::kSffDataRecordBytes;
+    if (port.copper) {
+      EXPECT_EQ(LRM_GetSffData(port.wwn, &record, &size), 251u) << port.serial;
+      continue;
+    }
     ASSERT_EQ(LRM_GetSffData(port.wwn, &record, &size), 0u) << port.serial;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.pageA0) + kSerialAt, kSerialWidth), port.serial);
   }

@@ -14,7 +14,8 @@ TEST_F(Ports, PortAttributesOfEachKindOfPort) {
     const char* text;
   };
   // fc1 on SLI-4 reports its FEC state; the FCoE function shows its own
-  // port state and, with no speed text of its own, "Not Available".
+  // port state and, with no speed text of its own, "Not Available", and
+  // the rows of its port's 10GBASE-T PHY.
   const Case cases[] = {
       {kFc0Port0, R"(
 Port Attributes for <wwpn:0>
@@ -88,7 +89,7 @@ Port Active FC4           : 00 00 01 00 00 00 00 00
                             00 00 00 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 
 Port Supported Speed      : 10 Gbit/sec
-Interface Type            : 10GB XFP
+Interface Type            : 10GB BaseT
 Auto-Neg Supported Speeds : 1Gb,10Gb,10Gb/1Gb
 Force Supported Speeds    : 1Gb,10Gb
 Configured Port Speed     : All Supported Speeds
@@ -102,6 +103,27 @@ Function Type             : FCoE
 Function Port State       : Up
 Function Port Speed       : 10 Gbit/sec
 Maximum Bandwidth         : 10 Gbit/sec
+Link Speed AutoNeg        : Disabled
+Link Partner AutoNeg      : Disabled
+Line Rate Advertised      :  None
+Auto-negotiation          : Not complete
+Time Since Link           : 0 s
+Length Estimation         : 0 m
+PHY Temperature           : n/a
+Pair A Threshold SNR      : -3276.8 dB
+Pair B Threshold SNR      : -3276.8 dB
+Pair C Threshold SNR      : -3276.8 dB
+Pair D Threshold SNR      : -3276.8 dB
+Pair A Avg MSE            : 0
+Pair B Avg MSE            : 0
+Pair C Avg MSE            : 0
+Pair D Avg MSE            : 0
+Cable NVP                 : 72 %
+LDPC Frame Errors         : 0
+PHY CRC Errors            : 0
+PHY Config ID             : 0x10
+PHY Firmware Version      : 1.2.3
+Link Down Reason          : None
 )"},
   };
   for (const Case& c : cases) {
@@ -118,7 +140,8 @@ TEST_F(Ports, PortStatisticsOfEachKindOfPort) {
     const char* text;
   };
   // The adapters of the newer generation (fc1, the FCoE function) show "N/A"
-  // for the three loop and sequence counters.
+  // for the three loop and sequence counters; the FCoE function's
+  // 10GBASE-T PHY counts events instead of error frames.
   const Case cases[] = {
       {kFc0Port0, R"(
 Port Statistics for <wwpn:0>
@@ -199,7 +222,6 @@ Tx KB Count             :  39062
 Rx KB Count             :  46875
 LIP Count               :  0
 NOS Count               :  1
-Error Frame Count       :  0
 Dumped Frame Count      :  0
 Link Failure Count      :  0
 Loss of Sync Count      :  2
@@ -215,6 +237,9 @@ Rx Fabric Busy Count    :  0
 Primary Sequence Timeout:  N/A
 Elastic Buffer Overrun  :  N/A
 Arbitration Timeout     :  N/A
+MDI PLL Events          :  0
+EMI Events              :  0
+PHY Frames              :  0
 )"},
   };
   for (const Case& c : cases) {

@@ -97,7 +97,8 @@ uint32_t addIscsiSession(const std::string& adapterId, uint32_t port, nlohmann::
 // accepted: targetName, address, port, isidQualifier, flags, eto,
 // initiatorName, boot), "initiatorStats", "loginStats", "nodeAttributes".
 // Targets that check logins are the controller state's "iscsiTargets":
-// {"name", "chapName", "chapSecret", "headerDigest", "unreachable",
+// {"name", "alias" (what its sessions report without an "alias" of their
+// own), "chapName", "chapSecret", "headerDigest", "unreachable",
 // "notOpened"}; the login (6, 23) opens sessions (status 20 beyond
 // "maxLoginTargets" open targets, default 128); a login with CHAP keeps
 // the initiator secret it received as the session's "chapSecret".
@@ -249,8 +250,8 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 // link speed of (1, 5), units of 10 Mb/s, default 10000 while up);
 // "linkSpeed" ({"p<port>": {"code", "dac"}} of (1, 134), what (1, 57)
 // writes; log "speedPort", "speedPortAgain", "speedCode", "dacLength");
-// "txThrottle" (2); "nvp" ({"p<port>": value}, 72; log "nvpPort",
-// "nvpValue"); "baseTWords" ({"p<port>": [u32...]} of (18, 8));
+// "txThrottle" (2); "nvp" ({"p<port>": value}, 72, what (18, 10) wrote;
+// the port's next cable test uses it; log "nvpPort", "nvpValue"); "baseTWords" ({"p<port>": [u32...]} of (18, 8));
 // "phyType", "phyInterface" (one code, or {"p<port>": code}), "phyMarker",
 // "phyAnSpeeds", "phyFixedSpeeds" of (1, 102); "dcbx" ({"p<port>": {"admin" | "operational" | "peer":
 // {"state", "pfcFlags", "pgFlags", "appFlags", "qcnFlags", "numPg",
@@ -318,7 +319,7 @@ uint8_t extFatEntryByte(uint32_t index, uint32_t at);
 // "loopbackTest" {"status", "sent", "received", "ticks"} answers (11, 18);
 // "dma" {"miscompareAt", "sendErrorAt" (run numbers), "failAt"} shapes
 // (11, 17), whose runs "dmaRuns" counts; "tdr" {"status", "lengths",
-// "nvp", "ms"} answers (18, 11) after "ms" of the adapter's time (on a
+// "nvp" (default the port's cable NVP), "ms"} answers (18, 11) after "ms" of the adapter's time (on a
 // manual fake clock the request waits until the test moves the clock),
 // "selfTestResult" (18, 9); a version-1
 // (18, 8) with the clear bit counts "baseTCleared"; "ffvName" and

@@ -77,9 +77,25 @@ json virtualFunctions(const Mac& base) {
   return list;
 }
 
-// Link speed code 2 is a forced 1 Gb/s; PHY interface 9 is SGMII.
+// Link speed code 2 is a forced 1 Gb/s; PHY interface 6 is 10GBASE-T, 9
+// SGMII.
 constexpr uint32_t kForced1Gb = 2;
+constexpr uint32_t kBaseT10G = 6;
 constexpr uint32_t kSgmii = 9;
+
+// A storage array the iSCSI initiator of port 0 keeps as a static target,
+// not logged in; the array announces its alias at login.
+constexpr char kArrayName[] = "iqn.2024-01.com.korvat:array0";
+constexpr char kArrayAlias[] = "array0";
+constexpr char kArrayPortal[] = "198.51.100.200";
+
+json staticArray() {
+  return {{"firmwareTargets",
+           json::array({{{"id", 1},
+                         {"kind", 0},
+                         {"name", kArrayName},
+                         {"portals", json::array({{{"address", kArrayPortal}, {"port", 3260}, {"tag", 1}}})}}})}};
+}
 
 }  // namespace
 
@@ -87,10 +103,13 @@ void giveDefaultControllers(Lab& lab) {
   if (Adapter* a = find(lab, "cna0")) {
     a->controller = {
         {"profiles", {{"offered", offeredProfiles()}, {"linkConfigs", linkConfigs()}}},
-        // Port 1 runs at a configured 1 Gb/s over an SGMII PHY: too slow for
-        // multichannel, and a PHY without channels.
+        // Port 0 has a 10GBASE-T PHY. Port 1 runs at a configured 1 Gb/s
+        // over an SGMII PHY: too slow for multichannel, and a PHY without
+        // channels.
         {"linkSpeed", {{"p1", {{"code", kForced1Gb}, {"dac", 0}}}}},
-        {"phyInterface", {{"p1", kSgmii}}},
+        {"phyInterface", {{"p0", kBaseT10G}, {"p1", kSgmii}}},
+        {"iscsiTargets", json::array({{{"name", kArrayName}, {"alias", kArrayAlias}}})},
+        {"iscsi", {{"p0", staticArray()}}},
     };
   }
   if (Adapter* a = find(lab, "cna1")) {

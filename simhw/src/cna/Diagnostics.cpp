@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Ports.h"
 #include "simhw/Cna.h"
 
 namespace simhw::cna {
@@ -130,8 +131,9 @@ void phySelfTest(FwRequest& r) {
   r.put<uint32_t>(0, result);
 }
 
-// The model's "tdr": pair status word, the four lengths, the NVP used,
-// and the time the cable test takes ("ms").
+// The model's "tdr": pair status word, the four lengths, the NVP used
+// (the port's cable NVP unless the model names one), and the time the
+// cable test takes ("ms").
 void tdrTest(FwRequest& r) {
   logField(r, "tdrPort", r.get<uint32_t>(0));
   const json m = section(r, "tdr");
@@ -140,7 +142,7 @@ void tdrTest(FwRequest& r) {
   r.put<uint32_t>(0, m.value("status", 0u));
   const json lengths = m.value("lengths", json::array());
   for (size_t i = 0; i < 4 && i < lengths.size(); ++i) r.put<uint32_t>(4 + 4 * i, lengths[i].get<uint32_t>());
-  r.put<uint32_t>(20, m.value("nvp", 72u));
+  r.put<uint32_t>(20, m.value("nvp", cableNvp(r)));
 }
 
 // Word 0: bit 0 write, bits 8-15 the length; the name from byte 4. A write

@@ -174,6 +174,15 @@ void discoveryLogin(FwRequest& r) {
   r.put<uint32_t>(4, 1);
 }
 
+// The alias a session reports: its own, else the one its target announces
+// at login (the controller state's "iscsiTargets" "alias").
+std::string sessionAlias(const json& state, const json& session) {
+  if (session.contains("alias")) return session.value("alias", std::string());
+  for (const auto& t : listOf(state, "iscsiTargets"))
+    if (t.value("name", "") == session.value("targetName", "")) return t.value("alias", std::string());
+  return {};
+}
+
 }  // namespace
 
 // ---- answers -----------------------------------------------------------------------
@@ -297,7 +306,7 @@ void iscsiSessionAttributes(FwRequest& r) {
     const size_t at = 8 + size_t{i} * kAttributesRecord;
     r.put<uint32_t>(at, handles[i]);
     r.put<uint32_t>(at + 4, s->value("direction", 2u));
-    putName(r, at + 40, 32, s->value("alias", std::string()));
+    putName(r, at + 40, 32, sessionAlias(r.state, *s));
     r.put<uint32_t>(at + 72, s->value("cmdPdus", 0u));
     r.put<uint32_t>(at + 76, s->value("rspPdus", 0u));
     r.put<uint64_t>(at + 80, s->value("txOctets", uint64_t{0}));

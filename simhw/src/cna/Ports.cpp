@@ -46,11 +46,14 @@ void setLinkSpeed(FwRequest& r) {
 
 void defaultTxThrottle(FwRequest& r) { r.put<uint32_t>(0, r.state.value("txThrottle", 2u)); }
 
-// (18, 12/10): the cable's NVP per port ("nvp" {"p<port>": value}, 72).
+// (18, 12/10): the cable's NVP per port ("nvp" {"p<port>": value}, 72),
+// which the PHY's next cable test uses.
+uint32_t cableNvp(const FwRequest& r) { return r.state.value("nvp", json::object()).value(portKey(r), 72u); }
+
 void getNvp(FwRequest& r) {
   logField(r, "nvpPort", r.get<uint32_t>(0));
   r.clear();
-  r.put<uint32_t>(0, r.state.value("nvp", json::object()).value(portKey(r), 72u));
+  r.put<uint32_t>(0, cableNvp(r));
 }
 
 void setNvp(FwRequest& r) {

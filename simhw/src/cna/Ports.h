@@ -9,6 +9,8 @@ namespace simhw::cna {
 void getLinkSpeed(FwRequest& r);
 void setLinkSpeed(FwRequest& r);
 void defaultTxThrottle(FwRequest& r);
+// The port's cable NVP as the last set left it (72 until set).
+uint32_t cableNvp(const FwRequest& r);
 void getNvp(FwRequest& r);
 void setNvp(FwRequest& r);
 void dcbxConfig(FwRequest& r);

@@ -821,6 +821,36 @@ TEST_F(TwoAgents, CableTestOfAConvergedPortThroughTheAgent) {
   EXPECT_EQ(Ask(*hosts_[0], {"tdr"}, &iscsi[1])["tdr"], "251");
 }
 
+// The cable NVP of a default-lab host's 10GBASE-T port (cna0 port 0)
+// through that host's agent: the host's adapter receives the set for its
+// port and answers the value in the port's attributes; this host's
+// adapters receive nothing.
+TEST_F(TwoAgents, CableNvpIsSetByTheAgentsHost) {
+  client_ = plat::systemRoot();
+  hosts_.push_back(std::make_unique<AgentHost>(HostSpec{"127.0.0.2", "HOSTA", {}, 0}, false,
+                                               simhw::defaultLab("HOSTA")));
+  const std::array<uint8_t, 8> iscsi = FirstPortOf(simhw::FunctionKind::Iscsi);
+  plat::setSystemRoot(client_);
+  ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
+  ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
+  const auto nvpSets = [&](const fs::path& root) {
+    plat::setSystemRoot(root);
+    std::vector<std::string> sets;
+    for (const simhw::LoggedRequest& r : simhw::readRequestLog())
+      if (r.fields.value("subsystem", 0) == 18 && r.fields.value("opcode", 0) == 10)
+        sets.push_back(std::to_string(r.fields.value("nvpPort", -1)) + "=" +
+                       std::to_string(r.fields.value("nvpValue", -1)));
+    plat::setSystemRoot(client_);
+    return sets;
+  };
+
+  std::map<std::string, std::string> answers = Ask(*hosts_[0], {"nvp", "66"}, &iscsi);
+  EXPECT_EQ(answers["setnvp"], "0");
+  EXPECT_EQ(answers["cablenvp"], "0 66");
+  EXPECT_EQ(nvpSets(hosts_[0]->root()), std::vector<std::string>{"0=66"});
+  EXPECT_TRUE(nvpSets(client_).empty());
+}
+
 // A target's alias in the iSCSI target list through the agent: the lab's
 // array is listed without one until a session to it reports the alias it
 // announced at login, and again without one once logged out.

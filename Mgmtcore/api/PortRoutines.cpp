@@ -2,6 +2,7 @@
 
 #include "api/NotSupportedSeam.h"
 #include "api/PortCore.h"
+#include "cna/config/ConfigOperations.h"
 #include "maint/diag/DiagOperations.h"
 #include "vports/VirtualPorts.h"
 #include "wwn/WwnManager.h"
@@ -100,9 +101,9 @@ void InstallWwnManagement(PortRoutines& c) {
   };
 }
 
-// Every routine, listed once: the seam's members and its defaults (a
-// routine of a layer not built yet answers 2 and writes nothing; the
-// diagnostics manager's bodies, the WWN manager and NPIV are built).
+// Every routine, listed once: the seam's members and its defaults (the
+// diagnostics manager's bodies, the WWN manager, NPIV and the converged
+// layer's cable setting).
 template <auto... Members>
 struct RoutineSet {
   using Seam = core::ServiceSeam<PortRoutines, Members...>;
@@ -111,6 +112,7 @@ struct RoutineSet {
     InstallDiagnostics(c);
     InstallWwnManagement(c);
     InstallVirtualPorts(c);
+    c.setNvp = cnaconfig::CRM_DiagSetNVP;
     return c;
   }
 };

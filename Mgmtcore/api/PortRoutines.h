@@ -2,14 +2,13 @@
 // port's diagnostics, WWN management, virtual ports and cable setting: the
 // diagnostics manager and its test bodies, the WWN manager, the NPIV
 // virtual-port routines and the converged adapter's 10GBASE-T setting.
-// Built: the diagnostics manager's PCI register reads, tests, results,
-// cancel, beacon, wakeup parameters, load list and loop map
-// (maint/diag/DiagOperations.h), the WWN manager (storage/wwn) and the
-// NPIV routines (storage/vports); every other routine (cable setting)
-// answers 2 ("Not Supported") and
-// writes nothing until its layer installs itself. Tests
-// install their own answers (InstallPortRoutines: members left empty keep
-// what is installed) and call ResetPortRoutines afterwards.
+// They default to the diagnostics manager's PCI register reads, tests,
+// results, cancel, beacon, wakeup parameters, load list and loop map
+// (maint/diag/DiagOperations.h), the WWN manager (storage/wwn), the NPIV
+// routines (storage/vports) and the converged layer's cable NVP setting
+// (cna/config, CRM_DiagSetNVP). Tests install their own answers
+// (InstallPortRoutines: members left empty keep what is installed) and
+// call ResetPortRoutines afterwards.
 //
 // Every routine takes the port WWN first and the operation's arguments in
 // the order of its LRM_ operation; test identifiers come back through

@@ -18,6 +18,8 @@
 //   agent_rm_client targets HOST PORT WWN        the targets of a function (or the refusal of another port)
 //   agent_rm_client alias HOST PORT WWN TARGET   a target's alias in the list before, while and after a
 //                                                login at its first portal
+//   agent_rm_client nvp HOST PORT WWN VALUE      a converged port's cable NVP set, then read back as the
+//                                                port attribute "Cable NVP"
 //   agent_rm_client vports HOST PORT WWN         virtual ports: create, list, targets, read, delete; readiness;
 //                                                the virtual-machine queries
 //   agent_rm_client send HOST PORT WWN NAME      a file of this host's repository sent to that host's
@@ -203,6 +205,21 @@ uint32_t Targets(RM_HostAddr host, HBA_WWN wwn, uint32_t* count) {
   const uint32_t s = RM_iSCSI_GetTargets(host, wwn, 0, list.head());
   *count = list.head()->num_entries;
   return s;
+}
+
+// The cable NVP of a converged port set through its host, then the port
+// attribute that reads it back (0x347).
+void AskCableNvp(RM_HostAddr host, HBA_WWN wwn, uint32_t value) {
+  std::printf("setnvp %u\n", RM_DiagSetNVP(host, wwn, value));
+  alignas(4) static uint8_t buffer[16384];
+  auto* list = reinterpret_cast<RM_AttributeList*>(buffer);
+  uint32_t size = sizeof buffer;
+  uint32_t s = RM_GetPortAttributes(host, wwn, list, &size);
+  uint16_t length = 0;
+  const void* nvp = s == 0 ? RM_GetAttributeValue(list, 0x347, &length, &s) : nullptr;
+  uint32_t read = 0;
+  if (s == 0 && nvp != nullptr && length >= 4) std::memcpy(&read, nvp, 4);
+  std::printf("cablenvp %u %u\n", s, read);
 }
 
 // The alias a target is listed with ("-" when it is not listed).
@@ -556,6 +573,8 @@ int main(int argc, char** argv) {
     AskPortEnable(host, wwn);
   } else if (mode == "iscsi") {
     AskIscsi(host, wwn);
+  } else if (mode == "nvp" && argc >= 6) {
+    AskCableNvp(host, wwn, static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)));
   } else if (mode == "alias" && argc >= 6) {
     AskTargetAlias(host, wwn, argv[5]);
   } else if (mode == "targets") {

@@ -158,6 +158,34 @@ TEST_F(ConvergedLab, ASlowPortKeepsMultichannelOff) {
   EXPECT_EQ(RM_SetAdvertisedLineRate(kLabHere, Cna0(1), 10000), 2u);
 }
 
+// The cable NVP of cna0's 10GBASE-T port (port 0) reaches its PHY, which
+// answers it in the port's attributes; a Fibre Channel port answers the
+// tag lookup's status and nothing is sent.
+TEST_F(ConvergedLab, CableNvpOfThe10GBaseTPortReadsBack) {
+  simhw::clearRequestLog();
+  EXPECT_EQ(RM_DiagSetNVP(kLabHere, Cna0(0), 66), 0u);
+  std::vector<std::pair<uint32_t, uint32_t>> sets;
+  for (const auto& r : simhw::readRequestLog())
+    if (r.fields.value("subsystem", 0u) == 18 && r.fields.value("opcode", 0u) == 10)
+      sets.emplace_back(r.fields.value("nvpPort", 99u), r.fields.value("nvpValue", 0u));
+  EXPECT_EQ(sets, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 66}}));
+
+  std::vector<uint8_t> buffer(16384, 0);
+  auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
+  uint32_t size = static_cast<uint32_t>(buffer.size());
+  ASSERT_EQ(RM_GetPortAttributes(kLabHere, Cna0(0), list, &size), 0u);
+  uint16_t length = 0;
+  const void* nvp = RM_GetAttributeValue(list, 0x347, &length, nullptr);
+  ASSERT_NE(nvp, nullptr);
+  uint32_t value = 0;
+  std::memcpy(&value, nvp, sizeof value);
+  EXPECT_EQ(value, 66u);
+
+  simhw::clearRequestLog();
+  EXPECT_NE(RM_DiagSetNVP(kLabHere, apitest::FcPortWwns(lab_).at(0), 66), 0u) << "a Fibre Channel port";
+  for (const auto& r : simhw::readRequestLog()) EXPECT_NE(r.fields.value("opcode", 0u), 10u);
+}
+
 // cna1's OEM attributes offer all four personalities; it runs NIC.
 TEST_F(ConvergedLab, PersonalitiesOfferedByTheController) {
   std::vector<uint8_t> buffer(sizeof(core::RM_PersonalityInfo) + 8 * core::kPersonalityEntrySize, 0);

@@ -69,6 +69,10 @@ uint32_t CRM_SetPortLinkReConfigInfo(const uint8_t* wwn, int32_t id, uint8_t fac
 // Nothing on this path applies a rate: 0 when 'rate' (Mbit/s) is the
 // port's configured speed, else 2; nothing is written.
 uint32_t CRM_SetAdvertisedLineRate(const uint8_t* wwn, uint64_t rate);
+// The cable's nominal velocity of propagation (percent) on the port's
+// 10GBASE-T PHY, for its next cable test: the tag lookup's status, or the
+// status of the write to the port's "NVPValue".
+uint32_t CRM_DiagSetNVP(const uint8_t* wwn, int32_t nvp);
 // A driver parameter's current value, copied out of the calling thread's
 // parameter list: 0, 2 when the driver has no such parameter, 5 or 185
 // when the port or its driver type cannot be found.

@@ -1,5 +1,6 @@
 // Dead NIC ports, FRU VPD, the firmware command line, link
-// reconfiguration, the advertised line rate and driver parameter values.
+// reconfiguration, the advertised line rate, the cable NVP and driver
+// parameter values.
 #include <strings.h>
 
 #include <algorithm>
@@ -47,6 +48,14 @@ bool IsMiniportType(uint32_t type) { return type == 1 || type == 2 || type == 11
 uint32_t ControllerTag(const uint8_t* wwn, uint32_t* controller) {
   uint32_t port = 0;
   return Lookup().portTags(wwn, controller, &port);
+}
+
+// The controller and port tags of a 10GBASE-T operation; a failed lookup
+// is traced and returned.
+uint32_t GetTags10GBaseT(const uint8_t* wwn, uint32_t* controller, uint32_t* port) {
+  const uint32_t s = Lookup().portTags(wwn, controller, port);
+  if (s != 0) Trace(kTraceBaseT, "\n%s: KVT_CNA_GetPortDiscoConfigTags() returned %u", "GetTags_10GBaseT()", s);
+  return s;
 }
 
 uint32_t ReadLinkConfigs(const uint8_t* wwn, PortLinkReConfigInfo* info) {
@@ -237,14 +246,20 @@ uint32_t CRM_SetPortLinkReConfigInfo(const uint8_t* wwn, int32_t id, uint8_t fac
 uint32_t CRM_SetAdvertisedLineRate(const uint8_t* wwn, uint64_t rate) {
   Trace(kTraceBaseT, "\n%s: executing...", "CRM_SetAdvertisedLineRate()");
   uint32_t controller = 0, port = 0;
-  if (const uint32_t s = Lookup().portTags(wwn, &controller, &port)) {
-    Trace(kTraceBaseT, "\n%s: KVT_CNA_GetPortDiscoConfigTags() returned %u", "GetTags_10GBaseT()", s);
-    return s;
-  }
+  if (const uint32_t s = GetTags10GBaseT(wwn, &controller, &port)) return s;
   mal::MalPortSpeedSettings speed{};
   if (mal::MAL_GetPhyPortSpeedSettings(port, &speed) != 0) return kStatusNotSupported;
   const uint64_t configured = SpeedOfText(speed.ConfiguredSpeed);
   return configured != 0 && configured == rate ? 0 : kStatusNotSupported;
+}
+
+uint32_t CRM_DiagSetNVP(const uint8_t* wwn, int32_t nvp) {
+  Trace(kTraceBaseT, "\n%s: executing...", "CRM_DiagSetNVP()");
+  uint32_t controller = 0, port = 0;
+  if (const uint32_t s = GetTags10GBaseT(wwn, &controller, &port)) return s;
+  const uint32_t s = mal::MAL_10GBaseT_SetCableNVP(port, nvp);
+  if (s != 0) Trace(kTraceBaseT, "\n%s: MAL_10GBaseT_SetCableNVP() returned %u", "CRM_DiagSetNVP()", s);
+  return s;
 }
 
 uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* value) {

@@ -1,7 +1,7 @@
 // The converged pages against the real library with the default lab:
-// kvt.fcoe is an FCoE function of cna0, kvt.nic the NIC function of cna1
-// (the controller whose port configuration the lab serves), kvt.fc a Fibre
-// Channel port.
+// kvt.fcoe is the FCoE function of cna0 on its 10GBASE-T port 0, kvt.nic
+// the NIC function of cna1 (the controller whose port configuration the
+// lab serves), kvt.fc a Fibre Channel port.
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.util.ArrayList;
@@ -90,5 +90,14 @@ public final class ConvergedLabCases {
     Cases.eq(new int[] {r.getInt(0), r.getInt(4), r.getInt(8)}, list.header, "header");
     Cases.check(list.entries.size() > 0 && list.entries.size() <= 32, list.entries.size() + " configurations");
     for (int i = 0; i < list.entries.size(); ++i) Cases.eq(r.getInt(12 + 36 * i), list.entries.get(i).id, "id " + i);
+  }
+
+  // cna0's port 0 has a 10GBASE-T PHY: the NVP the page sets is the port's
+  // "Cable NVP" (0x347) from then on.
+  public static void theCableNvpReachesThePortsPhy() {
+    Cases.eq(0, Cases.jni.JniDiagSetNvp(h(), fcoe(), new GenericInt(66)), "status");
+    byte[] nvp = LabCases.decode(Harness.list("port", h().bytes, fcoe().bytes)).get(0x347);
+    Cases.check(nvp != null, "the port's Cable NVP");
+    Cases.eq(66, LabCases.u32(nvp), "read back");
   }
 }

@@ -1,5 +1,6 @@
 // Dead NIC ports, the FRU VPD keyword form, link reconfiguration, the
-// advertised line rate and the firmware command line over small trees.
+// advertised line rate, the cable NVP and the firmware command line over
+// small trees.
 #include <gtest/gtest.h>
 
 #include "cna/config/FruVpdForm.h"
@@ -124,6 +125,19 @@ TEST_F(SmallOperations, AdvertisedLineRateIsTheConfiguredSpeed) {
   EXPECT_EQ(CRM_SetAdvertisedLineRate(kWwn, 1000), kStatusNotSupported);
   EXPECT_EQ(g_calls, Calls{}) << "nothing is written";
   EXPECT_EQ(CRM_SetAdvertisedLineRate(kOtherWwn, 10000), 2u) << "the lookup's status";
+}
+
+// The cable NVP reaches the port's PHY group as its decimal value; a
+// failed lookup or write is the operation's status.
+TEST_F(SmallOperations, CableNvpIsWrittenToThePortsPhy) {
+  prop(group(port_, "BaseT10G"), "NVPValue", "72");
+  g_calls.clear();
+  EXPECT_EQ(CRM_DiagSetNVP(kWwn, 66), 0u);
+  EXPECT_EQ(g_calls, Calls{"set NVPValue=66"});
+  EXPECT_EQ(CRM_DiagSetNVP(kOtherWwn, 66), 2u) << "the lookup's status";
+  answer("NVPValue", {{1, 221}});
+  EXPECT_EQ(CRM_DiagSetNVP(kWwn, 70), 114u) << "a refused write";
+  EXPECT_EQ(g_calls, (Calls{"set NVPValue=66", "set NVPValue=70"}));
 }
 
 TEST_F(SmallOperations, FirmwareCommandLineNamesTheFile) {

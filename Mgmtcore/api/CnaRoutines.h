@@ -1,14 +1,18 @@
 // The converged adapter functions the local layer's iSCSI, NIC, DCB, FCoE
 // and configuration operations forward to (the CRM_ routines above the
 // converged-adapter interface library), and the port enable of the
-// adapter model. The DCB and FCoE members are the cna/dcb operations
-// (InstallDcbRoutines, api/DcbCore.cpp), the iSCSI, initiator network,
-// ping, ARP and route members the cna/iscsi operations (InstallIscsiRoutines,
-// api/IscsiCore.cpp), both installed at library start; the layers of the
-// others are not built yet: each answers 2 ("Not Supported") and writes
-// nothing until its layer installs itself with InstallCnaRoutines. Tests
-// install recording ones (members left empty keep what is installed) and
-// call ResetCnaRoutines afterwards.
+// adapter model. The start of either management library and the agent's
+// start install every member (api/UpperLayers.cpp): the DCB and FCoE
+// members are the cna/dcb operations (InstallDcbRoutines,
+// api/DcbCore.cpp), the iSCSI, initiator network, ping, ARP and route
+// members the cna/iscsi operations (InstallIscsiRoutines,
+// api/IscsiCore.cpp), the QoS, line rate, virtual function, channel,
+// profile, port configuration, link, ARI and firmware command members the
+// cna/config operations (InstallConfigRoutines, api/ConfigCore.cpp), the
+// port enable and the event log the adapter model's. Before that, each
+// answers 2 ("Not Supported") and writes nothing. Tests install recording
+// ones (members left empty keep what is installed) and call
+// ResetCnaRoutines afterwards.
 //
 // The records of the iSCSI members are cna/iscsi/IscsiRecords.h's, in the
 // order of the converged operations (the portal add and the target login

@@ -1,6 +1,6 @@
-// A seam of routines of lower layers not built yet: every member listed
+// The defaults of a seam of lower layers' routines: every member listed
 // answers 2 ("Not Supported") and writes nothing until its layer installs
-// itself.
+// itself at start.
 #pragma once
 #include <cstdint>
 #include <type_traits>

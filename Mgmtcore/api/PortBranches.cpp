@@ -1,7 +1,6 @@
 // The remote members of the adapter, port, firmware and binding
-// operations. Remote members whose operation the remote client offers hand
-// the call on; the others answer as a host that cannot be reached (2 for an
-// address the exchange does not serve, else 301).
+// operations: each hands the call to its remote client operation, which
+// reaches the host's agent.
 #include <cstring>
 
 #include "api/Branches.h"
@@ -10,7 +9,7 @@
 
 namespace api {
 
-// ---- remote: offered by the remote client -----------------------------------
+// ---- remote -----------------------------------------------------------------
 
 uint32_t RemoteBranch::ScsiInquiry(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint64_t lun, void* data,
                                    uint32_t size, void* sense, uint32_t senseSize) {
@@ -150,7 +149,7 @@ uint32_t RemoteBranch::RemoveAllPersistentBindings(RM_HostAddr host, HBA_WWN wwn
   return RRM_RemoveAllPersistentBindings(host, wwn.wwn);
 }
 
-// ---- remote: not offered yet ------------------------------------------------
+// ---- remote: the test request ------------------------------------------------
 
 // The 8-byte value has no place in the request.
 uint32_t RemoteBranch::Test(RM_HostAddr host, HBA_WWN wwn, void* test, uint64_t) {

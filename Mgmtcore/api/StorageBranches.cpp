@@ -1,8 +1,6 @@
-// The remote members of the LUN, optimized-access LUN, priority,
-// dump, boot and older FCoE chip operations. The LUN, optimized-access LUN,
-// priority and dump operations reach the agent through the remote client;
-// the others are not offered by the remote client yet and answer as a host
-// that cannot be reached (Branches.h).
+// The remote members of the LUN, optimized-access LUN, priority, dump,
+// boot and older FCoE chip operations: each hands the call to its remote
+// client operation, which reaches the host's agent.
 #include "api/Branches.h"
 #include "remote/ops/RemoteOps.h"
 

@@ -1,10 +1,10 @@
 // The storage-feature routines the local LUN, optimized-access LUN and NVMe
 // operations forward to, and the converged layer's fabric priority list.
 // The LUN and NVMe members default to the storage features' routines
-// (storage/lun, storage/nvme); the priority member answers 2 ("Not
-// Supported") and writes nothing until its layer installs a routine
-// (InstallStorageCore: members left empty keep what is installed). Tests
-// install recording members and call ResetStorageCore afterwards.
+// (storage/lun, storage/nvme), the priority member to the converged
+// layer's CRM_GetPriorityLevelList (cna/config), which asks the port's
+// switch. Tests install recording members (InstallStorageCore: members
+// left empty keep what is installed) and call ResetStorageCore afterwards.
 //
 // Each member takes the local operation's arguments in the same order;
 // WWNs are 8 raw bytes.

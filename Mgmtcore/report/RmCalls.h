@@ -1,8 +1,8 @@
 // The management operations the SAN report calls, as one table of function
 // pointers. The management library installs its own RM_ operations at
 // start, the local-only library its LRM_ operations; tests install
-// scripted ones. A member left unset answers 2 ("Not Supported"), as an
-// operation of a layer not built yet would.
+// scripted ones. A member left unset answers 2 ("Not Supported") and
+// writes nothing.
 #pragma once
 #include "mgmtcore/rm_api.h"
 #include "mgmtcore/rm_cna.h"

@@ -6,13 +6,13 @@
 // members are the cna/dcb operations (InstallDcbRoutines,
 // api/DcbCore.cpp), the iSCSI, initiator network, ping, ARP and route
 // members the cna/iscsi operations (InstallIscsiRoutines,
-// api/IscsiCore.cpp), the QoS, line rate, virtual function, channel,
-// profile, port configuration, link, ARI and firmware command members the
-// cna/config operations (InstallConfigRoutines, api/ConfigCore.cpp), the
-// port enable and the event log the adapter model's. Before that, each
-// answers 2 ("Not Supported") and writes nothing. Tests install recording
-// ones (members left empty keep what is installed) and call
-// ResetCnaRoutines afterwards.
+// api/IscsiCore.cpp), the line rate, virtual function, channel, profile,
+// port configuration, link, ARI and firmware command members the
+// cna/config operations (InstallConfigRoutines, api/ConfigCore.cpp, which
+// also installs the QoS pair of cna/iscsi), the port enable and the event
+// log the adapter model's. Before that, each answers 2 ("Not Supported")
+// and writes nothing. Tests install recording ones (members left empty
+// keep what is installed) and call ResetCnaRoutines afterwards.
 //
 // The records of the iSCSI members are cna/iscsi/IscsiRecords.h's, in the
 // order of the converged operations (the portal add and the target login

@@ -301,8 +301,9 @@ TEST_F(DPort, AFailedReadLeavesTheRecordAndTheStartAlwaysPauses) {
   EXPECT_EQ(plat::tickCountMs() - start, 1000u);
 }
 
-// The routines of layers not built yet answer 2 and write nothing.
-TEST_F(LocalPortOperations, UnbuiltRoutinesAnswerNotSupported) {
+// The virtual-machine queries are not supported on this host: 2, and
+// nothing is written.
+TEST_F(LocalPortOperations, VirtualMachineQueriesAnswerNotSupported) {
   int32_t id = -5;
   EXPECT_EQ(LRM_ListVM(&id), 2u);
 }

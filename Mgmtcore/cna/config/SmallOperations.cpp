@@ -54,7 +54,8 @@ uint32_t ControllerTag(const uint8_t* wwn, uint32_t* controller) {
 // is traced and returned.
 uint32_t GetTags10GBaseT(const uint8_t* wwn, uint32_t* controller, uint32_t* port) {
   const uint32_t s = Lookup().portTags(wwn, controller, port);
-  if (s != 0) Trace(kTraceBaseT, "\n%s: KVT_CNA_GetPortDiscoConfigTags() returned %u", "GetTags_10GBaseT()", s);
+  if (s != 0)
+    Trace(kTraceBaseT, "\n%s: KVT_CNA_GetPortDiscoConfigTags() returned %d", "GetTags_10GBaseT()", static_cast<int>(s));
   return s;
 }
 
@@ -258,7 +259,7 @@ uint32_t CRM_DiagSetNVP(const uint8_t* wwn, int32_t nvp) {
   uint32_t controller = 0, port = 0;
   if (const uint32_t s = GetTags10GBaseT(wwn, &controller, &port)) return s;
   const uint32_t s = mal::MAL_10GBaseT_SetCableNVP(port, nvp);
-  if (s != 0) Trace(kTraceBaseT, "\n%s: MAL_10GBaseT_SetCableNVP() returned %u", "CRM_DiagSetNVP()", s);
+  if (s != 0) Trace(kTraceBaseT, "\n%s: MAL_10GBaseT_SetCableNVP() returned %d", "CRM_DiagSetNVP()", static_cast<int>(s));
   return s;
 }
 

@@ -3,6 +3,9 @@
 // small trees.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "cna/config/FruVpdForm.h"
 #include "config_fixture.h"
 
@@ -128,7 +131,7 @@ TEST_F(SmallOperations, AdvertisedLineRateIsTheConfiguredSpeed) {
 }
 
 // The cable NVP reaches the port's PHY group as its decimal value; a
-// failed lookup or write is the operation's status.
+// failed lookup or write is the operation's status, and traced.
 TEST_F(SmallOperations, CableNvpIsWrittenToThePortsPhy) {
   prop(group(port_, "BaseT10G"), "NVPValue", "72");
   g_calls.clear();
@@ -136,8 +139,18 @@ TEST_F(SmallOperations, CableNvpIsWrittenToThePortsPhy) {
   EXPECT_EQ(g_calls, Calls{"set NVPValue=66"});
   EXPECT_EQ(CRM_DiagSetNVP(kOtherWwn, 66), 2u) << "the lookup's status";
   answer("NVPValue", {{1, 221}});
+  core::RmIniSettings.LOG_MODE = kTraceBaseT;
+  const std::string before = logText();
   EXPECT_EQ(CRM_DiagSetNVP(kWwn, 70), 114u) << "a refused write";
   EXPECT_EQ(g_calls, (Calls{"set NVPValue=66", "set NVPValue=70"}));
+  EXPECT_EQ(CRM_DiagSetNVP(kOtherWwn, 70), 2u);
+  std::istringstream added(logText().substr(before.size()));
+  Calls traced;
+  for (std::string line; std::getline(added, line);)
+    if (!line.empty() && line[0] != '(') traced.push_back(line);
+  EXPECT_EQ(traced, (Calls{"CRM_DiagSetNVP(): executing...", "CRM_DiagSetNVP(): MAL_10GBaseT_SetCableNVP() returned 114",
+                           "CRM_DiagSetNVP(): executing...",
+                           "GetTags_10GBaseT(): KVT_CNA_GetPortDiscoConfigTags() returned 2"}));
 }
 
 TEST_F(SmallOperations, FirmwareCommandLineNamesTheFile) {

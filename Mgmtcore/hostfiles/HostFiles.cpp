@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 
 #include "base/RmSettings.h"
+#include "base/Trace.h"
 #include "plat/filelock.h"
 #include "plat/filewrite.h"
 #include "plat/paths.h"
@@ -95,48 +97,81 @@ FileLines::~FileLines() {
   for (std::string& line : lines) Wipe(line);
 }
 
-FileLines ReadLines(HostFile file) {
-  FileLines content;
+LinesRead ReadEachLine(HostFile file, const std::function<void(std::string_view line)>& line, size_t longest) {
+  LinesRead read;
+  longest = std::min(longest, kMaxLineChars);
   const std::optional<FilePaths> paths = PathsOf(file);
-  if (!paths) return content;
+  if (!paths) return read;
   std::error_code ec;
-  if (!std::filesystem::exists(paths->file, ec)) return content;
-  content.exists = true;
+  if (!std::filesystem::exists(paths->file, ec)) return read;
   std::FILE* in = std::fopen(paths->file.c_str(), "rb");
   if (in == nullptr) {
-    content.readable = false;
-    return content;
+    read.result = LineRead::Unreadable;
+    return read;
   }
   // No buffer of the C library holds the lines once the file is closed.
-  char buffer[4096];
   std::setvbuf(in, nullptr, _IONBF, 0);
-  std::string text;
-  text.reserve(static_cast<size_t>(std::filesystem::file_size(paths->file, ec)) + 1);
+  char buffer[4096];
+  // A line and its CR: never more, so the text is never moved.
+  char text[kMaxLineChars + 1];
+  size_t length = 0;
+  bool tooLong = false;
+  size_t number = 0;
+  auto endLine = [&] {
+    ++number;
+    if (!tooLong && length > 0 && text[length - 1] == '\r') --length;
+    if (tooLong || length > longest) {
+      ++read.skipped;
+      if (core::LogOn(core::kLogGeneral))
+        core::LogLinePrintf(core::RmLogFile.load(), "%s: line %zu is longer than %zu characters: passed over",
+                            FileName(file), number, longest);
+    } else {
+      line(std::string_view(text, length));
+    }
+    length = 0;
+    tooLong = false;
+  };
   const plat::FileFaults faults = plat::fileFaults();
   bool failed = false;
+  bool any = false;
+  bool lastWasEnd = false;
   while (!failed) {
     const size_t n = plat::readFileBytes(in, buffer, sizeof buffer, faults, failed);
     if (n == 0) break;
-    text.append(buffer, n);
+    any = true;
+    for (size_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\n') {
+        endLine();
+        continue;
+      }
+      if (length <= longest) {
+        text[length++] = c;
+      } else {
+        tooLong = true;  // the rest of the line is passed over unread
+      }
+    }
+    lastWasEnd = buffer[n - 1] == '\n';
   }
   std::fclose(in);
+  if (!failed && (length > 0 || tooLong)) endLine();
   explicit_bzero(buffer, sizeof buffer);
-  if (failed) {
-    Wipe(text);
-    content.readable = false;
-    return content;
+  explicit_bzero(text, sizeof text);
+  read.result = failed ? LineRead::Unreadable : LineRead::Read;
+  read.lastLacksEnd = any && !lastWasEnd;
+  return read;
+}
+
+FileLines ReadLines(HostFile file) {
+  FileLines content;
+  const LinesRead read = ReadEachLine(file, [&](std::string_view line) { content.lines.emplace_back(line); });
+  content.exists = read.result != LineRead::Missing;
+  content.readable = read.result != LineRead::Unreadable;
+  content.lastLacksEnd = read.lastLacksEnd;
+  if (!content.readable) {
+    for (std::string& line : content.lines) Wipe(line);
+    content.lines.clear();
   }
-  content.lastLacksEnd = !text.empty() && text.back() != '\n';
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    content.lines.emplace_back(text, start, stop - start);
-    start = end + 1;
-  }
-  Wipe(text);
   return content;
 }
 

@@ -12,6 +12,12 @@
 // LF and CR LF lines are read. The CIM host file and its temporary file are
 // owner-only (0600) after every write. Read lines of the CIM host file are
 // overwritten when they go.
+//
+// Every reader takes a line of at most kMaxLineChars characters (without
+// its line end): a longer line no writer makes (junk, a file not ours) is
+// passed over to its end without being held, traced in RM.LOG, and left out
+// of a rewrite. A reader's memory stays that of one line whatever a line of
+// the file holds.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -30,7 +36,8 @@ inline constexpr const char* kHostListFileName = "hbahosts.lst";
 inline constexpr const char* kCimHostFileName = "kvthbacimhosts.dll";
 inline constexpr const char* kHostListLockName = "hbahost_lock";
 inline constexpr const char* kCimHostLockName = "hbacimhost_lock";
-// Longest line a reader takes (without its line end).
+// Longest line a reader takes (without its line end); no writer makes a
+// longer one.
 inline constexpr size_t kMaxLineChars = 1023;
 
 const char* FileName(HostFile file);
@@ -87,6 +94,20 @@ struct FileLines {
   std::deque<std::string> lines;  // never moved while held: wiped at the end
 };
 FileLines ReadLines(HostFile file);
+
+// The file's lines one by one, each without its line end, to 'line' (the
+// text is overwritten after the call: a caller keeps a copy). Lines longer
+// than 'longest' (at most kMaxLineChars) are passed over. Missing: the file is not there (or
+// the install folder unknown); Unreadable: it could not be opened or a
+// read failed part-way (the lines before were handed over).
+enum class LineRead { Read, Missing, Unreadable };
+struct LinesRead {
+  LineRead result = LineRead::Missing;
+  bool lastLacksEnd = false;
+  size_t skipped = 0;  // lines longer than 'longest'
+};
+LinesRead ReadEachLine(HostFile file, const std::function<void(std::string_view line)>& line,
+                       size_t longest = kMaxLineChars);
 
 // Appends 'line' (with its line end), on a line of its own also when the
 // file's last line lacks one. The caller holds the lock and passes what it

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -78,18 +77,14 @@ std::string InstallFolder() {
 }
 
 // Lines of a host file of the install folder (none when it cannot be
-// opened), each cut to the readers' line length.
+// opened); a line longer than the readers take is passed over.
 template <typename Fn>
 void ForEachLine(hostfiles::HostFile file, Fn&& fn) {
-  const std::string folder = InstallFolder();
-  if (folder.empty()) return;
-  std::ifstream in(plat::hostPath(folder + hostfiles::FileName(file)));
-  std::string line;
-  while (in && std::getline(in, line)) {
-    if (line.size() > hostfiles::kMaxLineChars) line.resize(hostfiles::kMaxLineChars);
+  hostfiles::ReadEachLine(file, [&](std::string_view text) {
+    std::string line(text);
     fn(line);
-  }
-  explicit_bzero(line.data(), line.size());
+    explicit_bzero(line.data(), line.size());
+  });
 }
 
 // A host of a host file as its line names it.

@@ -19,6 +19,7 @@
 #include "cli/RunState.h"
 #include "cli/Secrets.h"
 #include "cli/TextChecks.h"
+#include "hostfiles/HostFiles.h"
 #include "plat/filelock.h"
 #include "plat/paths.h"
 
@@ -27,7 +28,7 @@ namespace portcmd {
 namespace {
 
 constexpr int kDefaultsLineBytes = 50;   // 49 characters a line
-constexpr int kHostFileLineBytes = 500;  // 499 characters a line
+constexpr size_t kHostFileLineChars = 499;
 constexpr size_t kFileBufferBytes = BUFSIZ;
 
 // A line of a credential file, overwritten when it goes out of scope (also
@@ -358,49 +359,52 @@ bool ValidateCimHostLine(const std::string& line, bool* emptyPassword) {
 }
 
 int LookupCimHostCredentials(CIMCredentials* record) {
-  std::optional<std::string> path = InstallFolderFile(kCimHostFile);
-  File file = path ? File::OpenRead(*path) : File();
-  if (!file) return 1;
   const std::string target = Run().targetHost.value_or("");
   bool found = false;
-  LineBuffer<kHostFileLineBytes> buffer;
-  while (std::fgets(buffer.text, sizeof buffer.text, file.get())) {
-    std::string line(buffer.text);
-    std::vector<std::string> fields;
-    const WipedCopies copies{line, fields};
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.empty()) continue;
-    bool emptyPassword = false;
-    if (!ValidateCimHostLine(line, &emptyPassword)) continue;
-    fields = SplitFields(line);
-    std::string host;
-    for (char c : fields[0]) {
-      if (c != ' ' && c != '\t' && c != '#') host += c;
-    }
-    if (host != target) continue;
-    found = true;
-    // Fields are stored in order; a missing one ends the lookup (what is
-    // stored so far stays).
-    bool complete = fields.size() >= 5;
-    if (fields.size() >= 2) {
-      // A port that is no port leaves the line as good as incomplete.
-      std::optional<uint16_t> port = StoredPortNumber(fields[1]);
-      if (!port) return 1;
-      record->PortNumber = *port;
-      Run().targetPort = *port;
-    }
-    if (fields.size() >= 3) CopyField(record->UserName, sizeof record->UserName, fields[2]);
-    if (fields.size() >= 4) {
-      if (emptyPassword) {
-        explicit_bzero(record->Password, sizeof record->Password);
-      } else {
-        Unscramble(fields[3], record->Password);
-      }
-    }
-    if (complete) CopyField(record->NameSpace, sizeof record->NameSpace, fields[4]);
-    if (!complete) return 1;
-  }
-  return found ? 0 : 1;
+  bool failed = false;
+  const hostfiles::LinesRead read = hostfiles::ReadEachLine(
+      hostfiles::HostFile::CimHosts,
+      [&](std::string_view text) {
+        if (failed || text.empty()) return;
+        std::string line(text);
+        std::vector<std::string> fields;
+        const WipedCopies copies{line, fields};
+        bool emptyPassword = false;
+        if (!ValidateCimHostLine(line, &emptyPassword)) return;
+        fields = SplitFields(line);
+        std::string host;
+        for (char c : fields[0]) {
+          if (c != ' ' && c != '\t' && c != '#') host += c;
+        }
+        if (host != target) return;
+        found = true;
+        // Fields are stored in order; a missing one ends the lookup (what is
+        // stored so far stays).
+        const bool complete = fields.size() >= 5;
+        if (fields.size() >= 2) {
+          // A port that is no port leaves the line as good as incomplete.
+          std::optional<uint16_t> port = StoredPortNumber(fields[1]);
+          if (!port) {
+            failed = true;
+            return;
+          }
+          record->PortNumber = *port;
+          Run().targetPort = *port;
+        }
+        if (fields.size() >= 3) CopyField(record->UserName, sizeof record->UserName, fields[2]);
+        if (fields.size() >= 4) {
+          if (emptyPassword) {
+            explicit_bzero(record->Password, sizeof record->Password);
+          } else {
+            Unscramble(fields[3], record->Password);
+          }
+        }
+        if (complete) CopyField(record->NameSpace, sizeof record->NameSpace, fields[4]);
+        if (!complete) failed = true;
+      },
+      kHostFileLineChars);
+  if (read.result == hostfiles::LineRead::Missing) return 1;
+  return found && !failed ? 0 : 1;
 }
 
 bool WriteCimDefaults(const std::string& user, const std::string& password, const std::string& nameSpace,

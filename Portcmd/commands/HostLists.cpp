@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <vector>
@@ -27,7 +26,6 @@ namespace {
 constexpr uint32_t kNodeAddrRoom = 256;
 constexpr uint32_t kDiscoveryListBytes = 4096;
 constexpr uint32_t kTargetModeDriver = 9;
-constexpr int kFileLineBytes = 1024;
 
 
 template <size_t N>
@@ -119,25 +117,6 @@ bool BuildRemoteRecord(RM_HostAddr host, HBA_WWN wwn, RM_AttributeList* list, HB
   return true;
 }
 
-// Reads a text file line by line (each line with its line end). The CIM
-// host file's lines hold passwords: the file is read through a buffer that
-// is overwritten, and the lines never move (a growing vector would leave
-// the short ones in the block it gives back).
-std::deque<std::string> ReadLines(const std::string& path) {
-  std::deque<std::string> lines;
-  File file = File::OpenRead(path);
-  if (!file) return lines;
-  char buffer[kFileLineBytes];
-  while (std::fgets(buffer, sizeof buffer, file.get())) lines.emplace_back(buffer);
-  explicit_bzero(buffer, sizeof buffer);
-  return lines;
-}
-
-std::string WithoutLineEnd(std::string line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
 bool ValidPort(long port) { return port == 0 || (port >= 1024 && port <= 65535); }
 
 // The statuses of a host that stopped answering (its agent or its CIM
@@ -160,23 +139,21 @@ bool HostStoppedAnswering(int32_t status) {
 }
 
 // The entry lines of a host file of the install folder, each handed to
-// 'entry(raw, line)' (the line as read, and without its line end). Blank
-// lines are passed over; the first other line, a comment too, prints the
-// list heading; comment lines are passed over.
+// 'entry(line)' (without its line end; the CIM host file's lines are
+// wiped when they go). Blank lines are passed over; the first other line,
+// a comment too, prints the list heading; comment lines are passed over.
 template <class Entry>
-void ForEachHostFileEntry(const char* file, Entry&& entry) {
-  std::optional<std::string> path = InstallFolderFile(file);
-  std::deque<std::string> lines = path ? ReadLines(*path) : std::deque<std::string>();
+void ForEachHostFileEntry(hostfiles::HostFile file, Entry&& entry) {
+  hostfiles::FileLines read = hostfiles::ReadLines(file);
   bool heading = false;
-  for (std::string& raw : lines) {
-    std::string line = WithoutLineEnd(raw);
+  for (std::string& line : read.lines) {
     if (line.empty()) continue;
     if (!heading) {
       Out("\nManageable TCP/IP HBA List\n\n");
       heading = true;
     }
     if (line[0] == '#') continue;
-    entry(raw, line);
+    entry(line);
   }
 }
 
@@ -315,9 +292,9 @@ void PrintNoPortsDiscovered(const PortFilters& filters, const std::string& host)
 
 void ListHostFileHbas(const PortFilters& filters) {
   RunState& run = Run();
-  ForEachHostFileEntry(kHostListFile, [&](const std::string& raw, const std::string& line) {
+  ForEachHostFileEntry(hostfiles::HostFile::HostList, [&](const std::string& line) {
     HostFileLine entry;
-    if (!ParseHostFileLine(raw, &entry)) {
+    if (!ParseHostFileLine(line, &entry)) {
       Out("\nInvalid entry in host file: '%s'\n\n", line.c_str());
       return;
     }
@@ -336,10 +313,9 @@ void ListHostFileHbas(const PortFilters& filters) {
 
 void ListCimFileHbas(const PortFilters& filters) {
   RunState& run = Run();
-  ForEachHostFileEntry(kCimHostFile, [&](std::string& raw, std::string& line) {
+  ForEachHostFileEntry(hostfiles::HostFile::CimHosts, [&](std::string& line) {
     CIMCredentials entry;
-    bool parsed = ReadCimHostLine(raw, &entry);
-    explicit_bzero(raw.data(), raw.size());
+    bool parsed = ReadCimHostLine(line, &entry);
     if (!parsed) {
       // The line holds a (scrambled) password: only its address is shown.
       Out("\nInvalid entry in host file: '%s'\n\n", line.substr(0, line.find(',')).c_str());

@@ -320,6 +320,30 @@ TEST_F(HostListingTest, HostFilesFollowTheLocalPorts) {
   EXPECT_EQ(r.out.find("TCP/IP"), std::string::npos);
 }
 
+// A line of a megabyte is no entry, nor a thousand: it is passed over whole
+// (traced), and the lines after it are read as ever.
+TEST_F(HostListingTest, AHugeHostFileLineIsPassedOver) {
+  const struct {
+    const char* file;
+    const char* lastLine;
+    const char* message;
+  } files[] = {
+      {"hbahosts.lst", "named # somehost", "\nInvalid entry in host file: 'named # somehost'\n\n"},
+      {"kvthbacimhosts.dll", "127.0.0.6,,user,x,ns", "\nInvalid entry in host file: '127.0.0.6'\n\n"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    writeFile("hbahosts.lst", "");
+    writeFile("kvthbacimhosts.dll", "");
+    writeFile(f.file, std::string("# hosts\n") + std::string(size_t{1} << 20, 'A') + "\n" + f.lastLine + "\n");
+    const RunResult r = run({"listhbas"});
+    EXPECT_EQ(r.code, 0);
+    const size_t tcp = r.out.find("\nManageable TCP/IP HBA List\n\n");
+    ASSERT_NE(tcp, std::string::npos) << r.out.substr(0, 300);
+    EXPECT_EQ(r.out.substr(tcp), std::string("\nManageable TCP/IP HBA List\n\n") + f.message) << r.out.substr(0, 300);
+  }
+}
+
 TEST_F(HostListingTest, HostFileLinesNeedAnAddress) {
   // A password-holding CIM line that does not parse is shown by its address only.
   writeFile("kvthbacimhosts.dll", "127.0.0.6,,user,secretbytes,ns\n");

@@ -135,6 +135,20 @@ TEST_F(Oob, TheHostListFillsWhatFitsAndCountsEveryValidLine) {
   EXPECT_EQ(HBADisc_GetOOBHostList(list), 2u);
 }
 
+// A line of megabytes (hex digits and all) is no host: passed over whole.
+TEST_F(Oob, AHugeHostListLineIsNoHost) {
+  Write("hbahosts.lst", "127.0.0.2   # alpha\n" + std::string(size_t{4} << 20, 'a') + "\n127.0.0.3   # beta\n");
+  std::vector<uint8_t> buffer(8 + 3 * sizeof(OOBHostEntryA), 0);
+  auto* list = reinterpret_cast<OOBHostListBuffer*>(buffer.data());
+  list->Count = 3;
+  list->Size = static_cast<uint32_t>(buffer.size());
+  EXPECT_EQ(HBADisc_GetOOBHostList(list), 0u);
+  ASSERT_EQ(list->Count, 2u);
+  const auto* entries = reinterpret_cast<const OOBHostEntryA*>(list->Entries);
+  EXPECT_STREQ(entries[0].Address, "127.0.0.2");
+  EXPECT_STREQ(entries[1].Address, "127.0.0.3");
+}
+
 TEST_F(Oob, TheCimTableTakesAThousandEntriesAndKeepsOtherUsersEntries) {
   std::string text;
   for (int i = 0; i < 1001; ++i)

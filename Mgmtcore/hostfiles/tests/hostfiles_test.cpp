@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/CimScramble.h"
+#include "base/Trace.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/Readers.h"
 #include "plat/paths.h"
@@ -322,6 +323,39 @@ TEST_F(HostFiles, TheCimHostFileIsOwnerOnlyAfterEveryWrite) {
   EXPECT_TRUE(seenTemporary);
   EXPECT_EQ(Mode("kvthbacimhosts.dll"), ownerOnly);
   EXPECT_EQ(Read("kvthbacimhosts.dll"), "10.1.1.2,5988,u,,n,b\n");
+}
+
+// A line no writer makes (junk of megabytes, a line one character past the
+// longest) is passed over whole and traced; the lines around it are read,
+// by every reader of either file.
+TEST_F(HostFiles, ALineLongerThanTheReadersTakeIsPassedOverAndTraced) {
+  const std::string longest(hostfiles::kMaxLineChars, '7');
+  const std::string tooLong(hostfiles::kMaxLineChars + 1, '7');
+  for (const HostFile file : {HostFile::HostList, HostFile::CimHosts}) {
+    const char* name = hostfiles::FileName(file);
+    SCOPED_TRACE(name);
+    {
+      std::ofstream out(folder_ / name, std::ios::binary);
+      out << "10.1.1.1  # a\n";
+      for (int i = 0; i < 4096; ++i) out << std::string(1024, 'A');
+      out << "\r\n" << tooLong << "\n" << longest << "\r\n10.1.1.2  # b";
+    }
+    core::RmIniSettings.LOG_MODE = core::kLogGeneral;
+    core::OpenRmLogFile();
+    const hostfiles::FileLines read = hostfiles::ReadLines(file);
+    core::CloseRmLogFile();
+    core::RmIniSettings.LOG_MODE = 0;
+    EXPECT_TRUE(read.readable);
+    EXPECT_TRUE(read.lastLacksEnd);
+    EXPECT_EQ(std::vector<std::string>(read.lines.begin(), read.lines.end()),
+              (std::vector<std::string>{"10.1.1.1  # a", longest, "10.1.1.2  # b"}));
+    const std::string log = Read("RM.LOG");
+    for (const char* number : {"2", "3"})
+      EXPECT_NE(log.find(std::string(name) + ": line " + number + " is longer than 1023 characters: passed over"),
+                std::string::npos)
+          << log.substr(0, 400);
+    std::filesystem::remove(folder_ / "RM.LOG");
+  }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "report/Generation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "adapterid/VendorIds.h"
 #include "base/AttributeList.h"
+#include "base/FileNames.h"
 #include "base/RmSettings.h"
 #include "base/Threads.h"
 #include "hostfiles/HostFiles.h"
@@ -49,13 +52,6 @@ void ListAdd(HostRecord* host) {
   std::lock_guard<std::mutex> g(gHostList.lock);
   gHostList.records.push_back(host);
   gHostList.count = gHostList.records.size();
-}
-
-void ListRemove(HostRecord* host) {
-  std::lock_guard<std::mutex> g(gHostList.lock);
-  auto& r = gHostList.records;
-  r.erase(std::remove(r.begin(), r.end(), host), r.end());
-  gHostList.count = r.size();
 }
 
 HostRecord* ListPop() {
@@ -188,7 +184,8 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
 }
 
 // The adapters of a host of a host file; a failed node list drops the host.
-uint32_t GetRemoteHostAdapters(const std::string& name, HostRecord& host, int32_t* total) {
+// '*agentName' is the host name its first node read gives.
+uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* agentName) {
   const RM_HostAddr handle = MakeReportHostAddress(host);
   const RmCalls& rm = Rm();
   std::vector<uint8_t> nodes(8 + kNodeListCapacity * 8, 0);
@@ -221,6 +218,7 @@ uint32_t GetRemoteHostAdapters(const std::string& name, HostRecord& host, int32_
     if (!InfoFromAttributes(AttributeReader{attributes.data(), kDiscoveryAttributesBytes}, node.wwn,
                             host.IsCimHost != 0, &info, &adapterName, &key))
       continue;
+    if (agentName->empty()) *agentName = FromNarrow(info.cName, sizeof info.cName);
     AdapterRecord* adapter = FindOrAddAdapter(host, key);
     adapter->SerialNumber = key;
     adapter->AdapterName = adapterName;
@@ -229,9 +227,65 @@ uint32_t GetRemoteHostAdapters(const std::string& name, HostRecord& host, int32_
       SetAdapterTexts(*adapter, info);
     }
   }
-  host.HostName = name;
   // A host stays when any of its nodes could be read.
   return anyRead ? kStatusOk : status;
+}
+
+// A host line of a host file, with the management address its address and
+// port make (none when they make none), and the reach it shares with the
+// earlier lines of that address.
+struct ListedHost {
+  FileHost named;
+  bool cim = false;
+  std::optional<RM_HostAddrV2> address;
+  size_t reach = 0;
+};
+
+// One host of the host files reached: its record as GetRemoteHostAdapters
+// filled it (taken by the first line the chain takes it under), the status
+// of the reach, its nodes and the name its agent gives.
+struct HostReach {
+  std::unique_ptr<HostRecord> host;
+  uint32_t status = kStatusOk;
+  int32_t nodes = 0;
+  std::string agentName;
+  bool traced = false;
+};
+
+std::optional<RM_HostAddrV2> AddressOf(const FileHost& named, bool cim) {
+  const RmCalls& rm = Rm();
+  RM_HostAddrV2 v2{};
+  const uint16_t port = static_cast<uint16_t>(named.port);
+  const RM_STATUS built = cim ? rm.RemoteCimHostAddrV2(named.address.c_str(), port, &v2)
+                              : rm.RemoteOOBHostAddrV2(named.address.c_str(), port, &v2);
+  if (built != kStatusOk) return std::nullopt;
+  return v2;
+}
+
+bool SameAddress(const ListedHost& a, const ListedHost& b) {
+  return a.cim == b.cim && a.address && b.address && memcmp(&*a.address, &*b.address, sizeof(RM_HostAddrV2)) == 0;
+}
+
+// Reaches every host at once, at most the report's worker count at a time:
+// a host that never answers costs its time-out alongside the others', not
+// after them.
+void ReachHosts(std::vector<HostReach>& reaches) {
+  std::atomic<size_t> next{0};
+  auto reachEach = [&]() -> uint32_t {
+    for (size_t i = next++; i < reaches.size(); i = next++) {
+      HostReach& r = reaches[i];
+      r.status = OneStep([&] { return GetRemoteHostAdapters(*r.host, &r.nodes, &r.agentName); });
+    }
+    return 0;
+  };
+  const size_t workers = std::min<size_t>(reaches.size(), kMaxReportWorkers);
+  std::vector<std::unique_ptr<core::CKvtThread>> threads;
+  for (size_t w = 1; w < workers; ++w) {
+    auto thread = std::make_unique<core::CKvtThread>();
+    if (thread->Start(reachEach) != nullptr) threads.push_back(std::move(thread));
+  }
+  reachEach();  // the caller's thread is a worker too (and the only one when none starts)
+  for (auto& thread : threads) thread->Join(core::kThreadWaitInfinite);
 }
 
 std::string MacText(const uint8_t* id, size_t bytes) { return FormatBytes(id, bytes, '-'); }
@@ -450,38 +504,64 @@ int32_t GetHostList(HostChain* chain) {
   }
   ReportLogLine("GetHostList():");
 
-  // A host of a host file joins the report when its adapters were read (the
-  // local-only library reaches none: it lists the host as the line names
-  // it); a name already listed is left out.
+  // The hosts of the host files, in file order: a line whose name is taken,
+  // or whose address an earlier line has, is the same host again. They are
+  // reached all at once; a host joins the report when its adapters were
+  // read (the local-only library reaches none: it lists the host as the line
+  // names it), under its line's name or, without one, its agent's.
   const bool allHosts = rm.reach == ReportReach::AllHosts;
-  auto addFileHost = [&](const FileHost& named, bool cim) {
-    if (FindHost(hosts, named.name) != nullptr) return;
-    auto host = std::make_unique<HostRecord>();
-    ListAdd(host.get());
-    host->IsCimHost = cim ? 1 : 0;
-    Put(host->IPAddress, named.address, 64);
-    host->PortNumber = Dec(named.port != 0 ? named.port : kDefaultHostPort);
-    if (!allHosts) {
-      host->HostName = named.name;
-    } else if (OneStep([&] { return GetRemoteHostAdapters(named.name, *host, &total); }) != kStatusOk) {
-      ListRemove(host.get());
-      return;
+  std::vector<ListedHost> listed;
+  std::vector<HostReach> reaches;
+  auto list = [&](const FileHost& named, bool cim) {
+    ListedHost line{named, cim, allHosts ? AddressOf(named, cim) : std::nullopt, reaches.size()};
+    for (const ListedHost& earlier : listed) {
+      if (!SameAddress(earlier, line)) continue;
+      line.reach = earlier.reach;
+      break;
     }
-    hosts.push_back(std::move(host));
+    if (line.reach == reaches.size()) {
+      HostReach reach;
+      reach.host = std::make_unique<HostRecord>();
+      reach.host->IsCimHost = cim ? 1 : 0;
+      Put(reach.host->IPAddress, named.address, 64);
+      reach.host->PortNumber = Dec(named.port != 0 ? named.port : kDefaultHostPort);
+      reaches.push_back(std::move(reach));
+    }
+    listed.push_back(std::move(line));
   };
   ForEachLine(hostfiles::HostFile::HostList, [&](const std::string& line) {
     FileHost named;
-    if (ReadHostListLine(line, !allHosts, &named)) addFileHost(named, false);
+    if (ReadHostListLine(line, !allHosts, &named)) list(named, false);
   });
-
   ForEachLine(hostfiles::HostFile::CimHosts, [&](const std::string& line) {
     CIMCredentials entry;
     FileHost named;
     const bool ok = ReadCimHostLine(line, &entry, &named);
     if (ok && allHosts) rm.HandleCimHostEntry(&entry, RM_CIM_ENTRY_REPLACE);
     explicit_bzero(&entry, sizeof entry);
-    if (ok) addFileHost(named, true);
+    if (ok) list(named, true);
   });
+  if (allHosts) ReachHosts(reaches);
+  for (const ListedHost& line : listed) {
+    // A name taken by an earlier host is that host; no name is no name.
+    if (!line.named.name.empty() && FindHost(hosts, line.named.name) != nullptr) continue;
+    HostReach& reach = reaches[line.reach];
+    const std::string shown = core::LoggableName(line.named.address);
+    if (allHosts && reach.status != kStatusOk) {
+      if (!reach.traced) ReportLogLine("GetHostList(): host %s not reached: %u", shown.c_str(), reach.status);
+      reach.traced = true;
+      continue;
+    }
+    if (!reach.host) {
+      ReportLogLine("GetHostList(): host %s listed again as %s: passed over", shown.c_str(),
+                    core::LoggableName(line.named.name).c_str());
+      continue;
+    }
+    reach.host->HostName = allHosts && line.named.name.empty() ? reach.agentName : line.named.name;
+    total += reach.nodes;
+    ListAdd(reach.host.get());
+    hosts.push_back(std::move(reach.host));
+  }
   ProgressAdd(total);
 
   boardCount = kMaxBoards;

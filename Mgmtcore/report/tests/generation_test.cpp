@@ -271,6 +271,120 @@ std::string Report(const std::string& name, uint8_t format) {
   return Slurp(path);
 }
 
+// Twenty hosts that take a connection and never answer: they are reached
+// ten at a time, so the report waits out two time-outs, not twenty, and
+// leaves them out as unreachable.
+TEST_F(Generation, TwentySilentHostsCostTwoTimeOuts) {
+  constexpr uint64_t kTimeOutMs = 30000;
+  constexpr size_t kHosts = 20;
+  Lab lab;
+  std::string file;
+  for (size_t i = 0; i < kHosts; ++i) {
+    const std::string address = "127.0.3." + std::to_string(i + 1);
+    lab.hosts.push_back({address, true, {}});
+    file += address + " # silent" + std::to_string(i) + "\n";
+  }
+  lab.Play();
+  plat::FakeClock fake(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(fake);
+  Current().GetAllNodeAddr = [](RM_HostAddr, RM_NodeAddrList*) {
+    std::mutex m;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> g(m);
+    plat::waitFor(never, g, kTimeOutMs, [] { return false; });
+    return kStatusRemoteNotResponding;
+  };
+  HostFile(hostfiles::kHostListFileName, file);
+  const uint64_t start = fake.tickMs();
+  std::atomic<bool> done{false};
+  int32_t count = -1;
+  std::thread run([&] {
+    report::HostChain chain;
+    count = report::GetHostList(&chain);
+    done = true;
+  });
+  // The clock moves once ten hosts wait on it; a run that waits for fewer
+  // (one host after another) fails, and is moved along to its end.
+  bool tenAtATime = true;
+  while (!done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::vector<uint64_t> pending;
+    for (;;) {
+      const uint64_t now = fake.tickMs();
+      pending.clear();
+      for (const uint64_t d : fake.waitDeadlines())
+        if (d > now) pending.push_back(d);
+      if (done || pending.size() >= 10 || std::chrono::steady_clock::now() > limit) break;
+      std::this_thread::yield();
+    }
+    if (done) break;
+    if (pending.size() < 10) tenAtATime = false;
+    if (!pending.empty()) fake.advance(pending.front() - fake.tickMs());
+  }
+  run.join();
+  EXPECT_TRUE(tenAtATime);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(CallCount("GetAllNodeAddr"), kHosts);
+  EXPECT_LE(fake.tickMs() - start, 3 * kTimeOutMs);
+}
+
+// Lines without a name are hosts each, named as their agents name
+// themselves; one host under three names (one address) is one host, its
+// ports counted once.
+TEST_F(Generation, EachAddressIsOneHostNamedByItsLineOrItsAgent) {
+  Lab lab;
+  for (uint8_t i = 0; i < 3; ++i) {
+    LabFunction f;
+    f.id = Id(0x30, i);
+    f.hostName = "agent-" + std::to_string(i);
+    f.serial = "SER" + std::to_string(i);
+    lab.hosts.push_back({"127.0.0.2" + std::to_string(i + 1), true, {f}});
+  }
+  LabFunction f;
+  f.id = Id(0x31, 1);
+  f.hostName = "multi";
+  lab.hosts.push_back({"127.0.0.30", true, {f}});
+  lab.Play();
+  HostFile(hostfiles::kHostListFileName,
+           "127.0.0.22\n127.0.0.21\n127.0.0.23\n"
+           "127.0.0.30 # one\n127.0.0.30 # two\n127.0.0.30 : 23333 # three\n");
+  const uint32_t mode = core::RmIniSettings.LOG_MODE.exchange(0x2);
+  const std::string csv = Report("addresses.csv", 0);
+  core::RmIniSettings.LOG_MODE.store(mode);
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 4);
+  EXPECT_EQ(Names(chain), (std::vector<std::string>{"agent-1", "agent-0", "agent-2", "one"}));
+  for (const auto& host : chain) EXPECT_EQ(host->adapters.size(), 1u) << host->HostName.str();
+  EXPECT_NE(csv.find("\n,\"DiscoveryInformation\"\n,,\"NumberOfHosts\",\"NumberOfFabrics\",\"NumberOfAdapters\","
+                     "\"NumberOfAdapterPorts\",\"NumberOfTargetPorts\"\n,,\"4\",\"1\",\"4\",\"4\",\"0\"\n"),
+            std::string::npos)
+      << csv.substr(0, 600);
+  const std::string log = Slurp(folder_ / "reporting.log");
+  for (const char* name : {"two", "three"})
+    EXPECT_NE(log.find(std::string("GetHostList(): host 127.0.0.30 listed again as ") + name + ": passed over"),
+              std::string::npos)
+        << log;
+}
+
+// A line of megabytes in either file is passed over whole, however its
+// start reads; the hosts around it are reported.
+TEST_F(Generation, AHugeHostFileLineIsPassedOver) {
+  Lab lab = OneRemoteHost("127.0.0.2", "agent-a");
+  for (const char* address : {"127.0.0.4", "127.0.0.9"}) {
+    LabFunction f;
+    f.id = Id(0x10, static_cast<uint8_t>(lab.hosts.size() + 1));
+    f.hostName = address;
+    lab.hosts.push_back({address, true, {f}});
+  }
+  lab.Play();
+  const std::string junk(size_t{4} << 20, 'x');
+  HostFile(hostfiles::kHostListFileName, "127.0.0.9 # " + junk + "\n127.0.0.2 # agent-a\n");
+  HostFile(hostfiles::kCimHostFileName, "127.0.0.9,5988,root,,root/cimv2," + junk + "\n127.0.0.4,5988,root,,root/cimv2,cim-b\n");
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 2);
+  EXPECT_EQ(Names(chain), (std::vector<std::string>{"agent-a", "cim-b"}));
+}
+
 TEST_F(Generation, AnAllocationFailureLeavesOneStepOutAndTheReportIsWritten) {
   LocalBoards(2).Play();
   Current().GetPortAttributes = [](RM_HostAddr, HBA_WWN wwn, RM_AttributeList*, uint32_t*) -> RM_STATUS {

@@ -16,6 +16,32 @@ namespace {
 
 using Values = std::vector<std::string_view>;
 
+// A plain decimal number ("-1", "+2.5"): a spreadsheet reads it as the
+// number it is.
+bool PlainNumber(std::string_view v) {
+  size_t i = v.empty() || (v[0] != '-' && v[0] != '+') ? 0 : 1;
+  bool digits = false, point = false;
+  for (; i < v.size(); ++i) {
+    if (v[i] >= '0' && v[i] <= '9') {
+      digits = true;
+    } else if (v[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+bool FormulaGuarded(std::string_view value) {
+  if (value.empty() || std::string_view("=+-@\t\r").find(value[0]) == std::string_view::npos) return false;
+  return !PlainNumber(value);
+}
+
+namespace {
+
 // The output: rows written as they are made, section by section.
 class Out {
  public:
@@ -38,15 +64,17 @@ class Out {
     if (depth > 0) line_ += '\n';
     Row(depth, {title});
   }
-  // A value ends at its first line feed; a quote inside it is doubled so
-  // the row stays one row.
+  // Every value is quoted: a quote inside it is doubled and a line feed
+  // stays inside the quotes, so a value from another host is read back
+  // whole and the row stays one row; a value a spreadsheet would run as a
+  // formula is written as text (FormulaGuarded).
   void Row(int depth, const Values& values) {
     line_.append(static_cast<size_t>(depth), ',');
     for (size_t i = 0; i < values.size(); ++i) {
       if (i != 0) line_ += ',';
       line_ += '"';
-      std::string_view v = values[i];
-      if (const size_t lf = v.find('\n'); lf != std::string_view::npos) v = v.substr(0, lf);
+      const std::string_view v = values[i];
+      if (FormulaGuarded(v)) line_ += '\'';
       for (char c : v) {
         if (c == '"') line_ += '"';
         line_ += c;

@@ -100,30 +100,32 @@ struct Line {
   bool empty = false;
 };
 
+// A line feed inside a quoted value belongs to the value.
 std::vector<Line> Lines(const std::string& text) {
   std::vector<Line> out;
-  std::istringstream in(text);
-  std::string s;
-  while (std::getline(in, s)) {
+  size_t i = 0;
+  while (i < text.size()) {
     Line l;
-    if (s.empty()) {
+    if (text[i] == '\n') {
       l.empty = true;
       out.push_back(l);
+      ++i;
       continue;
     }
-    size_t i = 0;
-    while (i < s.size() && s[i] == ',') ++i, ++l.depth;
-    while (i < s.size()) {
-      EXPECT_EQ(s[i], '"') << s;
+    while (i < text.size() && text[i] == ',') ++i, ++l.depth;
+    while (i < text.size() && text[i] != '\n') {
+      EXPECT_EQ(text[i], '"') << text.substr(i, 40);
       std::string v;
-      for (++i; i < s.size(); ++i) {
-        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') v += '"', ++i;
-        else if (s[i] == '"') break;
-        else v += s[i];
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') v += '"', ++i;
+        else if (text[i] == '"') break;
+        else v += text[i];
       }
       l.values.push_back(v);
-      i += 2;  // the quote and the comma
+      ++i;                                       // the closing quote
+      if (i < text.size() && text[i] == ',') ++i;  // the separator
     }
+    ++i;  // the line feed
     out.push_back(l);
   }
   return out;
@@ -169,22 +171,44 @@ TEST(FlatTables, NoHostsWritesTheTwentyThreeSectionsAndFiveZeros) {
   for (size_t s = 1; s < rows.size(); ++s) EXPECT_TRUE(rows[s].empty()) << s;
 }
 
-TEST(FlatTables, QuotesCommasAndLineFeedsReadBackByCsv) {
+// Texts from other hosts: quotes, commas and line feeds read back whole; a
+// text a spreadsheet would run as a formula is written as text.
+TEST(FlatTables, OutsideTextsReadBackWholeAndNeverAsFormulas) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"say \"hi\", twice", "say \"hi\", twice"},
+      {"first line\nsecond line", "first line\nsecond line"},
+      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+      {"+1+1", "'+1+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1"},
+      {"-12", "-12"},
+      {"+2.5", "+2.5"},
+      {"a=b", "a=b"},
+  };
   HostChain chain;
-  chain.push_back(Host("say \"hi\", twice"));
-  chain.back()->HostId = "first line\nsecond line";
-  const auto path = OutFile("quotes.csv");
-  report::WriteFlatTables(chain, 1, path.string());
+  for (const auto& c : cases) {
+    chain.push_back(Host(std::string("host ") + c.text));
+    chain.back()->HostId = c.text;
+  }
+  const auto path = OutFile("outside.csv");
+  report::WriteFlatTables(chain, static_cast<int32_t>(chain.size()), path.string());
   const auto rows = CheckSections(Slurp(path), report::kFlatBaseSections);
-  ASSERT_EQ(rows[1].size(), 1u);
-  EXPECT_EQ(rows[1][0][0], "say \"hi\", twice");
-  EXPECT_EQ(rows[1][0][1], "first line");
-  // Python's csv reads the HostInformation row back whole.
-  const std::string check = "python3 -c \"import csv,sys; r=[x for x in csv.reader(open(sys.argv[1]))];"
-                            "h=[x for x in r if len(x)>3 and x[2]=='say \\\"hi\\\", twice'];"
-                            "sys.exit(0 if h and h[0][3]=='first line' else 1)\" " +
+  ASSERT_EQ(rows[1].size(), std::size(cases));  // HostInformation
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(rows[1][i][0], std::string("host ") + cases[i].text);
+    EXPECT_EQ(rows[1][i][1], cases[i].written) << cases[i].text;
+  }
+  // Python's csv reads every row back whole, the line feed inside its value.
+  const std::string check = "python3 -c \"import csv,sys; r=[x for x in csv.reader(open(sys.argv[1], newline=''))];"
+                            "h=[x for x in r if len(x)>3 and x[2].startswith('host ')];"
+                            "sys.exit(0 if len(h)==10 and h[1][3]=='first line\\nsecond line' "
+                            "and h[2][3]=='\\'=HYPERLINK(\\\"x\\\")' else 1)\" " +
                             path.string();
-  EXPECT_EQ(Shell(check), 0);
+  EXPECT_EQ(Shell(check), 0) << check;
 }
 
 TEST(FlatTables, AConvergedAdapterAddsTheConvergedSections) {

@@ -24,9 +24,10 @@ bool IsPlainFileName(std::string_view name);
 // name, and nothing lands outside it.
 std::optional<std::string> PlainBaseName(std::string_view name);
 
-// A name as a log line shows it: control characters and a backslash before
-// "x" are written as \xNN, so a refused name from the wire can neither break
-// a log line nor pass for another entry.
+// A name or text from outside as a log line, the console or a host list
+// file shows it: control characters and a backslash before "x" are written
+// as \xNN, so a text from the wire can neither break a log line (nor forge
+// one), nor drive a terminal, nor pass for another entry.
 std::string LoggableName(std::string_view name);
 
 }  // namespace core

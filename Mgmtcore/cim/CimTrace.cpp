@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
+#include "base/FileNames.h"
 #include "base/Trace.h"
 
 namespace cim {
@@ -12,15 +14,25 @@ bool CimErrorsOn() { return core::LogOn(core::kLogCimErrors); }
 
 namespace {
 
+// A text of a trace line as the log shows it: the line end a format gives
+// is the log's own, and every other control character (a provider's text
+// holds what the host puts there) is written escaped, so a host can neither
+// break a line nor forge one.
+std::string LogText(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return core::LoggableName(text);
+}
+
 void WriteDebugLine(const char* place, int point, const char* text) {
   char line[kCimDebugLineBytes];
+  const std::string shown = LogText(text ? text : "");
   // snprintf cuts at the buffer: a provider text never runs past it.
-  if (std::snprintf(line, sizeof line, "CIM_DEBUG@%s:%d %s", place ? place : "", point, text ? text : "") < 0) return;
+  if (std::snprintf(line, sizeof line, "CIM_DEBUG@%s:%d %s", place ? place : "", point, shown.c_str()) < 0) return;
   core::LogLine(core::RmLogFile.load(), line);
 }
 
 void WriteErrorLine(const char* place, const std::string& text, const std::string& detail) {
-  const std::string line = std::string(place ? place : "") + " - " + text + ":" + detail;
+  const std::string line = std::string(place ? place : "") + " - " + LogText(text) + ":" + LogText(detail);
   core::LogLine(core::RmLogFile.load(), line.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/CimScramble.h"
+#include "base/FileNames.h"
 #include "hostfiles/HostFiles.h"
 
 namespace hostfiles {
@@ -279,8 +280,10 @@ bool ParseCimHostLine(std::string_view line, CIMCredentials* out, bool* portGive
 
 std::string HostListLineText(std::string_view address, std::string_view hostName) {
   // A reader takes the name up to its first blank: nothing after it (a line
-  // end among it) reaches the file.
-  hostName = hostName.substr(0, hostName.find_first_of(std::string_view(" \t\r\n\0", 5)));
+  // end among it) reaches the file. A host's name never brings its control
+  // characters into the file either: they are written escaped.
+  const std::string name = core::LoggableName(hostName.substr(0, hostName.find_first_of(std::string_view(" \t\r\n\0", 5))));
+  hostName = name;
   std::string line(address);
   line.append(line.size() < kAddressColumns ? kAddressColumns - line.size() : 1, ' ');
   if (!hostName.empty() && line.size() + 2 + hostName.size() < kMaxLineChars + 1) {
@@ -301,6 +304,9 @@ std::optional<std::string> CimHostLineText(const CIMCredentials& entry, std::str
   if (!CleanField(address, separators) || !CleanField(user, separators) || !CleanField(nameSpace, separators) ||
       !CleanField(hostName, std::string_view(",#\r\n\0", 5)))
     return std::nullopt;
+  // The name the CIM server gives is written with its control characters escaped.
+  const std::string name = core::LoggableName(hostName);
+  hostName = name;
   std::string line(address);
   line.reserve(address.size() + 16 + sizeof entry.UserName + sizeof entry.Password + sizeof entry.NameSpace +
                hostName.size());

@@ -82,13 +82,14 @@ bool ParseCimHostLine(std::string_view line, CIMCredentials* out, bool* portGive
 
 // A host list line: the address text padded with blanks to column 48 (at
 // least one), "# " and the host name when the line stays under 1024
-// characters (the name up to its first blank or line end), and the line end.
+// characters (the name up to its first blank or line end, its control
+// characters written as \xNN), and the line end.
 std::string HostListLineText(std::string_view address, std::string_view hostName);
 // A CIM host line "%s,%d,%s,%s,%s,%s\n" of the address text, the entry's
-// port, user, scrambled password and namespace, and 'hostName'; none when a
-// password byte would scramble into a separator or NUL, or another field
-// holds a separator or line end (the line would be cut or split). The
-// caller wipes the text when done.
+// port, user, scrambled password and namespace, and 'hostName' (its control
+// characters written as \xNN); none when a password byte would scramble into
+// a separator or NUL, or another field holds a separator or line end (the
+// line would be cut or split). The caller wipes the text when done.
 std::optional<std::string> CimHostLineText(const CIMCredentials& entry, std::string_view address,
                                            std::string_view hostName);
 

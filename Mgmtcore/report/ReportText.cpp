@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FileNames.h"
 #include "report/RmCalls.h"
 
 namespace report {
@@ -166,6 +167,6 @@ RM_HostAddr MakeReportHostAddress(HostRecord& host) {
   return handle;
 }
 
-std::string TraceName(const HostRecord& host) { return std::string(CutToWidth(host.HostName, 26)); }
+std::string TraceName(const HostRecord& host) { return core::LoggableName(CutToWidth(host.HostName, 26)); }
 
 }  // namespace report

@@ -37,7 +37,8 @@ std::string FormatPortSpeed(uint32_t speed);
 // the address holds.
 RM_HostAddr MakeReportHostAddress(HostRecord& host);
 
-// The host name as trace lines show it (at most 25 characters).
+// The host name as trace lines show it (at most 25 characters, control
+// characters escaped).
 std::string TraceName(const HostRecord& host);
 
 }  // namespace report

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "base/Settings.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -160,7 +161,7 @@ int32_t AddHostTcp(const std::string& text) {
     Out("\nError opening host file to add host.\n");
     return kFailed;
   }
-  Out("Added %s (%s) to host file\n", written.c_str(), name.c_str());
+  Out("Added %s (%s) to host file\n", written.c_str(), core::LoggableName(name).c_str());
   return kDone;
 }
 
@@ -290,7 +291,7 @@ int32_t AddHostCim(CIMCredentials* entry) {
     Out("\nError opening host file to add host.\n");
     return kFailed;
   }
-  Out("Added %s:%u (%s) to host file\n", text.c_str(), entry->PortNumber, name);
+  Out("Added %s:%u (%s) to host file\n", text.c_str(), entry->PortNumber, core::LoggableName(name).c_str());
   return kDone;
 }
 

@@ -172,5 +172,22 @@ TEST_F(HostListTest, ACimServerThatDoesNotAnswerIsTriedOn5989ThenRefused) {
   EXPECT_EQ(r.out, "\nHost not found or not running kvt provider.\n");
 }
 
+// A host that names itself with terminal escapes or other control
+// characters: its name is shown and stored escaped, never raw.
+TEST_F(HostListTest, AHostNameWithControlCharactersIsShownAndStoredEscaped) {
+  const std::string evil = "\x1b]0;owned\x07\x1b[31mred\x7f";
+  const std::string shown = "\\x1B]0;owned\\x07\\x1B[31mred\\x7F";
+  lib().serverList = ListBuilder().text(0x101, evil).build();
+  RunResult r = run({"addhost", "127.0.0.7"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "Added 127.0.0.7 (" + shown + ") to host file\n");
+  EXPECT_EQ(readFile("hbahosts.lst"), Line("127.0.0.7", shown));
+  lib().cimServerNames["127.0.0.7"] = evil;
+  r = run({"m=cim", "u=root", "p=s3cret", "n=root/cimv2", "addhost", "127.0.0.7"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "Added 127.0.0.7:5988 (" + shown + ") to host file\n");
+  EXPECT_EQ(readFile("kvthbacimhosts.dll"), "127.0.0.7,5988,root," + Scrambled("s3cret") + ",root/cimv2," + shown + "\n");
+}
+
 }  // namespace
 }  // namespace portcmdtest

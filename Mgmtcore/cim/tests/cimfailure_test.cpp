@@ -116,6 +116,25 @@ TEST(CimTrace, DebugLinesAreCutAtTheirBuffer) {
   EXPECT_EQ(body.size(), cim::kCimDebugLineBytes - 1);
 }
 
+// A provider's text holds what its host puts there: a line feed or a
+// terminal escape in it is written escaped, so the text stays in its own
+// line and no line can be forged; a format's own line end is the log's.
+TEST(CimTrace, HostTextsNeitherBreakNorForgeALine) {
+  RmLog log(core::kLogCimDebug | core::kLogCimErrors);
+  const std::string forged = "ok\n(00:00:00.000) (1) CIM_DEBUG@Forged:1 \x1b[2Jgone";
+  cim::CimDebugTracef("CimTest::Forge", 3, "Provider returns %s", forged.c_str());
+  cim::TraceException(Exception(String(forged.c_str())), "Exception while reading", "CimTest::Forge");
+  cim::CimDebugTracef("CimTest::Forge", 4, "Target Count is %u\n", 3u);
+  const std::string shown = "ok\\x0A(00:00:00.000) (1) CIM_DEBUG@Forged:1 \\x1B[2Jgone";
+  const std::vector<std::string> lines = log.lines("CimTest::Forge");
+  ASSERT_EQ(lines.size(), 3u) << log.text();
+  auto body = [](const std::string& line) { return line.substr(line.find(") ", line.find(") ") + 2) + 2); };
+  EXPECT_EQ(body(lines[0]), "CIM_DEBUG@CimTest::Forge:3 Provider returns " + shown);
+  EXPECT_EQ(body(lines[1]), "CimTest::Forge - Exception while reading:" + shown);
+  EXPECT_EQ(body(lines[2]), "CIM_DEBUG@CimTest::Forge:4 Target Count is 3");
+  EXPECT_EQ(log.text().find('\x1b'), std::string::npos);
+}
+
 // Sessions of every outcome (a good one, a wrong password, refused, a TLS
 // failure, a failing enumeration): with both CIM bits clear no CIM line at
 // all; with both set, lines but never the password, in RM.LOG or in the

@@ -221,6 +221,9 @@ TEST(LineText, HostListLinesPadTheAddressTo48Columns) {
   EXPECT_EQ(line, std::string("[::1]:9876") + std::string(38, ' ') + "# name\n");
   // A name with a line end in it cannot add a line.
   EXPECT_EQ(hostfiles::HostListLineText("10.1.2.3", "evil\n10.9.9.9"), std::string("10.1.2.3") + std::string(40, ' ') + "# evil\n");
+  // Nor can it bring a terminal's escapes into the file.
+  EXPECT_EQ(hostfiles::HostListLineText("10.1.2.3", "red\x1b[31m\x07"),
+            std::string("10.1.2.3") + std::string(40, ' ') + "# red\\x1B[31m\\x07\n");
 }
 
 TEST(LineText, CimLinesReadBackAndRefuseWhatWouldSplitThem) {

@@ -438,6 +438,19 @@ TEST_F(Generation, TheCimPasswordNeverReachesTheReportLog) {
   EXPECT_EQ(log.find(scrambled), std::string::npos);
 }
 
+// A host's name goes into the report log with its control characters
+// escaped: a line feed in it cannot make a line of its own.
+TEST_F(Generation, AHostNameCannotBreakAReportLogLine) {
+  OneRemoteHost("127.0.0.2", "evil\n(00:00:00.000) forged").Play();
+  HostFile(hostfiles::kHostListFileName, "127.0.0.2\n");
+  const uint32_t mode = core::RmIniSettings.LOG_MODE.exchange(0x2);
+  Report("evil.xml", report::kReportFormatXml);
+  core::RmIniSettings.LOG_MODE.store(mode);
+  const std::string log = Slurp(folder_ / "reporting.log");
+  EXPECT_NE(log.find("GetAdapterDetails(): for host evil\\x0A(00:00:00.000) forge\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n(00:00:00.000) forged"), std::string::npos) << log;
+}
+
 TEST_F(Generation, EightAgentsOfOneHundredFiftyPortsEach) {
   Lab lab;
   std::string file;

@@ -292,6 +292,7 @@ void HBAINFO_GetPortStatistics(const uint8_t id[8], FcPortRecord& port, HostReco
 }
 
 void HBAINFO_GetDriverParams(const uint8_t id[8], FcPortRecord& port, HostRecord& host) {
+  TraceHost("HBAINFO_GetDriverParams(): for host %s", host);
   const RM_HostAddr handle = MakeReportHostAddress(host);
   std::vector<uint8_t> buffer;
   uint32_t count = 0;
@@ -325,6 +326,7 @@ Text LoadListText(const uint8_t* bytes, size_t size) {
 }
 
 void HBAINFO_GetWakeupParameters(const uint8_t id[8], FcPortRecord& port, HostRecord& host) {
+  TraceHost("HBAINFO_GetWakeupParameters(): for host %s ", host);
   std::vector<uint8_t> reply(4 + 64 * 100, 0);
   if (Rm().DiagGetLoadListParams(MakeReportHostAddress(host), WwnOf(id), reply.data()) != kStatusOk) return;
   const uint32_t count = plat::LoadU32(reply.data(), 0);
@@ -398,11 +400,13 @@ uint32_t GetAdditionalHBAAttributes(AdapterRecord& adapter, HostRecord& host) {
   return status;
 }
 
-void HBAINFO_GetServerAttributes(HostRecord& host) {
+void HBAINFO_GetServerAttributes(const uint8_t id[8], HostRecord& host) {
+  TraceHost("HBAINFO_GetServerAttributes(): for host %s", host);
   AttributeBuffer buffer(kServerAttributesBytes);
   uint32_t size = buffer.size();
-  const uint8_t zero[8] = {};
-  if (Rm().GetServerAttributes(MakeReportHostAddress(host), WwnOf(zero), buffer.list(), &size) != kStatusOk) return;
+  // Asked at the port: a CIM host answers a NIC function with its NIC
+  // system attributes.
+  if (Rm().GetServerAttributes(MakeReportHostAddress(host), WwnOf(id), buffer.list(), &size) != kStatusOk) return;
   const AttributeReader a = buffer.reader();
   if (!a.TextOf(0x104, 256, &host.RemoteManagerVersion)) host.RemoteManagerVersion = "n/a";
   if (!a.TextOf(0x108, 256, &host.OperatingSystem)) host.OperatingSystem = "n/a";
@@ -426,10 +430,11 @@ void HBAINFO_GetPciData(const uint8_t id[8], PciRegisterRecord& record, HostReco
 }
 
 void GetPortDetails(FcPortRecord& port, AdapterRecord& adapter, HostRecord& host) {
+  TraceHost("GetPortDetails(): for host %s", host);
   uint8_t id[8];
   ParseWwnText(port.PortWWN, id);
   port.DetailsGathered = 1;
-  HBAINFO_GetServerAttributes(host);
+  HBAINFO_GetServerAttributes(id, host);
   HBAINFO_GetPortAttributes(id, port, host);
   TraceHost("HBAINFO_GetPortStatistics(): for host %s ", host);
   HBAINFO_GetPortStatistics(id, port, host);

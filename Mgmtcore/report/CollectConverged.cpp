@@ -79,7 +79,7 @@ void GetNICPortDetails(NicPortRecord& port, AdapterRecord& adapter, HostRecord& 
   if (!port.function) port.function = std::make_unique<NicFunctionRecord>();
   uint8_t id[8];
   ParseWwnText(port.function->MACAddress, id);
-  HBAINFO_GetServerAttributes(host);
+  HBAINFO_GetServerAttributes(id, host);
   port.Transceiver = std::make_unique<TransceiverRecord>();
   HBAINFO_GetTranceiverData(id, *port.Transceiver, host);
   HBAINFO_GetNicPortAttributes(id, *port.function, host);

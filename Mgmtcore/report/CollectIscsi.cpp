@@ -401,9 +401,9 @@ void HBA_INFOGetTargets(const uint8_t id[8], LogicalHbaRecord& l, HostRecord& ho
 
 void GetiScsiPortDetails(IscsiPortRecord& port, AdapterRecord& adapter, HostRecord& host) {
   TraceHost("GetiScsiPortDetails(): for host %s", host);
-  HBAINFO_GetServerAttributes(host);
   uint8_t id[8];
   ParseWwnText(port.MACAddress, id);
+  HBAINFO_GetServerAttributes(id, host);
   GetiScsiPortAttributes(id, port, host);
   GetiScsiRouteTable(id, port, host);
   GetiScsiArpTable(id, port, host);

@@ -19,7 +19,9 @@ void GetAdapterDetails(AdapterRecord& adapter, HostRecord& host);
 
 // Fibre Channel ports (and the FC side of FCoE ports).
 void GetPortDetails(FcPortRecord& port, AdapterRecord& adapter, HostRecord& host);
-void HBAINFO_GetServerAttributes(HostRecord& host);
+// The host's server texts, asked at the port (the last answer of any port
+// of the host stays).
+void HBAINFO_GetServerAttributes(const uint8_t id[8], HostRecord& host);
 void HBAINFO_GetPciData(const uint8_t id[8], PciRegisterRecord& record, HostRecord& host);
 void HBAINFO_GetTranceiverData(const uint8_t id[8], TransceiverRecord& record, HostRecord& host);
 void HBA_INFOGetCEEDetails(const uint8_t id[8], CeeRecord& record, const AdapterRecord& adapter, HostRecord& host);

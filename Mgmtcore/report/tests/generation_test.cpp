@@ -1,6 +1,8 @@
 // The host chain: its sources in order, the worker pool, the progress
 // counter, over the scripted management operations.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include "ReportTestSupport.h"
 #include "ScriptedRm.h"
 #include "CoreTestSupport.h"
+#include "base/AttributeList.h"
 #include "base/RmSettings.h"
 #include "plat/bytes.h"
 #include "plat/clock.h"
@@ -436,6 +439,80 @@ TEST_F(Generation, TheCimPasswordNeverReachesTheReportLog) {
   EXPECT_NE(log.find("NewParseCimHostEntry() : "), std::string::npos);
   EXPECT_EQ(log.find("s3cret"), std::string::npos);
   EXPECT_EQ(log.find(scrambled), std::string::npos);
+}
+
+// A converged CIM host: the server attributes are asked at each port, so
+// its NIC function (collected last) gives the host the NIC system
+// attributes its CIM route chooses for it; never an all-zero port. The
+// collectors trace each step in the report log.
+TEST_F(Generation, ACimHostsNicFunctionGivesItsSystemAttributes) {
+  Lab lab;
+  LabFunction fc;
+  fc.id = Id(0x10, 1);
+  fc.hostName = "cim-c";
+  LabFunction nic = fc;
+  nic.id = {0x00, 0x90, 0xFA, 0x0C, 0x0D, 0x0E, 0x00, 0x00};
+  nic.serial = "SER2";
+  nic.flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC;
+  lab.hosts.push_back({"127.0.0.4", true, {fc, nic}});
+  lab.Play();
+  Current().HandleCimHostEntry = [](CIMCredentials*, uint32_t) { return kStatusOk; };
+  std::vector<std::array<uint8_t, 8>> asked;
+  Current().GetServerAttributes = [&](RM_HostAddr, HBA_WWN wwn, RM_AttributeList* list, uint32_t* size) {
+    asked.push_back(std::to_array(wwn.wwn));
+    const bool isNic = std::equal(nic.id.begin(), nic.id.end(), wwn.wwn);
+    memset(list, 0, *size);
+    uint32_t count = 0;
+    uint16_t used = 4;
+    auto* where = reinterpret_cast<uint8_t*>(list) + 4;
+    const uint16_t cap = core::AttributeCapacity(*size);
+    where = core::PutAttributeString(&count, where, 0x104, isNic ? "nic-provider 3.1" : "fc-provider 2.0", &used, cap);
+    core::PutAttributeString(&count, where, 0x108, isNic ? "nic-os" : "fc-os", &used, cap);
+    list->NumberOfEntries = count;
+    return kStatusOk;
+  };
+  HostFile(hostfiles::kCimHostFileName, "127.0.0.4,5988,root,,root/cimv2,cim-c\n");
+  const uint32_t mode = core::RmIniSettings.LOG_MODE.exchange(0x2);
+  const std::string xml = Report("converged-cim.xml", report::kReportFormatXml);
+  core::RmIniSettings.LOG_MODE.store(mode);
+  EXPECT_NE(xml.find("CIMProviderVersion=\"nic-provider 3.1\" OperatingSystem=\"nic-os\""), std::string::npos)
+      << xml.substr(0, 2000);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], fc.id);
+  EXPECT_EQ(asked[1], nic.id);
+  const std::string log = Slurp(folder_ / "reporting.log");
+  for (const char* line : {"HBAINFO_GetServerAttributes(): for host cim-c\n", "GetPortDetails(): for host cim-c\n",
+                           "HBAINFO_GetDriverParams(): for host cim-c\n",
+                           "HBAINFO_GetWakeupParameters(): for host cim-c \n"})
+    EXPECT_NE(log.find(std::string(") ") + line), std::string::npos) << line << log;
+}
+
+// Without a file name the report goes to standard output, and the text
+// ends with its last line: the document with its root's end tag, the flat
+// tables with the last section's last row.
+TEST_F(Generation, OnStandardOutputTheReportEndsWithItsLastLine) {
+  LocalBoards(1).Play();
+  auto console = [](uint8_t format) {
+    const auto path = OutFile("console.out");
+    std::fflush(stdout);
+    const int saved = dup(fileno(stdout));
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, fileno(stdout));
+    close(out);
+    EXPECT_EQ(report::GenerateSANReportFile(nullptr, format), 0u);
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    return Slurp(path);
+  };
+  const std::string xml = console(report::kReportFormatXml);
+  ASSERT_GE(xml.size(), 9u);
+  EXPECT_EQ(xml.substr(xml.size() - 9), "</Hosts>\n");
+  const std::string csv = console(0);
+  const std::string last = "\n,,\"Host\",\"SerialNumber\",\"MACAddress\",\"FunctionNumber\",\"FunctionType\",\"Linkstate\","
+                           "\"LPVID\",\"MaximumBandwidth\",\"MinimumBandwidth\"\n";
+  ASSERT_GE(csv.size(), last.size());
+  EXPECT_EQ(csv.substr(csv.size() - last.size()), last);
 }
 
 // A host's name goes into the report log with its control characters

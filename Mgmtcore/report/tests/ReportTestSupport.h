@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "report/Records.h"
 #include "testsupport/TempRoot.h"
 
@@ -21,8 +23,11 @@ inline std::string Slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
+// The process id keeps two runs of the suite side by side (two clones, or
+// the normal and the sanitizer build) off each other's files.
 inline std::filesystem::path OutFile(const std::string& name) {
-  return std::filesystem::path(testing::TempDir()) / ("kvt_report_" + name);
+  return std::filesystem::path(testing::TempDir()) /
+         ("kvt_report_" + std::to_string(::getpid()) + "_" + name);
 }
 
 inline size_t Occurrences(const std::string& text, const std::string& what) {

@@ -103,9 +103,9 @@ TEST_P(DiagnosticsOnBothHosts, TestsRunAndReport) {
   EXPECT_EQ(r.code, 0) << r.out;
   const std::string phases =
       "Test Phase                Result    Latency   Local Errors   Remote Errors  \n" + std::string(81, '=') + "\n" +
-      "                          Skipped   64                                      \n"
-      "                          Skipped   65                                      \n"
-      "                          Failed    n/a       CRC            GENERIC        \n"
+      "Electrical Loopback       Passed    64                                      \n"
+      "Optical Loopback          Passed    65                                      \n"
+      "Link Traffic              Failed    n/a       CRC            GENERIC        \n"
       "                                                             CRC            \n";
   EXPECT_NE(r.out.find("\n\nD_Port Test Status:     Failed\nBuffers Required:       12\n"), std::string::npos) << r.out;
   ASSERT_GE(r.out.size(), phases.size());

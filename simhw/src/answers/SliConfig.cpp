@@ -6,6 +6,7 @@
 // by FlashFs.cpp.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "../FcFirmware.h"
 #include "../Model.h"
@@ -238,13 +239,28 @@ uint16_t dportMode(Sub& s) {
   return mbox::kOk;
 }
 
-// A finished test of three phases, the last with errors. State "dport":
+// A finished test of three phases, the last with errors: the electrical
+// and optical loopbacks pass, link traffic fails. State "dport":
 // "refusal" [status, additional] refuses the read as the firmware does
 // (no cable, unsupported switch or firmware...); "noCable" reports a failed
 // test with no phase, latency or length; "ms": the test runs that long on
 // the platform clock from its start, and until then the read answers that
 // it is still running.
 uint16_t dportResults(Sub& s) {
+  // A phase entry's word 0: result in bits 0-7, kind in bits 8-15, the
+  // error flag in bit 16; word 1 the latency, or the local error bits
+  // with the flag; word 2 the remote error bits.
+  enum PhaseKind : uint32_t { kElectricalLoopback = 0xD2, kOpticalLoopback = 0xD3, kLinkTraffic = 0xD5 };
+  enum PhaseResult : uint32_t { kPassed = 0, kFailed = 2 };
+  struct Phase {
+    uint32_t kind, result, latencyOrLocal, remote;
+  };
+  static constexpr Phase kPhases[] = {
+      {kElectricalLoopback, kPassed, 0x40, 0},
+      {kOpticalLoopback, kPassed, 0x41, 0},
+      {kLinkTraffic, kFailed, 0x4 /* CRC */, 0x5 /* GENERIC, CRC */},
+  };
+  constexpr uint32_t kErrorFlag = 1u << 16;
   const json d = s.state().value("dport", json::object());
   if (d.contains("refusal")) return s.fail(d["refusal"][0].get<uint8_t>(), d["refusal"][1].get<uint8_t>());
   if (d.value("running", false) &&
@@ -257,20 +273,22 @@ uint16_t dportResults(Sub& s) {
     s.respond(16);
     return mbox::kOk;
   }
+  constexpr uint32_t kCount = std::size(kPhases);
   s.h[16] = 1;
-  s.h[17] = 3;
+  s.h[17] = kCount;
   s.set32(20, 0x120);  // round-trip latency
   s.set32(24, 3);      // link distance
   const uint16_t frame = 2048, buffers = 12;
   s.bytes(28, &frame, 2);
   s.bytes(30, &buffers, 2);
-  for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t error = i == 2 ? 1u : 0u;
-    s.set32(32 + 12 * i, (error << 16) | ((i + 1) << 8) | (error ? 2u : 1u));
-    s.set32(36 + 12 * i, error ? 4u : 0x40u + i);
-    s.set32(40 + 12 * i, error ? 5u : 0u);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const Phase& p = kPhases[i];
+    const uint32_t error = p.result == kFailed ? kErrorFlag : 0u;
+    s.set32(32 + 12 * i, error | p.kind << 8 | p.result);
+    s.set32(36 + 12 * i, p.latencyOrLocal);
+    s.set32(40 + 12 * i, p.remote);
   }
-  s.respond(16 + 12 * 3);
+  s.respond(16 + 12 * kCount);
   return mbox::kOk;
 }
 

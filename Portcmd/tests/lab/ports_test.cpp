@@ -277,6 +277,39 @@ TEST_F(Ports, CountersTheBoardKeepsAreShownByGeneration) {
   }
 }
 
+// The NIC functions of the 10GbE converged adapter (cna1) with no QoS
+// limit of their own run at their port's line rate, in both reports.
+TEST_F(Ports, NicFunctionsRunAtTheLineRateOfTheirPort) {
+  std::vector<std::string> nics;
+  const simhw::Lab lab = simhw::currentLab();
+  for (const simhw::Port& p : lab.adapters[3].ports)
+    for (const simhw::Function& f : p.functions)
+      if (f.kind == simhw::FunctionKind::Nic) nics.push_back(simhw::macText(f.mac));
+  ASSERT_EQ(nics.size(), 2u);
+  for (const std::string& mac : nics) {
+    SCOPED_TRACE(mac);
+    const RunResult r = run({"portattributes", mac});
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (const char* line : {"\nFunction Port Speed       : 10 Gbit/sec\n", "\nMinimum Bandwidth         : 0 Mbit/sec\n",
+                             "\nMaximum Bandwidth         : 10 Gbit/sec\n"})
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  // The node report writes to the standard output of a program of its own.
+  const RunResult report = runProgram({"nodareport"});
+  ASSERT_EQ(report.code, 0);
+  size_t functions = 0;
+  for (size_t at = report.out.find("/NICPhysicalHBA"); at != std::string::npos;
+       at = report.out.find("/NICPhysicalHBA", at + 1)) {
+    const size_t head = report.out.find(" :\n", at);
+    if (head == std::string::npos || report.out.find('/', at + 1) < head) continue;  // a node below the function
+    const size_t end = report.out.find("\n\n", head);
+    const std::string block = report.out.substr(head, end - head + 1);
+    EXPECT_NE(block.find("\n  PortSpeed=10Gb\n"), std::string::npos) << block;
+    ++functions;
+  }
+  EXPECT_EQ(functions, 2u) << report.out;
+}
+
 TEST_F(Ports, ClearingTheTenGigabitCountersNeedsBothFeatures) {
   // No port of the default lab has them: nothing is printed, status 251.
   const RunResult r = run({"portstatistics", PortWwn(kFc0Port0), "clear"});

@@ -247,7 +247,8 @@ std::vector<uint8_t> encodeSendTargets(const std::vector<SendTargetsEntry>& entr
 // "ariIpl", "ariNext", "ariSettable", "activeMaxPf" ((1, 94); a set (1, 95)
 // writes "ariNext", log "ariWord", and a reboot makes it active).
 // Controller state keys of the ports: "qosSpeed" ({"p<port>": n} the QoS
-// link speed of (1, 5), units of 10 Mb/s, default 10000 while up);
+// link speed of (1, 5), units of 10 Mb/s, default the line rate of the
+// port's speed code while up: 1000 at 10 Gb/s);
 // "linkSpeed" ({"p<port>": {"code", "dac"}} of (1, 134), what (1, 57)
 // writes; log "speedPort", "speedPortAgain", "speedCode", "dacLength");
 // "txThrottle" (2); "nvp" ({"p<port>": value}, 72, what (18, 10) wrote;

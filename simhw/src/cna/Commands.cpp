@@ -4,6 +4,7 @@
 // register: the set command stores it, the get command answers it.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "../Requests.h"
 #include "Firmware.h"
@@ -162,15 +163,25 @@ uint8_t speedCode(const FwRequest& r, bool up) {
   return codes.contains(key) ? codes[key].get<uint8_t>() : up ? 4 : 0;
 }
 
+// The line rate of a port speed code in units of 10 Mb/s (codes 1-8:
+// 10 Mb/s, 100 Mb/s, 1, 10, 20, 25, 40 and 100 Gb/s); 0 for no link.
+uint16_t lineRate(uint8_t code) {
+  static constexpr uint16_t kRates[] = {0, 1, 10, 100, 1000, 2000, 2500, 4000, 10000};
+  return code < std::size(kRates) ? kRates[code] : 0;
+}
+
 void linkStatus(FwRequest& r) {
   const bool up = linkUp(r.fn);
   r.clear();
   const json network = r.state.value("network", json::object()).value("p" + std::to_string(r.functionPort()), json::object());
   r.put<uint8_t>(0, network.value("activePort", up ? static_cast<uint8_t>(r.functionPort()) : uint8_t{15}));
-  r.put<uint8_t>(2, speedCode(r, up));
+  const uint8_t code = speedCode(r, up);
+  r.put<uint8_t>(2, code);
   // The function's QoS link speed in units of 10 Mb/s ("qosSpeed"
-  // {"p<port>": n}, default 10000 while up).
-  r.put<uint16_t>(6, up ? r.state.value("qosSpeed", json::object()).value("p" + std::to_string(r.functionPort()), uint16_t{10000}) : 0);
+  // {"p<port>": n}): without a limit of its own a function gets the whole
+  // line rate of its port.
+  const uint16_t qos = r.state.value("qosSpeed", json::object()).value("p" + std::to_string(r.functionPort()), lineRate(code));
+  r.put<uint16_t>(6, up ? qos : 0);
   // Header version 1 adds the logical link state (1 up, 0 down).
   if (r.version == 1) r.put<uint8_t>(8, r.state.value("logicalLinkState", up ? uint8_t{1} : uint8_t{0}));
 }

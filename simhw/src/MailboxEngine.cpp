@@ -18,6 +18,7 @@
 #include "FcFirmware.h"
 #include "LinkUp.h"
 #include "Model.h"
+#include "PortCounters.h"
 #include "Store.h"
 #include "plat/clock.h"
 #include "simhw/Host.h"
@@ -237,17 +238,20 @@ void stateWords(Call& c, const char* key, unsigned last) {
 }
 
 // A counter command: words 1 to 'last' zero but word 1, the link
-// transitions, then what board state `key` holds.
-uint16_t counterWords(Call& c, const char* key, unsigned last) {
-  const auto fc = sharedFc(board(c));
+// transitions since the counters' last clear, then what board state `key`
+// holds. With a clear asked for ('clear' in word 1) the answer is that of
+// the cleared counters.
+uint16_t counterWords(Call& c, const char* key, unsigned last, uint32_t clear) {
+  if (word(c.mb, 1) & clear) counters::clear(board(c));
   for (unsigned w = 1; w <= last; ++w) setWord(c.mb, w, 0);
-  setWord(c.mb, 1, fc->linkTransitions);
+  setWord(c.mb, 1, counters::span(board(c)).linkTransitions);
   stateWords(c, key, last);
   return kOk;
 }
 
-uint16_t readStatusCounters(Call& c) { return counterWords(c, "statusCounters", 12); }
-uint16_t readLinkStatistics(Call& c) { return counterWords(c, "linkStatistics", 10); }
+// READ_STATUS clears with word 1 bit 0, READ_LNK_STAT with bit 30 or 31.
+uint16_t readStatusCounters(Call& c) { return counterWords(c, "statusCounters", 12, 0x1); }
+uint16_t readLinkStatistics(Call& c) { return counterWords(c, "linkStatistics", 10, 0xC0000000); }
 
 // A firmware version text of the older boards ("2.02A1": major, minor,
 // sub-level, release letter n/a/b/x, level) as a program revision word:

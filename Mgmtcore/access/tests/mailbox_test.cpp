@@ -236,6 +236,7 @@ TEST_F(MailboxLab, ARunCopiesBackOnlyTheAskedBytes) {
   mailbox[0] = 0;
   mailbox[1] = kPlainCommand;
   plat::mbox::SetStatus(mailbox, 0);
+  plat::mbox::SetWord(mailbox, 1, 0);  // bit 0 would clear the counters
   ASSERT_EQ(run.IssueWithRetry(mailbox, 12, 8), 0);
   EXPECT_EQ(plat::mbox::Word(mailbox, 1), lab_.adapters[0].ports[0].functions[0].fc.linkTransitions);
   for (size_t i = 8; i < kMailboxSize; ++i) ASSERT_EQ(mailbox[i], 0x77) << "byte " << i;

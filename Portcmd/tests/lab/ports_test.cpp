@@ -1,7 +1,15 @@
-// portattributes and portstatistics over the real library and the default
-// lab: the rows of a Fibre Channel port and of an FCoE function, and the
-// counters as the simulated boards keep them. Hex rows end with a blank.
+// portattributes, portstatistics and resetportstatistics over the real
+// library and the default lab: the rows of a Fibre Channel port, of an FCoE
+// function and of a NIC function, and the counters as the simulated boards
+// keep and clear them. Hex rows end with a blank.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "PortcmdLab.h"
+#include "plat/clock.h"
+#include "simhw/Host.h"
 
 namespace portcmdtest {
 namespace {
@@ -274,6 +282,69 @@ TEST_F(Ports, CountersTheBoardKeepsAreShownByGeneration) {
                                 "Rx Fabric Busy Count    :  16\n",
                                 std::string("Primary Sequence Timeout: ") + c.sequenceTimeout + "\n"};
     for (const std::string& row : rows) EXPECT_NE(r.out.find(row), std::string::npos) << row << r.out;
+  }
+}
+
+// A clear sets every counter of the board to 0, and they count up again
+// from there: an hour later, an hour of traffic at the board's rates, and
+// the link's transitions since.
+TEST_F(Ports, ResetCountersCountUpAgainFromZero) {
+  // The FCoE function on cna0's 10GBASE-T port also shows its PHY's three
+  // counters (and no error frame count).
+  struct Case {
+    uint32_t board;
+    size_t counters;
+    std::vector<std::string> anHourLater;
+  };
+  const Case cases[] = {
+      {kFc0Port0, 28,
+       {"Tx Frame Count          :  4166", "Rx Frame Count          :  5000", "Tx Word Count           :  83333",
+        "Rx Word Count           :  100000", "Tx KB Count             :  325", "Rx KB Count             :  390"}},
+      {kFc1Port0, 28,
+       {"Tx Frame Count          :  12500", "Rx Frame Count          :  15000", "Tx Word Count           :  250000",
+        "Rx Word Count           :  300000", "Tx KB Count             :  976", "Rx KB Count             :  1171"}},
+      {kCna0Fcoe0, 30,
+       {"Tx Frame Count          :  20833", "Rx Frame Count          :  25000", "Tx Word Count           :  416666",
+        "Rx Word Count           :  500000", "Tx KB Count             :  1627", "Rx KB Count             :  1953"}},
+  };
+  plat::FakeClock clock;
+  plat::ScopedClock scoped(clock);
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.find(":  ") != std::string::npos) out.push_back(line);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PortWwn(c.board));
+    RunResult r = run({"resetportstatistics", PortWwn(c.board)});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "\nCounters for " + PortWwn(c.board) + " have been reset to 0.\n");
+    r = run({"portstatistics", PortWwn(c.board)});
+    ASSERT_EQ(r.code, 0);
+    const std::vector<std::string> cleared = lines(r.out);
+    EXPECT_EQ(cleared.size(), c.counters) << r.out;
+    for (const std::string& line : cleared) {
+      const std::string value = line.substr(line.find(":  ") + 3);
+      EXPECT_TRUE(value == "0" || value == "N/A") << line;
+    }
+
+    const uint64_t before = clock.tickMs();
+    clock.advance(3'600'000);
+    ASSERT_TRUE(simhw::setLinkState(c.board, false));
+    ASSERT_TRUE(simhw::setLinkState(c.board, true));
+    r = run({"portstatistics", PortWwn(c.board)});
+    ASSERT_EQ(r.code, 0);
+    const std::vector<std::string> later = lines(r.out);
+    std::vector<std::string> expected = c.anHourLater;
+    expected.insert(expected.end(), {"Link Failure Count      :  1", "Loss of Sync Count      :  0",
+                                     "Link Transition Count   :  2"});
+    for (const std::string& line : expected)
+      EXPECT_NE(std::find(later.begin(), later.end(), line), later.end()) << line << "\n" << r.out;
+    // The library's own threads may pass waits on the clock meanwhile; the
+    // counters step once a minute.
+    EXPECT_LT(clock.tickMs() - before, 3'660'000u);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Faults.h"
+#include "../PortCounters.h"
 #include "../Requests.h"
 #include "BridgeChipModel.h"
 
@@ -114,7 +115,9 @@ plat::Status getHbaInfo(RequestContext& ctx) {
   std::memcpy(rec + 0, fc->wwpn.data(), 8);
   uint32_t portId = fc->linkUp ? fc->portId : 0;
   std::memcpy(rec + 8, &portId, 4);
-  std::memcpy(rec + 12, &fc->linkTransitions, 4);
+  // The driver counts link transitions with the port's counters.
+  const uint32_t transitions = counters::span(f).linkTransitions;
+  std::memcpy(rec + 12, &transitions, 4);
   uint32_t bus = f.pci().bus, slot = f.driverSlot();
   std::memcpy(rec + 192, &bus, 4);
   std::memcpy(rec + 196, &slot, 4);

@@ -10,6 +10,7 @@
 
 #include "../FcFirmware.h"
 #include "../Faults.h"
+#include "../PortCounters.h"
 #include "../Requests.h"
 #include "../ScsiData.h"
 #include "hbaapi/hbaapi.h"
@@ -144,21 +145,25 @@ plat::Status discoveredPort(RequestContext& ctx) {
   return answered(ctx, dataReturnCode(ctx));
 }
 
+// The counters since the port's last clear, at a day's rates that differ
+// from board to board.
 plat::Status portStatistics(RequestContext& ctx) {
   if (!ctx.fits(28 + sizeof(HBA_PORTSTATISTICS))) return plat::err::kInsufficientBuffer;
   const auto fc = sharedFc(*ctx.fn);
+  const counters::Span span = counters::span(*ctx.fn);
+  auto count = [&](int64_t perDay) { return counters::counted(perDay, span); };
   const int64_t base = 1000 * (ctx.fn->fn->scsiPort + 1);
   HBA_PORTSTATISTICS s{};
-  s.SecondsSinceLastReset = 86400;
-  s.TxFrames = 100 * base;
-  s.TxWords = 2000 * base;
-  s.RxFrames = 120 * base;
-  s.RxWords = 2400 * base;
-  s.LIPCount = fc->topology == "loop" ? 2 : 0;
-  s.NOSCount = 1;
-  s.LinkFailureCount = fc->linkTransitions > 0 ? fc->linkTransitions - 1 : 0;
-  s.LossOfSyncCount = 2;
-  s.LossOfSignalCount = 1;
+  s.SecondsSinceLastReset = static_cast<int64_t>(span.ms / 1000);
+  s.TxFrames = count(100 * base);
+  s.TxWords = count(2000 * base);
+  s.RxFrames = count(120 * base);
+  s.RxWords = count(2400 * base);
+  s.LIPCount = count(fc->topology == "loop" ? 2 : 0);
+  s.NOSCount = count(1);
+  s.LinkFailureCount = counters::linkFailures(span);
+  s.LossOfSyncCount = count(2);
+  s.LossOfSignalCount = count(1);
   ctx.putBytes(28, &s, sizeof s);
   return answered(ctx, dataReturnCode(ctx));
 }

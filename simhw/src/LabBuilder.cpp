@@ -325,6 +325,8 @@ Lab defaultLab(std::string_view computerName) {
   LabBuilder b;
   b.fcAdapter("fc0", 0xF100, 2).targets(0, 2, 2).targets(1, 2, 2);
   b.fcAdapter("fc1", 0xE200, 2).targets(0, 1, 3).targets(1, 1, 3);
+  // Its firmware keeps the forced link speed (Auto Detect until one is set).
+  b.adapter().firmwareLinkSpeed = true;
   {
     NvmeSubsystem s;
     s.namespaces.push_back(NvmeNamespace{1, 4194304, 512, std::nullopt});

@@ -1,7 +1,8 @@
 // How a board's link comes up after INIT_LINK or a reset. By default at
 // once; board state can make it take a while on the platform clock
 // ("linkUpDelayMs") or never happen ("linkUpNever": the link stays down),
-// as a port without a partner or a loopback plug would.
+// as a port without a partner or a loopback plug would. It comes up at the
+// forced link speed the firmware keeps, where the port supports it.
 #pragma once
 #include <nlohmann/json.hpp>
 

@@ -126,11 +126,13 @@ TEST_F(LocalFirmware, DriverParametersRefusals) {
 // thread reads at the same time.
 TEST_F(LocalFirmware, TwoThreadsReadWholeTablesOfTheirPorts) {
   const int32_t a = apitest::ScsiPortOf(ports_[0]), b = apitest::ScsiPortOf(ports_[2]);
+  uint32_t countA = 0, plainB = 0, countB = 0;
+  LRM_GetDriverParams(ports_[2], nullptr, &plainB);
   simhw::fabric::setDriverParamFill(static_cast<uint32_t>(b), 6);
-  uint32_t countA = 0, countB = 0;
   LRM_GetDriverParams(ports_[0], nullptr, &countA);
   LRM_GetDriverParams(ports_[2], nullptr, &countB);
-  ASSERT_EQ(countB, countA + 6) << a << " " << b;
+  ASSERT_EQ(countB, plainB + 6) << a << " " << b;
+  ASSERT_NE(countA, countB);
   auto reader = [&](const HBA_WWN& port, uint32_t expected, std::string first, int* bad) {
     for (int i = 0; i < 40; ++i) {
       std::vector<RM_DriverParamEntry> table(expected + 4);

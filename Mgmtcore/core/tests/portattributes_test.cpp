@@ -59,16 +59,18 @@ TEST_F(PortAttributes, FibreChannelPortInListOrder) {
   EXPECT_EQ(list.find(0x302)->value, std::vector<uint8_t>(wwn.begin(), wwn.end()));
   EXPECT_EQ(list.find(0x322)->u32(), uint32_t{HBA_PORTSTATE_ONLINE});
 
-  // An SLI-4 port whose configured speed is the adapter's: FEC state, and
-  // the supported speeds after it.
+  // An SLI-4 port whose configured speed is the adapter's: FEC state, the
+  // supported speeds after it, then the configured speed.
   const BuiltList sli4 = PortList(2);
   ASSERT_EQ(sli4.status, 0u);
   EXPECT_EQ(sli4.occurrences(0x22C), 2u) << "the function type stands twice";
   EXPECT_EQ(sli4.entries.front().id, 0x22C);
-  EXPECT_EQ(sli4.entries[sli4.entries.size() - 3].id, 0x22C);
-  EXPECT_EQ(sli4.entries[sli4.entries.size() - 2].id, 0x360);
-  EXPECT_EQ(sli4.entries.back().id, 0x30A);
-  EXPECT_EQ(sli4.find(0x351), nullptr) << "the simulated adapter forces no speed";
+  ASSERT_GE(sli4.entries.size(), 4u);
+  EXPECT_EQ(sli4.entries[sli4.entries.size() - 4].id, 0x22C);
+  EXPECT_EQ(sli4.entries[sli4.entries.size() - 3].id, 0x360);
+  EXPECT_EQ(sli4.entries[sli4.entries.size() - 2].id, 0x30A);
+  EXPECT_EQ(sli4.entries.back().id, 0x351);
+  EXPECT_EQ(sli4.entries.back().text(), "Auto Detect") << "the firmware forces no speed until one is set";
 }
 
 TEST_F(PortAttributes, ConfiguredSpeedOfAnSli4Port) {

@@ -70,6 +70,7 @@ Port Active FC4           : 00 00 01 00 00 00 01 00
                             00 00 00 00 00 00 00 00 
                             00 00 00 00 00 00 00 00 
 Port Supported Speed      : 4 8 16 Gbit/sec
+Configured Port Speed     : Auto Detect
 Port Speed                : 16 Gbit/sec
 Max Frame Size            : 2048
 OS Device Name            : \\.\Scsi2:

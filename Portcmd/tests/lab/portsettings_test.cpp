@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AgentOfAnotherHost.h"
 #include "PortSettingsTexts.h"
+#include "plat/clock.h"
 #include "plat/root.h"
 #include "simhw/Lab.h"
 
@@ -82,6 +84,74 @@ simhw::Lab SettingsLab(uint8_t host) {
 
 // This host (0x0b) and host A (0x0a, the agent on 127.0.0.2) with the
 // same boards.
+// The line that starts with 'label' in a command's output.
+std::string LineOf(const RunResult& r, const std::string& label) {
+  const size_t at = r.out.find("\n" + label);
+  return at == std::string::npos ? "(none) " + r.out : r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+}
+
+// The default lab as kvtroot lays it out: fc1's firmware keeps a forced
+// link speed, at which the port links after its reset. The older fc0
+// (its speed is a driver setting) and the FCoE function (10 Gb/s is no FC
+// speed) refuse.
+class PortSpeedOfTheDefaultLab : public PortcmdLab {
+ protected:
+  void SetUp() override {
+    PortcmdLab::SetUp();
+    scoped_.emplace(clock_);
+  }
+  void TearDown() override {
+    scoped_.reset();
+    PortcmdLab::TearDown();
+  }
+  std::string Attribute(uint32_t board, const std::string& label) {
+    return LineOf(run({"portattributes", PortWwn(board)}), label);
+  }
+  plat::FakeClock clock_;
+  std::optional<plat::ScopedClock> scoped_;
+};
+
+TEST_F(PortSpeedOfTheDefaultLab, AnSli4PortTakesAForcedSpeed) {
+  for (const uint32_t board : {kFc1Port0, kFc1Port1}) {
+    SCOPED_TRACE(PortWwn(board));
+    EXPECT_EQ(Attribute(board, "Configured Port Speed"), "Configured Port Speed     : Auto Detect");
+    RunResult r = run({"setportspeed", PortWwn(board), "8"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kSpeedChanged);
+    EXPECT_EQ(Attribute(board, "Configured Port Speed"), "Configured Port Speed     : 8 Gbit/sec");
+    EXPECT_EQ(Attribute(board, "Port Speed "), "Port Speed                : 16 Gbit/sec") << "until the reset";
+    ASSERT_EQ(run({"reset", PortWwn(board)}).code, 0);
+    EXPECT_EQ(Attribute(board, "Port Speed "), "Port Speed                : 8 Gbit/sec");
+
+    r = run({"setportspeed", PortWwn(board), "0"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kSpeedChanged);
+    EXPECT_EQ(Attribute(board, "Configured Port Speed"), "Configured Port Speed     : Auto Detect");
+    ASSERT_EQ(run({"reset", PortWwn(board)}).code, 0);
+    EXPECT_EQ(Attribute(board, "Port Speed "), "Port Speed                : 16 Gbit/sec");
+  }
+}
+
+TEST_F(PortSpeedOfTheDefaultLab, RefusalsStayWhereTheAdapterRefuses) {
+  struct Row {
+    uint32_t board;
+    const char* speed;
+    int code;
+    std::string out;
+  };
+  const Row rows[] = {
+      {kFc0Port0, "8", 248, "\nERROR: <248>: Hardware does not support command.\n"},
+      {kFc1Port0, "32", 4, kInvalidSpeed},
+      {kCna0Fcoe0, "10", 4, kInvalidSpeed},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = run({"setportspeed", PortWwn(row.board), row.speed});
+    EXPECT_EQ(r.code, row.code) << PortWwn(row.board) << " " << row.speed;
+    EXPECT_EQ(r.out, row.out) << PortWwn(row.board) << " " << row.speed;
+  }
+  EXPECT_EQ(Attribute(kFc1Port0, "Configured Port Speed"), "Configured Port Speed     : Auto Detect");
+}
+
 class PortSettingsOverTheLab : public AgentOfAnotherHost {
  protected:
   void SetUp() override {
@@ -99,9 +169,7 @@ class PortSettingsOverTheLab : public AgentOfAnotherHost {
   std::string PortAttribute(const std::vector<std::string>& hostAndWwn, const std::string& label) {
     std::vector<std::string> args = hostAndWwn;
     args.insert(args.end() - 1, "portattributes");
-    const RunResult r = run(args);
-    const size_t at = r.out.find(label);
-    return at == std::string::npos ? "(none) " + r.out : r.out.substr(at, r.out.find('\n', at) - at);
+    return LineOf(run(args), label);
   }
   std::string ConfiguredSpeed(const std::vector<std::string>& hostAndWwn) {
     return PortAttribute(hostAndWwn, "Configured Port Speed");

@@ -16,6 +16,7 @@
 #include "CoreTestSupport.h"
 #include "base/AttributeList.h"
 #include "base/RmSettings.h"
+#include "base/Threads.h"
 #include "plat/bytes.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
@@ -250,7 +251,13 @@ TEST_F(Generation, TheWorkersAreAwaitedWithoutSleeping) {
   ASSERT_EQ(report::GetHostList(&chain), 1);
   EXPECT_EQ(CallCount("GetKeyManagerVersion"), 1u);
   EXPECT_EQ(fake.sleptMs(), 0u);
-  EXPECT_EQ(fake.tickMs() - before, kHostMs);
+  // The clock moves by the host's answer, and by nothing a poll would add.
+  // The pool's stop joins each worker with a timed wait, which on this clock
+  // jumps to its deadline when the worker is still on its way out, so whole
+  // join time-outs may come on top.
+  const uint64_t took = fake.tickMs() - before;
+  ASSERT_GE(took, kHostMs);
+  EXPECT_EQ((took - kHostMs) % core::kThreadStopTimeoutMs, 0u) << took;
 }
 
 // A lab of one board per function, all of host "local".

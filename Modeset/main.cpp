@@ -6,7 +6,7 @@
 #include "plat/root.h"
 #include "plat/versionblock.h"
 
-KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "MM", "Solvanta Manager", "Korvat", "modeset");
+KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "MM", "Solvanta Manager", "Korvat", "modeset", "");
 
 int main(int argc, char** argv) {
   plat::requireSetUpRoot();

@@ -8,7 +8,7 @@
 #include "plat/root.h"
 #include "plat/versionblock.h"
 
-KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "Solvanta Manager Application", "Solvanta Manager", "Korvat", "");
+KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "Solvanta Manager Application", "Solvanta Manager", "Korvat", "", "");
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "PlugwatchTestSupport.h"
 #include "plat/process.h"
+#include "plat/version.h"
+#include "plat/versionblock.h"
 #include "simhw/Host.h"
 #include "simhw/Lab.h"
 #include "watch/Events.h"
@@ -296,6 +298,15 @@ TEST_F(ProgramTest, AsAServiceItReportsItsStatesAndUnknownControls) {
     unknown = unknown || (e.eventId == plugwatch::kEventUnknownControl && e.strings == std::vector<std::string>{"0x80"});
   EXPECT_TRUE(unknown);
   EXPECT_EQ(svc::remove(plugwatch::kServiceName), plat::err::kSuccess);
+}
+
+TEST_F(ProgramTest, CarriesItsVersionBlockAndStamp) {
+  const auto blocks = plat::readVersionBlocks(Program());
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(plat::versionBlockText(blocks[0]),
+            plat::versionBlockText({"040904b0", "Solvanta Manager Service Mngmt.", "Solvanta Manager", "Korvat", "",
+                                    "Plugwatch.exe"}));
+  EXPECT_EQ(plat::readFileVersion(Program()), plat::buildVersion());
 }
 
 }  // namespace

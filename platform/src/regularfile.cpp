@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
-#include <stdlib.h>  // mkostemps
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
+
+#include "plat/root.h"
 
 namespace plat {
 
@@ -38,6 +41,72 @@ bool isRegularFile(const std::filesystem::path& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The normal form of an absolute path, without a trailing separator.
+fs::path normal(const fs::path& path) {
+  fs::path p = path.lexically_normal();
+  if (!p.has_filename() && p != p.root_path()) p = p.parent_path();
+  return p;
+}
+
+// Whether 'path' is 'folder' or lies below it (both normal forms).
+bool within(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (const fs::path& part : folder) {
+    if (p == path.end() || *p != part) return false;
+    ++p;
+  }
+  return true;
+}
+
+// Where the walk of a path starts: the links above it are the host's own
+// (where the root lives); below it every name is one a caller gave.
+fs::path walkStart(const fs::path& path) {
+  const fs::path root = normal(systemRoot());
+  if (!within(path, root)) return path.parent_path();
+  const fs::path drives = root / "drives";
+  if (within(path, drives) && path != drives) {
+    auto letter = path.begin();
+    std::advance(letter, std::distance(drives.begin(), drives.end()));
+    return drives / *letter;
+  }
+  const fs::path unc = root / "unc";
+  return within(path, unc) ? unc : root;
+}
+
+}  // namespace
+
+int openFolderNoLinks(const fs::path& hostPath) {
+  std::error_code ec;
+  const fs::path path = normal(hostPath.is_absolute() ? hostPath : fs::current_path(ec) / hostPath);
+  const fs::path start = walkStart(path);
+  int fd = ::open(start.empty() ? "." : start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  for (const fs::path& part : path.lexically_relative(start)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      ::close(fd);
+      errno = EINVAL;
+      return -1;
+    }
+    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    // Linux answers a link opened as a folder with ENOTDIR: it is told apart.
+    struct stat st {};
+    if (next < 0 && ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) error = ELOOP;
+    ::close(fd);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    fd = next;
+  }
+  return fd;
+}
+
 }  // namespace plat
 
 namespace plat {
@@ -47,13 +116,36 @@ constexpr size_t kMaxNameBytes = 255;
 constexpr char kTemporaryTail[] = ".XXXXXX.part";
 }  // namespace
 
-FileReplacement::FileReplacement(const std::filesystem::path& hostPath, unsigned mode) : path_(hostPath) {
-  const std::string name = hostPath.filename().string();
-  const size_t room = kMaxNameBytes - (sizeof kTemporaryTail - 1);
-  std::string temp = (hostPath.parent_path() / name.substr(0, room)).string() + kTemporaryTail;
-  fd_ = ::mkostemps(temp.data(), static_cast<int>(std::strlen(".part")), O_CLOEXEC);
+FileReplacement::FileReplacement(const std::filesystem::path& hostPath, unsigned mode)
+    : name_(hostPath.filename().string()) {
+  const std::filesystem::path folder = hostPath.parent_path();
+  folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  create(mode);
+  if (fd_ >= 0) temp_ = folder / tempName_;
+}
+
+FileReplacement::FileReplacement(int folderFd, const std::string& name, unsigned mode) : name_(name) {
+  folder_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  create(mode);
+  if (fd_ >= 0) temp_ = tempName_;
+}
+
+void FileReplacement::create(unsigned mode) {
+  if (folder_ < 0 || name_.empty() || name_ == "." || name_ == ".." || name_.find('/') != std::string::npos) return;
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  const std::string stem = name_.substr(0, kMaxNameBytes - (sizeof kTemporaryTail - 1)) + ".";
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::string temp = stem;
+    for (int i = 0; i < 6; ++i) temp += kLetters[letter(random)];
+    temp += ".part";
+    fd_ = ::openat(folder_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) tempName_ = temp;
+    else if (errno != EEXIST) return;
+  }
   if (fd_ < 0) return;
-  temp_ = temp;
   ::fchmod(fd_, static_cast<mode_t>(mode));
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -61,11 +153,14 @@ FileReplacement::FileReplacement(const std::filesystem::path& hostPath, unsigned
   ::fcntl(fd_, F_OFD_SETLK, &lock);  // the whole file, while this writer lives
 }
 
-FileReplacement::~FileReplacement() { discard(); }
+FileReplacement::~FileReplacement() {
+  discard();
+  if (folder_ >= 0) ::close(folder_);
+}
 
 void FileReplacement::discard() {
   if (fd_ < 0) return;
-  ::unlink(temp_.c_str());
+  ::unlinkat(folder_, tempName_.c_str(), 0);
   ::close(fd_);
   fd_ = -1;
 }
@@ -73,7 +168,7 @@ void FileReplacement::discard() {
 bool FileReplacement::commit() {
   if (fd_ < 0) return false;
   struct stat st {};
-  const bool exists = ::lstat(path_.c_str(), &st) == 0;
+  const bool exists = ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     discard();
     return false;
@@ -83,11 +178,11 @@ bool FileReplacement::commit() {
   // file out there and then; what stood there (a file, a link) then has
   // the temporary name and goes.
   bool placed = false;
-  if (exists && ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(temp_.c_str());
+  if (exists && ::renameat2(folder_, tempName_.c_str(), folder_, name_.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlinkat(folder_, tempName_.c_str(), 0);
     placed = true;
   } else {
-    placed = ::rename(temp_.c_str(), path_.c_str()) == 0;
+    placed = ::renameat(folder_, tempName_.c_str(), folder_, name_.c_str()) == 0;
   }
   if (!placed) {
     discard();

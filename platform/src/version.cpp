@@ -1,10 +1,9 @@
 #include "plat/version.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "markedtext.h"
 
 extern "C" const char kvt_version_stamp[];
 
@@ -13,6 +12,7 @@ namespace plat {
 namespace {
 constexpr const char kMarker[] = "@@KVTFILEVERSION@@";
 constexpr const char kEnd[] = "@@END@@";
+constexpr size_t kLongestStamp = 32;
 
 std::optional<FileVersion> parseVersion(const std::string& text) {
   unsigned a, b, c, d;
@@ -24,20 +24,12 @@ std::optional<FileVersion> parseVersion(const std::string& text) {
 }  // namespace
 
 std::optional<FileVersion> readFileVersion(const std::filesystem::path& hostFile) {
-  // A folder opens as a stream but throws on the first read: only files.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(hostFile, ec)) return std::nullopt;
-  std::ifstream in(hostFile, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string marker(kMarker);
-  for (size_t pos = data.find(marker); pos != std::string::npos; pos = data.find(marker, pos + 1)) {
-    size_t start = pos + marker.size();
-    size_t end = data.find(kEnd, start);
-    if (end == std::string::npos || end - start > 32) continue;
-    if (auto v = parseVersion(data.substr(start, end - start))) return v;
-  }
-  return std::nullopt;
+  std::optional<FileVersion> found;
+  detail::scanMarkedTexts(hostFile, kMarker, kEnd, kLongestStamp, [&](std::string_view text) {
+    found = parseVersion(std::string(text));
+    return !found;
+  });
+  return found;
 }
 
 std::string versionText(const FileVersion& v) {

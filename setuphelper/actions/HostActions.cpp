@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "plat/handles.h"
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -201,41 +203,52 @@ KVT_EXPORT uint32_t IsDrosselRunning(void) {
 }
 
 KVT_EXPORT uint32_t DeleteDirectory(const char* path) {
-  const bool given = path && *path;
-  std::filesystem::path folder;
-  if (given) {
-    const uint32_t attributes = plat::fileAttributes(path);
-    if (attributes == plat::kInvalidFileAttributes) return 3;
-    if (!(attributes & plat::kAttributeDirectory) || (attributes & plat::kAttributeReparsePoint)) return 20;
-    if (attributes & plat::kAttributeSystem) return 101;
-    folder = plat::hostPath(path);
-  } else {
-    std::error_code ec;
-    folder = std::filesystem::current_path(ec);
+  // Without a path the tree would be wherever the installer happens to
+  // stand: nothing is deleted then.
+  if (!path || !*path) return 3;
+  const std::filesystem::path folder = plat::hostPath(path).lexically_normal();
+  // Reached by folder handles from the drive on: no link on the way leads
+  // the action out of the tree, and the process's current folder stays.
+  const int parent = plat::openFolderNoLinks(folder.parent_path());
+  if (parent < 0) return errno == ELOOP ? 20 : 3;  // a link on the way: no folder of this tree
+  const std::string name = folder.filename().string();
+  const uint32_t attributes = plat::fileAttributesAt(parent, name.c_str());
+  uint32_t result = 0;
+  if (attributes == plat::kInvalidFileAttributes) {
+    result = 3;
+  } else if (!(attributes & plat::kAttributeDirectory) || (attributes & plat::kAttributeReparsePoint)) {
+    result = 20;
+  } else if (attributes & plat::kAttributeSystem) {
+    result = 101;
+  } else if (IsDriveRoot(folder)) {
+    result = 100;
+  } else if (const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+    const bool removable = EmptyFolder(fd);
+    ::close(fd);
+    if (removable) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
   }
-  if (IsDriveRoot(folder)) return 100;
-  // The tree is walked by folder handles: the process's current folder
-  // stays, and no link leads the walk out of the tree.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
-  const bool removable = EmptyFolder(fd);
-  ::close(fd);
-  if (given && removable) {
-    plat::setFileAttributes(folder.string(), plat::kAttributeNormal);
-    ::rmdir(folder.c_str());
-  }
-  return 0;
+  ::close(parent);
+  return result;
 }
 
 KVT_EXPORT uint32_t UninitInstallSettings(void) {
-  const std::string file = plat::systemFolder() + "\\win_os\\win_osrm.dll";
-  const std::string host = plat::hostPath(file).string();
-  const int fd = ::open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 2;
+  const std::filesystem::path file = plat::hostPath(plat::systemFolder() + "\\win_os\\win_osrm.dll");
+  // Only the file of this system folder: a linked folder on the way is none.
+  const int folder = plat::openFolderNoLinks(file.parent_path());
+  if (folder < 0) return 2;
+  const std::string name = file.filename().string();
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    ::close(folder);
+    return 2;
+  }
   // The access list of one entry for the Administrators group: the owner's
   // (an administrator's) reading and writing only.
   ::fchmod(fd, 0600);
   ::close(fd);
-  if (::unlink(host.c_str()) != 0) return errno == ENOENT ? plat::err::kFileNotFound : plat::err::kAccessDenied;
+  const int removed = ::unlinkat(folder, name.c_str(), 0);
+  const int error = errno;
+  ::close(folder);
+  if (removed != 0) return error == ENOENT ? plat::err::kFileNotFound : plat::err::kAccessDenied;
   return 0;
 }

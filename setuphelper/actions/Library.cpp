@@ -2,4 +2,4 @@
 // needs nothing else here: COM has no state to start on this platform.
 #include "plat/versionblock.h"
 
-KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "Solvanta Manager Installer Helper", "Solvanta Manager", "Korvat", "");
+KVT_VERSION_BLOCK(kvt_version_block, "040904b0", "Solvanta Manager Installer Helper", "Solvanta Manager", "Korvat", "", "");

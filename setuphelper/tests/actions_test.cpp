@@ -254,9 +254,38 @@ TEST_F(Actions, TheHbaApiLibraryMayReplaceOnlyTheMakersOwn) {
   for (const Row& row : rows) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "library bytes";
-    for (const std::string& company : row.companies) out << plat::versionBlockText({"040904b0", "HBA API", "HBA API", company, ""});
+    for (const std::string& company : row.companies) out << plat::versionBlockText({"040904b0", "HBA API", "HBA API", company, "", ""});
     out.close();
     EXPECT_EQ(Call("OkToInstallHbaApiInSystemDir"), row.result) << row.companies.size();
+  }
+}
+
+// The peak memory of this process from now on (VmHWM after a reset).
+struct PeakMemory {
+  PeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+  static size_t Kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+    return 0;
+  }
+  const size_t before = Kib();
+};
+
+// A library of any size is read in pieces: its block at the end of 256 MiB
+// (a sparse file) costs no more memory than a small one.
+TEST_F(Actions, TheHbaApiLibraryIsReadInPieces) {
+  const fs::path file = plat::hostPath(plat::systemFolder() + "\\hbaapi.dll");
+  fs::create_directories(file.parent_path());
+  for (const auto& [company, result] : std::vector<std::pair<std::string, uint32_t>>{{"Korvat", 1}, {"Other Co", 0}}) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.seekp((256 << 20) - 1);
+      out << plat::versionBlockText({"040904b0", "HBA API", "HBA API", company, "", ""});
+    }
+    const PeakMemory peak;
+    EXPECT_EQ(Call("OkToInstallHbaApiInSystemDir"), result) << company;
+    EXPECT_LT(PeakMemory::Kib(), peak.before + 32 * 1024) << company;
   }
 }
 
@@ -307,9 +336,68 @@ TEST_F(Actions, DeleteDirectoryKeepsSystemFilesAndNeverFollowsALink) {
   EXPECT_EQ(Call("DeleteDirectory", "C:\\Sys"), 101u);
   EXPECT_EQ(Call("DeleteDirectory", "C:\\"), 100u);
   EXPECT_EQ(fs::current_path(), cwd);
-  fs::current_path(plat::hostPath("C:\\"));
-  EXPECT_EQ(Call("DeleteDirectory", nullptr), 100u);
-  EXPECT_TRUE(fs::exists(plat::hostPath("C:\\Plain.txt")));
+  EXPECT_EQ(Call("DeleteDirectory", "C:\\Plain.txt\\x"), 3u);
+}
+
+// A folder outside the root, gone with the test.
+struct OutsideFolder {
+  OutsideFolder() : path(plat::systemRoot().parent_path() / (plat::systemRoot().filename().string() + "-outside")) {
+    fs::create_directories(path);
+  }
+  ~OutsideFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path Make(const std::string& relative) const {
+    const fs::path file = path / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "outside";
+    return file;
+  }
+  fs::path path;
+};
+
+void Link(const fs::path& target, const std::string& windowsPath) {
+  const fs::path link = plat::hostPath(windowsPath);
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(target, link);
+}
+
+// A link anywhere on the way to the folder named leads nowhere: nothing
+// outside the tree is deleted, and the link itself stays.
+TEST_F(Actions, DeleteDirectoryFollowsNoLinkOnTheWay) {
+  struct Row {
+    const char* path;
+    const char* link;    // a link to the outside folder
+    const char* inside;  // the outside file the path would reach
+  };
+  const Row rows[] = {
+      {"C:\\parentlink\\sub", "C:\\parentlink", "sub/file.txt"},
+      {"C:\\a\\b\\parentlink\\sub\\deeper", "C:\\a\\b\\parentlink", "sub/deeper/file.txt"},
+      {"C:\\dirlink", "C:\\dirlink", "file.txt"},
+  };
+  for (const Row& row : rows) {
+    OutsideFolder outside;
+    const fs::path file = outside.Make(row.inside);
+    Link(outside.path, row.link);
+    EXPECT_EQ(Call("DeleteDirectory", row.path), 20u) << row.path;
+    EXPECT_TRUE(fs::exists(file)) << row.path;
+    EXPECT_TRUE(fs::is_symlink(plat::hostPath(row.link))) << row.path;
+    fs::remove(plat::hostPath(row.link));
+  }
+}
+
+// No path names no folder: the current one is not emptied.
+TEST_F(Actions, DeleteDirectoryWithoutAPathDeletesNothing) {
+  const fs::path folder = plat::hostPath("C:\\Work");
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "sub" / "file.txt") << "x";
+  const fs::path cwd = fs::current_path();
+  fs::current_path(folder);
+  EXPECT_EQ(Call("DeleteDirectory", nullptr), 3u);
+  EXPECT_EQ(Call("DeleteDirectory", ""), 3u);
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::exists(folder / "sub" / "file.txt"));
 }
 
 TEST_F(Actions, TheOldSettingsFileOfTheSystemFolderIsRemoved) {
@@ -319,6 +407,28 @@ TEST_F(Actions, TheOldSettingsFileOfTheSystemFolderIsRemoved) {
   std::ofstream(file) << "x";
   EXPECT_EQ(Call("UninitInstallSettings"), 0u);
   EXPECT_FALSE(fs::exists(file));
+}
+
+// The file of this system folder only: one reached through a link is left.
+TEST_F(Actions, TheOldSettingsFileIsNeverReachedThroughALink) {
+  struct Row {
+    std::string link;    // below the system folder, to the outside folder
+    std::string inside;  // the outside file it would reach
+  };
+  const std::string system = plat::systemFolder();
+  const Row rows[] = {
+      {system + "\\win_os", "win_osrm.dll"},
+      {system, "win_os/win_osrm.dll"},
+      {system + "\\win_os\\win_osrm.dll", "file.dll"},
+  };
+  for (const Row& row : rows) {
+    OutsideFolder outside;
+    const fs::path file = outside.Make(row.inside);
+    fs::remove_all(plat::hostPath(system));
+    Link(row.inside == "file.dll" ? file : outside.path, row.link);
+    EXPECT_EQ(Call("UninitInstallSettings"), 2u) << row.link;
+    EXPECT_TRUE(fs::exists(file)) << row.link;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace plat {
 
@@ -24,6 +25,15 @@ std::FILE* createOwnerOnlyFile(const std::filesystem::path& hostPath);
 // Whether the name itself, a link not followed, is a regular file.
 bool isRegularFile(const std::filesystem::path& hostPath);
 
+// The folder 'hostPath' opened for reading without following a link on the
+// way to it: for a path below the system root every component below its
+// drive (or the network folder, or the root) is opened by itself with
+// O_NOFOLLOW, so a linked folder anywhere on the way fails the open (errno
+// ELOOP, or ENOTDIR where a file stands); a path outside the root is the
+// caller's own and only its last component is not followed. The
+// descriptor (O_DIRECTORY, O_CLOEXEC), or -1.
+int openFolderNoLinks(const std::filesystem::path& hostPath);
+
 }  // namespace plat
 
 namespace plat {
@@ -37,6 +47,9 @@ namespace plat {
 class FileReplacement {
  public:
   explicit FileReplacement(const std::filesystem::path& hostPath, unsigned mode = 0600);
+  // The file 'name' of the open folder 'folderFd' (the folder need not stay
+  // open: the writer keeps its own descriptor of it).
+  FileReplacement(int folderFd, const std::string& name, unsigned mode = 0600);
   ~FileReplacement();  // not put in place: the temporary file goes
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -50,8 +63,11 @@ class FileReplacement {
   bool commit();
 
  private:
+  void create(unsigned mode);
   void discard();
-  std::filesystem::path path_, temp_;
+  int folder_ = -1;
+  std::string name_, tempName_;
+  std::filesystem::path temp_;
   int fd_ = -1;
 };
 

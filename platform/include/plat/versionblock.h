@@ -16,15 +16,18 @@ struct VersionStrings {
   std::string productName;
   std::string companyName;
   std::string internalName;
+  std::string originalFilename;
 };
 
 // The blocks of a file, in their order; none when it has none or is missing.
+// The file is read in pieces: its size costs time, never memory.
 std::vector<VersionStrings> readVersionBlocks(const std::filesystem::path& hostFile);
 // The form a file carries ('|' separates the fields; a field holds none).
 std::string versionBlockText(const VersionStrings& strings);
 
 }  // namespace plat
 
-#define KVT_VERSION_BLOCK(symbol, translation, description, product, company, internal)            \
+#define KVT_VERSION_BLOCK(symbol, translation, description, product, company, internal, file)      \
   extern "C" __attribute__((used, visibility("hidden"))) const char symbol[] =                       \
-      "@@KVTVERSIONINFO@@" translation "|" description "|" product "|" company "|" internal "@@END@@"
+      "@@KVTVERSIONINFO@@" translation "|" description "|" product "|" company "|" internal "|" file   \
+      "@@END@@"

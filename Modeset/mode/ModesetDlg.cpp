@@ -1,17 +1,21 @@
 #include "mode/ModesetDlg.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <optional>
 
 #include "base/Settings.h"
 #include "mode/HostChecks.h"
 #include "mode/Resources.h"
+#include "plat/filelock.h"
 #include "plat/host.h"
 #include "plat/msgbox.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 
@@ -83,18 +87,25 @@ uint32_t ReadMode(core::Setting setting, uint32_t fallback, bool& writeAll) {
   return v.value;
 }
 
-// The registry import file: the lines of "-regfile".
+// The registry import file: the lines of "-regfile", written beside the
+// name and put in its place once whole (a link at the name is replaced,
+// never written through; a folder on the way is never reached through a
+// link).
 class RegFile {
  public:
   bool Open(const std::string& name) {
     std::string path = name;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".reg") != 0) path += ".reg";
-    out_.open(plat::hostPath(path), std::ios::binary | std::ios::trunc);
-    return out_.is_open();
+    const std::filesystem::path host = plat::hostPath(path);
+    const int folder = plat::openFolderNoLinks(host.parent_path());
+    if (folder < 0) return false;
+    out_.emplace(folder, host.filename().string(), 0644);
+    ::close(folder);
+    return out_->opened();
   }
   void Line(const std::string& text) {
-    std::string line = text.substr(0, 255);
-    out_ << line << "\r\n";
+    const std::string line = text.substr(0, 255) + "\r\n";
+    if (written_ && !plat::writeAllToFd(out_->fd(), line)) written_ = false;
   }
   void Dword(const char* name, uint32_t value) { Line(plat::format("\"%s\"=dword:%08x", name, value)); }
   void Text(const char* name, const std::u16string& value) {
@@ -105,9 +116,12 @@ class RegFile {
     }
     Line(plat::format("\"%s\"=\"%s\"", name, escaped.c_str()));
   }
+  // The file under its name; false when it could not be written whole.
+  bool Close() { return written_ && out_->commit(); }
 
  private:
-  std::ofstream out_;
+  std::optional<plat::FileReplacement> out_;
+  bool written_ = true;
 };
 
 uint32_t StrictU32(bool on) { return on ? 1u : 0u; }
@@ -515,12 +529,21 @@ bool CModesetDlg::WriteModeSettings() {
       writeDword("RestrictMH", restrict, str::kRestrictWriteFailed);
     }
   }
+  if (app_.regFile && !file.Close()) {
+    ShowMessageById(str::kSettingsNotSaved, kWarning);
+    return false;
+  }
   return true;
 }
 
 int ModesetMain(const std::vector<std::string>& words) {
   CModesetApp app;
   app.InitInstance(words);
+  // A script out of step with the dialog ended it before anything was written.
+  if (const std::optional<std::string> fault = ui::scriptFault()) {
+    std::fprintf(stderr, "Modeset: %s; nothing was written\n", fault->c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,30 @@ TEST(ModesetRegFileTcp, HoldsTheTcpValuesToo) {
             "\"IpPort\"=dword:0000c350\r\n\"MgmtHost\"=\"mgr.example\"\r\n\"RestrictMH\"=dword:00000001\r\n");
 }
 
+// The import file is written beside its name and put in its place: a link
+// at the name is replaced, never written through, and a folder reached
+// through a link is none to write into.
+TEST(ModesetRegFileLinks, NeverWriteThroughALink) {
+  const std::filesystem::path outside =
+      plat::systemRoot().parent_path() / (plat::systemRoot().filename().string() + "-outside");
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "target.reg") << "outside";
+  std::filesystem::create_directories(plat::hostPath("C:\\"));
+  std::filesystem::create_symlink(outside / "target.reg", plat::hostPath("C:\\link.reg"));
+  std::filesystem::create_directory_symlink(outside, plat::hostPath("C:\\linked"));
+
+  RunModeset({"-zelvaport", "-regfile", "C:\\link.reg"}, {"click 1"});
+  EXPECT_EQ(kvttest::readFile(outside / "target.reg"), "outside");
+  EXPECT_FALSE(std::filesystem::is_symlink(plat::hostPath("C:\\link.reg")));
+  EXPECT_EQ(kvttest::readFile(plat::hostPath("C:\\link.reg")).rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
+  EXPECT_TRUE(BoxTexts().empty());
+
+  RunModeset({"-zelvaport", "-regfile", "C:\\linked\\target.reg"}, {"click 1"});
+  EXPECT_EQ(kvttest::readFile(outside / "target.reg"), "outside");
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to save user settings. Default values will be used."}));
+  std::filesystem::remove_all(outside);
+}
+
 TEST(ModesetProgram, TakesTheUsersActionsFromItsScriptFile) {
   const std::filesystem::path script = plat::rootPath("actions.txt");
   std::ofstream(script) << "# choose Full Management, read-only\nclick 1000\nclick 1005\nshow\nclick 1\n";
@@ -276,6 +301,51 @@ TEST(ModesetProgram, TakesTheUsersActionsFromItsScriptFile) {
   EXPECT_EQ(reg::getDword(kHklm, kKey, "IpPort"), std::nullopt);  // the form without TCP/IP
   EXPECT_NE(kvttest::readFile(plat::rootPath("modeset.out")).find("1000 radio \"Full Management\" checked"),
             std::string::npos);
+}
+
+// A script that leaves a question unanswered, or names a control the
+// dialog has not, ends the program with one line naming the script line.
+TEST(ModesetProgram, AScriptOutOfStepEndsItWithoutWritingAnything) {
+  struct Row {
+    std::vector<std::string> words;
+    const char* script;
+    std::string fault;  // after "KVT_UI_SCRIPT <file> "
+  };
+  const std::vector<Row> rows = {
+      {{"-zelvaport", "-tcpmm"}, "type 2276 1024\nclick 1\n",
+       "ended after line 2 while the box \"The TCP/IP port number is in the range of IANA reserved ports. You "
+       "should enter a port number above 49150. Are you sure you want to use this port number?\" waited for yes/no"},
+      {{"-zelvaport", "-tcpmm"}, "click 2266\ntype 2247 host.invalid\nclick 1\nclick 1\n",
+       "line 4: the box \"The management host cannot be found on the nextwork.  Do you want to configure this host "
+       "anyway?\" waits for yes/no, not \"click 1\""},
+      {{"-zelvaport"}, "click 1000\nclick 9999\nclick 1\n",
+       "line 2: no control 9999 in the dialog \"Solvanta\u2122 Manager Management Mode\""},
+      {{"-zelvaport"}, "click 1000\n", "ended after line 1 with the dialog \"Solvanta\u2122 Manager Management Mode\" open"},
+  };
+  for (const Row& row : rows) {
+    const std::filesystem::path script = plat::rootPath("actions.txt");
+    std::ofstream(script, std::ios::trunc) << row.script;
+    const std::filesystem::path out = plat::rootPath("modeset.out");
+    std::filesystem::remove(out);
+    plat::SpawnOptions options;
+    options.extraEnv[ui::kScriptEnv] = script.string();
+    options.stdoutPath = out.string();
+    options.stderrToStdout = true;
+    std::vector<std::string> argv{(kvttest::stageDir() / "Modeset").string()};
+    argv.insert(argv.end(), row.words.begin(), row.words.end());
+    const int pid = plat::spawnProcess(argv, options);
+    ASSERT_GT(pid, 0);
+    int code = -1;
+    ASSERT_TRUE(plat::waitProcess(pid, 60000, &code));
+    EXPECT_NE(code, 0) << row.script;
+    std::vector<std::string> said;
+    std::istringstream lines(kvttest::readFile(out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Modeset:", 0) == 0) said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"Modeset: KVT_UI_SCRIPT " + script.string() + " " + row.fault +
+                                              "; nothing was written"}));
+    EXPECT_TRUE(ValueNames().empty()) << row.script;
+  }
 }
 
 TEST(ModesetCommandLine, ErrorsShowTheirBoxAndEndWithoutADialog) {

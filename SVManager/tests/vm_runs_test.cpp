@@ -3,6 +3,7 @@
 // the registered one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,8 +118,15 @@ TEST_F(VmRuns, TheRegisteredRuntimeServesWhereTheInstallFolderHasNone) {
   ASSERT_EQ(reg::setString(reg::Hive::LocalMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\17", "JavaHome",
                            "C:\\Java\\jdk-17"),
             0u);
-  EXPECT_EQ(Finish(Start("product", "svmanager")), "result 0");
+  const Launch product = Start("product", "svmanager");
+  EXPECT_EQ(Finish(product), "result 0");
   EXPECT_TRUE(BoxTexts().empty());
+  // The front end this tree carries says why nothing is shown.
+  const std::vector<std::string> lines = Lines(product.out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "Solvanta Manager: the graphical front end is not part of this build; nothing to show."),
+            1)
+      << kvttest::readFile(product.out);
 }
 
 TEST_F(VmRuns, FrontEndsThatCannotStartEndWithFour) {

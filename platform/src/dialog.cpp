@@ -156,7 +156,11 @@ bool Dialog::apply(const std::string& action, const Command& onCommand) {
   int id = 0;
   if ((verb != "click" && verb != "type") || !parseId(trimmedWord(rest), id)) return false;
   Control* c = find(id);
-  if (!c || !c->enabled || !c->visible) return true;  // the click or the keys go nowhere
+  if (!c) {
+    reportScriptFault(plat::format("no control %d in the dialog \"%s\"", id, toUtf8(caption_).c_str()));
+    return true;
+  }
+  if (!c->enabled || !c->visible) return true;  // the click or the keys go nowhere
   if (verb == "type") {
     if (c->kind != Kind::Edit) return true;
     std::u16string text = toUtf16(rest);
@@ -186,10 +190,14 @@ int Dialog::runModal(const Command& onCommand) {
   ended_ = false;
   result_ = -1;
   journalShown();
-  while (!ended_) {
+  // A script fault ends the dialog at once, as it ends the program.
+  while (!ended_ && !scriptFault()) {
     std::optional<std::string> action = nextAction();
-    if (!action) break;
-    if (!apply(*action, onCommand)) std::fprintf(stderr, "not an action: %s\n", action->c_str());
+    if (!action) {
+      reportScriptEnded(plat::format("with the dialog \"%s\" open", toUtf8(caption_).c_str()));
+      break;
+    }
+    if (!apply(*action, onCommand)) reportScriptFault("not an action: \"" + *action + "\"");
   }
   journalClosed();
   return ended_ ? result_ : -1;

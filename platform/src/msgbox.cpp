@@ -26,11 +26,19 @@ using nlohmann::json;
 // The action source of the process: lines already read and waiting, and
 // where more come from once they are used up.
 struct Actions {
+  struct Line {
+    std::string text;
+    size_t number;  // in its source, from 1
+  };
   std::mutex mu;
-  std::deque<std::string> pending;
+  std::deque<Line> pending;
   bool scripted = false;  // setScript: nothing beyond 'pending'
   bool fileRead = false;  // KVT_UI_SCRIPT read into 'pending'
   bool ended = false;
+  std::string source = "standard input";
+  size_t linesRead = 0;    // of the source so far
+  size_t lastTaken = 0;    // the line of the last action taken
+  std::optional<std::string> fault;
 };
 
 Actions& actions() {
@@ -45,8 +53,9 @@ bool fill(Actions& a) {
   if (!a.fileRead) {
     a.fileRead = true;
     if (const char* file = std::getenv(kScriptEnv); file && *file) {
+      a.source = std::string(kScriptEnv) + " " + file;
       std::ifstream in(file);
-      for (std::string line; std::getline(in, line);) a.pending.push_back(line);
+      for (std::string line; std::getline(in, line);) a.pending.push_back({line, ++a.linesRead});
       a.scripted = true;
       return !a.pending.empty();
     }
@@ -56,8 +65,16 @@ bool fill(Actions& a) {
     a.ended = true;
     return false;
   }
-  a.pending.push_back(line);
+  a.pending.push_back({line, ++a.linesRead});
   return true;
+}
+
+// A text inside a one-line message: its line breaks as blanks.
+std::string oneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  return out;
 }
 
 std::string trimmed(std::string_view s) {
@@ -83,17 +100,22 @@ std::filesystem::path journalPath() { return rootPath("ui") / "journal.log"; }
 void setScript(std::vector<std::string> lines) {
   Actions& a = actions();
   std::lock_guard lock(a.mu);
-  a.pending.assign(lines.begin(), lines.end());
+  a.pending.clear();
+  for (size_t i = 0; i < lines.size(); ++i) a.pending.push_back({lines[i], i + 1});
   a.scripted = true;
   a.fileRead = true;
   a.ended = false;
+  a.source = "the script";
+  a.linesRead = lines.size();
+  a.lastTaken = 0;
+  a.fault.reset();
 }
 
 std::optional<std::string> peekAction() {
   Actions& a = actions();
   std::lock_guard lock(a.mu);
   while (fill(a)) {
-    std::string line = trimmed(a.pending.front());
+    std::string line = trimmed(a.pending.front().text);
     if (!line.empty() && line[0] != '#') return line;
     a.pending.pop_front();  // blank lines and comments are no actions
   }
@@ -105,9 +127,31 @@ std::optional<std::string> nextAction() {
   if (line) {
     Actions& a = actions();
     std::lock_guard lock(a.mu);
+    a.lastTaken = a.pending.front().number;
     a.pending.pop_front();
   }
   return line;
+}
+
+void reportScriptFault(std::string_view what) {
+  Actions& a = actions();
+  std::lock_guard lock(a.mu);
+  if (!a.fault) a.fault = plat::format("%s line %zu: %s", a.source.c_str(), a.lastTaken, oneLine(what).c_str());
+}
+
+void reportScriptEnded(std::string_view what) {
+  Actions& a = actions();
+  std::lock_guard lock(a.mu);
+  if (a.fault) return;
+  a.fault = a.linesRead == 0 ? plat::format("%s ended before any action %s", a.source.c_str(), oneLine(what).c_str())
+                             : plat::format("%s ended after line %zu %s", a.source.c_str(), a.linesRead,
+                                            oneLine(what).c_str());
+}
+
+std::optional<std::string> scriptFault() {
+  Actions& a = actions();
+  std::lock_guard lock(a.mu);
+  return a.fault;
 }
 
 void appendJournal(const JournalEntry& entry) {
@@ -139,18 +183,31 @@ std::vector<JournalEntry> journal() {
 }
 
 int messageBox(std::string_view owner, std::string_view text, std::string_view title, uint32_t style) {
+  // The program ends on a script fault: no box waits for anything then.
+  if (scriptFault()) return 0;
   const auto choices = buttons(style);
   std::string names;
   for (const auto& [name, id] : choices) names += std::string(names.empty() ? "" : "/") + name;
   std::fprintf(stderr, "[%.*s] %.*s (%s)\n", static_cast<int>(title.size()), title.data(),
                static_cast<int>(text.size()), text.data(), names.c_str());
   std::fflush(stderr);
-  int answer = choices.front().second;
-  if (std::optional<std::string> next = peekAction(); next && next->rfind("answer", 0) == 0) {
+  // A box of one button needs no answer; one with a choice waits for it,
+  // and a script that gives none has gone out of step: 0, as a box that
+  // could not be shown.
+  int answer = choices.size() == 1 ? choices.front().second : 0;
+  const std::string box = plat::format("the box \"%.*s\"", static_cast<int>(text.size()), text.data());
+  const std::optional<std::string> next = peekAction();
+  if (next && next->rfind("answer", 0) == 0) {
     nextAction();
     const std::string word = toLowerAscii(trimmed(std::string_view(*next).substr(6)));
     for (const auto& [name, id] : choices)
       if (word == name) answer = id;
+    if (answer == 0) reportScriptFault(box + " has no button \"" + word + "\" (" + names + ")");
+  } else if (answer == 0 && next) {
+    nextAction();
+    reportScriptFault(box + " waits for " + names + ", not \"" + *next + "\"");
+  } else if (answer == 0) {
+    reportScriptEnded("while " + box + " waited for " + names);
   }
   appendJournal({"messagebox", static_cast<int>(currentProcessId()), std::string(owner), std::string(title),
                  std::string(text), style, answer});

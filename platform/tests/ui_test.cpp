@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/version.h"
 #include "plat/versionblock.h"
 #include "testsupport/TempRoot.h"
 
@@ -26,14 +28,15 @@ namespace fs = std::filesystem;
 namespace ui = plat::ui;
 namespace reg = plat::reg;
 
-TEST(MessageBoxes, TakeTheScriptedAnswerOrTheFirstButtonAndAreJournaled) {
-  ui::setScript({"answer no", "click 5", "answer cancel"});
+TEST(MessageBoxes, TakeTheScriptedAnswerOrTheirOnlyButtonAndAreJournaled) {
+  ui::setScript({"answer no", "answer cancel", "click 5"});
   EXPECT_EQ(ui::messageBox("Owner", "Sure?", "Title", ui::kMbYesNo | ui::kMbIconQuestion), ui::kIdNo);
-  // The next action is no answer: the first button, the action stays.
-  EXPECT_EQ(ui::messageBox("", "Again?", "Title", ui::kMbYesNo), ui::kIdYes);
-  EXPECT_EQ(ui::nextAction(), "click 5");
   EXPECT_EQ(ui::messageBox("", "Go on?", "Title", ui::kMbOkCancel), ui::kIdCancel);
+  // A box of one button needs no answer: the next action stays.
   EXPECT_EQ(ui::messageBox("", "Done.", "Title", ui::kMbOk), ui::kIdOk);
+  EXPECT_EQ(ui::nextAction(), "click 5");
+  EXPECT_EQ(ui::messageBox("", "Done again.", "Title", ui::kMbOk), ui::kIdOk);
+  EXPECT_EQ(ui::scriptFault(), std::nullopt);
   const auto journal = ui::journal();
   ASSERT_EQ(journal.size(), 4u);
   EXPECT_EQ(journal[0].owner, "Owner");
@@ -60,7 +63,7 @@ TEST(Dialogs, TakeTheUsersActionsUntilTheyEnd) {
   d.limitText(30, 4);
   d.enable(20, false);
   std::vector<int> commands;
-  ui::setScript({"click 10", "click 11", "click 20", "type 30 abcdef", "bogus", "click 1", "click 10"});
+  ui::setScript({"click 10", "click 11", "click 20", "type 30 abcdef", "click 1", "click 10"});
   const int result = d.runModal([&](int id) {
     commands.push_back(id);
     if (id == 1) d.endDialog(ui::kIdOk);
@@ -82,6 +85,47 @@ TEST(Dialogs, TakeTheUsersActionsUntilTheyEnd) {
 
   ui::setScript({});
   EXPECT_EQ(d.runModal({}), -1);  // the actions ended first
+}
+
+// A script out of step with what the program shows: the first fault is
+// kept as one line naming the script line, the box answers 0 and the
+// dialog ends without the actions after it.
+TEST(ScriptFaults, NameTheLineAndEndTheBoxOrDialog) {
+  struct Row {
+    std::vector<std::string> script;
+    bool dialog;  // else a yes/no box
+    std::string fault;
+    std::vector<int> commands;  // the dialog's
+  };
+  const std::vector<Row> rows = {
+      {{}, false, "the script ended before any action while the box \"Sure? Really?\" waited for yes/no", {}},
+      {{"# a comment", "click 5"}, false,
+       "the script line 2: the box \"Sure? Really?\" waits for yes/no, not \"click 5\"", {}},
+      {{"answer maybe"}, false, "the script line 1: the box \"Sure? Really?\" has no button \"maybe\" (yes/no)", {}},
+      {{"click 10", "", "click 99", "click 1"}, true, "the script line 3: no control 99 in the dialog \"Test\"", {10}},
+      {{"bogus", "click 1"}, true, "the script line 1: not an action: \"bogus\"", {}},
+      {{"click 10", "# done"}, true, "the script ended after line 2 with the dialog \"Test\" open", {10}},
+  };
+  for (const Row& row : rows) {
+    ui::setScript(row.script);
+    std::vector<int> commands;
+    if (row.dialog) {
+      ui::Dialog d(kUiTemplate);
+      EXPECT_EQ(d.runModal([&](int id) {
+        commands.push_back(id);
+        if (id == 1) d.endDialog(ui::kIdOk);
+      }),
+                -1);
+    } else {
+      EXPECT_EQ(ui::messageBox("", "Sure?\nReally?", "Title", ui::kMbYesNo), 0);
+    }
+    EXPECT_EQ(ui::scriptFault(), row.fault);
+    EXPECT_EQ(commands, row.commands) << row.fault;
+    // Once faulted, a box waits for nothing and shows nothing.
+    const size_t journaled = ui::journal().size();
+    EXPECT_EQ(ui::messageBox("", "Later?", "Title", ui::kMbYesNo), 0);
+    EXPECT_EQ(ui::journal().size(), journaled);
+  }
 }
 
 TEST(TopLevelWindows, AreSeenWhileTheirProcessHasThem) {
@@ -136,8 +180,8 @@ TEST(FileAttributes, HiddenAndSystemAreKeptWithTheFile) {
 
 TEST(VersionBlocks, AreReadFromAnyFile) {
   const fs::path file = plat::rootPath("lib.dll");
-  std::ofstream(file, std::ios::binary) << "binary\0data" << plat::versionBlockText({"040904b0", "Library", "Product", "KORVAT Inc", ""})
-                                        << "more" << plat::versionBlockText({"040704b0", "Bibliothek", "Produkt", "Other", "lib"});
+  std::ofstream(file, std::ios::binary) << "binary\0data" << plat::versionBlockText({"040904b0", "Library", "Product", "KORVAT Inc", "", ""})
+                                        << "more" << plat::versionBlockText({"040704b0", "Bibliothek", "Produkt", "Other", "lib", ""});
   const auto blocks = plat::readVersionBlocks(file);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].translation, "040904b0");
@@ -145,6 +189,28 @@ TEST(VersionBlocks, AreReadFromAnyFile) {
   EXPECT_EQ(blocks[1].companyName, "Other");
   EXPECT_EQ(blocks[1].internalName, "lib");
   EXPECT_TRUE(plat::readVersionBlocks(plat::rootPath("missing")).empty());
+}
+
+// The file is read in pieces of 64 KiB: a block or stamp is found wherever
+// it falls, across a piece's end too, and once.
+TEST(VersionBlocks, AreFoundAcrossTheReadersPieces) {
+  const std::string block = plat::versionBlockText({"040904b0", "Library", "Product", "Korvat", "lib", "lib.dll"});
+  const std::string stamp = "@@KVTFILEVERSION@@1.2.3.4@@END@@";
+  constexpr size_t kPiece = 64 * 1024;
+  for (const size_t at : {size_t{0}, kPiece - block.size(), kPiece - 10, kPiece - 3, kPiece, 3 * kPiece - 20}) {
+    const fs::path file = plat::rootPath("pieces.dll");
+    std::string bytes(at, '@');  // marker-like bytes before it change nothing
+    bytes += block + stamp + std::string(100, '\0');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const auto blocks = plat::readVersionBlocks(file);
+    ASSERT_EQ(blocks.size(), 1u) << at;
+    EXPECT_EQ(plat::versionBlockText(blocks[0]), block) << at;
+    EXPECT_EQ(plat::readFileVersion(file), (plat::FileVersion{1, 2, 3, 4})) << at;
+  }
+  // A block whose end lies beyond the longest a block may be is none.
+  const fs::path file = plat::rootPath("long.dll");
+  std::ofstream(file, std::ios::binary) << "@@KVTVERSIONINFO@@040904b0|" << std::string(3000, 'x') << "|p|c|i|f@@END@@";
+  EXPECT_TRUE(plat::readVersionBlocks(file).empty());
 }
 
 }  // namespace

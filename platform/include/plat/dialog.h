@@ -9,6 +9,9 @@
 //   type <id> <text>   replaces an enabled edit's text (cut to its limit)
 //   cancel             the Esc key (command 2)
 //   show               writes the dialog's state to standard output
+// A click or typing on an id the dialog has not, a line that is no action
+// and the actions ending while the dialog is open are script faults
+// (plat/msgbox.h): the modal loop ends on one.
 // Top-level windows of a class, seen by every process of the root, are
 // registered for their process's life (IsXRunning tests of installers).
 #pragma once
@@ -98,8 +101,8 @@ class Dialog {
   void moveWindow(const Rect& rect) { window_ = rect; }
   void centre();  // on the screen
 
-  // Take the user's actions until endDialog; -1 when they end first. Each
-  // action's own effect comes before onCommand(id).
+  // Take the user's actions until endDialog; -1 when they end first or on
+  // a script fault. Each action's own effect comes before onCommand(id).
   int runModal(const Command& onCommand);
   void endDialog(int result);
   bool ended() const { return ended_; }

@@ -3,13 +3,21 @@
 // A box is written to the error stream and to the journal under the root
 // (<root>/ui/journal.log, one JSON line per entry, read back by journal()),
 // and takes its answer from the user's actions: the next action when it is
-// "answer ok|cancel|yes|no", else the box's first button.
+// "answer ok|cancel|yes|no". A box of one button needs none; a box with a
+// choice that the actions leave unanswered (they end, or the next one is
+// no answer it has) is a script fault, and the box answers 0.
 //
 // The user's actions are lines of text, taken in this order of sources: a
 // script set in-process (setScript, tests), the file that KVT_UI_SCRIPT
 // names (a host path), or standard input (a person at a terminal too).
 // Dialogs (plat/dialog.h) take the other actions: "click <id>",
 // "type <id> <text>", "cancel", "show".
+//
+// A script fault is a script out of step with what the program shows: a
+// choice left unanswered, a control the dialog has not, a line that is no
+// action, the actions ending while a dialog is open. The first one of the
+// process is kept, naming the script line; from then on every box answers
+// 0 at once and every dialog ends, and the program ends acting on nothing.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -48,6 +56,13 @@ void setScript(std::vector<std::string> lines);
 // actions have ended.
 std::optional<std::string> peekAction();
 std::optional<std::string> nextAction();
+
+// A script fault said of the line of the last action taken, or of the end
+// of the actions ("ended after line N <what>"); only the first one counts.
+void reportScriptFault(std::string_view what);
+void reportScriptEnded(std::string_view what);
+// The fault as one line naming its source and line; nullopt while none.
+std::optional<std::string> scriptFault();
 
 // The journal of the root (every process's boxes and windows), in order.
 struct JournalEntry {

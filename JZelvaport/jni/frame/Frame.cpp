@@ -40,13 +40,27 @@ jclass Call::FindClass(const char* name) {
   return cls;
 }
 
+jmethodID Call::Record(jclass cls, jmethodID id) {
+  owners_.emplace_back(id, cls);
+  return id;
+}
+
 jmethodID Call::Method(jclass cls, const char* name, const char* signature) {
   jmethodID id = env_->GetMethodID(cls, name, signature);
   if (id == nullptr) {
     env_->ExceptionClear();
     Throw(kStatusJniMethodSetup);
   }
-  return id;
+  return Record(cls, id);
+}
+
+jmethodID Call::DescribedMethod(jclass cls, const char* name, const char* signature) {
+  jmethodID id = env_->GetMethodID(cls, name, signature);
+  if (id == nullptr) {
+    Check(true);
+    Throw(kStatusJniMethodInvoke);
+  }
+  return Record(cls, id);
 }
 
 void Call::Check(bool describe) {
@@ -67,8 +81,30 @@ void Call::Need(jobject object) {
   if (object == nullptr) Throw(kStatusJniMethodInvoke);
 }
 
+void Call::Need(jobject object, jmethodID method) {
+  Need(object);
+  // A method a superclass declares has one id for every class it was looked
+  // up in: an object of any of them may take it.
+  bool known = false;
+  for (const auto& [id, cls] : owners_) {
+    if (id != method) continue;
+    if (env_->IsInstanceOf(object, cls) == JNI_TRUE) return;
+    known = true;
+  }
+  if (known) Throw(kStatusJniMethodInvoke);
+}
+
+void Call::Drop(jobject local) {
+  std::erase_if(owners_, [&](const auto& owner) { return owner.second == local; });
+  env_->DeleteLocalRef(local);
+}
+
+void Call::NeedInstance(jobject object, jclass cls, uint32_t status) {
+  if (object == nullptr || env_->IsInstanceOf(object, cls) != JNI_TRUE) Throw(status);
+}
+
 HBA_WWN Call::Wwn(jobject holder, jmethodID getByte) {
-  Need(holder);
+  Need(holder, getByte);
   HBA_WWN wwn{};
   for (jint i = 0; i < 8; ++i) {
     wwn.wwn[i] = static_cast<uint8_t>(env_->CallByteMethod(holder, getByte, i));
@@ -161,34 +197,34 @@ jstring Call::Text(std::string_view field, uint32_t failStatus) {
 }
 
 void Call::Void(jobject object, jmethodID method, const Args& args) {
-  Need(object);
+  Need(object, method);
   env_->CallVoidMethodA(object, method, args.data());
   Check();
 }
 
 jint Call::Int(jobject object, jmethodID method) {
-  Need(object);
+  Need(object, method);
   const jint v = env_->CallIntMethod(object, method);
   Check();
   return v;
 }
 
 jbyte Call::Byte(jobject object, jmethodID method) {
-  Need(object);
+  Need(object, method);
   const jbyte v = env_->CallByteMethod(object, method);
   Check();
   return v;
 }
 
 bool Call::Bool(jobject object, jmethodID method) {
-  Need(object);
+  Need(object, method);
   const jboolean v = env_->CallBooleanMethod(object, method);
   Check();
   return v == JNI_TRUE;
 }
 
 jobject Call::Object(jobject object, jmethodID method) {
-  Need(object);
+  Need(object, method);
   jobject v = env_->CallObjectMethod(object, method);
   Check();
   if (v == nullptr) Throw(kStatusJniMethodInvoke);

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mgmtcore/rm_api.h"
@@ -60,12 +61,23 @@ class Call {
 
   jclass FindClass(const char* name);                                   // 1000
   jmethodID Method(jclass cls, const char* name, const char* signature);  // 1001
+  // A method whose absence the page reports as a failed call: the pending
+  // exception described, 1002.
+  jmethodID DescribedMethod(jclass cls, const char* name, const char* signature);
   // A pending exception: cleared, 1002 (described first where asked).
   void Check(bool describe = false);
   // Room for 'refs' more local references than JNI guarantees.
   void Reserve(jint refs);  // 1003
   // A needed object that is null: 1002.
   void Need(jobject object);
+  // The object a method is called on: null, or of none of the classes the
+  // method was looked up in, is 1002 (JNI leaves a method called on an
+  // object of another class undefined: the VM crashes). Every call below
+  // checks it.
+  void Need(jobject object, jmethodID method);
+  // An object that must be of 'cls' (a list's element): null, or of another
+  // class, is 'status'.
+  void NeedInstance(jobject object, jclass cls, uint32_t status = kStatusJniMethodInvoke);
 
   // Eight calls of the getter (getWwnByte or getMacByte), each checked.
   HBA_WWN Wwn(jobject holder, jmethodID getByte);
@@ -89,10 +101,16 @@ class Call {
   // A null result is 1002.
   jobject Object(jobject object, jmethodID method);
 
-  void Drop(jobject local) { env_->DeleteLocalRef(local); }
+  // A class dropped takes its methods' checks with it: its reference may
+  // come back for another object.
+  void Drop(jobject local);
 
  private:
+  jmethodID Record(jclass cls, jmethodID id);
   JNIEnv* env_;
+  // Each method looked up with the class it was looked up in: a page
+  // looks up a few dozen.
+  std::vector<std::pair<jmethodID, jclass>> owners_;
 };
 
 // The modified UTF-8 characters of a Java string, released at scope end.

@@ -247,13 +247,13 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetAdapterConfigInfo(JNIEnv* env, job
     jobject ports = call.Object(half, getPorts);
     const jint n = std::min<jint>(ListSize(call, ports, size), RM_CONFIG_MAX_PORTS);
     for (jint i = 0; i < n; ++i) {
-      jobject portObject = jnibridge::ObjectAt(call, ports, get, i);
+      jobject portObject = jnibridge::ObjectAt(call, ports, get, i, portClass);
       RM_AdapterPort& p = c.Ports[i];
       p.MCType = static_cast<uint32_t>(Setting([&] { return call.Int(portObject, getMcType); }));
       jobject functions = call.Object(portObject, getFunctions);
       const jint m = std::min<jint>(ListSize(call, functions, size), RM_CONFIG_MAX_FUNCTIONS);
       for (jint j = 0; j < m; ++j) {
-        jobject functionObject = jnibridge::ObjectAt(call, functions, get, j);
+        jobject functionObject = jnibridge::ObjectAt(call, functions, get, j, functionClass);
         RM_AdapterFunction& f = p.Functions[j];
         f.Protocol = static_cast<uint32_t>(Setting([&] { return call.Int(functionObject, getProtocol); }));
         const bool sriov = Setting([&] { return call.Bool(functionObject, isSriov); });

@@ -154,7 +154,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetBootParams(JNIEnv* env, jobject, j
 
     jobject devices = call.Object(params, getDevices);
     for (int i = 0; i < DeviceCount(type); ++i) {
-      jobject d = jnibridge::ObjectAt(call, devices, get, i);
+      jobject d = jnibridge::ObjectAt(call, devices, get, i, device);
       jobject wwpn = call.New(w.cls, w.ctor);
       const uint8_t* name = type == kX86 ? r.x86.BootDevices[i].TargetWwpn
                             : type == kEfi ? r.efi.BootDevices[i].TargetWwpn
@@ -217,7 +217,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetBootParams(JNIEnv* env, jobject, j
     }
     jobject devices = call.Object(params, getDevices);
     for (int i = 0; i < DeviceCount(type); ++i) {
-      jobject d = jnibridge::ObjectAt(call, devices, get, i);
+      jobject d = jnibridge::ObjectAt(call, devices, get, i, device);
       jobject wwpn = jnibridge::ObjectA(call, d, getWwpn, Args().z(true));
       const HBA_WWN name = call.Wwn(wwpn, w.getByte);
       const jint did = jnibridge::IntA(call, d, getDid, Args().z(true));

@@ -179,7 +179,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetChannelInfo(JNIEnv* env, jobject, 
 
     uint32_t changed = 0;
     for (jint k = 0; k < listSize; ++k) {
-      jobject entry = jnibridge::ObjectAt(call, list, get, k);
+      jobject entry = jnibridge::ObjectAt(call, list, get, k, entryClass);
       const auto type = static_cast<uint32_t>(call.Int(entry, getType));
       const auto number = static_cast<uint32_t>(call.Int(entry, getNumber));
       const auto link = static_cast<uint32_t>(call.Int(entry, getLink));

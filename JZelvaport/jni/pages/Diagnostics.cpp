@@ -94,12 +94,14 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniRunDiagTest(JNIEnv* env, jobject, job
     t.errorAction = static_cast<uint8_t>(call.Byte(test, getErrorAction));
     t.internal = static_cast<uint8_t>(call.Byte(test, getInternal));
     {
+      call.Need(test, getPattern);
       auto pattern = static_cast<jstring>(call.env()->CallObjectMethod(test, getPattern));
       call.Check();
-      // A null pattern is none; a longer one is cut to the room.
+      // A null pattern is none (no characters to copy from); a longer one
+      // is cut to the room.
       jnibridge::Utf8Chars chars(call, pattern);
       const std::string_view text = chars.view();
-      std::memcpy(t.pattern, text.data(), std::min(text.size(), kPatternRoom - 1));
+      if (!text.empty()) std::memcpy(t.pattern, text.data(), std::min(text.size(), kPatternRoom - 1));
     }
     t.infinite = call.Bool(test, isInfinite) ? 1 : 0;
 

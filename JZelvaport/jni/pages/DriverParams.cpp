@@ -160,7 +160,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetDriverParam(JNIEnv* env, jobject, 
     jmethodID getTemporary = call.Method(paramClass, "getDriverParamTemporary", "()Z");
     jmethodID getGlobal = call.Method(paramClass, "getDriverParamGlobal", "()Z");
     const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
-    call.Need(param);
+    call.Need(param, getValue);
     const std::string name = jnibridge::FixedText(call, static_cast<jstring>(call.Object(param, getName)), 64);
     const jlong value = env->CallLongMethod(param, getValue);
     call.Check();
@@ -199,7 +199,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSaveDriverParameters(JNIEnv* env, job
     const jint n = call.Int(list, size);
     int32_t selected = 0;
     for (jint i = 0; i < n; ++i) {
-      jobject p = jnibridge::ObjectAt(call, list, get, i);
+      jobject p = jnibridge::ObjectAt(call, list, get, i, paramClass);
       if (call.Bool(p, isSelected)) ++selected;
       call.Drop(p);
     }
@@ -209,7 +209,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSaveDriverParameters(JNIEnv* env, job
     if (!WriteAll(out.fd(), header, sizeof header)) return static_cast<jint>(kStatusFileWriteError);
     int32_t written = 0;
     for (jint i = 0; i < n && written < selected; ++i) {
-      jobject p = jnibridge::ObjectAt(call, list, get, i);
+      jobject p = jnibridge::ObjectAt(call, list, get, i, paramClass);
       if (call.Bool(p, isSelected)) {
         auto pair = static_cast<jstring>(call.Object(p, getPair));
         std::string entry;

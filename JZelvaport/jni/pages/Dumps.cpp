@@ -205,10 +205,23 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetDumpFiles(JNIEnv* env, jobject, jo
 
     // At most the entries the list has.
     const jint fetch = count > 0 ? std::min(count, call.Int(names, size)) : 0;
+    // Every name is a string before any file is asked for: an entry of
+    // another class has no characters to take (as a null one has none).
+    jclass string = call.FindClass("java/lang/String");
+    for (jint i = 0; i < fetch; ++i) {
+      jobject entry = env->CallObjectMethod(names, get, i);
+      call.Check();
+      if (entry != nullptr && env->IsInstanceOf(entry, string) != JNI_TRUE) {
+        std::printf(" unable to get Object val ");
+        std::fflush(stdout);
+        return static_cast<jint>(kStatusJniObjectAlloc);
+      }
+      if (entry != nullptr) call.Drop(entry);
+    }
     std::string failures;
     bool anyFailed = false;
     for (jint i = 0; i < fetch; ++i) {
-      call.Need(names);
+      call.Need(names, get);
       jobject entry = env->CallObjectMethod(names, get, i);
       call.Check();
       if (entry == nullptr) {

@@ -29,9 +29,7 @@ void DebugError(const char* text) {
 
 // A member of the holder class: a missing one is described and 1002.
 jmethodID Member(Call& call, jclass cls, const char* name, const char* signature) {
-  jmethodID id = call.env()->GetMethodID(cls, name, signature);
-  if (id == nullptr) call.Check(true);
-  return id;
+  return call.DescribedMethod(cls, name, signature);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniSetEtsPgParams(JNIEnv* env, jobject, 
     jmethodID getWwnByte = call.Method(wwn, "getWwnByte", "(I)B");
     auto set = jnibridge::HeapRecord<RM_EtsPgSet>(kStatusError);
     const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, host, port);
-    call.Need(info);
+    call.Need(info, getBitmap);
     for (jint g = 0; g < 8; ++g) {
       set->Bitmap[g] = static_cast<uint8_t>(call.env()->CallByteMethod(info, getBitmap, g));
       call.Check();

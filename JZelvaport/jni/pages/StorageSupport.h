@@ -68,37 +68,38 @@ inline EntryListMethods LookUpEntryList(Call& call, const char* entryClass, cons
   return m;
 }
 
-// Entry i of a java/util/ArrayList ('get'): checked, a null entry 1002.
-inline jobject ObjectAt(Call& call, jobject list, jmethodID get, jint i) {
-  call.Need(list);
+// Entry i of a java/util/ArrayList ('get'): checked; an entry that is null
+// or not of 'entryClass' is 1002, before anything of it is used.
+inline jobject ObjectAt(Call& call, jobject list, jmethodID get, jint i, jclass entryClass) {
+  call.Need(list, get);
   jobject v = call.env()->CallObjectMethod(list, get, i);
   call.Check();
-  call.Need(v);
+  call.NeedInstance(v, entryClass);
   return v;
 }
 
 // Calls into Java with arguments, each checked (1002); a needed object that
 // comes back null is 1002 too.
 inline jint IntA(Call& call, jobject o, jmethodID m, const Args& a) {
-  call.Need(o);
+  call.Need(o, m);
   const jint v = call.env()->CallIntMethodA(o, m, a.data());
   call.Check();
   return v;
 }
 inline bool BoolA(Call& call, jobject o, jmethodID m, const Args& a) {
-  call.Need(o);
+  call.Need(o, m);
   const jboolean v = call.env()->CallBooleanMethodA(o, m, a.data());
   call.Check();
   return v == JNI_TRUE;
 }
 inline jbyte ByteA(Call& call, jobject o, jmethodID m, const Args& a) {
-  call.Need(o);
+  call.Need(o, m);
   const jbyte v = call.env()->CallByteMethodA(o, m, a.data());
   call.Check();
   return v;
 }
 inline jobject ObjectA(Call& call, jobject o, jmethodID m, const Args& a) {
-  call.Need(o);
+  call.Need(o, m);
   jobject v = call.env()->CallObjectMethodA(o, m, a.data());
   call.Check();
   call.Need(v);

@@ -37,7 +37,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniGetSffData(JNIEnv* env, jobject, jobj
         diagnostics, "SetDigitalDiagnostics",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[IIIIJIFFFFFZZZI)V");
     const jnibridge::Addresses a = jnibridge::ReadAddresses(call, getWwnByte, hostArg, portArg);
-    call.Need(holder);
+    call.Need(holder, setter);
 
     std::vector<uint8_t> buffer = jnibridge::ListBuffer(sizeof(RM_SffData));
     uint32_t size = RM_SFF_DATA_SIZE;

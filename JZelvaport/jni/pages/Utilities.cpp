@@ -133,7 +133,7 @@ JNIEXPORT jstring JNICALL Java_MgmtcoreJni_JniGetIpAddrString(JNIEnv* env, jobje
     jmethodID getByte = call.Method(ipInfo, "getIpAddressByte", "(I)B");
     jmethodID getPort = call.Method(ipInfo, "getPort", "()I");
     jmethodID getVersion = call.Method(ipInfo, "getIpVersion", "()I");
-    call.Need(info);
+    call.Need(info, getByte);
     RM_HostAddrV2 address{};
     for (jint i = 0; i < 16; ++i) {
       address.address[i] = static_cast<uint8_t>(env->CallByteMethod(info, getByte, i));

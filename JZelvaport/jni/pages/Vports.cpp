@@ -133,7 +133,7 @@ JNIEXPORT jint JNICALL Java_MgmtcoreJni_JniCreateVport(JNIEnv* env, jobject, job
     const bool automatic = call.Bool(create, getAuto);
     jobject wwpnHolder = call.Object(create, getWwpn);
     jobject wwnnHolder = call.Object(create, getWwnn);
-    call.Need(create);
+    call.Need(create, getName);
     jobject nameObject = env->CallObjectMethod(create, getName);
     call.Check();
     const std::string name = jnibridge::FixedText(call, static_cast<jstring>(nameObject), kNameRoom);

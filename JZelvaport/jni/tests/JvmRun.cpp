@@ -131,6 +131,12 @@ Run RunCases(Library library, ClassPath classPath, const std::vector<std::string
              const std::vector<std::string>& properties) {
   std::string command;
   if (library == Library::Fake) command += "LD_LIBRARY_PATH=" + Quote(kFakeDir) + " ";
+  // The VM handles its own SIGSEGV (null checks, safepoints): the sanitizer
+  // leaves it to the VM, and stops at its first report.
+  if (*kSanitizerPreload != '\0')
+    command += "LD_PRELOAD=" + Quote(kSanitizerPreload) +
+               " ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:abort_on_error=1"
+               " UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ";
   command += Quote(kJava) + " -Xcheck:jni -Xshare:auto -XX:TieredStopAtLevel=1";
   command += " -Djava.library.path=" + Quote(std::string(kStageCommon) + ":" + kHarnessDir);
   for (const std::string& p : properties) command += " " + Quote("-D" + p);
@@ -152,6 +158,8 @@ void ExpectClean(const Run& run) {
   EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("FAIL "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("failed: 0"), std::string::npos) << run.output;
 }
 

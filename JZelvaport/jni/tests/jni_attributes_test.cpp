@@ -19,6 +19,12 @@ TEST(JniAttributePages, FrameAndPagesAgainstTheFakeLibrary) {
   jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::Fixtures, {"FrameCases", "AttributeCases", "StatisticsCases"}));
 }
 
+// Every native that walks a list the front end fills, given an element of
+// another class: refused before the element is used, nothing sent.
+TEST(JniAttributePages, ListElementsOfAnotherClassAreRefused) {
+  jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::Fixtures, {"ArgumentCases"}));
+}
+
 TEST(JniAttributePages, MissingClassesAndMethodsStopBeforeTheLibrary) {
   jnitest::ExpectClean(jnitest::RunCases(Library::Fake, ClassPath::ClassSetup, {"ClassSetupCases"}));
 }

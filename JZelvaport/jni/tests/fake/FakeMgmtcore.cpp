@@ -63,7 +63,7 @@ Answer Take(const std::string& name, const std::string& args) {
 }
 
 void Out(const Answer& a, size_t index, void* to, size_t bytes) {
-  if (to == nullptr || index >= a.outs.size()) return;
+  if (to == nullptr || index >= a.outs.size() || a.outs[index].empty()) return;
   std::memcpy(to, a.outs[index].data(), std::min(bytes, a.outs[index].size()));
 }
 

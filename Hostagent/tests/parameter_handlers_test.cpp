@@ -169,6 +169,15 @@ TEST_F(ParameterHandlers, SetDriverParamChangesTheDriversValue) {
   const SentReply refused = Run(bad);
   EXPECT_EQ(refused.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(refused.Vendor(), 208);
+
+  // A value with characters after its number sets nothing.
+  const std::string partial = "QueueDepth=12abc";
+  WireRequest half(0x0117, 132 + static_cast<uint32_t>(partial.size()));
+  half.PutWord(4, 0).PutBytes(8, kParameterPort.data(), 8).PutBytes(24, partial.c_str(), static_cast<uint32_t>(partial.size() + 1));
+  const SentReply unread = Run(half);
+  EXPECT_EQ(unread.Code(), CT_RESPONSE_RJT);
+  EXPECT_EQ(unread.Vendor(), 21);
+  EXPECT_EQ(simhw::fabric::driverParamValue(scsiPort_, "QueueDepth"), 0x40u);
 }
 
 TEST_F(ParameterHandlers, FirmwareParametersThroughTheTable) {

@@ -1,6 +1,7 @@
 #include "access/DriverParams.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -189,6 +190,14 @@ uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value,
     value = static_cast<uint32_t>(parsed);
   }
   if (end == digits) return kRmParameterInvalid;
+  // After "0x" hexadecimal digits only (the reader would also take blanks,
+  // a sign or a second "0x").
+  const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (hex && !std::all_of(digits, static_cast<const char*>(end), isHexDigit)) return kRmParameterInvalid;
+  // Only the line end that closes the last entry of a driver configuration
+  // file may follow the number: a value such as "12abc" is no value, not
+  // the number it begins with.
+  if (std::strcmp(end, "\n") != 0 && std::strcmp(end, "\r\n") != 0 && *end != '\0') return kRmParameterInvalid;
   return kRmOk;
 }
 

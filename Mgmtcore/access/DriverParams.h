@@ -91,7 +91,8 @@ uint32_t SdpMiniportLocal(const uint8_t* wwn, const char* name, uint32_t value);
 uint32_t GetDriverParamByName(const uint8_t* wwn, const char* name, uint32_t* value);
 
 // "name=value": the name before the first "=", the value hexadecimal after
-// "0x", else signed decimal. 21 for a text without "=" or without a number.
+// "0x", else signed decimal. 21 for a text without "=" or without a number,
+// or with anything after its number but a final line end ("12abc").
 // 'fits' is false for a number no 32-bit value is (above 0xFFFFFFFF or below
 // -2147483648), which lies outside every parameter's range.
 uint32_t ParseParamSetting(const char* text, std::string& name, uint32_t& value, bool& fits);

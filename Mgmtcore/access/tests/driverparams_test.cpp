@@ -293,6 +293,36 @@ TEST_F(DriverParams, ValuesAtAndPastTheLimits) {
   }
 }
 
+// A value is a whole number: one with anything after it is no value (21),
+// nothing reaches the driver and nothing is stored. Only the line end that
+// closes the last entry of a driver configuration file may follow it.
+TEST_F(DriverParams, AValueWithCharactersAfterItsNumberSetsNothing) {
+  const struct {
+    const char* value;
+    uint32_t status;
+    uint32_t set;  // the driver's value after a set
+  } rows[] = {
+      {"12abc", 21, 0}, {"12 ", 21, 0},  {"12\r", 21, 0},  {"12\n3", 21, 0}, {"0x1g", 21, 0}, {"0x", 21, 0},
+      {"0x 12", 21, 0}, {"0x-1", 21, 0}, {"0x0x10", 21, 0}, {"12", 0, 12},    {"0x1a", 0, 26}, {"12\n", 0, 12},
+      {"12\r\n", 0, 12},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.value));
+    simhw::fabric::setDriverParamValue(MiniportBoard(0).scsiPort, "QueueDepth", 7);
+    reg::deleteTree(reg::Hive::LocalMachine, AdapterKey(0));
+    simhw::clearRequestLog();
+    EXPECT_EQ(Set(0, std::string("QueueDepth=") + row.value, kSetPersistent), row.status);
+    if (row.status == 0) {
+      EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(0).scsiPort, "QueueDepth"), row.set);
+      EXPECT_EQ(Value(AdapterKey(0), "Parameters"), "QueueDepth=" + std::to_string(row.set) + ";");
+      continue;
+    }
+    EXPECT_TRUE(Sent(0, kDynamicSet).empty());
+    EXPECT_EQ(simhw::fabric::driverParamValue(MiniportBoard(0).scsiPort, "QueueDepth"), 7u);
+    EXPECT_EQ(Value(AdapterKey(0), "Parameters"), std::nullopt);
+  }
+}
+
 TEST_F(DriverParams, TheSetPathChecksNameScopeAndRange) {
   EXPECT_EQ(Set(0, "GlobalTrace=3", 0), 208u);  // newer form, bits 0-2 clear: not per adapter
   EXPECT_EQ(Set(0, "GlobalTrace=3", kSetGlobal), 0u);

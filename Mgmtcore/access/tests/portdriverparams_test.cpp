@@ -332,6 +332,7 @@ TEST_P(PortDriverRefusals, GiveTheirStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PortDriverRefusals,
     ::testing::Values(RefusalRow{"Network", kSetPersistent, 0, 21}, RefusalRow{"Network=x", kSetGlobal, 0, 21},
+                      RefusalRow{"Network=0abc", kSetPersistent, 0, 21}, RefusalRow{"Network=0x0g", kSetGlobal, 0, 21},
                       RefusalRow{"Network=2", kSetPersistent, 0, 156},
                       RefusalRow{"Network=2", kSetGlobal | kSetPersistent, 0, 156},
                       RefusalRow{"Speed=2", kSetPersistent, 0, 208}, RefusalRow{"Speed=2", kSetGlobal, 0, 158},

@@ -38,6 +38,19 @@ void PrintHelpOrUsage(const char* name) {
   if (PrintCommandHelp(name) != 0) PrintUsage();
 }
 
+// Whether a command of this host's adapters only would reach another host.
+// Under secure management every command goes through an agent, this host's
+// own when no h= is given (127.0.0.1): a target that names this host is this
+// host, and the command runs there unless its port is another host's.
+bool ReachesAnotherHost(const CommandEntry& row, const CommandArgs& call) {
+  if (!HasTargetHost()) return false;
+  const RunState& run = Run();
+  if (!run.secureMgmt || run.cimMode || !IsLocalHostName(run.targetHost->c_str())) return true;
+  if ((row.flags & kPortArg) == 0 || call.count == 0) return false;
+  uint32_t isLocal = 0;
+  return RMCALL(RM_IsLocalHBA)(call.port, &isLocal) != 0 || isLocal == 0;
+}
+
 }  // namespace
 
 bool ParsePortId(std::string_view text, HBA_WWN* port) {
@@ -221,7 +234,7 @@ int32_t DispatchCommand(int argc, char** argv) {
   if (run.readOnly) {
     if (int32_t status = CheckActiveManagement(*row); status != 0) return status;
   }
-  if ((row->flags & kLocalCommand) && HasTargetHost()) {
+  if ((row->flags & kLocalCommand) && ReachesAnotherHost(*row, call)) {
     Out("\nERROR: Remote access not supported for this command.\n");
     return -1;
   }

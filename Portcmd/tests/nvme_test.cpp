@@ -7,6 +7,8 @@
 
 #include "PortcmdTest.h"
 #include "plat/bytes.h"
+#include "plat/host.h"
+#include "plat/registry.h"
 
 namespace portcmdtest {
 namespace {
@@ -643,6 +645,58 @@ TEST_F(NvmeTest, StateChangingRowsAreRefusedInReadOnlyMode) {
   // The readers still run.
   RunResult r = Nvme("nvme-get-sstable", {});
   EXPECT_NE(r.code, -1);
+}
+
+// Under secure management a command without h= goes to this host's own
+// agent: the NVMe rows serve this host's ports there for a user of any
+// rights, as they do without secure management. A port of another host, or
+// another host named with h=, is still refused.
+TEST_F(NvmeTest, UnderSecureManagementThisHostsPortsAreServed) {
+  constexpr const char* kOtherHostsPort = "10:00:00:1f:2b:0a:00:01";
+  port().nvme.push_back({"nqn.conf", kNvmeTarget, kTargetNode, 4, true});
+  addPort(Wwn({0x10, 0, 0, 0x1f, 0x2b, 0x0a, 0, 1}), "hosta");
+  const RunResult open = Nvme("nvme-list", {});
+  ASSERT_EQ(open.code, 0) << open.out;
+  lib().secureMode = 1;
+  const std::string refused = "\nERROR: Remote access not supported for this command.\n";
+  const struct {
+    uint32_t rights;
+    const char* host;  // h=, or null
+    const char* port;
+    const std::string& out;  // the whole output
+  } rows[] = {
+      {4, nullptr, kPortText, open.out},      {3, nullptr, kPortText, open.out},
+      {1, nullptr, kPortText, open.out},      {4, nullptr, kOtherHostsPort, refused},
+      {1, nullptr, kOtherHostsPort, refused}, {4, "h=hosta", kOtherHostsPort, refused},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.host ? row.host : "no h=") + " " + row.port + " rights " +
+                 std::to_string(row.rights));
+    lib().privilegeLevel = row.rights;
+    lib().calls.clear();
+    std::vector<std::string> args = {"m=sec", "u=a", "p=b", "nvme-list", row.port};
+    if (row.host) args.insert(args.begin(), row.host);
+    const RunResult r = run(args);
+    const bool served = &row.out == &open.out;
+    EXPECT_EQ(r.code, served ? 0 : -1);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(called("RM_GetNvmeSubsystemList"), served);
+  }
+
+  // One of this host's own addresses named with h= is this host too (the
+  // shell takes a port of this host with h=).
+  using plat::reg::Hive;
+  ASSERT_EQ(plat::reg::setMultiString(Hive::LocalMachine, plat::kHostFactsKey, "HostAddresses", {"127.0.0.5"}), 0u);
+  lib().privilegeLevel = 4;
+  lib().calls.clear();
+  const RunResult shell =
+      run({"h=127.0.0.5", "m=sec", "u=a", "p=b", "shell"}, std::string("timer off\nnvme-list ") + kPortText + "\nexit\n");
+  // After the banner: the two prompts, the listing, the last prompt.
+  EXPECT_EQ(shell.out.substr(shell.out.find("\nPORTCMD>")), "\nPORTCMD>\nPORTCMD>" + open.out + "\nPORTCMD>");
+  EXPECT_TRUE(called("RM_GetNvmeSubsystemList"));
+  plat::reg::Key key;
+  ASSERT_EQ(plat::reg::openKey(Hive::LocalMachine, plat::kHostFactsKey, plat::reg::kAllAccess, key), 0u);
+  plat::reg::deleteValue(key, "HostAddresses");
 }
 
 TEST_F(NvmeTest, AnotherHostIsRefusedFirst) {

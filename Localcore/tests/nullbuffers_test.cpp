@@ -1,8 +1,9 @@
 // The local-only library's exports that take a pointer, each given none,
 // on a port of every kind of the lab and on a port of no host: none follows
 // a null pointer, and where the answer does not hang on the port it is
-// fixed (for the diagnostic starters and results and the converged lists
-// and records the refusal their routed forms give: 4 and 186). The
+// fixed (for the diagnostic starters and results, the versions, the board
+// identity reads and the converged lists and records the refusal their
+// routed forms give: 4 and 186; a session named without its id too). The
 // counted lists of the iSCSI initiator are also given a list head with no
 // room: nothing is written past it. In the sanitizer build a byte read or
 // written outside what a call was given fails the run.
@@ -30,6 +31,9 @@ struct NullCall {
 };
 
 constexpr std::optional<uint32_t> kAnyAnswer = std::nullopt;
+// A null the operation takes as "none" (the default boot regions, no boot
+// method, no outcome wanted, no dump options): the port decides.
+constexpr std::optional<uint32_t> kNoneMeant = std::nullopt;
 
 const NullCall kNullCalls[] = {
     {"LRM_GetHBAAttributes", [](HBA_WWN w) { return LRM_GetHBAAttributes(w, nullptr, nullptr); }, 4},
@@ -38,15 +42,15 @@ const NullCall kNullCalls[] = {
     {"LRM_GetPortStatistics", [](HBA_WWN w) { return LRM_GetPortStatistics(w, nullptr, nullptr); }, 4},
     {"LRM_GetServerAttributes", [](HBA_WWN w) { return LRM_GetServerAttributes(w, nullptr, nullptr); }, 4},
     {"LRM_GetLunAttributes", [](HBA_WWN w) { return LRM_GetLunAttributes(w, w, 0, nullptr, nullptr); }, 4},
-    {"LRM_GetAllVersions", [](HBA_WWN) { return LRM_GetAllVersions(nullptr); }, kAnyAnswer},
+    {"LRM_GetAllVersions", [](HBA_WWN) { return LRM_GetAllVersions(nullptr); }, 4},
     {"LRM_GetHBAFeature", [](HBA_WWN w) { return LRM_GetHBAFeature(w, 0, nullptr); }, 186},
     {"LRM_GetHBAFeatureList", [](HBA_WWN w) { return LRM_GetHBAFeatureList(w, 0, nullptr); }, 186},
-    {"LRM_GetBoardNumber", [](HBA_WWN w) { return LRM_GetBoardNumber(w, nullptr); }, kAnyAnswer},
+    {"LRM_GetBoardNumber", [](HBA_WWN w) { return LRM_GetBoardNumber(w, nullptr); }, 186},
     {"LRM_mplGetAdapterDriverDeviceInstance",
      [](HBA_WWN w) { return LRM_mplGetAdapterDriverDeviceInstance(w, nullptr); },
-     kAnyAnswer},
-    {"LRM_mplGetAdapterWwn", [](HBA_WWN w) { return LRM_mplGetAdapterWwn(w, 0, nullptr); }, kAnyAnswer},
-    {"LRM_GetDriverType", [](HBA_WWN w) { return LRM_GetDriverType(w, nullptr); }, kAnyAnswer},
+     186},
+    {"LRM_mplGetAdapterWwn", [](HBA_WWN w) { return LRM_mplGetAdapterWwn(w, 0, nullptr); }, 186},
+    {"LRM_GetDriverType", [](HBA_WWN w) { return LRM_GetDriverType(w, nullptr); }, 186},
     {"LRM_GetPortState", [](HBA_WWN w) { return LRM_GetPortState(w, nullptr, 0); }, 4},
     {"LRM_SetAdapterAttribute", [](HBA_WWN w) { return LRM_SetAdapterAttribute(w, 0, nullptr, 0); }, 4},
     {"LRM_GetVPD", [](HBA_WWN w) { return LRM_GetVPD(w, nullptr, nullptr); }, kAnyAnswer},
@@ -55,7 +59,8 @@ const NullCall kNullCalls[] = {
     {"LRM_RegisterForAdapterPortEvents",
      [](HBA_WWN w) { return LRM_RegisterForAdapterPortEvents(0, w, nullptr, nullptr); },
      4},
-    {"LRM_SystemLog", [](HBA_WWN) { return LRM_SystemLog(0, 0, nullptr, 0); }, kAnyAnswer},
+    // No texts: the entry is the event id alone.
+    {"LRM_SystemLog", [](HBA_WWN) { return LRM_SystemLog(0, 0, nullptr, 0); }, 0},
     {"LRM_getZdlLibraryVersion", [](HBA_WWN w) { return LRM_getZdlLibraryVersion(w, nullptr, nullptr); }, 1},
     {"LRM_IsHostSorvennaEnabled", [](HBA_WWN w) { return LRM_IsHostSorvennaEnabled(w, nullptr, 0); }, 2},
     {"LRM_GetAllNodeAddr", [](HBA_WWN) { return LRM_GetAllNodeAddr(nullptr); }, 186},
@@ -72,10 +77,10 @@ const NullCall kNullCalls[] = {
     {"LRM_GetBootParamsX86", [](HBA_WWN w) { return LRM_GetBootParamsX86(w, nullptr); }, kAnyAnswer},
     {"LRM_GetBootParamsEFI", [](HBA_WWN w) { return LRM_GetBootParamsEFI(w, nullptr); }, kAnyAnswer},
     {"LRM_GetBootParamsOB", [](HBA_WWN w) { return LRM_GetBootParamsOB(w, nullptr); }, kAnyAnswer},
-    {"LRM_SetBootParamsX86", [](HBA_WWN w) { return LRM_SetBootParamsX86(w, nullptr); }, kAnyAnswer},
-    {"LRM_SetBootParamsEFI", [](HBA_WWN w) { return LRM_SetBootParamsEFI(w, nullptr); }, kAnyAnswer},
-    {"LRM_SetBootParamsOB", [](HBA_WWN w) { return LRM_SetBootParamsOB(w, nullptr); }, kAnyAnswer},
-    {"LRM_SetNetbootParams", [](HBA_WWN w) { return LRM_SetNetbootParams(w, 0, nullptr); }, kAnyAnswer},
+    {"LRM_SetBootParamsX86", [](HBA_WWN w) { return LRM_SetBootParamsX86(w, nullptr); }, kNoneMeant},
+    {"LRM_SetBootParamsEFI", [](HBA_WWN w) { return LRM_SetBootParamsEFI(w, nullptr); }, kNoneMeant},
+    {"LRM_SetBootParamsOB", [](HBA_WWN w) { return LRM_SetBootParamsOB(w, nullptr); }, kNoneMeant},
+    {"LRM_SetNetbootParams", [](HBA_WWN w) { return LRM_SetNetbootParams(w, 0, nullptr); }, kNoneMeant},
     {"LRM_GetOstrelParams", [](HBA_WWN w) { return LRM_GetOstrelParams(w, nullptr); }, kAnyAnswer},
     {"LRM_OstrelDownload", [](HBA_WWN w) { return LRM_OstrelDownload(w, nullptr, 0); }, 4},
     {"LRM_OstrelDownloadW", [](HBA_WWN w) { return LRM_OstrelDownloadW(w, nullptr, 0); }, 4},
@@ -186,7 +191,7 @@ const NullCall kNullCalls[] = {
     {"LRM_GetDumpDirectoryA", [](HBA_WWN w) { return LRM_GetDumpDirectoryA(w, nullptr, 0); }, 4},
     {"LRM_GetDumpDirectoryW", [](HBA_WWN w) { return LRM_GetDumpDirectoryW(w, nullptr, 0); }, 4},
     {"LRM_SetDumpDirectory", [](HBA_WWN w) { return LRM_SetDumpDirectory(w, nullptr); }, 2},
-    {"LRM_GenerateCoreDump", [](HBA_WWN w) { return LRM_GenerateCoreDump(w, nullptr); }, kAnyAnswer},
+    {"LRM_GenerateCoreDump", [](HBA_WWN w) { return LRM_GenerateCoreDump(w, nullptr); }, kNoneMeant},
     {"LRM_Get_VK_EventLogConfigDataAll", [](HBA_WWN w) { return LRM_Get_VK_EventLogConfigDataAll(w, nullptr); }, 4},
     {"LRM_Set_VK_EventLogConfigDataModule",
      [](HBA_WWN w) { return LRM_Set_VK_EventLogConfigDataModule(w, nullptr); },
@@ -259,6 +264,9 @@ const NullCall kNullCalls[] = {
      [](HBA_WWN w) { return LRM_iSCSI_TargetLogin(w, nullptr, 0, nullptr, nullptr, nullptr); },
      186},
     {"LRM_iSCSI_TargetLogout", [](HBA_WWN w) { return LRM_iSCSI_TargetLogout(w, nullptr, nullptr); }, 186},
+    {"LRM_iSCSI_TargetLogout without a session",
+     [](HBA_WWN w) { return LRM_iSCSI_TargetLogout(w, "iqn.2024-01.com.korvat:target", nullptr); },
+     186},
     {"LRM_iSCSI_GetTargetPortals", [](HBA_WWN w) { return LRM_iSCSI_GetTargetPortals(w, nullptr, nullptr); }, 186},
     {"LRM_iSCSI_SetTargetPortalProperties",
      [](HBA_WWN w) { return LRM_iSCSI_SetTargetPortalProperties(w, nullptr, nullptr); },
@@ -266,6 +274,12 @@ const NullCall kNullCalls[] = {
     {"LRM_iSCSI_GetSessions", [](HBA_WWN w) { return LRM_iSCSI_GetSessions(w, nullptr, nullptr); }, 186},
     {"LRM_iSCSI_GetSessionInfo",
      [](HBA_WWN w) { return LRM_iSCSI_GetSessionInfo(w, nullptr, nullptr, nullptr); },
+     186},
+    {"LRM_iSCSI_GetSessionInfo without a session",
+     [](HBA_WWN w) {
+       uint8_t record[672] = {};
+       return LRM_iSCSI_GetSessionInfo(w, "iqn.2024-01.com.korvat:target", nullptr, record);
+     },
      186},
     {"LRM_iSCSI_SetBootSession", [](HBA_WWN w) { return LRM_iSCSI_SetBootSession(w, nullptr, nullptr, 0); }, 4},
     {"LRM_iSCSI_GetLuns", [](HBA_WWN w) { return LRM_iSCSI_GetLuns(w, nullptr, nullptr); }, 186},
@@ -292,7 +306,7 @@ const NullCall kNullCalls[] = {
     {"LRM_Ini_GetRouteTable", [](HBA_WWN w) { return LRM_Ini_GetRouteTable(w, nullptr); }, 186},
     {"LRM_Ini_AddRouteTableEntry", [](HBA_WWN w) { return LRM_Ini_AddRouteTableEntry(w, nullptr); }, 186},
     {"LRM_Ini_DeleteRouteTableEntry", [](HBA_WWN w) { return LRM_Ini_DeleteRouteTableEntry(w, nullptr); }, 186},
-    {"LRM_SetPortEnabled", [](HBA_WWN w) { return LRM_SetPortEnabled(w, 0, nullptr); }, kAnyAnswer},
+    {"LRM_SetPortEnabled", [](HBA_WWN w) { return LRM_SetPortEnabled(w, 0, nullptr); }, kNoneMeant},
     {"LRM_CNA_GetDcbxPortVars", [](HBA_WWN w) { return LRM_CNA_GetDcbxPortVars(w, nullptr); }, 186},
     {"LRM_CNA_SetDcbxPortVars", [](HBA_WWN w) { return LRM_CNA_SetDcbxPortVars(w, nullptr); }, 186},
     {"LRM_CNA_GetLldp", [](HBA_WWN w) { return LRM_CNA_GetLldp(w, nullptr); }, 186},

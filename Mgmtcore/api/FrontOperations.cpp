@@ -51,8 +51,10 @@ KVT_EXPORT RM_STATUS RM_GetServerAttributes(RM_HostAddr host, HBA_WWN wwn, RM_At
                          .remote = [&] { return Remote().GetServerAttributes(host, wwn, list, size); }});
 }
 
-// Every address that is not a CIM host gets this host's versions.
+// Every address that is not a CIM host gets this host's versions. No block:
+// 4 on every route (a CIM host's versions would be written through it).
 KVT_EXPORT RM_STATUS RM_GetAllVersions(RM_HostAddr host, char* versions) {
+  if (versions == nullptr) return kStatusInvalidArgument;
   return RouteOperation(Variant::HostWithoutRemote, host, nullptr,
                         {.cim = [&] { return Cim().GetAllVersions(host, versions); },
                          .local = [&] { return LRM_GetAllVersions(versions); }});
@@ -94,7 +96,9 @@ KVT_EXPORT RM_STATUS RM_GetHBAFeatureList(RM_HostAddr host, HBA_WWN wwn, uint32_
                          .remote = [&] { return Remote().GetHBAFeatureList(host, wwn, size, features); }});
 }
 
+// No output: 186 on every route, as the remote form answers.
 KVT_EXPORT RM_STATUS RM_GetDriverType(RM_HostAddr host, HBA_WWN wwn, uint32_t* driverType) {
+  if (driverType == nullptr) return kStatusNullBuffer;
   return RouteOperation(Variant::Full, host, wwn.wwn,
                         {.cim = [&] { return Cim().GetDriverType(host, wwn, driverType); },
                          .local = [&] { return LRM_GetDriverType(wwn, driverType); },

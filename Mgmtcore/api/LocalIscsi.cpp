@@ -120,7 +120,7 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogin(HBA_WWN wwn, const char* name, int32_
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_TargetLogout(HBA_WWN wwn, const char* name, void* session) {
   TraceCall("LRM_iSCSI_TargetLogout:");
-  if (name == nullptr) return kStatusNullBuffer;
+  if (name == nullptr || session == nullptr) return kStatusNullBuffer;
   return Cna().iscsiTargetLogout(wwn.wwn, name, session);
 }
 
@@ -144,7 +144,7 @@ KVT_EXPORT RM_STATUS LRM_iSCSI_GetSessions(HBA_WWN wwn, const char* name, void* 
 
 KVT_EXPORT RM_STATUS LRM_iSCSI_GetSessionInfo(HBA_WWN wwn, const char* name, void* session, void* record) {
   TraceCall("LRM_iSCSI_GetSessionInfo:");
-  if (name == nullptr || record == nullptr) return kStatusNullBuffer;
+  if (name == nullptr || session == nullptr || record == nullptr) return kStatusNullBuffer;
   return Cna().iscsiGetSessionInfo(wwn.wwn, name, session, record);
 }
 

@@ -119,11 +119,15 @@ KVT_EXPORT RM_STATUS LRM_GetHBAFeatureList(HBA_WWN wwn, uint32_t selector, uint8
   return core::_IntGetHBAFeatureList(wwn.wwn, selector, features);
 }
 
+// The identity reads refuse a missing output before the port is looked at,
+// with the answer their remote forms give (186): a found board is never
+// reported where nothing could take it.
 KVT_EXPORT RM_STATUS LRM_GetBoardNumber(HBA_WWN wwn, int32_t* board) {
   Trace("LRM_GetBoardNumber:");
+  if (board == nullptr) return kStatusNullBuffer;
   const int32_t found = Local().boardNumberFromWwn(wwn.wwn);
   if (found < 0) return kStatusInvalidHandle;
-  if (board != nullptr) *board = found;
+  *board = found;
   return kStatusOk;
 }
 
@@ -142,23 +146,26 @@ KVT_EXPORT RM_STATUS LRM_MalTest(HBA_WWN wwn, uint32_t test, const char* text1, 
 
 KVT_EXPORT RM_STATUS LRM_mplGetAdapterDriverDeviceInstance(HBA_WWN wwn, int32_t* instance) {
   Trace("LRM_mplGetAdapterDriverDeviceInstance:");
-  if (instance != nullptr) *instance = 0;
+  if (instance == nullptr) return kStatusNullBuffer;
+  *instance = 0;
   const int32_t found = Local().boardNumberFromWwn(wwn.wwn);
   if (found < 0) return kStatusInvalidHandle;
-  if (instance != nullptr) *instance = found;
+  *instance = found;
   return kStatusOk;
 }
 
 KVT_EXPORT RM_STATUS LRM_mplGetAdapterWwn(HBA_WWN /*wwn*/, int32_t board, HBA_WWN* adapterWwn) {
   Trace("LRM_mplGetAdapterWwn:");
+  if (adapterWwn == nullptr) return kStatusNullBuffer;
   HBA_WWN found{};
   const int32_t status = Local().wwpnOfBoard(board, found.wwn);
-  if (status == 0 && adapterWwn != nullptr) *adapterWwn = found;
+  if (status == 0) *adapterWwn = found;
   return static_cast<RM_STATUS>(status);
 }
 
 KVT_EXPORT RM_STATUS LRM_GetDriverType(HBA_WWN wwn, uint32_t* driverType) {
   Trace("LRM_GetDriverType:");
+  if (driverType == nullptr) return kStatusNullBuffer;
   const HBA_HANDLE handle = core::OpenLocalAdapterByWwn(wwn.wwn);
   if (handle == 0) return PortDriverTypeOr(wwn.wwn, driverType, kStatusInvalidWwn);
   const uint32_t status = GetDriverTypeByWwn(wwn.wwn, driverType);

@@ -183,8 +183,10 @@ KVT_EXPORT RM_STATUS RM_GetAdapterType(uint32_t hbaType, char* name) {
   return name[0] != '\0' ? kStatusOk : kStatusInvalidArgument;
 }
 
+// Without a block nothing can be answered: 4, as a version read without a
+// buffer.
 KVT_EXPORT RM_STATUS LRM_GetAllVersions(char* versions) {
-  if (versions == nullptr) return kStatusOk;
+  if (versions == nullptr) return kStatusInvalidArgument;
   for (uint32_t i = 0; i < RM_VERSION_TEXT_COUNT; ++i) {
     char* field = versions + i * RM_VERSION_TEXT_BYTES;
     uint32_t size = RM_VERSION_TEXT_BYTES;

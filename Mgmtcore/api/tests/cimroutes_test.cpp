@@ -369,6 +369,9 @@ TEST_F(CimRoutes, RoutesWithChecksOfTheirOwn) {
   // A null priority list and a null name buffer: nothing resolved.
   EXPECT_EQ(RM_GetPriorityLevelList(kRouteHost, kRoutePort, nullptr), kStatusInvalidArgument);
   EXPECT_EQ(RM_GetRemoteCimServerHostName(kRouteHost, nullptr), kStatusError);
+  // No version block, no driver type output: refused as on the other routes.
+  EXPECT_EQ(RM_GetAllVersions(kRouteHost, nullptr), kStatusInvalidArgument);
+  EXPECT_EQ(RM_GetDriverType(kRouteHost, kRoutePort, nullptr), kStatusNullBuffer);
   EXPECT_TRUE(log_.calls.empty());
 
   // The firmware verification: the converged adapters' provider and those

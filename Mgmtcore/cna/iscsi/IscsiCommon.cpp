@@ -141,6 +141,7 @@ uint32_t iSCSI_getTargetTag(uint32_t logicalTag, const char* name, uint32_t* tar
 
 uint32_t iSCSI_getSessionTag(uint32_t, uint32_t targetTag, const RM_iSCSI_SessionId* id, uint32_t* sessionTag,
                              mal::MalSessionProperties* record) {
+  if (id == nullptr) return kNullBuffer;
   if (id->IdType == kSessionByTsih && id->Id == 0) return kEntityMissing;
   std::vector<int32_t> tags;
   if (uint32_t s = EnumerateSubGroup(targetTag, mal::kMalSessions, &tags)) {

@@ -73,7 +73,8 @@ uint32_t EnumerateSubGroup(uint32_t targetTag, uint32_t selector, std::vector<in
 // 1 when the targets cannot be enumerated, 108 when none has the name.
 uint32_t iSCSI_getTargetTag(uint32_t logicalTag, const char* name, uint32_t* targetTag,
                             mal::MalTargetProperties* record);
-// 108 at once for TSIH 0; the session's record is left in 'record'.
+// 186 without an id, 108 at once for TSIH 0; the session's record is left
+// in 'record'.
 uint32_t iSCSI_getSessionTag(uint32_t logicalTag, uint32_t targetTag, const RM_iSCSI_SessionId* id,
                              uint32_t* sessionTag, mal::MalSessionProperties* record);
 // Always 0; sessions that cannot be read are skipped.

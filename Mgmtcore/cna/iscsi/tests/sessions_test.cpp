@@ -131,6 +131,18 @@ TEST_F(IscsiSessions, LogoutStatuses) {
   EXPECT_EQ(CRM_iSCSI_TargetLogout(wwn(), "iqn.target", &id), 98u);
 }
 
+// A target that has a session, named with no session id: refused before
+// any session is read.
+TEST_F(IscsiSessions, NoSessionIdIsRefused) {
+  NODA_Node* t = Target(0, "iqn.target");
+  Session(t, 0, SessionSpec{});
+  RM_iSCSI_SessionInfo info{};
+  EXPECT_EQ(CRM_iSCSI_GetSessionInfo(wwn(), "iqn.target", nullptr, &info), 186u);
+  EXPECT_EQ(CRM_iSCSI_TargetLogout(wwn(), "iqn.target", nullptr), 186u);
+  EXPECT_EQ(CRM_iSCSI_SetBootSession(wwn(), "iqn.target", nullptr, 1), 186u);
+  EXPECT_TRUE(g_calls.empty());
+}
+
 TEST_F(IscsiSessions, LoginRequestsAndTheirStatuses) {
   Target(0, "iqn.target");
   EXPECT_EQ(CRM_iSCSI_TargetLogin(wwn(), "IQN.TARGET", 0, nullptr, nullptr, nullptr), 0u);

@@ -27,6 +27,23 @@ std::shared_ptr<CCimList> Table() {
   return gTable;
 }
 
+template <size_t N>
+bool Ended(const char (&field)[N]) {
+  return strnlen(field, N) < N;
+}
+
+// What the table stores of a caller's record: every copy it hands out is
+// read as text, so an address, user, password or namespace that fills its
+// whole field is refused (cut short it would reach another host or log in
+// with another secret). The host name is no session's: it is cut at its size.
+bool Storable(const CIMCredentials& record, CIMCredentials* stored) {
+  if (!Ended(record.IpAddress) || !Ended(record.UserName) || !Ended(record.Password) || !Ended(record.NameSpace))
+    return false;
+  *stored = record;
+  stored->HostName[sizeof stored->HostName - 1] = '\0';
+  return true;
+}
+
 CIMCredentials KeyRecord(const char* host) {
   CIMCredentials record{};
   std::strncpy(record.IpAddress, host, kKeyBytes);
@@ -129,19 +146,22 @@ KVT_EXPORT RM_STATUS ClearCimLookupTable(void) {
 KVT_EXPORT RM_STATUS HandleCimHostEntry(const CIMCredentials* record, int32_t operation) {
   auto table = Table();
   if (!table || record == nullptr) return kStatusError;
-  switch (operation) {
-    case RM_CIM_ENTRY_ADD:
-      return table->Add(record) ? kStatusOk : kStatusError;
-    case RM_CIM_ENTRY_REMOVE:
-      return table->Remove(*record) ? kStatusOk : kStatusError;
-    case RM_CIM_ENTRY_REPLACE:
+  if (operation == RM_CIM_ENTRY_REMOVE) return table->Remove(*record) ? kStatusOk : kStatusError;
+  if (operation != RM_CIM_ENTRY_ADD && operation != RM_CIM_ENTRY_REPLACE) return kStatusError;
+  CIMCredentials stored{};
+  uint32_t status = kStatusError;
+  if (Storable(*record, &stored)) {
+    if (operation == RM_CIM_ENTRY_ADD) {
+      status = table->Add(&stored) ? kStatusOk : kStatusError;
+    } else {
       // Under one hold of the lock: a lookup meanwhile finds the old entry
       // or the new one, never none.
-      table->Replace(*record);
-      return kStatusOk;
-    default:
-      return kStatusError;
+      table->Replace(stored);
+      status = kStatusOk;
+    }
   }
+  explicit_bzero(&stored, sizeof stored);
+  return status;
 }
 
 KVT_EXPORT RM_STATUS GetCimHostEntry(const char* host, CIMCredentials* out) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,52 @@ TEST_F(CimHostTableTest, HandlesResolveByProxyAddressOrAddressTable) {
   RM_HostAddr unknown{0xFE, RM_HOSTADDR_TABLE_FORM, 0, {}};
   RM_SetHostAddrKey(unknown, 999999);
   EXPECT_EQ(GetCimHostEntryByHandle(unknown, &out), 301u);
+}
+
+// A caller's record whose text fills its whole field: the address and the
+// credentials are refused on add and on replace (the entry before stays),
+// the host name is cut at its size; every copy the table hands out ends
+// each text within its field.
+TEST_F(CimHostTableTest, TextsThatFillTheirFieldAreRefusedOrCut) {
+  struct Row {
+    const char* field;
+    char* (*text)(CIMCredentials&);
+    uint32_t status;
+  };
+  const Row rows[] = {
+      {"IpAddress", [](CIMCredentials& c) { return c.IpAddress; }, 1},
+      {"UserName", [](CIMCredentials& c) { return c.UserName; }, 1},
+      {"Password", [](CIMCredentials& c) { return c.Password; }, 1},
+      {"NameSpace", [](CIMCredentials& c) { return c.NameSpace; }, 1},
+      {"HostName", [](CIMCredentials& c) { return c.HostName; }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.field);
+    ASSERT_EQ(InitCimLookupTable(), 0u);
+    CIMCredentials before = Host("10.0.0.1", "before");
+    ASSERT_EQ(HandleCimHostEntry(&before, RM_CIM_ENTRY_ADD), 0u);
+    // The caller's record in a block of its own size, so that the sanitizer
+    // build sees any byte read past it.
+    auto full = std::make_unique<CIMCredentials>(Host("10.0.0.1", "after"));
+    std::memset(row.text(*full), 'f', sizeof full->HostName);
+    EXPECT_EQ(HandleCimHostEntry(full.get(), RM_CIM_ENTRY_REPLACE), row.status);
+    ASSERT_EQ(HandleCimHostEntry(&before, RM_CIM_ENTRY_REMOVE), 0u);
+    EXPECT_EQ(HandleCimHostEntry(full.get(), RM_CIM_ENTRY_ADD), row.status);
+    if (row.status != 0) {
+      ASSERT_EQ(HandleCimHostEntry(&before, RM_CIM_ENTRY_ADD), 0u);
+    }
+
+    std::vector<std::unique_ptr<CIMCredentials>> copies;
+    std::vector<CIMCredentials*> slots;
+    for (int i = 0; i < 2; ++i) slots.push_back(copies.emplace_back(std::make_unique<CIMCredentials>()).get());
+    ASSERT_EQ(GetCimEntries(2, slots.data()), 0u);
+    for (CIMCredentials* copy : slots)
+      for (const Row& field : rows) EXPECT_LT(strnlen(field.text(*copy), 64), 64u) << field.field;
+    EXPECT_EQ(std::string(slots[0]->IpAddress), "10.0.0.1");
+    EXPECT_EQ(std::string(slots[0]->Password), row.status != 0 ? "before" : "after");
+    EXPECT_EQ(std::string(slots[0]->HostName), row.status != 0 ? "" : std::string(63, 'f'));
+    EXPECT_EQ(slots[1]->IpAddress[0], '\0') << "one host only";
+  }
 }
 
 TEST(CimHostTableLifecycle, EveryOperationWithoutTableAnswersOne) {

@@ -11,6 +11,7 @@
 
 #include "LocalcoreTestSupport.h"
 #include "mgmtcore/rm_api.h"
+#include "simhw/Lab.h"
 
 namespace {
 
@@ -61,7 +62,21 @@ TEST(LocalReport, ListedHostsWithoutAdaptersAndThisHostWithAll) {
   EXPECT_EQ(hosts[1], std::make_pair(std::string("eight"), false));
   EXPECT_EQ(hosts[2], std::make_pair(std::string("cim-a"), false));
   EXPECT_TRUE(hosts[3].second);
-  EXPECT_EQ(CountOf(xml, "<Adapter Name="), lab.adapters.size());
+  // An adapter is listed once per storage kind of its functions (cna0's
+  // FCoE and iSCSI functions), and counted once.
+  size_t listed = 0;
+  for (const simhw::Adapter& a : lab.adapters) {
+    bool iscsi = false, fcoe = false;
+    for (const simhw::Port& p : a.ports)
+      for (const simhw::Function& f : p.functions) {
+        iscsi = iscsi || f.kind == simhw::FunctionKind::Iscsi;
+        fcoe = fcoe || f.kind == simhw::FunctionKind::Fcoe;
+      }
+    listed += iscsi && fcoe ? 2 : 1;
+  }
+  EXPECT_EQ(CountOf(xml, "<Adapter Name="), listed);
+  EXPECT_NE(xml.find("<HostInformation NumberOfAdapters=\"" + std::to_string(lab.adapters.size()) + "\""),
+            std::string::npos);
   EXPECT_NE(xml.find("IPAddress=\"10.0.0.8\""), std::string::npos);
 
   fs::path here(__FILE__);  // relative to the build folder, the parent of the staged tree

@@ -114,7 +114,7 @@ Counts Count(const HostChain& chain) {
     HostCounts h;
     distinct.StartHost();
     for (const auto& a : host->adapters) {
-      ++c.adapters;
+      if (!a->SameAdapterListed) ++c.adapters;
       if (a->IsConverged()) c.converged = true;
       ForEachFcPort(*a, [&](const FcPortRecord& p) {
         distinct.Add(p);

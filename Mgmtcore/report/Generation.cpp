@@ -122,10 +122,37 @@ HostRecord* FindHost(HostChain& chain, std::string_view name) {
   return nullptr;
 }
 
-AdapterRecord* FindOrAddAdapter(HostRecord& host, std::string_view serial) {
-  for (auto& a : host.adapters)
-    if (a->SerialNumber == serial) return a.get();
+enum class Function { Fc, Iscsi, Nic, Fcoe };
+
+Function FunctionOf(const HBA_info2_V3& info) {
+  if (info.Flags & RM_INFO_FLAG_ISCSI) return Function::Iscsi;
+  if (info.Flags & RM_INFO_FLAG_NIC) return Function::Nic;
+  if (info.Flags & RM_INFO_FLAG_FCOE) return Function::Fcoe;
+  return Function::Fc;
+}
+
+// An adapter's records hold ports of one converged kind. An iSCSI or FCoE
+// function of an adapter whose record is of another kind (FCoE and iSCSI
+// functions side by side on its ports) would be lost among that kind's
+// ports (hung on one as a NIC function, or made a NIC port), so it goes to
+// a record of its own kind for the same adapter.
+bool TakesFunction(const AdapterRecord& adapter, Function kind) {
+  if (!adapter.IsConverged()) return true;
+  if (kind == Function::Iscsi) return adapter.IsIscsiAdapter != 0;
+  if (kind == Function::Fcoe) return adapter.IsFcoeAdapter != 0;
+  return true;
+}
+
+AdapterRecord* FindOrAddAdapter(HostRecord& host, std::string_view serial, const HBA_info2_V3& info) {
+  const Function kind = FunctionOf(info);
+  bool listed = false;
+  for (auto& a : host.adapters) {
+    if (a->SerialNumber != serial) continue;
+    if (TakesFunction(*a, kind)) return a.get();
+    listed = true;
+  }
   host.adapters.push_back(std::make_unique<AdapterRecord>());
+  host.adapters.back()->SameAdapterListed = listed ? 1 : 0;
   return host.adapters.back().get();
 }
 
@@ -219,7 +246,7 @@ uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* ag
                             host.IsCimHost != 0, &info, &adapterName, &key))
       continue;
     if (agentName->empty()) *agentName = FromNarrow(info.cName, sizeof info.cName);
-    AdapterRecord* adapter = FindOrAddAdapter(host, key);
+    AdapterRecord* adapter = FindOrAddAdapter(host, key, info);
     adapter->SerialNumber = key;
     adapter->AdapterName = adapterName;
     if (CreatePort(*adapter, info) != 0) {
@@ -289,15 +316,6 @@ void ReachHosts(std::vector<HostReach>& reaches) {
 }
 
 std::string MacText(const uint8_t* id, size_t bytes) { return FormatBytes(id, bytes, '-'); }
-
-enum class Function { Fc, Iscsi, Nic, Fcoe };
-
-Function FunctionOf(const HBA_info2_V3& info) {
-  if (info.Flags & RM_INFO_FLAG_ISCSI) return Function::Iscsi;
-  if (info.Flags & RM_INFO_FLAG_NIC) return Function::Nic;
-  if (info.Flags & RM_INFO_FLAG_FCOE) return Function::Fcoe;
-  return Function::Fc;
-}
 
 NicFunctionRecord NewNicFunction(const HBA_info2_V3& info) {
   NicFunctionRecord f;
@@ -582,7 +600,7 @@ int32_t GetHostList(HostChain* chain) {
       ListAdd(host);
     }
     const std::string serial = FromNarrow(info.SerialNumber, sizeof info.SerialNumber);
-    AdapterRecord* adapter = FindOrAddAdapter(*host, serial);
+    AdapterRecord* adapter = FindOrAddAdapter(*host, serial, info);
     if (CreatePort(*adapter, info) != 0) SetAdapterTexts(*adapter, info);
   };
   auto takeOnce = [&](const HBA_info2_V3& info) { OneVoidStep([&] { take(info); }); };

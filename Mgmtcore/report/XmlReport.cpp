@@ -38,7 +38,7 @@ ReportCounts Count(const HostChain& chain) {
     HostCounts h;
     distinct.StartHost();
     for (const auto& a : host->adapters) {
-      if (a->IsConverged() || a->HasNicFunctions) ++r.adapters;
+      if ((a->IsConverged() || a->HasNicFunctions) && !a->SameAdapterListed) ++r.adapters;
       ForEachFcPort(*a, [&](const FcPortRecord& p) {
         ++h.adapterPorts;
         distinct.Add(p);

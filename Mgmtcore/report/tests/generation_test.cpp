@@ -189,6 +189,72 @@ TEST_F(Generation, IscsiFunctionsDifferingInTheSeventhByteAreTwoLogicalHbas) {
   EXPECT_EQ(a.iscsiPorts[0].LogicalHbas[1].MACAddress, "00-90-FA-01-02-03-01-00");
 }
 
+// One converged adapter's functions in the order its host lists them, and
+// the records the report makes of them: each storage kind's ports are a
+// record of that kind (an iSCSI function beside FCoE functions is an iSCSI
+// port, not a NIC function of the FCoE port), a NIC function hangs on the
+// port of its number, and the adapter counts once. A record reads as its
+// kind, its ports and the NIC functions hung on them.
+struct FunctionOrder {
+  const char* name;
+  std::vector<std::pair<uint32_t, int16_t>> functions;  // flags, port
+  std::vector<std::string> records;
+};
+
+constexpr uint32_t kIscsiFunction = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_ISCSI;
+constexpr uint32_t kFcoeFunction = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_FCOE;
+constexpr uint32_t kNicFunction = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC;
+
+const FunctionOrder kFunctionOrders[] = {
+    {"FcoeThenIscsi", {{kFcoeFunction, 0}, {kFcoeFunction, 1}, {kIscsiFunction, 0}, {kIscsiFunction, 1}},
+     {"fcoe 2+0", "iscsi 2+0"}},
+    {"IscsiThenFcoe", {{kIscsiFunction, 0}, {kFcoeFunction, 0}}, {"iscsi 1+0", "fcoe 1+0"}},
+    {"NicThenIscsi", {{kNicFunction, 0}, {kIscsiFunction, 0}}, {"nic 1+0", "iscsi 1+0"}},
+    {"FcoeThenNic", {{kFcoeFunction, 0}, {kNicFunction, 0}}, {"fcoe 1+1"}},
+    {"IscsiNicFcoe", {{kIscsiFunction, 0}, {kNicFunction, 0}, {kFcoeFunction, 0}}, {"iscsi 1+1", "fcoe 1+0"}},
+};
+
+std::string Shape(const report::AdapterRecord& a) {
+  const char* kind = a.IsIscsiAdapter ? "iscsi" : a.IsNicAdapter ? "nic" : a.IsFcoeAdapter ? "fcoe" : "fc";
+  size_t hung = 0;
+  for (const auto& p : a.iscsiPorts) hung += p.NicFunctions.size();
+  for (const auto& p : a.fcoePorts) hung += p.NicFunctions.size();
+  return std::string(kind) + " " + std::to_string(a.PortCount) + "+" + std::to_string(hung);
+}
+
+TEST_F(Generation, EachStorageKindOfAnAdapterIsARecordOfItsOwn) {
+  for (const FunctionOrder& row : kFunctionOrders) {
+    for (const bool onAgent : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (onAgent ? " on an agent's host" : " here"));
+      Current() = Script{};
+      Install();
+      Lab lab;
+      std::vector<LabFunction> functions;
+      for (size_t i = 0; i < row.functions.size(); ++i) {
+        LabFunction f;
+        f.id = {0x00, 0x90, 0xFA, 0x01, static_cast<uint8_t>(row.functions[i].second), static_cast<uint8_t>(i), 0, 0};
+        f.flags = row.functions[i].first;
+        f.port = row.functions[i].second;
+        functions.push_back(f);
+      }
+      if (onAgent) {
+        lab.hosts.push_back({"127.0.0.2", true, functions});
+        HostFile(hostfiles::kHostListFileName, "127.0.0.2 # lab-host\n");
+      } else {
+        std::filesystem::remove(folder_ / hostfiles::kHostListFileName);
+        for (const LabFunction& f : functions) lab.boards.push_back({f, {}});
+      }
+      lab.Play();
+      report::HostChain chain;
+      ASSERT_EQ(report::GetHostList(&chain), 1);
+      std::vector<std::string> records;
+      for (const auto& a : chain[0]->adapters) records.push_back(Shape(*a));
+      EXPECT_EQ(records, row.records);
+      EXPECT_EQ(chain[0]->AdapterCount(), 1);
+    }
+  }
+}
+
 TEST_F(Generation, TwentyFiveHostsTakeTenWorkersAndEachHostOnce) {
   Lab lab;
   std::string file;

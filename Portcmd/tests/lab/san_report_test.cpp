@@ -1,16 +1,21 @@
 // exportsaninfo over the real library: this host's default lab and the
 // agent of another host named in the host list file, each format to
 // standard output, read back by xmllint (against the document's schema)
-// and by Python's csv. The report writes to the process's own standard
-// output, not the console's, so the staged program runs with it in a file.
+// and by Python's csv; the converged adapter's iSCSI ports with the static
+// target of its port 0, on both hosts. The report writes to the process's
+// own standard output, not the console's, so the staged program runs with
+// it in a file.
 #include "AgentOfAnotherHost.h"
 #include "PortcmdLab.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "plat/host.h"
 #include "plat/paths.h"
+#include "simhw/Cna.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
@@ -18,12 +23,53 @@ namespace {
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-class SanReport : public AgentOfAnotherHost {};
+class SanReport : public AgentOfAnotherHost {
+ protected:
+  void ListAgentHost() {
+    std::ofstream(plat::hostPath(std::string(plat::kDefaultInstallFolder) + "hbahosts.lst"))
+        << kAgentAddress << " : " << port_ << " # " << kAgentHostName << "\n";
+  }
+};
+
+// The lines of a section of the flat tables: its title line up to the
+// empty line that ends it.
+std::string Section(const std::string& csv, const std::string& title) {
+  const size_t start = csv.find(",\"" + title + "\"\n");
+  if (start == std::string::npos) return "<no section " + title + ">";
+  const size_t end = csv.find("\n\n", start);
+  return csv.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
+// The data lines of a section that begin with 'prefix' (a value may hold a
+// line feed: such a line goes on without the leading commas).
+size_t RowsStartingWith(const std::string& section, const std::string& prefix) {
+  std::istringstream in(section);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+// The upper-case MAC text of the report: "00-1F-2B-...".
+std::string ReportMac(const simhw::Mac& mac) {
+  std::string text = simhw::macText(mac);
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The MACs of cna0's iSCSI functions, port 0 first.
+std::vector<std::string> Cna0IscsiMacs(const simhw::Lab& lab) {
+  std::vector<std::string> macs;
+  for (const simhw::Adapter& a : lab.adapters)
+    if (a.id == "cna0")
+      for (const simhw::Port& p : a.ports)
+        for (const simhw::Function& f : p.functions)
+          if (f.kind == simhw::FunctionKind::Iscsi) macs.push_back(ReportMac(f.mac));
+  return macs;
+}
 
 TEST_F(SanReport, BothFormatsOverThisHostAndAnAgent) {
   StartOnePortAgent();
-  std::ofstream(plat::hostPath(std::string(plat::kDefaultInstallFolder) + "hbahosts.lst"))
-      << kAgentAddress << " : " << port_ << " # " << kAgentHostName << "\n";
+  ListAgentHost();
   const fs::path dir = plat::rootPath("san");
   fs::create_directories(dir);
   const RunResult xml = runProgram({"exportsaninfo"});
@@ -48,6 +94,57 @@ TEST_F(SanReport, BothFormatsOverThisHostAndAnAgent) {
       "p=[x for x in rows if x[w]=='10:00:00:1F:2B:0A:00:01'];"
       "sys.exit(0 if len(p)==1 and p[0][n]=='" + std::string(kAgentHostName) + "' else 1)\" " + (dir / "r.csv").string();
   EXPECT_EQ(Shell(check), 0) << csv.out.substr(0, 2000);
+}
+
+// cna0 carries FCoE and iSCSI functions on each port: besides its FCoE
+// ports, its iSCSI ports are listed (once each), with the targets, portals
+// and sessions of their initiators, for this host and for the agent's host
+// (both run the default lab). The adapter is counted once.
+TEST_F(SanReport, TheConvergedAdaptersIscsiPortsAndTargetsOfBothHosts) {
+  StartAgent(kAgentHostName);
+  ListAgentHost();
+  std::string here;
+  ASSERT_TRUE(plat::computerName(here));
+  const std::vector<std::pair<std::string, std::vector<std::string>>> hosts = {
+      {kAgentHostName, Cna0IscsiMacs(simhw::defaultLab(kAgentHostName))}, {here, Cna0IscsiMacs(simhw::currentLab())}};
+  const nlohmann::json array = simhw::cna::controllerState("cna0").at("iscsi").at("p0").at("firmwareTargets").at(0);
+  const std::string target = array.at("name"), portal = array.at("portals").at(0).at("address");
+  const std::string alias = simhw::cna::controllerState("cna0").at("iscsiTargets").at(0).at("alias");
+  const std::string adapter = "\"UF3000\",";  // the adapter name of its iSCSI function's type
+
+  const RunResult csv = runProgram({"exportsaninfo", "csv"});
+  EXPECT_EQ(csv.code, 0);
+  const std::string attributes = Section(csv.out, "iScsiPortAttributes");
+  std::string targets = ",\"Targets\"\n,,\"Host\",\"Adapter\",\"MACAddress\",\"Target iScsi Name\",\"Alias Name\",\"Status\","
+                        "\"Sessions\"\n";
+  std::string portals = ",\"TargetPortals\"\n,,\"Host\",\"Adapter\",\"MACAddress\",\"Target\",\"PortalGroupTag\","
+                        "\"TargetPortalIP Address\",\"TargetPortalIPPort\"\n";
+  for (const auto& [host, macs] : hosts) {
+    ASSERT_EQ(macs.size(), 2u);
+    for (const std::string& mac : macs)
+      EXPECT_EQ(RowsStartingWith(attributes, ",,\"" + host + "\"," + adapter + "\"" + mac + "\","), 1u) << attributes;
+    targets += ",,\"" + host + "\"," + adapter + "\"" + macs[0] + "\",\"" + target + "\",\"\",\"Not Connected\",\"No\"\n";
+    portals += ",,\"" + host + "\"," + adapter + "\"" + macs[0] + "\",\"" + target + "\",\"1\",\"" + portal + "\",\"3260\"\n";
+  }
+  EXPECT_EQ(RowsStartingWith(attributes, ",,\""), 5u) << attributes;  // the header and four ports
+  EXPECT_EQ(Section(csv.out, "Targets"), targets) << csv.out.substr(0, 3000);
+  EXPECT_EQ(Section(csv.out, "TargetPortals"), portals);
+  // cna0 once on each host: two FC boards, cna0 and cna1.
+  const std::string hostRows = Section(csv.out, "HostInformation");
+  EXPECT_EQ(RowsStartingWith(hostRows, ",,\"" + std::string(kAgentHostName) + "\",\"\",\"4\","), 1u) << hostRows;
+  EXPECT_EQ(RowsStartingWith(hostRows, ",,\"" + here + "\",\"\",\"4\","), 1u) << hostRows;
+
+  // Logged in here: the target is connected, its session listed.
+  const RunResult login = run({"nodaaction", "/Vandrel0/iSCSIPhysicalHBA0/LogicalHBA0/Target0/Login"});
+  ASSERT_EQ(login.code, 0) << login.out;
+  const RunResult after = runProgram({"exportsaninfo", "csv"});
+  const std::string ours = ",,\"" + here + "\"," + adapter + "\"" + hosts[1].second[0] + "\",\"" + target + "\",";
+  EXPECT_EQ(RowsStartingWith(Section(after.out, "Targets"), ours + "\"" + alias + "\",\"Connected\",\"Yes\""), 1u)
+      << Section(after.out, "Targets");
+  const std::string sessions = Section(after.out, "TargetSessions");
+  EXPECT_EQ(RowsStartingWith(sessions, ",,\""), 2u) << sessions;  // the header and the session
+  EXPECT_EQ(RowsStartingWith(sessions, ours), 1u) << sessions;
+  EXPECT_NE(sessions.find("\"Logged-In\""), std::string::npos) << sessions;
 }
 
 }  // namespace

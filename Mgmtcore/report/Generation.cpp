@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -213,7 +214,11 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
 // The adapters of a host of a host file; a failed node list drops the host.
 // '*agentName' is the host name its first node read gives.
 uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* agentName) {
-  const RM_HostAddr handle = MakeReportHostAddress(host);
+  // An address that makes no management address is not this host's:
+  // such a host is not reached (all zero would reach this host).
+  const std::optional<RM_HostAddr> address = ReportHostAddress(host);
+  if (!address) return kStatusHostNotFound;
+  const RM_HostAddr handle = *address;
   const RmCalls& rm = Rm();
   std::vector<uint8_t> nodes(8 + kNodeListCapacity * 8, 0);
   auto* list = reinterpret_cast<RM_NodeAddrList*>(nodes.data());
@@ -259,14 +264,15 @@ uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* ag
 }
 
 // A host line of a host file, with the management address its address and
-// port make (none when they make none), and the reach it shares with the
-// earlier lines of that address.
+// port make (none when they make none, or in the local-only library), and
+// the reach it shares with the earlier lines of that address.
 struct ListedHost {
   FileHost named;
   bool cim = false;
   std::optional<RM_HostAddrV2> address;
   size_t reach = 0;
 };
+constexpr size_t kNotReached = SIZE_MAX;  // the reach of a line without a management address
 
 // One host of the host files reached: its record as GetRemoteHostAdapters
 // filled it (taken by the first line the chain takes it under), the status
@@ -532,6 +538,11 @@ int32_t GetHostList(HostChain* chain) {
   std::vector<HostReach> reaches;
   auto list = [&](const FileHost& named, bool cim) {
     ListedHost line{named, cim, allHosts ? AddressOf(named, cim) : std::nullopt, reaches.size()};
+    if (allHosts && !line.address) {
+      line.reach = kNotReached;
+      listed.push_back(std::move(line));
+      return;
+    }
     for (const ListedHost& earlier : listed) {
       if (!SameAddress(earlier, line)) continue;
       line.reach = earlier.reach;
@@ -563,8 +574,13 @@ int32_t GetHostList(HostChain* chain) {
   for (const ListedHost& line : listed) {
     // A name taken by an earlier host is that host; no name is no name.
     if (!line.named.name.empty() && FindHost(hosts, line.named.name) != nullptr) continue;
-    HostReach& reach = reaches[line.reach];
     const std::string shown = core::LoggableName(line.named.address);
+    if (line.reach == kNotReached) {
+      // No management address: reaching it would reach this host again.
+      ReportLogLine("GetHostList(): host %s port %u makes no host address: passed over", shown.c_str(), line.named.port);
+      continue;
+    }
+    HostReach& reach = reaches[line.reach];
     if (allHosts && reach.status != kStatusOk) {
       if (!reach.traced) ReportLogLine("GetHostList(): host %s not reached: %u", shown.c_str(), reach.status);
       reach.traced = true;

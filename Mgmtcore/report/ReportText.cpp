@@ -151,7 +151,7 @@ std::string FormatPortSpeed(uint32_t speed) {
   return out + "Gbit/sec";
 }
 
-RM_HostAddr MakeReportHostAddress(HostRecord& host) {
+std::optional<RM_HostAddr> ReportHostAddress(HostRecord& host) {
   RM_HostAddr handle{};
   // The local-only library reaches no other host: every host is this one.
   if (host.IPAddress.empty() || Rm().reach == ReportReach::ThisHostOnly) return handle;
@@ -161,11 +161,13 @@ RM_HostAddr MakeReportHostAddress(HostRecord& host) {
   const RmCalls& rm = Rm();
   const RM_STATUS built = host.IsCimHost ? rm.RemoteCimHostAddrV2(address.c_str(), static_cast<uint16_t>(port), &v2)
                                          : rm.RemoteOOBHostAddrV2(address.c_str(), static_cast<uint16_t>(port), &v2);
-  if (built != kStatusOk) return handle;
-  if (rm.AddOOBAddressToLookupTable(&handle, v2) != kStatusOk) handle = RM_HostAddr{};
+  if (built != kStatusOk) return std::nullopt;
   host.PortNumber = Dec(v2.port);
+  if (rm.AddOOBAddressToLookupTable(&handle, v2) != kStatusOk) return std::nullopt;
   return handle;
 }
+
+RM_HostAddr MakeReportHostAddress(HostRecord& host) { return ReportHostAddress(host).value_or(RM_HostAddr{}); }
 
 std::string TraceName(const HostRecord& host) { return core::LoggableName(CutToWidth(host.HostName, 26)); }
 

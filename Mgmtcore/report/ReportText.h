@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,12 @@ HBA_WWN WwnOf(const uint8_t id[8]);
 std::string FormatBytes(const uint8_t* bytes, size_t count, char separator);
 std::string FormatPortSpeed(uint32_t speed);
 
-// The host's management address (all zero for the local host, and for
-// every host in the local-only library); rewrites PortNumber with the port
-// the address holds.
+// The host's management address: all zero for the local host (no address,
+// and every host in the local-only library); none when the host's address
+// and port make no management address (such a host is another one, never
+// this host). Rewrites PortNumber with the port the address holds.
+std::optional<RM_HostAddr> ReportHostAddress(HostRecord& host);
+// The collectors' form, for hosts that were reached: all zero when none.
 RM_HostAddr MakeReportHostAddress(HostRecord& host);
 
 // The host name as trace lines show it (at most 25 characters, control

@@ -1,6 +1,7 @@
 #include "ScriptedRm.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/AttributeList.h"
 #include "plat/bytes.h"
@@ -150,7 +151,11 @@ void Lab::Play() {
     *handle = HandleOf(plat::LoadU32(v2.address, 0) - 1);
     return kStatusOk;
   };
-  auto hostOf = [lab](RM_HostAddr h) -> const LabHost* {
+  // The all-zero handle is this host, as the library takes it: its boards.
+  auto thisHost = std::make_shared<LabHost>();
+  for (const LabBoard& b : lab.boards) thisHost->nodes.push_back(b.function);
+  auto hostOf = [lab, thisHost](RM_HostAddr h) -> const LabHost* {
+    if (h.kind == 0 && h.form == 0 && h.port == 0 && plat::LoadU32(h.address, 0) == 0) return thisHost.get();
     const int i = IndexOf(h);
     return i >= 0 && static_cast<size_t>(i) < lab.hosts.size() ? &lab.hosts[static_cast<size_t>(i)] : nullptr;
   };

@@ -442,6 +442,37 @@ TEST_F(Generation, EachAddressIsOneHostNamedByItsLineOrItsAgent) {
         << log;
 }
 
+// Host file lines whose address and port make no management address: the
+// all-zero address would be this host, its ports counted again under the
+// line's name (or, without one, joined to this host's record twice). Such
+// a line is not reached: traced and left out, nothing asked of it.
+TEST_F(Generation, ALineWithoutAManagementAddressIsNotThisHostAgain) {
+  LabBoard board;
+  board.function.id = Id(0x10, 0x20);
+  board.function.hostName = "local";
+  Lab lab;
+  lab.boards.push_back(board);
+  lab.Play();
+  HostFile(hostfiles::kHostListFileName, "10.0.0.300 # ghost\nfe80::1:g      \n");
+  HostFile(hostfiles::kCimHostFileName, "10.0.0.302,5988,root,,root/cimv2,cim-ghost\n");
+  Current().HandleCimHostEntry = [](CIMCredentials*, uint32_t) { return kStatusOk; };
+  const uint32_t mode = core::RmIniSettings.LOG_MODE.exchange(0x2);
+  const std::string csv = Report("unaddressed.csv", 0);
+  core::RmIniSettings.LOG_MODE.store(mode);
+  EXPECT_NE(csv.find("\n,,\"1\",\"1\",\"1\",\"1\",\"0\"\n"), std::string::npos) << csv.substr(0, 600);
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 1);
+  EXPECT_EQ(Names(chain), std::vector<std::string>{"local"});
+  ASSERT_EQ(chain[0]->adapters.size(), 1u);
+  EXPECT_EQ(chain[0]->adapters[0]->fcPorts.size(), 1u);
+  EXPECT_EQ(CallCount("GetAllNodeAddr"), 0u);
+  const std::string log = Slurp(folder_ / "reporting.log");
+  for (const char* line : {"GetHostList(): host 10.0.0.300 port 0 makes no host address: passed over\n",
+                           "GetHostList(): host fe80::1:g port 0 makes no host address: passed over\n",
+                           "GetHostList(): host 10.0.0.302 port 5988 makes no host address: passed over\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
 // A line of megabytes in either file is passed over whole, however its
 // start reads; the hosts around it are reported.
 TEST_F(Generation, AHugeHostFileLineIsPassedOver) {

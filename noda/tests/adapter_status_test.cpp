@@ -11,11 +11,15 @@ namespace {
 using nlohmann::json;
 
 
+// A FRU VPD whose byte at each offset differs from its neighbours', so a
+// piece cut at the wrong place shows.
+uint8_t rampByte(uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); }
+
 std::string hexOf(uint32_t offset, uint32_t count) {
   static const char* digits = "0123456789abcdef";
   std::string out;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t b = simhw::cna::fruVpdByte(offset + i);
+    const uint8_t b = rampByte(offset + i);
     out += digits[b >> 4];
     out += digits[b & 15];
   }
@@ -121,7 +125,7 @@ TEST_F(DiagTest, RebootRequiredFromTheResetParameters) {
 }
 
 TEST_F(DiagTest, FruVpdIsCutIntoElevenPieces) {
-  startWith(convergedLab());
+  startWith(convergedLab(), [](json& m) { m["fruVpd"] = hexOf(0, 1536); });
   EXPECT_EQ(value({"Vandrel0", "FRUVPD"}, "FRUVPDData0"), hexOf(0, 127));
   const auto reads = commands(19, 3);
   ASSERT_EQ(reads.size(), 2u);

@@ -17,6 +17,8 @@
 #include "access/Transceiver.h"
 #include "plat/host.h"
 #include "plat/registry.h"
+#include "simhw/Host.h"
+#include "simhw/Lab.h"
 
 using namespace accesstest;
 using namespace kvtaccess;
@@ -186,7 +188,8 @@ TEST_F(FirmwareLab, FruVpdReadsTheSameBytesByBothForms) {
   uint32_t length = kFruVpdSize;
   EXPECT_EQ(0u, SC_GetFRUVPD(1, viaSliConfig.data(), &length));
   EXPECT_EQ(kFruVpdSize, length);
-  EXPECT_EQ(0x82, viaMailbox[0]);
+  const std::vector<uint8_t> image = simhw::fruVpdImage(simhw::currentLab().adapters.at(1));
+  EXPECT_EQ(0, std::memcmp(viaMailbox.data(), image.data(), kFruVpdReadBytes)) << "the adapter's own FRU VPD";
   EXPECT_EQ(0, std::memcmp(viaMailbox.data(), viaSliConfig.data(), kFruVpdReadBytes));
 }
 

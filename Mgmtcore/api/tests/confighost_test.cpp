@@ -4,6 +4,7 @@
 // list with the switch's answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -80,21 +81,48 @@ class ConfigHost : public ::testing::Test {
   simhw::Lab lab_;
 };
 
-// The simulated controller's FRU VPD byte at offset i is i * 13 + 1.
-TEST_F(ConfigHost, FruVpdOfAConvergedFunction) {
+// The keyword form of the FRU VPD carries the adapter's own fields, for a
+// converged function (read through the controller) and for a Fibre Channel
+// port (read by mailbox) alike: each keyword, its length, its data.
+TEST_F(ConfigHost, FruVpdNamesTheAdapter) {
   Start(false);
-  std::vector<uint8_t> vpd(1536, 0xEE);
-  uint32_t size = 1536;
-  ASSERT_EQ(RM_GetVPDV2(kConfigHostHere, FirstNic("cna0"), 1, vpd.data(), &size), 0u);
-  EXPECT_EQ(size, 256u);
-  auto byteAt = [](uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); };
-  EXPECT_EQ(std::string(vpd.begin(), vpd.begin() + 3), std::string("PA\x80"));
-  EXPECT_EQ(vpd[3], byteAt(270));
-  const size_t sn = 3 + 128;
-  EXPECT_EQ(std::string(vpd.begin() + sn, vpd.begin() + sn + 3), std::string("SN\x0C"));
-  EXPECT_EQ(vpd[sn + 3], byteAt(84 + 6)) << "the serial number's second half first";
-  EXPECT_EQ(vpd[sn + 3 + 6], byteAt(84));
-  EXPECT_EQ(vpd[256], 0) << "the rest of the caller's buffer is cleared";
+  const auto fc = FcPorts(lab_);
+  ASSERT_FALSE(fc.empty());
+  const auto adapter = [&](const std::string& id) -> const simhw::Adapter& {
+    return *std::find_if(lab_.adapters.begin(), lab_.adapters.end(), [&](const auto& a) { return a.id == id; });
+  };
+  // The data of a keyword of the form (zero-padded to its length).
+  const auto field = [](const std::vector<uint8_t>& form, const char* keyword) {
+    for (size_t at = 0; at + 3 <= form.size() && form[at] != 0;) {
+      const size_t length = form[at + 2];
+      if (form[at] == keyword[0] && form[at + 1] == keyword[1])
+        return std::string(form.begin() + static_cast<std::ptrdiff_t>(at + 3),
+                           form.begin() + static_cast<std::ptrdiff_t>(std::min(form.size(), at + 3 + length)));
+      at += 3 + length;
+    }
+    return std::string("(none)");
+  };
+  const auto padded = [](std::string text, size_t width) {
+    text.resize(width, '\0');
+    return text;
+  };
+  for (const auto& [port, id] : {std::pair{FirstNic("cna0"), std::string("cna0")}, std::pair{fc[0].second, std::string("fc0")}}) {
+    SCOPED_TRACE(id);
+    const simhw::Adapter& a = adapter(id);
+    std::vector<uint8_t> vpd(1536, 0xEE);
+    uint32_t size = 1536;
+    ASSERT_EQ(RM_GetVPDV2(kConfigHostHere, port, 1, vpd.data(), &size), 0u);
+    EXPECT_EQ(size, 256u);
+    EXPECT_EQ(vpd[256], 0) << "the rest of the caller's buffer is cleared";
+    vpd.resize(size);
+    EXPECT_EQ(field(vpd, "PA"), padded(a.modelDescription, 128));
+    EXPECT_EQ(field(vpd, "SN"), padded(a.serial, 12));
+    EXPECT_EQ(field(vpd, "PN"), padded(a.model, 12));
+    EXPECT_EQ(field(vpd, "MN"), a.manufacturer.substr(0, 4));
+    EXPECT_EQ(field(vpd, "FN"), padded("FRU-" + a.model, 12).substr(0, 12));
+    EXPECT_EQ(field(vpd, "FW"), padded("FRU 1.0", 36));
+    EXPECT_EQ(field(vpd, "RI"), std::string("\x02"));
+  }
 }
 
 TEST_F(ConfigHost, DeadNicPortsAreTheDeadControllersNicFunctions) {

@@ -325,8 +325,8 @@ uint8_t extFatEntryByte(uint32_t index, uint32_t at);
 // "selfTestResult" (18, 9); a version-1
 // (18, 8) with the clear bit counts "baseTCleared"; "ffvName" and
 // "ffvLength" answer (19, 2), whose write stores "ffvName". The FRU VPD
-// (19, 3) answers byte fruVpdByte(offset + i).
-uint8_t fruVpdByte(uint32_t offset);
+// (19, 3) answers the adapter's fruVpdImage (simhw/Lab.h) from the asked
+// offset, or "fruVpd" (hex) when the controller's state holds it.
 
 // A converged adapter of the flash-object family to a lab: its NIC
 // functions carry device id 0xE220 (or 'nicDeviceId') under the maker's

@@ -269,6 +269,16 @@ struct Adapter {
 // word when the lab says so).
 std::vector<uint8_t> rawVpd(const Adapter& adapter);
 
+// The adapter's FRU VPD as its EEPROM holds it (1536 bytes, zero where no
+// field lies): the product name (the model description), part number (the
+// model), FRU number, serial number (its two 6-byte halves stored the other
+// way round), manufacturer id, revision id, date, UUID, card function and
+// the firmware field, at the offsets the FRU layout gives them. The
+// firmware field stands at 1030 and again at 1066, where the later ASICs
+// of a card keep it. A board's or converged controller's state "fruVpd"
+// (hex) replaces it.
+std::vector<uint8_t> fruVpdImage(const Adapter& adapter);
+
 struct Lab {
   std::string name = "lab";
   std::vector<Adapter> adapters;

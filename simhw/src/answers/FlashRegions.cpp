@@ -83,38 +83,6 @@ bool erased(const json& s, uint32_t address) {
   return false;
 }
 
-// The FRU VPD in the PCI VPD layout: identifier string, read-only fields,
-// end tag, then erased bytes.
-std::vector<uint8_t> labFruVpd(const FunctionRef& f) {
-  std::vector<uint8_t> v;
-  const Adapter& a = *f.adapter;
-  auto tag = [&](uint8_t t, const std::string& text) {
-    v.push_back(t);
-    v.push_back(static_cast<uint8_t>(text.size()));
-    v.push_back(0);
-    v.insert(v.end(), text.begin(), text.end());
-  };
-  tag(0x82, a.modelDescription.empty() ? a.model : a.modelDescription);
-  std::vector<uint8_t> fields;
-  auto field = [&](const char* key, const std::string& text) {
-    fields.push_back(static_cast<uint8_t>(key[0]));
-    fields.push_back(static_cast<uint8_t>(key[1]));
-    fields.push_back(static_cast<uint8_t>(text.size()));
-    fields.insert(fields.end(), text.begin(), text.end());
-  };
-  field("PN", a.model);
-  field("SN", a.serial);
-  field("EC", a.hardwareVersion);
-  field("MN", "KORVAT");
-  v.push_back(0x90);
-  v.push_back(static_cast<uint8_t>(fields.size()));
-  v.push_back(static_cast<uint8_t>(fields.size() >> 8));
-  v.insert(v.end(), fields.begin(), fields.end());
-  v.push_back(0x78);
-  v.resize(1536, 0xFF);
-  return v;
-}
-
 }  // namespace
 
 
@@ -150,7 +118,7 @@ std::vector<uint8_t> fruVpd(const FunctionRef& f) {
     v.resize(1536, 0xFF);
     return v;
   }
-  return labFruVpd(f);
+  return fruVpdImage(*f.adapter);
 }
 
 // The flash load list: a chain of six-word entries from kLayoutPointer.

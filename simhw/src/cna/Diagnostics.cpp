@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "../FcFirmware.h"
 #include "Ports.h"
 #include "simhw/Cna.h"
 
@@ -166,14 +168,19 @@ void ffvName(FwRequest& r) {
   r.putBytes(4, name.data(), std::min<size_t>(name.size(), 32));
 }
 
+// The adapter's FRU VPD image (or the controller's "fruVpd" hex), from the
+// asked offset; zero past its end.
 void fruVpd(FwRequest& r) {
   const uint32_t size = r.get<uint32_t>(0), offset = r.get<uint32_t>(4);
   logField(r, "fruSize", size);
   logField(r, "fruOffset", offset);
+  const std::vector<uint8_t> image =
+      r.state.contains("fruVpd") ? fw::bytesOf(r.state["fruVpd"].get<std::string>()) : fruVpdImage(*r.fn.adapter);
   r.clear();
-  for (uint32_t i = 0; i < std::min(size, r.length); ++i) r.payload[i] = fruVpdByte(offset + i);
+  for (uint32_t i = 0; i < std::min(size, r.length); ++i) {
+    const uint64_t at = uint64_t{offset} + i;
+    r.payload[i] = at < image.size() ? image[at] : 0;
+  }
 }
-
-uint8_t fruVpdByte(uint32_t offset) { return static_cast<uint8_t>(offset * 13 + 1); }
 
 }  // namespace simhw::cna

@@ -8,7 +8,9 @@
 // vendor-unique byte except for the retention, folder and deletion
 // requests, whose client tells only accept from refusal (the retention
 // count refused as out of range, and the folder of a WWN that is no port
-// here, still say why: vendor 4 and 249).
+// here, still say why: vendor 4 and 249; a request that names no port,
+// as the host-wide commands send it, gets the folder).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -105,6 +107,12 @@ bool IsLocalPort(const uint8_t* wwn) {
   return static_cast<bool>(boards::Find(wwn));
 }
 
+// The host-wide dump commands name no port: their requests carry an
+// all-zero WWN, and the folder they ask for is the host's.
+bool NamesNoPort(const uint8_t* wwn) {
+  return std::all_of(wwn, wwn + 8, [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace
 
 void ProcessCmdGdrc(AgentRequest& request) {
@@ -130,7 +138,7 @@ void ProcessCmdGdd(AgentRequest& request) {
   ReplyWriter& reply = Start(request, "EPT: ProcessCmdGdd: ");
   const uint8_t* port = request.payload().Read(prefixed::kPort);
   if (!Arrived(reply, port != nullptr)) return;
-  if (!IsLocalPort(port)) {
+  if (!NamesNoPort(port) && !IsLocalPort(port)) {
     Refuse(reply, kVendorNotLocalPort);
     return;
   }

@@ -103,23 +103,27 @@ TEST_F(DumpHandlers, RetentionCountSetting) {
   }
 }
 
-// The folder in both forms for a port of this host; 249 for a WWN that is
-// neither a port nor a converged function; the folder cannot be moved.
+// The folder in both forms for a port of this host and for a request that
+// names no port (the host-wide commands'); 249 for a WWN that is neither a
+// port nor a converged function; the folder cannot be moved.
 TEST_F(DumpHandlers, DumpFolder) {
-  WireRequest get(0x010C, 128);
-  get.PutBytes(8, kDumpPort.data(), 8);
-  SentReply reply = Run(get);
-  ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
-  ASSERT_EQ(reply.bytes.size(), 876u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(&reply.bytes[108]), kDumpFolder.c_str());
-  std::u16string wide;
-  for (uint32_t at = 364; reply.bytes[at] != 0 || reply.bytes[at + 1] != 0; at += 2)
-    wide.push_back(static_cast<char16_t>(reply.bytes[at] | reply.bytes[at + 1] << 8));
-  EXPECT_EQ(wide, std::u16string(kDumpFolder.begin(), kDumpFolder.end()));
+  for (const auto& port : {kDumpPort, std::array<uint8_t, 8>{}}) {
+    SCOPED_TRACE(port[0] == 0 ? "no port" : "a port of this host");
+    WireRequest get(0x010C, 128);
+    get.PutBytes(8, port.data(), 8);
+    SentReply reply = Run(get);
+    ASSERT_EQ(reply.Code(), CT_RESPONSE_ACC);
+    ASSERT_EQ(reply.bytes.size(), 876u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&reply.bytes[108]), kDumpFolder.c_str());
+    std::u16string wide;
+    for (uint32_t at = 364; reply.bytes[at] != 0 || reply.bytes[at + 1] != 0; at += 2)
+      wide.push_back(static_cast<char16_t>(reply.bytes[at] | reply.bytes[at + 1] << 8));
+    EXPECT_EQ(wide, std::u16string(kDumpFolder.begin(), kDumpFolder.end()));
+  }
 
   WireRequest stranger(0x010C, 128);
   stranger.PutBytes(8, kStranger.data(), 8);
-  reply = Run(stranger);
+  SentReply reply = Run(stranger);
   EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(reply.bytes.size(), 108u);
   EXPECT_EQ(reply.Reason(), 9);

@@ -281,10 +281,14 @@ TEST_F(RemoteDumps, SettingsOfAnotherHost) {
   r = run({target(), "setretentioncount", "20"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(AgentRetention(), 20u);
-  // The host-wide commands send no port, and the agent names its folder
-  // only for a port of its host.
-  r = run({target(), "getdumpdirectory", kAgentPort0});
-  EXPECT_EQ(r.code, 249);
+  // The host-wide commands send no port, whether one is typed or not: the
+  // folder is that host's.
+  for (const bool withPort : {false, true}) {
+    SCOPED_TRACE(withPort);
+    r = withPort ? run({target(), "getdumpdirectory", kAgentPort0}) : run({target(), "getdumpdirectory"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "\nPORTCMD_GetDumpDirectory: Success\n\n Dump Directory = " + kDumpFolder + "\n");
+  }
   r = run({target(), "setdumpdirectory", "/dumps"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "The 'SetDumpDirectory' command is not supported on this operating system.\n");

@@ -36,6 +36,12 @@ bool HasTargetHost() { return Run().targetHost.has_value(); }
 
 bool TargetIsImpliedLocalAgent() { return HasTargetHost() && *Run().targetHost == kImpliedLocalAgent; }
 
+bool RefuseOtherHost() {
+  if (!HasTargetHost() || TargetIsImpliedLocalAgent()) return false;
+  Out("%s", kLocalOnlyRequest);
+  return true;
+}
+
 RM_HostAddr GetCurrentHostHandle() {
   RM_HostAddr handle{};
   RunState& run = Run();

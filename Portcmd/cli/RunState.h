@@ -14,6 +14,8 @@ namespace portcmd {
 
 inline constexpr uint16_t kCimPort = 5988;
 inline constexpr const char* kImpliedLocalAgent = "127.0.0.1";
+// What a request only this host answers prints for another host.
+inline constexpr const char* kLocalOnlyRequest = "\nERROR: This request is supported for local HBA's only.\n";
 
 struct RunState {
   // Target host text (address or name, without port and brackets); empty
@@ -70,5 +72,9 @@ RM_HostAddr GetCurrentHostHandle();
 
 bool HasTargetHost();
 bool TargetIsImpliedLocalAgent();  // target host exactly "127.0.0.1"
+// For the requests only this host answers (its node tree): another host
+// named with h= gets the local-only line, and the handler ends with 2 when
+// this is true. The implied local agent of secure management is this host.
+bool RefuseOtherHost();
 
 }  // namespace portcmd

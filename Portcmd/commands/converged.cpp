@@ -59,8 +59,6 @@ constexpr const char* kFwCliUsage =
     "fwcli <MAC | WWPN> <command string>\n  MAC  : MAC Address of any NIC or iSCSI function on the physical port\n"
     "  WWPN : WWPN of any FCoE function on the physical port\n  command string : firmware debug command string\n\n";
 
-constexpr const char* kLocalOnlyRequest = "\nERROR: This request is supported for local HBA's only.\n";
-
 // ---- sriovenable -----------------------------------------------------------------
 
 constexpr uint16_t kAttrSriovState = 0x355;
@@ -291,13 +289,6 @@ int32_t SetDebugTraces(CommandArgs& args) {
 
 constexpr uint32_t kNodaValueBytes = 2048;
 constexpr int32_t kMaxActionArguments = 7;  // the path and six parameters
-
-// The node tree is this host's: another host named with h= is refused.
-bool RefuseOtherHost() {
-  if (!HasTargetHost() || TargetIsImpliedLocalAgent()) return false;
-  Out("%s", kLocalOnlyRequest);
-  return true;
-}
 
 int32_t GetNodaProp(CommandArgs& args) {
   if (args.count < 1) {

@@ -28,7 +28,7 @@ int32_t GetAllVersions(CommandArgs& args) {
   if (args.count > 0) return 4;
   RunState& run = Run();
   if (!run.cimMode && HasTargetHost() && !TargetIsImpliedLocalAgent()) {
-    Out("\nERROR: This request is supported for local HBA's only.\n");
+    Out("%s", kLocalOnlyRequest);
     return 2;
   }
   RM_HostAddr host = GetCurrentHostHandle();
@@ -91,8 +91,10 @@ int32_t ExportSanInfo(CommandArgs& args) {
   return RMCALL(RM_GenerateSANReport)(nullptr, *format);
 }
 
-// The report prints itself; its status is the exit status.
+// The report prints itself; its status is the exit status. The node tree
+// is this host's: another host named with h= is refused.
 int32_t NodaReport(CommandArgs& args) {
+  if (RefuseOtherHost()) return kStatusNotSupported;
   const uint32_t selector = args.count > 0 ? static_cast<uint32_t>(std::strtoul(args.args[0], nullptr, 10)) : 0;
   return RMCALL(RM_NodaReport)(selector, nullptr);
 }

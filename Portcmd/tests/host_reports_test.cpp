@@ -59,6 +59,22 @@ TEST_F(HostReportsTest, NodaReportPassesItsSelectorAndExitsWithTheStatus) {
   EXPECT_EQ(callOf("RM_NodaReport"), "RM_NodaReport(0,null)");
 }
 
+// The node tree is this host's: another host named with h= is refused
+// before anything is asked; 127.0.0.1 is this host.
+TEST_F(HostReportsTest, NodaReportOfAnotherHostIsRefused) {
+  for (const char* word : {"nodareport", "nodarpt"}) {
+    SCOPED_TRACE(word);
+    lib().calls.clear();
+    const RunResult r = run({"h=127.0.0.2", word, "1"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "\nERROR: This request is supported for local HBA's only.\n");
+    EXPECT_FALSE(called("RM_NodaReport"));
+    lib().calls.clear();
+    EXPECT_EQ(run({"h=127.0.0.1", word, "1"}).code, 0);
+    EXPECT_EQ(callOf("RM_NodaReport"), "RM_NodaReport(1,null)");
+  }
+}
+
 TEST_F(HostReportsTest, RegMgmtHostRegistersOrRemoves) {
   RunResult r = run({"regmgmthost"});
   EXPECT_EQ(r.code, 1);

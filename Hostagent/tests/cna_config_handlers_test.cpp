@@ -1,8 +1,9 @@
 // The converged configuration requests: the remote client's operations
 // against the agent's handlers in this process (the scripted agent hands
 // each request to the request processor), with the converged layer's
-// routines as recording stand-ins; and the handlers alone where the
-// reply's own form is the point.
+// routines as recording stand-ins (a refusal reaches the client as the
+// local status); and the handlers alone where the reply's own form is the
+// point.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "AgentFolders.h"
 #include "AgentTestSupport.h"
 #include "api/CnaRoutines.h"
+#include "api/PortCore.h"
 #include "api/PortRoutines.h"
 #include "api/StorageCore.h"
 #include "plat/bytes.h"
@@ -92,6 +94,7 @@ class CnaConfig : public agenttest::CapturingTest {
     api::ResetCnaRoutines();
     api::ResetStorageCore();
     api::ResetPortRoutines();
+    api::ResetPortCore();
     CapturingTest::TearDown();
   }
 
@@ -710,6 +713,38 @@ TEST_F(CnaConfigRemote, ChannelSettingsLeaveTheMacBehind) {
   ASSERT_EQ(sets.size(), 1u);  // the feature query failed: the request alone
   EXPECT_TRUE(AllZero(sets[0], 12 + 12, 12 + 18));
   EXPECT_STREQ(reinterpret_cast<char*>(&sets[0][12 + 32]), "nic0");
+}
+
+// A refusal of the agent is its local operation's status to the client:
+// the cable NVP of a port without a 10GBASE-T PHY (2) or of a value out of
+// range (4); the older chip's CEE parameters of a board without the chip
+// (251) or of a WWN that names no board (3).
+TEST_F(CnaConfigRemote, RefusalsCarryTheLocalStatus) {
+  uint32_t local = 0;
+  int32_t board = 0;
+  api::PortRoutines routines;
+  routines.setNvp = [&](const uint8_t*, int32_t) { return local; };
+  api::InstallPortRoutines(routines);
+  api::PortCore core;
+  core.chipRecord = [&](api::PortCore::ChipRecord, int32_t, void*) { return local; };
+  api::InstallPortCore(core);
+  api::LocalOperations boards;
+  boards.boardNumberFromWwn = [&](const uint8_t*) { return board; };
+  api::InstallLocalOperations(boards);
+  for (const uint32_t status : {0u, 2u, 4u}) {
+    local = status;
+    EXPECT_EQ(RRM_DiagSetNVP(host_, kCnaPort, 66), status);
+  }
+  struct Row {
+    int32_t board;
+    uint32_t local, reported;
+  };
+  for (const Row& row : {Row{0, 0, 0}, Row{0, 251, 251}, Row{-1, 0, 3}}) {
+    local = row.local;
+    board = row.board;
+    std::vector<uint8_t> record(12, 0);
+    EXPECT_EQ(RRM_CEE_GetAddlParams(host_, kCnaPort, record.data()), row.reported) << row.board << " " << row.local;
+  }
 }
 
 TEST_F(CnaConfigRemote, PortConfigurationBothWays) {

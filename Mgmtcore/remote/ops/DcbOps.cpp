@@ -71,7 +71,8 @@ uint32_t Converged(const ClientOperation& op, const RM_HostAddr& host, const uin
 // its vendor-unique byte or 1 ('onReject' sees it first).
 uint32_t Chip(const ClientOperation& op, const RM_HostAddr& host, const uint8_t* wwn, uint32_t requestSize,
               uint32_t replySize, const std::function<void(RemoteRequest&)>& fill, const OnAccept& onAccept,
-              const std::function<void(const ReplyView&)>& onReject = {}) {
+              const std::function<void(const ReplyView&)>& onReject = {},
+              uint32_t (*rejectStatus)(const ReplyView&) = VendorStatus) {
   RemoteRequest request(op, requestSize, replySize);
   if (request.allocStatus()) return request.allocStatus();
   PrefixA(request, wwn, host);
@@ -81,7 +82,14 @@ uint32_t Chip(const ClientOperation& op, const RM_HostAddr& host, const uint8_t*
   if (reply.accepted()) return onAccept(reply);
   if (reply.rejected() && reply.reason() == kCtRejectUnsupported) return kNotSupported;
   if (onReject) onReject(reply);
-  return VendorStatus(reply);
+  return rejectStatus(reply);
+}
+
+// The agent refuses the additional CEE parameters with its status as the
+// explanation and vendor code 0; a vendor code, where an agent sends one,
+// counts first.
+uint32_t CeeAddlRejectStatus(const ReplyView& reply) {
+  return reply.vendor() ? reply.vendor() : ExplanationStatus(reply);
 }
 
 // An older-chip record unpacked from byte 108 once 'length' bytes arrived.
@@ -309,7 +317,7 @@ uint32_t RRM_CNA_FCOE_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* lis
 uint32_t RRM_CEE_GetAddlParams(RM_HostAddr host, const uint8_t* wwn, void* record) {
   if (!record) return kInvalidArgument;
   return Chip(remote::sends::RRM_CEE_GetAddlParams, host, wwn, 128, 124, {},
-              Unpacked(record, kCeeAddlPacked, UnpackCeeAddlParams));
+              Unpacked(record, kCeeAddlPacked, UnpackCeeAddlParams), {}, CeeAddlRejectStatus);
 }
 
 uint32_t RRM_GetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* record) {

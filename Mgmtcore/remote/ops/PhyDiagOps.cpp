@@ -170,10 +170,10 @@ uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp) {
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host, nvp);
   if (uint32_t s = request.issue(host, wwn, kOperationTimeoutSec); s != 0) return s;
-  // The agent refuses with its local operation's status: a refused value
-  // is no success.
+  // The agent refuses with its local operation's status as the vendor code
+  // (reason 9): a refused value or a port without the cable is no success.
   const ReplyView reply = request.reply();
-  return reply.accepted() ? kOk : VendorRejectStatus(reply);
+  return reply.accepted() ? kOk : VendorStatus(reply);
 }
 
 uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId) {

@@ -1,7 +1,7 @@
 // The remote branch's members for the DH-CHAP, diagnostic and virtual-port
-// operations. The remote client offers the diagnostics, the virtual ports,
-// the virtual-machine queries and the two DH-CHAP queries; the others
-// answer as a host that cannot be reached.
+// operations: the remote client's diagnostics, virtual ports and
+// virtual-machine queries, and of the DH-CHAP commands its two queries
+// (any other command code answers as a host that cannot be reached).
 #include <cstring>
 #include <vector>
 

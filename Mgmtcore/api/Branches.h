@@ -7,10 +7,12 @@
 // host handle and then the front operation's arguments in the same order.
 // The base classes are the library's own branches:
 //   remote: each member hands the call to the remote client's operation of
-//           the same name (remote/ops/RemoteOps.h). A member whose remote
-//           operation this build does not have yet answers as a host that
-//           cannot be reached: 2 for an address whose kind byte is not 0xFF
-//           (the exchange serves only hosts reached over TCP), else 301.
+//           the same name (remote/ops/RemoteOps.h), which answers an address
+//           that is no TCP host's itself. The DH-CHAP member sends the two
+//           queries the client has; any other command code answers as a
+//           host that cannot be reached: 2 for an address whose kind byte
+//           is not 0xFF (the exchange serves only hosts reached over TCP),
+//           else 301.
 //   CIM:    each member is the operation's CIM route: it resolves the host
 //           handle into its own copy of the host's CIM host entry (1 when
 //           the CIM host table has no entry for the host or there is no
@@ -56,10 +58,9 @@ class RemoteBranch {
   // The one 8-byte value is the host address and the WWN at once.
   virtual uint32_t GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list);
 
-  // DH-CHAP, diagnostics, WWNs and virtual ports (the remote client does
-  // not offer these yet). The authentication request carries its command
-  // code (496 the configuration, 502 the state); 'record' is the request
-  // and the reply.
+  // DH-CHAP, diagnostics, WWNs and virtual ports. The authentication
+  // request carries its command code (496 the configuration, 502 the
+  // state); 'record' is the request and the reply.
   virtual uint32_t dhchapAuthentication(RM_HostAddr host, HBA_WWN wwn, uint32_t command, void* record);
   virtual uint32_t DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN wwn, void* registers);
   virtual uint32_t DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers);
@@ -180,8 +181,7 @@ class RemoteBranch {
 
   // LUNs, optimized-access LUNs, the fabric priority list, the LUN mount
   // (no WWN: the mount runs on the host), dumps, boot parameters (by boot
-  // kind: 1 x86, 2 EFI, 3 OpenBoot) and the older FCoE chip. None is
-  // offered by the remote client yet.
+  // kind: 1 x86, 2 EFI, 3 OpenBoot) and the older FCoE chip.
   virtual uint32_t GetLunList(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t source, void* list);
   virtual uint32_t SetLunMask(RM_HostAddr host, HBA_WWN wwn, HBA_WWN target, uint32_t destination, uint32_t firstLun,
                               uint32_t lunCount, uint32_t operation);
@@ -221,7 +221,7 @@ class RemoteBranch {
   virtual uint32_t OstrelTest(RM_HostAddr host, HBA_WWN wwn, uint32_t test);
   // Converged adapters: the iSCSI initiator and NIC network, DCB, FCoE, the
   // firmware event log, port and channel configuration, and the discovery
-  // start (the remote client does not offer these yet). The target adds
+  // start. The target adds
   // pass the mode of the one request (0/1 a target, 2/3 a boot target; odd:
   // log in); the personality read copies the entries of one reply at
   // '*offset' and moves it on.

@@ -1,9 +1,8 @@
 // The remote branch's members for the converged-adapter operations: the
 // iSCSI initiator and NIC network, DCB, FCoE, the firmware event log, port,
 // function and channel configuration, and the host-level services beside
-// them. The remote members of the iSCSI initiator, QoS, the port switch,
-// DCB and FCoE call the agent; the others answer as a host that cannot be
-// reached (the remote client does not offer them yet).
+// them. Each remote member calls the agent through the remote client's
+// operation of the same name.
 #include "api/Branches.h"
 
 #include "remote/ops/RemoteOps.h"

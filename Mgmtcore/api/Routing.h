@@ -33,7 +33,9 @@ class Leg {
 
 enum class Variant {
   Full,            // CIM branch | local | remote
-  WithoutCim,      // no CIM test: a CIM address goes on like any other (the remote exchange answers 2)
+  WithoutCim,      // no CIM test: a CIM address goes on to the remote leg, whose operation answers it as
+                   // no TCP host's (the exchange's 2; 1 where the operation makes a failed exchange 1;
+                   // 106 where it asks for a TCP host before anything else)
   CimRefused,      // CIM host: refused with 2 | local | remote
   FixedCimAnswer,  // CIM host: the cim leg answers without any call (a fixed status and output) | local | remote
   RemoteOnly,      // no CIM test | a fixed status (-1 or 249) | remote

@@ -198,6 +198,24 @@ class EngineTest : public ::testing::Test {
 // installed, secure management off, the process an administrator.
 void PrepareLabHost(const simhw::Lab& lab);
 
+// A host list buffer with room for 'count' entries of 'width' bytes, its
+// count and size filled in as a caller of HBADisc_GetOOBHostList would.
+class HostListBuffer {
+ public:
+  HostListBuffer(uint32_t count, size_t width, uint8_t fill = 0) : bytes_(8 + count * width, fill) {
+    list()->Count = count;
+    list()->Size = static_cast<uint32_t>(bytes_.size());
+  }
+  OOBHostListBuffer* list() { return reinterpret_cast<OOBHostListBuffer*>(bytes_.data()); }
+  template <class Entry>
+  const Entry* entries() {
+    return reinterpret_cast<const Entry*>(list()->Entries);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 // The install folder of the test's root (the log goes there).
 void InstallProduct();
 // Lines of hbadisco.log (the text after each line's time).

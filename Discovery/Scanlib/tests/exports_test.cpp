@@ -56,15 +56,12 @@ TEST_F(HostExports, AnswerAsWithoutAnOutOfBandEngine) {
   EXPECT_EQ(HBADisc_GetCimEntries(1, entries), 0u);
   EXPECT_EQ(HBADisc_GetCimEntries(0, entries), 1u);
   EXPECT_EQ(HBADisc_UpdateCimEntries(), 0u);
-  std::vector<uint8_t> buffer(8 + 2 * sizeof(OOBHostEntryW), 0xEE);
-  auto* list = reinterpret_cast<OOBHostListBuffer*>(buffer.data());
-  list->Count = 2;
-  list->Size = static_cast<uint32_t>(buffer.size());
-  EXPECT_EQ(HBADisc_GetOOBHostList(list), 0u);
-  EXPECT_EQ(list->Count, 0u);
-  list->Count = 2;
-  list->Size = 100;
-  EXPECT_EQ(HBADisc_GetOOBHostList(list), 2u);
+  scantest::HostListBuffer buffer(2, sizeof(OOBHostEntryW), 0xEE);
+  EXPECT_EQ(HBADisc_GetOOBHostList(buffer.list()), 0u);
+  EXPECT_EQ(buffer.list()->Count, 0u);
+  buffer.list()->Count = 2;
+  buffer.list()->Size = 100;
+  EXPECT_EQ(HBADisc_GetOOBHostList(buffer.list()), 2u);
   HBADisc_ChangeOOBDiscoveryInterval(60);  // without the engine: nothing
   EXPECT_FALSE(scantest::Logged("OOB - Change discovery interval to 60 seconds"));
 }

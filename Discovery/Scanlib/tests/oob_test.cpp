@@ -112,39 +112,30 @@ class Oob : public scantest::EngineTest {
 TEST_F(Oob, TheHostListFillsWhatFitsAndCountsEveryValidLine) {
   Write("hbahosts.lst", "127.0.0.2   # alpha\n# a comment line\n127.0.0.3\r\n[::1]:9876   # six\nname.host # x\n");
   for (const uint32_t width : {uint32_t{sizeof(OOBHostEntryW)}, uint32_t{sizeof(OOBHostEntryA)}}) {
-    std::vector<uint8_t> buffer(8 + 2 * width, 0);
-    auto* list = reinterpret_cast<OOBHostListBuffer*>(buffer.data());
-    list->Count = 2;
-    list->Size = static_cast<uint32_t>(buffer.size());
-    EXPECT_EQ(HBADisc_GetOOBHostList(list), 1u);
-    EXPECT_EQ(list->Count, 3u);
+    scantest::HostListBuffer buffer(2, width);
+    EXPECT_EQ(HBADisc_GetOOBHostList(buffer.list()), 1u);
+    EXPECT_EQ(buffer.list()->Count, 3u);
     if (width == sizeof(OOBHostEntryW)) {
-      const auto* entries = reinterpret_cast<const OOBHostEntryW*>(list->Entries);
+      const auto* entries = buffer.entries<OOBHostEntryW>();
       EXPECT_EQ(std::u16string(entries[0].Address), u"127.0.0.2");
       EXPECT_EQ(std::u16string(entries[0].HostName), u"alpha");
       EXPECT_EQ(std::u16string(entries[1].HostName), u"*UNKNOWN HOST NAME*");
     } else {
-      const auto* entries = reinterpret_cast<const OOBHostEntryA*>(list->Entries);
-      EXPECT_STREQ(entries[1].Address, "127.0.0.3");
+      EXPECT_STREQ(buffer.entries<OOBHostEntryA>()[1].Address, "127.0.0.3");
     }
   }
-  std::vector<uint8_t> buffer(8 + 2 * sizeof(OOBHostEntryA), 0);
-  auto* list = reinterpret_cast<OOBHostListBuffer*>(buffer.data());
-  list->Count = 2;
-  list->Size = 100;
-  EXPECT_EQ(HBADisc_GetOOBHostList(list), 2u);
+  scantest::HostListBuffer buffer(2, sizeof(OOBHostEntryA));
+  buffer.list()->Size = 100;
+  EXPECT_EQ(HBADisc_GetOOBHostList(buffer.list()), 2u);
 }
 
 // A line of megabytes (hex digits and all) is no host: passed over whole.
 TEST_F(Oob, AHugeHostListLineIsNoHost) {
   Write("hbahosts.lst", "127.0.0.2   # alpha\n" + std::string(size_t{4} << 20, 'a') + "\n127.0.0.3   # beta\n");
-  std::vector<uint8_t> buffer(8 + 3 * sizeof(OOBHostEntryA), 0);
-  auto* list = reinterpret_cast<OOBHostListBuffer*>(buffer.data());
-  list->Count = 3;
-  list->Size = static_cast<uint32_t>(buffer.size());
-  EXPECT_EQ(HBADisc_GetOOBHostList(list), 0u);
-  ASSERT_EQ(list->Count, 2u);
-  const auto* entries = reinterpret_cast<const OOBHostEntryA*>(list->Entries);
+  scantest::HostListBuffer buffer(3, sizeof(OOBHostEntryA));
+  EXPECT_EQ(HBADisc_GetOOBHostList(buffer.list()), 0u);
+  ASSERT_EQ(buffer.list()->Count, 2u);
+  const auto* entries = buffer.entries<OOBHostEntryA>();
   EXPECT_STREQ(entries[0].Address, "127.0.0.2");
   EXPECT_STREQ(entries[1].Address, "127.0.0.3");
 }

@@ -51,15 +51,32 @@ if(KVT_SANITIZE)
   # halves their compile (the larger part of this build) and the whole
   # sanitized suite runs about 5% longer; the code under test keeps -O1.
   set(KVT_SANITIZE_TEST_OPT -O0 CACHE STRING "Optimisation level of the sanitizer build's test programs")
+  # Programs link at a fixed address here (the normal build keeps PIE): a
+  # position-independent program spent half its start relocating the
+  # instrumentation's data; a test program running no test started in
+  # 0.46 s, and in 0.25 s linked this way.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
   add_library(kvt_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
 endif()
 
-# The normal build's test programs' own code at -O1 (the libraries and
-# programs under test keep the build type's -O2): measured on the three
-# heaviest batches, code generation is most of their compile and -O1 takes
-# 26-31% off it; what the tests run is the code under test. Empty keeps
-# the build type's level.
-set(KVT_TEST_OPT -O1 CACHE STRING "Optimisation level of the normal build's test programs (empty: the build type's)")
+# Test equipment (the simulated adapters, the CIM server stand-in) compiles
+# without the sanitizers in the sanitizer build, which checks the product:
+# blocks from the heap and the C library's copies into them stay checked
+# through the run-time's interceptors. Instrumented, the equipment was a
+# third of that build's library compile, and every test process loads the
+# simulator, whose 750,000 load-time relocations weighed on each start.
+function(kvt_test_equipment target)
+  if(KVT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
+# The normal build's test programs' own code at -O0 (the libraries and
+# programs under test keep the build type's -O2): code generation is most of
+# their compile; measured on the heaviest batch, -O1 took 26-31% off -O2 and
+# -O0 a further 35% off -O1; what the tests run is the code under test.
+# Empty keeps the build type's level.
+set(KVT_TEST_OPT -O0 CACHE STRING "Optimisation level of the normal build's test programs (empty: the build type's)")
 
 # ThreadSanitizer build (by hand, not in CI): its programs read the
 # suppressions of reports TSan cannot judge (cmake/tsan.supp).

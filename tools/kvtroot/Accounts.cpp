@@ -34,6 +34,8 @@ int report(plat::Status s, const char* what) {
   return 1;
 }
 
+}  // namespace
+
 // One line from standard input; no echo when it is a terminal.
 bool readPassword(const char* prompt, std::string* out) {
   bool tty = isatty(STDIN_FILENO);
@@ -53,6 +55,8 @@ bool readPassword(const char* prompt, std::string* out) {
   if (!out->empty() && out->back() == '\r') out->pop_back();
   return ok;
 }
+
+namespace {
 
 // Options shared by the commands: --domain, --disabled, --group G.
 struct Args {

@@ -1,6 +1,7 @@
 // kvtroot reg: a key of the root's registry shown, and a value set, the key
 // written as the READMEs write it ("HKLM\SOFTWARE\Korvat\SVManager", or
 // without the hive, which is then HKLM).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,19 @@ void warnAboutSetting(const core::SettingRow& row) {
                  row.name, row.minimum, row.maximum, answer.empty() ? "missing" : answer.c_str());
 }
 
+// A key path as the registry keeps it, without empty steps (a leading,
+// doubled or trailing backslash).
+std::string tidyKeyPath(const std::string& path) {
+  std::string tidy;
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t cut = std::min(path.find('\\', from), path.size());
+    if (cut > from) tidy += (tidy.empty() ? "" : "\\") + path.substr(from, cut - from);
+    from = cut + 1;
+  }
+  return tidy;
+}
+
 // A set refused before anything is written: one line, and the usage error's status.
 int refuse(const std::string& line) {
   std::fprintf(stderr, "kvtroot: %s\n", line.c_str());
@@ -192,9 +206,19 @@ int setValueCommand(const std::vector<std::string>& args) {
   const std::string name = args[1] == "@" ? std::string() : args[1];
   const auto type = parseTypeName(args[2]);
   if (!type) return refuse(args[2] + " is no registry type (REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD, REG_MULTI_SZ, REG_BINARY)");
-  const std::vector<std::string> data(args.begin() + 3, args.end());
+  std::vector<std::string> data(args.begin() + 3, args.end());
   if (key.path.find_first_not_of('\\') == std::string::npos) return refuse(args[0] + " names no key below its hive");
   if (*type != plat::reg::kMultiSz && data.size() != 1) return refuse("a " + args[2] + " value takes one data word");
+  // A secret setting (a password, a key) never comes on the command line,
+  // where any process list shows it: its data word is "-", and the text is
+  // read from standard input (so may any text value be given).
+  const core::SettingRow* named = key.hive == Hive::LocalMachine ? core::FindSettingRow(tidyKeyPath(key.path), name) : nullptr;
+  const bool textType = *type == plat::reg::kSz || *type == plat::reg::kExpandSz;
+  if (textType && data[0] == "-") {
+    if (!readPassword("Value: ", &data[0])) return refuse("no value on standard input");
+  } else if (named != nullptr && named->secret) {
+    return refuse("\"" + args[1] + "\" is a secret: give its data as - and type it on standard input, where no process list shows it");
+  }
 
   plat::Status status = 0;
   switch (*type) {

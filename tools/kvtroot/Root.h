@@ -51,5 +51,8 @@ int provisionSecureKeys();
 size_t reportRegistryDamage();
 // Prints the usage and returns 2.
 int usageError();
+// One line from standard input (a password, a secret value), not echoed
+// when it is a terminal; 'prompt' goes to standard error then.
+bool readPassword(const char* prompt, std::string* out);
 
 }  // namespace kvtroot

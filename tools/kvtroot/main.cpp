@@ -23,7 +23,8 @@ void usage() {
       "The system root is $KVT_SYSTEM_ROOT (default ~/.local/share/korvat/root). Set-up on a root set up before\n"
       "keeps its adapters, settings and files and adds what is missing; --fresh empties the root and starts over.\n"
       "--serve makes the host's agent serve remote management on ADDRESS (127.0.0.2: a second host on this machine).\n"
-      "KEY as the READMEs write it, with or without HKLM\\; VALUE @ is the key's default value.\n");
+      "KEY as the READMEs write it, with or without HKLM\\; VALUE @ is the key's default value; a text's DATA - is\n"
+      "read from stdin, as a secret setting's (a password, a key) must be.\n");
 }
 }  // namespace
 

@@ -268,8 +268,13 @@ TEST(KvtrootReg, SetsValuesOfEveryTypeAndRefusesDataItCannotRead) {
       {{"HKLM\\SOFTWARE\\KvtTest", "@", "REG_EXPAND_SZ", "%SystemRoot%"}, 0, "[SOFTWARE\\KvtTest]\n  @ = \"%SystemRoot%\"\n"},
       {{"HKLM\\SOFTWARE\\KvtTest", "Big", "REG_QWORD", "4294967296"}, 0, "[SOFTWARE\\KvtTest]\n  Big = 4294967296\n"},
       {{"HKLM\\SOFTWARE\\KvtTest", "Blob", "REG_BINARY", "01,02,ff"}, 0, "[SOFTWARE\\KvtTest]\n  Blob = 01 02 ff \n"},
-      {{"HKLM\\SOFTWARE\\Korvat\\SVManager\\CimDefaults", "Password", "REG_SZ", "s3cret"}, 0,
-       "[SOFTWARE\\Korvat\\SVManager\\CimDefaults]\n  Password = ********\n"},
+      // A secret on the command line is refused, however its key is written.
+      {{"HKLM\\SOFTWARE\\Korvat\\SVManager\\CimDefaults", "Password", "REG_SZ", "s3cret"}, 2,
+       "kvtroot: \"Password\" is a secret: give its data as - and type it on standard input, where no process list "
+       "shows it\n"},
+      {{"\\software\\Korvat\\\\SVManager\\CimDefaults\\", "password", "REG_SZ", "s3cret"}, 2,
+       "kvtroot: \"password\" is a secret: give its data as - and type it on standard input, where no process list "
+       "shows it\n"},
       {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "ProcRmReqs", "REG_DWORD", "7"}, 0,
        product + "  ProcRmReqs = 7 (0x7)\nkvtroot: warning: \"ProcRmReqs\" is out of its range (0 to 2); the suite reads it as 1\n"},
       {{"HKLM\\SOFTWARE\\Korvat\\SVManager", "SecureMgmt", "REG_SZ", "1"}, 0,
@@ -294,6 +299,15 @@ TEST(KvtrootReg, SetsValuesOfEveryTypeAndRefusesDataItCannotRead) {
     EXPECT_EQ(run.code, r.code);
     EXPECT_EQ(run.out, r.out);
   }
+  // A secret, as any text, is given as - and read from standard input.
+  const KvtrootRun secret = kvtroottest::RunStaged(
+      "kvtroot", root, {"reg", "set", "HKLM\\SOFTWARE\\Korvat\\SVManager\\CimDefaults", "Password", "REG_SZ", "-"}, {}, {},
+      "s3cret\n");
+  EXPECT_EQ(secret.code, 0);
+  EXPECT_EQ(secret.out, "[SOFTWARE\\Korvat\\SVManager\\CimDefaults]\n  Password = ********\n");
+  const KvtrootRun text = kvtroottest::RunStaged("kvtroot", root, {"reg", "set", "HKLM\\SOFTWARE\\KvtTest", "Said", "REG_SZ", "-"},
+                                             {}, {}, "from the input\r\n");
+  EXPECT_EQ(text.out, "[SOFTWARE\\KvtTest]\n  Said = \"from the input\"\n");
   // What the product reads: the values as set; a refused one changed nothing.
   plat::setSystemRoot(root);
   EXPECT_EQ(plat::reg::getDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IpPort"), 23334u);

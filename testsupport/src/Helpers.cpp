@@ -1,10 +1,16 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,15 +40,93 @@ void ForgetDriverLibraryBoards() {
   dlclose(zdl);
 }
 
-uint16_t freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  socklen_t length = sizeof a;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0;
+namespace {
+
+// Whether nothing holds 'port' on the wildcard of 'family' (a listener, a
+// connection, one in TIME_WAIT): a bind without SO_REUSEADDR fails on any.
+bool portBindable(int family, uint16_t port) {
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return family == AF_INET6;  // a host without IPv6 has no IPv6 holder
+  bool ok = false;
+  if (family == AF_INET) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  } else {
+    const int only6 = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only6, sizeof only6);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(port);
+    ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
   ::close(fd);
-  return ok ? ntohs(a.sin_port) : 0;
+  return ok;
+}
+
+// The lowest port of the kernel's ephemeral range, from which it draws the
+// source ports of outgoing connections and the answers to a bind to port 0.
+unsigned ephemeralLow() {
+  unsigned low = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+  return low;
+}
+
+// Test processes reserve a port by a lock on a file named after it. The
+// lock ends with the process, or when the process has handed out so many
+// more that the server it was for is long gone.
+class PortReservations {
+ public:
+  bool reserve(uint16_t port) {
+    const fs::path folder = fs::temp_directory_path() / "kvttest-ports";
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit, ec);
+    const int fd = ::open((folder / std::to_string(port)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    held_.push_back(fd);
+    if (held_.size() > kKept) {
+      ::close(held_.front());
+      held_.pop_front();
+    }
+    return true;
+  }
+  void release() {
+    ::close(held_.back());
+    held_.pop_back();
+  }
+
+ private:
+  static constexpr size_t kKept = 256;
+  std::deque<int> held_;
+};
+
+}  // namespace
+
+// Drawn below the ephemeral range: there no connection of a test running
+// beside this one can take the port as its source between this answer and
+// the server's bind, nor can another test's bind to port 0 be given it.
+uint16_t freeTcpPort() {
+  static std::mutex mutex;
+  static PortReservations reservations;
+  static std::mt19937 draw(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  std::lock_guard<std::mutex> lock(mutex);
+  constexpr unsigned kLowest = 10000;
+  const unsigned high = std::min(ephemeralLow(), 65536u);
+  if (high <= kLowest) return 0;
+  const unsigned span = high - kLowest;
+  const unsigned start = draw() % span;
+  for (unsigned step = 0; step < span; ++step) {
+    const auto port = static_cast<uint16_t>(kLowest + (start + step) % span);
+    if (!reservations.reserve(port)) continue;
+    if (portBindable(AF_INET, port) && portBindable(AF_INET6, port)) return port;
+    reservations.release();
+  }
+  return 0;
 }
 
 std::string readFile(const fs::path& path) {

@@ -38,8 +38,9 @@ std::filesystem::path stageDir();
 // Path of a helper program built with kvt_test_helper.
 std::filesystem::path helperPath(const std::string& name);
 
-// A TCP port free on every address, so that servers of tests running side
-// by side never meet on one; 0 when none could be had.
+// A TCP port free on every address and reserved against every other test
+// process, so that servers of tests running side by side never meet on
+// one; 0 when none could be had.
 uint16_t freeTcpPort();
 
 // The whole content of a file; empty when it cannot be read.

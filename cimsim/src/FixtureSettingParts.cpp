@@ -257,7 +257,7 @@ std::string storageLunField(uint16_t major, uint32_t lun) {
 
 std::string storageTarget(uint32_t i) {
   char t[24];
-  std::snprintf(t, sizeof t, "50000000C9%06X", i + 1);
+  std::snprintf(t, sizeof t, "5000001F2B%06X", i + 1);
   return t;
 }
 
@@ -274,7 +274,7 @@ json storageFixture(const StorageHostSpec& spec, const std::string& user, const 
   for (uint32_t i = 0; i < spec.devices; ++i) {
     const bool mine = i < spec.matching;
     const uint32_t lun = mine ? i : i - spec.matching;
-    const std::string id = std::string(mine ? spec.port : "10000000C9A1FFFF") + "_" +
+    const std::string id = std::string(mine ? spec.port : "1000001F2BA1FFFF") + "_" +
                            (mine ? spec.target : storageTarget(i)) + "_" + storageLunField(spec.providerMajor, lun);
     json disk = device(p, "REDIVU_LogicalDisk", id);
     disk.update({{"MaskingState", u8(0)},

@@ -19,7 +19,7 @@ using json = nlohmann::json;
 
 
 std::string stpLine(const std::string& address, const std::string& port = "3260") {
-  return std::string(kPrefix) + "," + address + "," + port + ",00-00-c9-00-00-01,Yes,Yes,None,None,None,,,,\n";
+  return std::string(kPrefix) + "," + address + "," + port + ",00-1f-2b-00-00-01,Yes,Yes,None,None,None,,,,\n";
 }
 
 // A portal of the simulated network with targets t<first>..t<first+n-1>.

@@ -36,7 +36,7 @@ Descriptors layout(const std::vector<Fn>& fns, uint8_t code, uint32_t ports = 2)
   for (const Fn& f : fns) {
     const uint8_t fnType = f.type == 0x51 ? 1 : f.type == 0x52 ? 2 : 4;
     out.push_back(cna::pcieDescriptor(f.pf, f.state, fnType, f.type == 0x51 ? 0x9 : 0x6));
-    out.push_back(cna::functionDescriptor(f.type, f.pf, f.link, {0, 0x90, 0xfa, 0, 0, static_cast<uint8_t>(f.pf)},
+    out.push_back(cna::functionDescriptor(f.type, f.pf, f.link, {0, 0x1f, 0x2b, 0, 0, static_cast<uint8_t>(f.pf)},
                                           f.minBw, f.maxBw, 0, f.vfTemplate));
   }
   for (uint32_t p = 0; p < ports; ++p) out.push_back(cna::portDescriptor(p, code, 8));
@@ -71,7 +71,7 @@ TEST_F(ChannelsTest, DiscoveryTakesTheEnabledPhysicalFunctionsOfThePort) {
   ASSERT_EQ(refresh({PORT1, "ChannelManagement"}), 0u);
   EXPECT_EQ(channelTexts({PORT0}), (std::vector<std::string>{"0x0 NIC", "0x4 iSCSI"}));
   EXPECT_EQ(channelTexts({PORT1}), (std::vector<std::string>{"0x3 NIC+RoCE"}));
-  EXPECT_EQ(stored({PORT0, "ChannelManagement", "Channel0"}, "MACAddress"), "00-90-fa-00-00-00");
+  EXPECT_EQ(stored({PORT0, "ChannelManagement", "Channel0"}, "MACAddress"), "00-1f-2b-00-00-00");
   EXPECT_EQ(stored({PORT0, "ChannelManagement", "Channel1"}, "LPVID"), "N/A");
   EXPECT_EQ(stored({PORT0, "ChannelManagement", "Channel1"}, "MaxBandWidth"), "100");
 }

@@ -174,8 +174,8 @@ class DrivenClock {
 // every class. Each test ends by terminating the engine.
 class EngineTest : public ::testing::Test {
  public:
-  static constexpr uint64_t kBoard0 = 0x10000000c9000100;
-  static constexpr uint64_t kBoard1 = 0x10000000c9000200;
+  static constexpr uint64_t kBoard0 = 0x1000001f2b000100;
+  static constexpr uint64_t kBoard1 = 0x1000001f2b000200;
 
  protected:
   void SetUp() override;

@@ -45,8 +45,8 @@ class Directed : public scantest::EngineTest {
 
 TEST_F(Directed, APortNotInThePictureIsRefused) {
   FirstCycle(0, HBADISC_FILTER_ALL);
-  EXPECT_EQ(HBADisc_DirectedDiscoveryUpdate(Wwn(0x10000000c9009999), 0), 0u);
-  EXPECT_TRUE(Logged(scantest::WithWwn(0x10000000c9009999, "Directed Discovery error - did not find existing HBA entry")));
+  EXPECT_EQ(HBADisc_DirectedDiscoveryUpdate(Wwn(0x1000001f2b009999), 0), 0u);
+  EXPECT_TRUE(Logged(scantest::WithWwn(0x1000001f2b009999, "Directed Discovery error - did not find existing HBA entry")));
   EXPECT_TRUE(Logged("Directed Discovery not done"));
 }
 

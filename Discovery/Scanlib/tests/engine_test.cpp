@@ -147,7 +147,7 @@ TEST_P(Filter, ReasonsOfPeriodicCycles) {
   FirstCycle(100, GetParam().filter);
   const size_t first = reasons_.Count();
   NextPeriodicCycle();
-  FakeHost::Get().AddBoard(2, 0x10000000c9000300);
+  FakeHost::Get().AddBoard(2, 0x1000001f2b000300);
   NextPeriodicCycle();
   const std::vector<uint32_t> seen = reasons_.Seen();
   EXPECT_EQ(std::vector<uint32_t>(seen.begin() + static_cast<long>(first), seen.end()), GetParam().reasons);
@@ -205,7 +205,7 @@ TEST_F(Engine, AKilledCycleSendsNoCallback) {
 
 TEST_F(Engine, ALongForcedCycleReportsNewPortsEvery8Seconds) {
   plat::reg::setDword(plat::reg::Hive::LocalMachine, core::kDiscoveryKey, "MaxThreads", 1);
-  for (uint32_t b = 2; b < 7; ++b) FakeHost::Get().AddBoard(b, 0x10000000c9100000 + b);
+  for (uint32_t b = 2; b < 7; ++b) FakeHost::Get().AddBoard(b, 0x1000001f2b100000 + b);
   for (auto& [wwn, port] : FakeHost::Get().ports) port.driverTypeDelayMs = 3000;
   std::mutex mu;
   std::vector<std::pair<uint32_t, uint64_t>> times;

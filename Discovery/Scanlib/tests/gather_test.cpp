@@ -14,7 +14,7 @@ using scantest::AttrBuilder;
 using scantest::FakeHost;
 using scantest::Wwn;
 
-constexpr uint64_t kPort = 0x10000000c9000101;
+constexpr uint64_t kPort = 0x1000001f2b000101;
 
 class Gather : public ::testing::Test {
  protected:

@@ -50,7 +50,7 @@ bool Has(CHostroster& list, uint64_t wwn) {
 
 TEST(Lists, AnEqualMergeChangesNothingButTheMarks) {
   CHostroster main, newer;
-  for (uint64_t w : {0x10000000c9000001ull, 0x10000000c9000002ull}) {
+  for (uint64_t w : {0x1000001f2b000001ull, 0x1000001f2b000002ull}) {
     Add(main, Remote(w, true));
     Add(newer, Remote(w, true));
   }
@@ -76,14 +76,14 @@ class Prune : public ::testing::TestWithParam<PruneCase> {};
 TEST_P(Prune, APortTheNewerListLacks) {
   const PruneCase& c = GetParam();
   CHostroster main, newer;
-  Add(main, Remote(0x10000000c9000001, c.handle, c.proxyOnly));
-  Add(main, Remote(0x10000000c9000002, true));
-  Add(newer, Remote(0x10000000c9000002, true));
+  Add(main, Remote(0x1000001f2b000001, c.handle, c.proxyOnly));
+  Add(main, Remote(0x1000001f2b000002, true));
+  Add(newer, Remote(0x1000001f2b000002, true));
   EXPECT_EQ(main.MergeLists(newer, c.inBand, 1), c.changed);
-  ASSERT_EQ(Has(main, 0x10000000c9000001), c.stays);
+  ASSERT_EQ(Has(main, 0x1000001f2b000001), c.stays);
   if (c.stays) {
     scan::ListLock g(main);
-    EXPECT_EQ(main.FindEntry(Wwn(0x10000000c9000001))->ProxyOnly, c.proxyOnlyAfter);
+    EXPECT_EQ(main.FindEntry(Wwn(0x1000001f2b000001))->ProxyOnly, c.proxyOnlyAfter);
   }
 }
 
@@ -97,17 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Lists, InBandPruneKeepsALocalAdapterAboveItsTemperature) {
   CHostroster main, newer;
-  CHbaEntry hot = Local(0x10000000c9000001);
+  CHbaEntry hot = Local(0x1000001f2b000001);
   hot.LinkStatus = scan::kLinkOverTemperature;
   Add(main, hot);
   EXPECT_EQ(main.MergeLists(newer, 1, 1), 0);
-  EXPECT_TRUE(Has(main, 0x10000000c9000001));
+  EXPECT_TRUE(Has(main, 0x1000001f2b000001));
 }
 
 TEST(Lists, AnAdapterAboveItsTemperatureKeepsItsOldPicture) {
-  CHbaEntry old = Local(0x10000000c9000001);
+  CHbaEntry old = Local(0x1000001f2b000001);
   old.AddVPort(scan::CVPortEntry(std::vector<uint8_t>(scan::kVPortRecordBytes, 0x21).data()));
-  CHbaEntry hot(Info(0x10000000c9000001, "CHANGED"), 1, nullptr, 0, nullptr);
+  CHbaEntry hot(Info(0x1000001f2b000001, "CHANGED"), 1, nullptr, 0, nullptr);
   hot.LinkStatus = scan::kLinkOverTemperature;
   EXPECT_EQ(old.UpdateFrom(hot), 1);
   EXPECT_EQ(old.LinkStatus, scan::kLinkOverTemperature);
@@ -117,8 +117,8 @@ TEST(Lists, AnAdapterAboveItsTemperatureKeepsItsOldPicture) {
 }
 
 TEST(Lists, AnUpdateTakesWhatChanged) {
-  CHbaEntry held = Local(0x10000000c9000001);
-  CHbaEntry newer = Local(0x10000000c9000001);
+  CHbaEntry held = Local(0x1000001f2b000001);
+  CHbaEntry newer = Local(0x1000001f2b000001);
   EXPECT_EQ(held.UpdateFrom(newer), 0);
   newer.AddFcTarget(Target(0x3000000000000009));
   newer.TargetBindType = 2;
@@ -136,14 +136,14 @@ TEST(Lists, AnUpdateTakesWhatChanged) {
 }
 
 TEST(Lists, TwoMappingsOfOneTargetPortLeaveOneTarget) {
-  CHbaEntry e(Info(0x10000000c9000001), 1, nullptr, 0, nullptr);
+  CHbaEntry e(Info(0x1000001f2b000001), 1, nullptr, 0, nullptr);
   e.AddFcTarget(Target(0x3000000000000001, 2, 0));
   e.AddFcTarget(Target(0x3000000000000001, 2, 1));
   EXPECT_EQ(e.TargetCount(), 1u);
 }
 
 TEST(Lists, ISCSITargetsSortBeforeFcTargetsAndByName) {
-  HBA_info2_V4 info = Info(0x10000000c9000001);
+  HBA_info2_V4 info = Info(0x1000001f2b000001);
   info.Flags = scan::kFlagIscsi;
   CHbaEntry e(info, 1, nullptr, 0, nullptr);
   e.AddIscsiTarget(scantest::IscsiTarget("iqn.b", 0).data());
@@ -165,7 +165,7 @@ TEST(Lists, AnInitiatorNameIsKeptToItsFirst255Characters) {
 
 TEST(Lists, TheCurrentEntryCanBeRemovedDuringAWalk) {
   CHostroster list;
-  for (uint64_t w = 1; w <= 4; ++w) Add(list, Remote(0x10000000c9000000 + w, true));
+  for (uint64_t w = 1; w <= 4; ++w) Add(list, Remote(0x1000001f2b000000 + w, true));
   scan::ListLock g(list);
   std::vector<uint64_t> walked;
   for (CHbaEntry* e = list.GetFirst(); e != nullptr; e = list.GetNext()) {
@@ -177,7 +177,7 @@ TEST(Lists, TheCurrentEntryCanBeRemovedDuringAWalk) {
 }
 
 TEST(Lists, ACopyOfAnEntryCarriesItsLists) {
-  CHbaEntry e = Local(0x10000000c9000001);
+  CHbaEntry e = Local(0x1000001f2b000001);
   e.AddVf(Wwn(0x0000000000000102));
   e.AddVf(Wwn(0x0000000000000101));
   const CHbaEntry copy(e);

@@ -14,10 +14,10 @@ using scantest::FakeHost;
 using scantest::Logged;
 using scantest::Target;
 
-constexpr uint64_t kFc = 0x10000000c9000100;
-constexpr uint64_t kFc2 = 0x10000000c9000200;
-constexpr uint64_t kNic = 0x10000000c9000300;
-constexpr uint64_t kIscsi = 0x10000000c9000400;
+constexpr uint64_t kFc = 0x1000001f2b000100;
+constexpr uint64_t kFc2 = 0x1000001f2b000200;
+constexpr uint64_t kNic = 0x1000001f2b000300;
+constexpr uint64_t kIscsi = 0x1000001f2b000400;
 // A target port of another maker, and one carrying the maker's OUI.
 constexpr uint64_t kOtherTarget = 0x3000000000000011;
 constexpr uint64_t kMakerTarget = 0x1000001f2b000011;

@@ -66,7 +66,7 @@ class LogLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LogLine, IsBuiltAs) {
   plat::FakeClock clock;
   plat::ScopedClock scope(clock);
-  const HBA_WWN wwn = scantest::Wwn(0x10000000c9a1b2c3);
+  const HBA_WWN wwn = scantest::Wwn(0x1000001f2ba1b2c3);
   EXPECT_EQ(scan::DiscoLogLine(GetParam().withWwn ? &wwn : nullptr, GetParam().text.c_str()), GetParam().line);
 }
 
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"GetsAnEndOfLine", false, "text", "22:13:20: text\n"},
         LineCase{"KeepsItsOwnEndOfLine", false, "text\n", "22:13:20: text\n"},
-        LineCase{"CarriesTheWwnAfterTheTime", true, "text", "22:13:20:  HBA 10:00:00:00:c9:a1:b2:c3 -  text\n"},
+        LineCase{"CarriesTheWwnAfterTheTime", true, "text", "22:13:20:  HBA 10:00:00:1f:2b:a1:b2:c3 -  text\n"},
         LineCase{"IsCutToTheBuffer", false, std::string(600, 'x'), "22:13:20: " + std::string(500, 'x') + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -30,7 +30,7 @@ namespace {
 using scantest::FakeHost;
 using scantest::Reasons;
 
-constexpr uint64_t kA1 = 0x10000000c9a00001, kA2 = 0x10000000c9a00002, kB1 = 0x10000000c9b00001;
+constexpr uint64_t kA1 = 0x1000001f2ba00001, kA2 = 0x1000001f2ba00002, kB1 = 0x1000001f2bb00001;
 
 std::string Scrambled(std::string text) {
   core::ScramblePassword(text.data(), text.size(), text.data());

@@ -58,7 +58,7 @@ class Records : public scantest::EngineTest {
     scan::CHbaEntry* third = scan::Engine().MainList()->FindEntry(Wwn(kThird));
     for (const HBA_WWN& vf : FakeHost::Get().Port(kThird).vfs) third->AddVf(vf);
   }
-  static constexpr uint64_t kThird = 0x10000000c9000300;
+  static constexpr uint64_t kThird = 0x1000001f2b000300;
 };
 
 // Each thread walks a snapshot of its own: an open walk holds no other
@@ -160,11 +160,11 @@ TEST_F(Records, VirtualFunctionAddressesFollowTheCountAt4ByteSteps) {
   EXPECT_EQ(HBADisc_GetVirtualFunctionAddrs(Wwn(kThird), list), 0u);
   EXPECT_EQ(list->Count, 4u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(buffer[4 + 8 * i + 7], 0x01 + i) << "at offset " << 4 + 8 * i;
-  EXPECT_EQ(HBADisc_GetVirtualFunctionAddrs(Wwn(0x10000000c9009999), list), 2u);
+  EXPECT_EQ(HBADisc_GetVirtualFunctionAddrs(Wwn(0x1000001f2b009999), list), 2u);
 }
 
 TEST_F(Records, WithSecureManagementThisHostsFcPortsAreManagedThroughTheLocalAgent) {
-  FakeHost::Get().AddBoard(3, 0x10000000c9000400, scan::kFlagConverged | scan::kFlagIscsi);
+  FakeHost::Get().AddBoard(3, 0x1000001f2b000400, scan::kFlagConverged | scan::kFlagIscsi);
   FakeHost::Get().SetSecureMgmt(1);
   Start(0);
   ASSERT_TRUE(WaitCycles(1));
@@ -180,7 +180,7 @@ TEST_F(Records, WithSecureManagementThisHostsFcPortsAreManagedThroughTheLocalAge
   EXPECT_EQ(std::memcmp(fc.ProxyIpInfoB.address, loopback, 16), 0);
   EXPECT_EQ(fc.ProxyIpInfoB.port, 23333);
   EXPECT_EQ(fc.ProxyIpInfoB.flags, 0);
-  const hba_discovery_info_V3& iscsi = seen[0x10000000c9000400];
+  const hba_discovery_info_V3& iscsi = seen[0x1000001f2b000400];
   EXPECT_EQ(iscsi.ProxyOnly, 0);
   EXPECT_EQ(iscsi.ProxyIpInfoValid, 0);
   // The picture itself is unchanged.
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordLayout, TheVersionsGrowFromOneAnother) {
   HBA_info2_V4 info{};
-  info.PortWWN = Wwn(0x10000000c9000001);
+  info.PortWWN = Wwn(0x1000001f2b000001);
   std::snprintf(info.SerialNumber, sizeof info.SerialNumber, "KV12345");
   RM_HostAddrV2 ip{};
   ip.address[0] = 10;

@@ -19,7 +19,7 @@ using scantest::FakeHost;
 using scantest::Logged;
 using scantest::Wwn;
 
-constexpr uint64_t kRemote = 0x10000000c9000901;
+constexpr uint64_t kRemote = 0x1000001f2b000901;
 constexpr uint32_t kSlowMs = 240000;
 
 void SetDiscoveryValue(const char* name, uint32_t value) {

@@ -182,8 +182,8 @@ TEST(CimDcbConversions, DefaultsClearTheBlock) {
 TEST(CimDcbConversions, FcfListEntriesAndRoom) {
   auto fcf = [](uint32_t active, std::initializer_list<kvtcim::Uint32> vlans) {
     return CnaInstance("VIVOVUZ_FIPFCFData", {{"ActiveFCFs", CIMValue(kvtcim::Uint32(active))},
-                                              {"PrimaryFabricName", CIMValue("10:00:00:05:1E:01:02:03")},
-                                              {"PrimarySwitchName", CIMValue("20-00-00-05-1e-0a-0b-0c")},
+                                              {"PrimaryFabricName", CIMValue("10:00:00:1F:2B:01:02:03")},
+                                              {"PrimarySwitchName", CIMValue("20-00-00-1f-2b-0a-0b-0c")},
                                               {"Mac", CIMValue("0E:FC:00:01:02:03")},
                                               {"VlanID", CIMValue(U32s(vlans))},
                                               {"FCMap", CIMValue("0x0EFC00")},
@@ -208,8 +208,8 @@ TEST(CimDcbConversions, FcfListEntriesAndRoom) {
   EXPECT_EQ(list->count, 3u);
   EXPECT_EQ(list->activeFcfs, 2u) << "from the first instance";
   const dcb::CnaFcfEntry& e = entries[0];
-  const uint8_t fabric[8] = {0x10, 0, 0, 0x05, 0x1E, 0x01, 0x02, 0x03};
-  const uint8_t sw[8] = {0x20, 0, 0, 0x05, 0x1E, 0x0A, 0x0B, 0x0C};
+  const uint8_t fabric[8] = {0x10, 0, 0, 0x1F, 0x2B, 0x01, 0x02, 0x03};
+  const uint8_t sw[8] = {0x20, 0, 0, 0x1F, 0x2B, 0x0A, 0x0B, 0x0C};
   const uint8_t mac[6] = {0x0E, 0xFC, 0, 1, 2, 3};
   EXPECT_EQ(std::memcmp(e.fabricName, fabric, 8), 0);
   EXPECT_EQ(std::memcmp(e.switchName, sw, 8), 0);
@@ -266,7 +266,7 @@ TEST(CimFcoeConversions, FipParametersAndConnectList) {
     list.flags = 0x21;
     list.vlanId = 7;
     FcfConnectListFromCimInstance(CnaInstance("VIVOVUZ_FIPData", {{"VlanID", CIMValue(r.vlan)},
-                                                                  {"PrimaryFabricName", CIMValue("100000051e010203")}}),
+                                                                  {"PrimaryFabricName", CIMValue("1000001f2b010203")}}),
                                   list);
     EXPECT_EQ(list.flags, r.flags) << r.vlan;
     EXPECT_EQ(list.vlanId, r.id) << r.vlan;
@@ -489,9 +489,9 @@ TEST(CimPortConfigHelpers, ProtocolsFunctionsAndPorts) {
   numbered.functionCount = 3;
   std::memset(numbered.functions[1].mac, 0xEE, 6);
   std::memset(numbered.functions[2].mac, 0xEE, 6);
-  FillFunctionNumbersAndMacs(numbered, Array<kvtcim::Sint8>({0, -1}), Texts({"00-90-FA-01-02-03"}));
+  FillFunctionNumbersAndMacs(numbered, Array<kvtcim::Sint8>({0, -1}), Texts({"00-1F-2B-01-02-03"}));
   EXPECT_EQ(numbered.functions[0].functionNumber, 0u);
-  EXPECT_EQ(numbered.functions[0].mac[1], 0x90);
+  EXPECT_EQ(numbered.functions[0].mac[1], 0x1F);
   EXPECT_EQ(numbered.functions[0].mac[5], 0x03);
   EXPECT_EQ(static_cast<int32_t>(numbered.functions[1].functionNumber), -1);
   EXPECT_EQ(numbered.functions[1].mac[0], 0) << "no MAC text: zeros";
@@ -524,12 +524,12 @@ TEST(CimPortConfigHelpers, PortsOfTheAdapterGenerationAndPortNumbers) {
 
   cnaconfig::PortConfigEntry port{};
   port.portNumber = 9;
-  const uint8_t mac[6] = {0x00, 0x90, 0xFA, 0x01, 0x02, 0x03};
+  const uint8_t mac[6] = {0x00, 0x1F, 0x2B, 0x01, 0x02, 0x03};
   std::memcpy(port.functions[0].mac, mac, 6);
-  FindPortNumberByMac(port, {logical("0090FA0102030000", "S", 1, 0, 2)});
+  FindPortNumberByMac(port, {logical("001F2B0102030000", "S", 1, 0, 2)});
   EXPECT_EQ(port.portNumber, 2);
   port.functions[0].pad[0] = 1;
-  FindPortNumberByMac(port, {logical("0090FA0102030000", "S", 1, 0, 3)});
+  FindPortNumberByMac(port, {logical("001F2B0102030000", "S", 1, 0, 3)});
   EXPECT_EQ(port.portNumber, 2) << "the two bytes after the MAC count too";
 }
 
@@ -546,12 +546,12 @@ TEST(CimPortConfigConversion, CurrentPendingAndAvailable) {
                                  {"ConfigPort0", CIMValue(Texts({"NIC", "FCOE"}))},
                                  {"ConfigPort1", CIMValue(Texts({"NIC", "FOO"}))},
                                  {"FuncNumPort0", CIMValue(Array<kvtcim::Sint8>({0, 2}))},
-                                 {"MACAddrPort0", CIMValue(Texts({"00:90:FA:01:02:03", "00:90:FA:01:02:05"}))}});
+                                 {"MACAddrPort0", CIMValue(Texts({"00:1F:2B:01:02:03", "00:1F:2B:01:02:05"}))}});
   const CIMInstance pending = CnaInstance("VIVOVUZ_PortConfigData", {{"PID", CIMValue(kvtcim::Uint8(9))},
                                                                      {"ConfigPort0", CIMValue(Texts({"ISCSI"}))}});
   const CIMInstance available =
       CnaInstance("VIVOVUZ_PortConfigData", {{"FuncProtocolsPort0", CIMValue(Texts({"NIC,ISCSI", "FCOE"}))}});
-  const Array<CIMInstance> ports{CnaInstance("CIM_LogicalPort", {{"DeviceID", CIMValue("0090FA0102030000")},
+  const Array<CIMInstance> ports{CnaInstance("CIM_LogicalPort", {{"DeviceID", CIMValue("001F2B0102030000")},
                                                                  {"PortNumber", CIMValue(kvtcim::Uint16(1))},
                                                                  {"Generation", CIMValue(kvtcim::Uint64(3))},
                                                                  {"SRIOVState", CIMValue(kvtcim::Uint16(1))}})};

@@ -155,7 +155,7 @@ TEST(CimVirtualFunctionWrappers, RoomPortAndFunctionType) {
 TEST(CimDeadNicPortWrapper, EntriesByPositionAndRoom) {
   json fixture = methodHost("fourNics");
   const json down = *instancesOf(fixture, "VIVOVUZ_DownEthernetPort").at(0);
-  ASSERT_EQ(down["properties"]["DeviceID"], "00-00-C9-CD-00-09");
+  ASSERT_EQ(down["properties"]["DeviceID"], "00-1F-2B-CD-00-09");
   json second = down;
   second["properties"].erase("DeviceID");
   second["properties"]["Name"] = "down1";
@@ -166,7 +166,7 @@ TEST(CimDeadNicPortWrapper, EntriesByPositionAndRoom) {
   uint32_t count = 2;
   ASSERT_EQ(CimListAllDeadNicPorts(entryOf(h), entries, &count), 0u);
   EXPECT_EQ(count, 2u);
-  const uint8_t mac[6] = {0x00, 0x00, 0xC9, 0xCD, 0x00, 0x09};
+  const uint8_t mac[6] = {0x00, 0x1F, 0x2B, 0xCD, 0x00, 0x09};
   EXPECT_EQ(std::memcmp(entries[0].MacAddress, mac, 6), 0);
   EXPECT_EQ(field(entries[0].SerialNumber), "Not Available");
   EXPECT_EQ(field(entries[0].ModelNumber), "Not Available");

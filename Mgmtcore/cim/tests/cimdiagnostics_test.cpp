@@ -255,17 +255,17 @@ TEST_F(CimDiag, EchoFromTheFcoePort) {
   MethodHost h(baseHost(cimsim::BaseHost::Converged));
   CimClientApi s = h.Session();
   JobBuffer job;
-  ASSERT_EQ(s.DiagEchoTest(str(cna.fcoe0), str("20000000C9ABCDEF"), 0xFFFFFFFFu, 1, job.text, 1, nullptr), 0u);
+  ASSERT_EQ(s.DiagEchoTest(str(cna.fcoe0), str("2000001F2BABCDEF"), 0xFFFFFFFFu, 1, job.text, 1, nullptr), 0u);
   EXPECT_STREQ(job.text, "KVTUCN:Job:1");
   const std::vector<json> written = modified(h, "VIVOVUZ_DiagnosticSettingData");
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0]["LoopControlParameter"], json::array({"-1"}));
-  EXPECT_EQ(written[0]["TargetDevice"], "20000000C9ABCDEF");
+  EXPECT_EQ(written[0]["TargetDevice"], "2000001F2BABCDEF");
   EXPECT_EQ(written[0]["HaltOnError"], "TRUE");
   EXPECT_EQ(written[0]["LoopPattern"], "");
   MethodHost f(baseHost(cimsim::BaseHost::Fc));
   CimClientApi t = f.Session();
-  EXPECT_EQ(t.DiagEchoTest(str(fcPorts().port0), str("20000000C9ABCDEF"), 5, 0, job.text, 0, "ab"), 2u);
+  EXPECT_EQ(t.DiagEchoTest(str(fcPorts().port0), str("2000001F2BABCDEF"), 5, 0, job.text, 0, "ab"), 2u);
   EXPECT_EQ(f.Count("ModifyInstance") + f.Count("InvokeMethod"), 0u);
 }
 

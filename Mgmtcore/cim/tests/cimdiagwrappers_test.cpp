@@ -158,16 +158,16 @@ TEST_F(CimDiagWrappers, EchoFromAnFcoePort) {
   const ConvergedPorts cna = convergedPorts();
   MethodHost h(baseHost(cimsim::BaseHost::Converged));
   JobName job;
-  ASSERT_EQ(CimDiagEchoTestV2(entryOf(h), portId(cna.fcoe0), portId("20000000C9ABCDEF"), 5, 1, job.text, 0, "ab"),
+  ASSERT_EQ(CimDiagEchoTestV2(entryOf(h), portId(cna.fcoe0), portId("2000001F2BABCDEF"), 5, 1, job.text, 0, "ab"),
             0u);
   EXPECT_STREQ(job.text, "KVTUCN:Job:1");
   const std::vector<json> written = h.Requests("ModifyInstance");
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0]["properties"]["TargetDevice"], "20000000C9ABCDEF");
+  EXPECT_EQ(written[0]["properties"]["TargetDevice"], "2000001F2BABCDEF");
   EXPECT_EQ(written[0]["properties"]["LoopControlParameter"], json::array({"5"}));
   EXPECT_EQ(h.Count("InvokeMethod", "RunDiagnosticService"), 1u);
   MethodHost f(baseHost(cimsim::BaseHost::Fc));
-  EXPECT_EQ(CimDiagEchoTestV2(entryOf(f), portId(fcPorts().port0), portId("20000000C9ABCDEF"), 5, 0, job.text, 0, ""),
+  EXPECT_EQ(CimDiagEchoTestV2(entryOf(f), portId(fcPorts().port0), portId("2000001F2BABCDEF"), 5, 0, job.text, 0, ""),
             2u);
   EXPECT_EQ(f.Count("ModifyInstance") + f.Count("InvokeMethod"), 0u);
 }

@@ -100,7 +100,7 @@ TEST_F(CimDumps, ConvergedDumps) {
                                    {{"SystemCreationClassName", "OMC_UnitaryComputerSystem"},
                                     {"SystemName", "converged-host"},
                                     {"CreationClassName", "VIVOVUZ_DownEthernetPort"},
-                                    {"DeviceId", "00-00-C9-AB-CD-EF"}}}});
+                                    {"DeviceId", "00-1F-2B-AB-CD-EF"}}}});
   MethodHost h(fixture);
   CimClientApi s = h.Session();
   // A converged port's dump is its EFD dump from flash.
@@ -123,12 +123,12 @@ TEST_F(CimDumps, ConvergedDumps) {
   ASSERT_EQ(cores.size(), 2u);
   EXPECT_EQ(paramsOf(cores[1])[1], std::make_pair(std::string("Options"), std::string("\"live\"")));
   // A NIC port that is down: its entry is the Target; a port in neither list: 1.
-  ASSERT_EQ(s.GenerateCoreDump(str("0000C9ABCDEF0000"), options, sizeof options), 0u);
+  ASSERT_EQ(s.GenerateCoreDump(str("001F2BABCDEF0000"), options, sizeof options), 0u);
   cores = h.Requests("InvokeMethod", "GenerateCoreDump");
   ASSERT_EQ(cores.size(), 3u);
   EXPECT_NE(paramsOf(cores[2])[0].second.find("VIVOVUZ_DownEthernetPort"), std::string::npos);
   h.Forget();
-  EXPECT_EQ(s.GenerateCoreDump(str("0000C9000000FFFF"), options, sizeof options), 1u);
+  EXPECT_EQ(s.GenerateCoreDump(str("001F2B000000FFFF"), options, sizeof options), 1u);
   EXPECT_EQ(h.Count("InvokeMethod"), 0u);
   // The FAT dump: the port's logical port, or no Target for one the host lacks.
   ASSERT_EQ(s.RetrieveFATDump(str(cna.fcoe1)), 0u);
@@ -153,7 +153,7 @@ TEST_F(CimDumps, ConvergedDumps) {
   removeInstancesOf(none, "VIVOVUZ_DumpService");
   MethodHost n(none);
   CimClientApi t = n.Session();
-  EXPECT_EQ(t.GenerateCoreDump(str("0000C9ABCDEF0000"), options, sizeof options), 426u);
+  EXPECT_EQ(t.GenerateCoreDump(str("001F2BABCDEF0000"), options, sizeof options), 426u);
   EXPECT_EQ(t.RetrieveFATDump(str(cna.nic0)), 1u);
   EXPECT_EQ(t.DeleteDumpFiles(str(cna.nic0)), 426u);
   EXPECT_EQ(n.Count("InvokeMethod"), 0u);

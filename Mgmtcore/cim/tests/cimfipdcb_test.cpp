@@ -33,19 +33,19 @@ dcb::CnaFipParams fipParams(uint8_t a, uint8_t b, uint8_t c, uint16_t vlan, uint
 TEST(CimFip, ReadWithPlainNames) {
   const ConvergedPorts cna = convergedPorts();
   json fixture = baseHost(cimsim::BaseHost::Converged);
-  fipData(fixture, cna.fcoe0)["PrimaryFabricName"] = {{"string[]", {"10-00-00-05-1E-01-02-03"}}};
-  fipData(fixture, cna.fcoe0)["PrimarySwitchName"] = {{"string[]", {"20:00:00:05:1E:01:02:03"}}};
+  fipData(fixture, cna.fcoe0)["PrimaryFabricName"] = {{"string[]", {"10-00-00-1F-2B-01-02-03"}}};
+  fipData(fixture, cna.fcoe0)["PrimarySwitchName"] = {{"string[]", {"20:00:00:1F:2B:01:02:03"}}};
   MethodHost h(fixture);
   CimClientApi s = h.Session();
   CIMInstance data;
   ASSERT_EQ(s.GetFipFCFParams(str(cna.fcoe0), data), 0u);
-  EXPECT_EQ(prop(data, "PrimaryFabricName"), "100000051e010203");
-  EXPECT_EQ(prop(data, "PrimarySwitchName"), "200000051e010203");
+  EXPECT_EQ(prop(data, "PrimaryFabricName"), "1000001f2b010203");
+  EXPECT_EQ(prop(data, "PrimarySwitchName"), "2000001f2b010203");
   EXPECT_EQ(prop(data, "FCMap"), "0x0EFC00");
   // The provider's own copy is not the caller's: a second read is the same.
   CIMInstance again;
   ASSERT_EQ(s.GetFipFCFParams(str(cna.fcoe0), again), 0u);
-  EXPECT_EQ(prop(again, "PrimaryFabricName"), "100000051e010203");
+  EXPECT_EQ(prop(again, "PrimaryFabricName"), "1000001f2b010203");
   CIMInstance none;
   EXPECT_EQ(s.GetFipFCFParams(str(lower(cna.fcoe0)), none), 426u) << "the WWN's case counts";
   EXPECT_TRUE(none.isUninitialized());
@@ -73,7 +73,7 @@ TEST(CimFip, WritesOfFcMapVlanAndTheFcfToConnectTo) {
     dcb::CnaFcfConnectList list{};
     list.flags = row.flags;
     list.vlanId = row.vlan;
-    const uint8_t fabric[8] = {0x10, 0x00, 0x00, 0x05, 0x1E, 0x01, 0x02, 0x03};
+    const uint8_t fabric[8] = {0x10, 0x00, 0x00, 0x1F, 0x2B, 0x01, 0x02, 0x03};
     std::memcpy(list.fabricName, fabric, 8);
     list.switchName[0] = 0x20;
     h.Forget();
@@ -81,7 +81,7 @@ TEST(CimFip, WritesOfFcMapVlanAndTheFcfToConnectTo) {
     const std::vector<json> modified = h.Requests("ModifyInstance");
     ASSERT_EQ(modified.size(), 1u);
     EXPECT_EQ(modified[0]["properties"]["VlanID"], row.vlanIds) << row.flags;
-    EXPECT_EQ(modified[0]["properties"]["PrimaryFabricName"], json({"10:00:00:05:1E:01:02:03"}));
+    EXPECT_EQ(modified[0]["properties"]["PrimaryFabricName"], json({"10:00:00:1F:2B:01:02:03"}));
     EXPECT_EQ(modified[0]["properties"]["PrimarySwitchName"], json({"20:00:00:00:00:00:00:00"}));
   }
   // Without CinVlanID only FCMap changes, and the data are still written.

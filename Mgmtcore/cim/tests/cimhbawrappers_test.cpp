@@ -121,14 +121,14 @@ TEST(CimExtendedHbaAttributes, FibreChannelBranch) {
       }
     row.edit(port);
     port["OperationalFirmware"] = "2.01a12:v2.01a12";
-    port["FabricName"] = "100000051EABCDEF";
+    port["FabricName"] = "1000001F2BABCDEF";
     MethodHost h(fixture);
     CimHbaAttributesRecord r{};
     r.FunctionType = kCimFunctionFc16Or32;
     ASSERT_EQ(CimGetExtendedHBAAttributes(entryOf(h), portId(ports.port0), &r), 0u);
     EXPECT_EQ(field(r.PortLabel), row.label);
     EXPECT_EQ(field(r.FirmwareDetails), "2.01a12");
-    EXPECT_EQ(hex8(r.FabricName), "100000051EABCDEF");
+    EXPECT_EQ(hex8(r.FabricName), "1000001F2BABCDEF");
     EXPECT_EQ(r.IeeeAddress[0], 0xFF) << "no IEEE address listed";
     EXPECT_NE(r.SubVendorId, 0xFFFFFFFFu) << "the port's PCI function";
   }

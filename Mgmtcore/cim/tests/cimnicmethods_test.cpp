@@ -16,25 +16,25 @@ uint32_t portCount(const kvtcim::CIMInstance& i) {
 TEST(CimNicPort, CountsThePortsOfItsAdapterAndAddsTheNetworkBoot) {
   MethodHost h(methodHost("fourNics"));
   CimClientApi s = h.Session();
-  for (const char* port : {"0000C9CD00000000", "0000C9CD00010000", "0000C9CD00020000", "0000C9CD00030000"}) {
+  for (const char* port : {"001F2BCD00000000", "001F2BCD00010000", "001F2BCD00020000", "001F2BCD00030000"}) {
     kvtcim::CIMInstance nic;
     ASSERT_EQ(s.GetNicPortInformation(port, nic), 0u) << port;
     EXPECT_EQ(prop(nic, "DeviceID"), port);
     EXPECT_EQ(portCount(nic), 4u) << port << ": the other adapter's port and the one without serial are not counted";
   }
   kvtcim::CIMInstance other, bare;
-  ASSERT_EQ(s.GetNicPortInformation("0000C9EF", other), 0u);
+  ASSERT_EQ(s.GetNicPortInformation("001F2BEF", other), 0u);
   EXPECT_EQ(portCount(other), 1u);
-  ASSERT_EQ(s.GetNicPortInformation("0000C9000000FFFF", bare), 0u);
+  ASSERT_EQ(s.GetNicPortInformation("001F2B000000FFFF", bare), 0u);
   EXPECT_EQ(portCount(bare), 1u) << "a port without serial text counts itself alone";
 
   // The network boot of port 1 rides on its instance; the others have none.
   kvtcim::CIMInstance booted, plain;
-  ASSERT_EQ(s.GetNicPortInformation("0000C9CD00010000", booted), 0u);
+  ASSERT_EQ(s.GetNicPortInformation("001F2BCD00010000", booted), 0u);
   EXPECT_EQ(prop(booted, "NB_BootMethod"), "PXE");
   EXPECT_EQ(prop(booted, "NB_AvailableMethods"), "PXE");
   EXPECT_EQ(cim::GetUint32Property(&booted, "NB_Value"), 4u) << "the setting's type kept";
-  ASSERT_EQ(s.GetNicPortInformation("0000C9CD00020000", plain), 0u);
+  ASSERT_EQ(s.GetNicPortInformation("001F2BCD00020000", plain), 0u);
   EXPECT_FALSE(cim::HasProperty(plain, "NB_BootMethod"));
 
   kvtcim::CIMInstance none;
@@ -44,11 +44,11 @@ TEST(CimNicPort, CountsThePortsOfItsAdapterAndAddsTheNetworkBoot) {
 
   // No SystemName: counted as 0.
   json fixture = methodHost("fourNics");
-  instanceWith(fixture, "VIVOVUZ_EthernetPort", "DeviceID", "0000C9CD00000000")["properties"].erase("SystemName");
+  instanceWith(fixture, "VIVOVUZ_EthernetPort", "DeviceID", "001F2BCD00000000")["properties"].erase("SystemName");
   MethodHost n(fixture);
   CimClientApi t = n.Session();
   kvtcim::CIMInstance unnamed;
-  ASSERT_EQ(t.GetNicPortInformation("0000C9CD00000000", unnamed), 0u);
+  ASSERT_EQ(t.GetNicPortInformation("001F2BCD00000000", unnamed), 0u);
   EXPECT_EQ(portCount(unnamed), 0u);
 }
 
@@ -70,7 +70,7 @@ TEST(CimNicPort, DeadNicPorts) {
   kvtcim::Array<kvtcim::CIMInstance> dead;
   EXPECT_EQ(s.ListDeadNicPorts(dead), 0u);
   ASSERT_EQ(dead.size(), 1u);
-  EXPECT_EQ(prop(dead[0], "DeviceID"), "00-00-C9-CD-00-09");
+  EXPECT_EQ(prop(dead[0], "DeviceID"), "00-1F-2B-CD-00-09");
   json fixture = methodHost("fourNics");
   removeClass(fixture, "VIVOVUZ_DownEthernetPort");
   MethodHost n(fixture);

@@ -149,7 +149,7 @@ TEST(CimAdapterLookups, EthernetMacAndSerialByAdapterPortKey) {
   char mac[32];
   std::memset(mac, 0, sizeof mac);
   EXPECT_EQ(s.GetEthernetMac("10000000AB000001", mac, sizeof mac), 0u);
-  EXPECT_STREQ(mac, "0000C9AB00010000") << "the NIC function of ABC:1, not the iSCSI one";
+  EXPECT_STREQ(mac, "001F2BAB00010000") << "the NIC function of ABC:1, not the iSCSI one";
   std::strcpy(mac, "unchanged");
   EXPECT_EQ(s.GetEthernetMac("10000000AB000003", mac, sizeof mac), 1u) << "only :0, :1 and :2";
   EXPECT_STREQ(mac, "unchanged");
@@ -174,7 +174,7 @@ TEST(CimAdapterLookups, EthernetMacAndSerialByAdapterPortKey) {
 
 TEST(CimAdapterLookups, AnEthernetPortWithoutSerialStopsTheWalk) {
   json fixture = methodHost("ethernetKeys");
-  json& first = instanceWith(fixture, "VIVOVUZ_EthernetPort", "DeviceID", "0000C9AB00000000");
+  json& first = instanceWith(fixture, "VIVOVUZ_EthernetPort", "DeviceID", "001F2BAB00000000");
   first["properties"].erase("IdentifyingDescriptions");
   MethodHost h(fixture);
   CimClientApi s = h.Session();
@@ -182,7 +182,7 @@ TEST(CimAdapterLookups, AnEthernetPortWithoutSerialStopsTheWalk) {
   EXPECT_EQ(s.GetEthernetMac("10000000AB000001", mac, sizeof mac), 1u);
   EXPECT_STREQ(mac, "unchanged");
   char serial[64] = "";
-  EXPECT_EQ(s.GetAdapterSerialNo("0000C9AB00000000", serial, sizeof serial), 1u) << "its own port has none";
+  EXPECT_EQ(s.GetAdapterSerialNo("001F2BAB00000000", serial, sizeof serial), 1u) << "its own port has none";
   // The host cannot be reached: 1 as well.
   h.host.server.setRefusing(true);
   cim::GetCimInstanceCache().Clear();

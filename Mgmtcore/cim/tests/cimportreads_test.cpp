@@ -97,14 +97,14 @@ TEST(CimNodeAddresses, ShortAndLongDeviceIdsAndAProviderWithoutEthernet) {
   removeClass(fixture, "VIVOVUZ_EthernetPort");
   std::vector<json*> ports = instancesOf(fixture, "REDIVU_FCPort");
   (*ports[0])["properties"]["DeviceID"] = "021122334455";
-  (*ports[1])["properties"]["DeviceID"] = "10000000C9AABBCCDDEEFF00";
+  (*ports[1])["properties"]["DeviceID"] = "1000001F2BAABBCCDDEEFF00";
   MethodHost h(fixture);
   CimClientApi s = h.Session();
   AddressList list(4);
   ASSERT_EQ(s.GetAllNodeAddr(list.list()), 0u) << "the FC ports alone";
   ASSERT_EQ(list.list()->Count, 2u);
   EXPECT_EQ(list.entry(0), "0211223344550000");
-  EXPECT_EQ(list.entry(1), "10000000C9AABBCC") << "16 characters, the entry alone";
+  EXPECT_EQ(list.entry(1), "1000001F2BAABBCC") << "16 characters, the entry alone";
   EXPECT_EQ(list.entry(2), "EEEEEEEEEEEEEEEE");
 
   MethodHost down(baseHost(cimsim::BaseHost::Fc));

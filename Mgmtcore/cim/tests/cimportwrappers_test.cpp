@@ -101,11 +101,11 @@ TEST(CimPortAttributesFromCim, ClassesFc4TypesFabricAndTheRest) {
 
   r = fcAttributes([](json& p) {
     p["SupportedCOS"] = {{"uint16[]", {3, 7}}};
-    p["FabricName"] = "10:00:00:05:1E:AB:CD:EF";
+    p["FabricName"] = "10:00:00:1F:2B:AB:CD:EF";
     p["FCID"] = {{"uint32", 0x010200}};
   });
   EXPECT_EQ(r.PortSupportedClassofService, 0x09u);
-  EXPECT_EQ(hex8(r.FabricName), "100000051EABCDEF");
+  EXPECT_EQ(hex8(r.FabricName), "1000001F2BABCDEF");
   EXPECT_EQ(r.PortFcId, 0x010200u);
   EXPECT_EQ(r.PortFc4TypesActive[2], 0x01) << "the lab port's FCP";
 

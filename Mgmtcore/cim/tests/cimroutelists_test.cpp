@@ -61,7 +61,7 @@ cim::CimHbaAttributesRecord AdapterRecord(uint32_t type, bool optional) {
   std::strcpy(r.FirmwareDetails, "14.0.326.1");
   std::memcpy(r.CurrentMac, "Not Available", 14);
   r.VnTagState = 0xFF;
-  r.SubVendorId = optional ? 0x10DF : 0xFFFFFFFF;
+  r.SubVendorId = optional ? 0x1F2B : 0xFFFFFFFF;
   r.SliMode = optional ? 3 : 0xFFFFFFFF;
   std::strcpy(r.SubAdapterId, optional ? "A1" : "n/a");
   r.SubSystemId = optional ? 0xE2B2 : 0xFFFFFFFF;

@@ -14,9 +14,9 @@ using kvtcim::CIMInstance;
 namespace scsitest {
 namespace {
 
-constexpr const char* kPort = "10000000C9A10001";
-constexpr const char* kTarget = "50000000C9B10001";
-constexpr const char* kVport = "28010000C9A10001";
+constexpr const char* kPort = "1000001F2BA10001";
+constexpr const char* kTarget = "5000001F2BB10001";
+constexpr const char* kVport = "2801001F2BA10001";
 
 json storageHost(uint32_t devices, uint32_t matching, uint16_t major = 3, uint16_t revision = 0) {
   cimsim::StorageHostSpec spec;
@@ -136,7 +136,7 @@ TEST(CimInquiry, TheDeviceListIsRememberedPerHostAndTarget) {
   ASSERT_EQ(s.SCSIInquiry(kPort, kTarget, lun(2), b.data(), 36), 0u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[16])), "VOL2");
   EXPECT_EQ(drives(h), 1u) << "one read for the target";
-  ASSERT_EQ(s.SCSIInquiry(kPort, "50000000C9000002", lun(0), b.data(), 36), 249u);
+  ASSERT_EQ(s.SCSIInquiry(kPort, "5000001F2B000002", lun(0), b.data(), 36), 249u);
   EXPECT_EQ(drives(h), 2u) << "another target reads again";
 
   // Another host with the same target reads its own devices.
@@ -172,7 +172,7 @@ TEST(CimInquiry, ConcurrentCallsShareTheList) {
       for (int i = 0; i < 6; ++i) {
         std::vector<uint8_t> b(36, 0);
         const unsigned n = static_cast<unsigned>((t + i) % 3);
-        const char* target = i % 2 ? kTarget : "50000000C9000002";
+        const char* target = i % 2 ? kTarget : "5000001F2B000002";
         const uint32_t status = s.SCSIInquiry(kPort, target, lun(n), b.data(), 36);
         const bool right = i % 2 ? status == 0 && std::string(reinterpret_cast<char*>(&b[16])) == "VOL" + std::to_string(n)
                                  : status == 249;
@@ -297,7 +297,7 @@ json endpoint(const std::string& name, json extra = json::object()) {
 
 TEST(CimTargetMapping, OneEntryPerTargetAsTheCountAllows) {
   json fixture = storageHost(0, 0);
-  const std::string a = "50000000C9A0000A", b = "50000000C9B0000B";
+  const std::string a = "5000001F2BA0000A", b = "5000001F2BB0000B";
   auto full = [](unsigned fcid, unsigned target, const char* wwnn, const char* device) {
     return json{{"FCID", {{"uint64", fcid}}},
                 {"SCSIBusNumber", {{"uint32", 1}}},
@@ -306,10 +306,10 @@ TEST(CimTargetMapping, OneEntryPerTargetAsTheCountAllows) {
                 {"IdentifyingDescriptions", {{"string[]", {"os device name"}}}},
                 {"OtherIdentifyingInfo", {{"string[]", {device}}}}};
   };
-  fixture["instances"].push_back(endpoint(lower(kPort) + ":" + a + ":1", full(0x10, 4, "20000000C9A0000A", "sda")));
+  fixture["instances"].push_back(endpoint(lower(kPort) + ":" + a + ":1", full(0x10, 4, "2000001F2BA0000A", "sda")));
   fixture["instances"].push_back(endpoint(std::string(kPort) + ":" + lower(a) + ":2", full(0x11, 5, "0", "sdb")));
   fixture["instances"].push_back(endpoint(std::string(kPort) + ":" + a + ":3", full(0x12, 6, "0", "sdc")));
-  fixture["instances"].push_back(endpoint("10000000C9FFFFFF:" + a));
+  fixture["instances"].push_back(endpoint("1000001F2BFFFFFF:" + a));
   fixture["instances"].push_back(endpoint(std::string(kPort) + ":" + b));  // no further field, nothing else
   fixture["instances"].push_back(endpoint(kPort));                         // no ':'
   MethodHost h(fixture);
@@ -323,7 +323,7 @@ TEST(CimTargetMapping, OneEntryPerTargetAsTheCountAllows) {
   EXPECT_EQ(first.ScsiId.nSCSIBusNumber, 1u);
   EXPECT_EQ(first.ScsiId.nSCSITargetNumber, 4u);
   EXPECT_STREQ(first.ScsiId.cOSDeviceName, "sda");
-  EXPECT_EQ(hex8(first.FcpId.NodeWWN.wwn), "20000000C9A0000A");
+  EXPECT_EQ(hex8(first.FcpId.NodeWWN.wwn), "2000001F2BA0000A");
   EXPECT_EQ(hex8(first.FcpId.PortWWN.wwn), a);
   EXPECT_EQ(first.FcpId.FcpLun, 0u);
   const RM_TargetMappingEntry bare = four.entry(1);
@@ -365,8 +365,8 @@ TEST(CimTargetMapping, BadAnswers) {
     EXPECT_TRUE(list.untouched(0));
   }
   json fixture = storageHost(0, 0);
-  fixture["instances"].push_back(endpoint(std::string(kPort) + ":50000000C9A0000A"));
-  fixture["instances"].push_back(endpoint(std::string(kPort) + ":50000000C9B0000B", {{"FCID", {{"uint64", 1}}}}));
+  fixture["instances"].push_back(endpoint(std::string(kPort) + ":5000001F2BA0000A"));
+  fixture["instances"].push_back(endpoint(std::string(kPort) + ":5000001F2BB0000B", {{"FCID", {{"uint64", 1}}}}));
   MethodHost h(fixture);
   h.host.server.addFault([] {
     cimsim::Fault f = fault("wrongType", "EnumerateInstances", "REDIVU_SCSIProtocolEndpoint");

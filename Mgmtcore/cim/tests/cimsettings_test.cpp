@@ -44,7 +44,7 @@ TEST(CimOas, ListingNeedsTheDriversMarker) {
       << "an unclassified port reads the FC class";
   EXPECT_EQ(virtualList.size(), 3u);
   Array<CIMInstance> none;
-  EXPECT_EQ(s.GetOASLunList(str(p.port), str(p.port), "50000000C9FFFFFF", none), 0u);
+  EXPECT_EQ(s.GetOASLunList(str(p.port), str(p.port), "5000001F2BFFFFFF", none), 0u);
   EXPECT_EQ(none.size(), 0u);
 
   removeInstances(fixture, [](const json& i) {

@@ -154,8 +154,8 @@ TEST(CimDriverParamWrappers, SetWithThePriorityPathFirst) {
 
 // ---- Optimized-access LUNs -----------------------------------------------------------
 
-constexpr const char* kPhys = "10000000C9A00001";
-constexpr const char* kVport = "28010000C9A00001";
+constexpr const char* kPhys = "1000001F2BA00001";
+constexpr const char* kVport = "2801001F2BA00001";
 
 template <class Entry>
 struct OasList {
@@ -186,7 +186,7 @@ std::vector<std::string> lunsOf(const OasList<Entry>& l) {
 
 TEST(CimOasWrappers, ThroughAVirtualPort) {
   MethodHost h(methodHost("vports"));
-  const HBA_WWN phys = portId(kPhys), vport = portId(kVport), target = portId("50000000C9E00003");
+  const HBA_WWN phys = portId(kPhys), vport = portId(kVport), target = portId("5000001F2BE00003");
   using S = std::vector<std::string>;
   // Sorted by LUN number (invisible volumes are not listed); version 2 in
   // the volumes' order, a set-state id naming no priority (0).
@@ -207,7 +207,7 @@ TEST(CimOasWrappers, ThroughAVirtualPort) {
   }
   // A target no volume names: an empty list.
   V1 none(2, 4);
-  ASSERT_EQ(CimGetOASLunList(entryOf(h), phys, vport, portId("50000000C9E00009"), 0,
+  ASSERT_EQ(CimGetOASLunList(entryOf(h), phys, vport, portId("5000001F2BE00009"), 0,
                              reinterpret_cast<RM_OASLunList*>(none.bytes.data())),
             0u);
   EXPECT_EQ(none.count(), 0u);

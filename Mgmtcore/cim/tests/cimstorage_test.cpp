@@ -30,10 +30,10 @@ TEST(CimTargets, OneEntryPerTargetOfThePort) {
   // A second path to the first target (in small letters), another port's,
   // a ':'-less name; four more targets without a device name or node WWN.
   fixture["instances"].push_back(endpoint(lower(ports.port0) + ":" + lower(cimsim::wwnHex(t0.wwpn)) + ":1"));
-  fixture["instances"].push_back(endpoint(ports.port1 + ":50000000C9F00001"));
+  fixture["instances"].push_back(endpoint(ports.port1 + ":5000001F2BF00001"));
   fixture["instances"].push_back(endpoint(ports.port0));
   for (int i = 1; i <= 4; ++i)
-    fixture["instances"].push_back(endpoint(ports.port0 + ":50000000C9F0000" + std::to_string(i) + ":lun"));
+    fixture["instances"].push_back(endpoint(ports.port0 + ":5000001F2BF0000" + std::to_string(i) + ":lun"));
   MethodHost h(fixture);
   CimClientApi s = h.Session();
 
@@ -49,7 +49,7 @@ TEST(CimTargets, OneEntryPerTargetOfThePort) {
   EXPECT_EQ(first.NodeState, 2u);
   EXPECT_EQ(first.Type, 0u);
   const RM_NodeInfoEntry bare = four.entry(2);
-  EXPECT_EQ(hex8(bare.FcpId.PortWWN.wwn), "50000000C9F00001");
+  EXPECT_EQ(hex8(bare.FcpId.PortWWN.wwn), "5000001F2BF00001");
   EXPECT_STREQ(bare.ScsiId.cOSDeviceName, "Not Available");
   EXPECT_EQ(hex8(bare.FcpId.NodeWWN.wwn), "0000000000000000");
   EXPECT_EQ(four.bytes[8 + 4 * sizeof(RM_NodeInfoEntry)], 0xEE) << "nothing past the buffer";
@@ -143,7 +143,7 @@ TEST(CimLuns, FieldWidthsStatusesAndTheOldProvidersCap) {
     uint32_t status;
   };
   for (const Status& row : std::vector<Status>{
-           {ports.port0, "50000000C9FFFFFF", 27}, {"10000000C9FFFFFF", t0, 22}, {ports.port0, t1, 38}}) {
+           {ports.port0, "5000001F2BFFFFFF", 27}, {"1000001F2BFFFFFF", t0, 22}, {ports.port0, t1, 38}}) {
     EXPECT_EQ(s.GetLunList(row.port.c_str(), row.target.c_str(), room.as<RM_LunList>()), row.status) << row.target;
     EXPECT_EQ(room.count(), 0u);
   }
@@ -193,14 +193,14 @@ TEST(CimLuns, StorageDevicesAndTheVirtualPortsVolumes) {
   MethodHost v(methodHost("vports"));
   CimClientApi t = v.Session();
   Array<CIMInstance> volumes;
-  ASSERT_EQ(t.VpScsiReportLUNs("10000000C9A00001", "50000000C9E00001", "28010000C9A00001", volumes), 0u);
+  ASSERT_EQ(t.VpScsiReportLUNs("1000001F2BA00001", "5000001F2BE00001", "2801001F2BA00001", volumes), 0u);
   ASSERT_EQ(volumes.size(), 1u);
   EXPECT_NE(prop(volumes[0], "DeviceID").find("_0001000000000000"), std::string::npos);
-  EXPECT_EQ(t.VpScsiReportLUNs("10000000C9A00001", "50000000C9E00001", "28030000C9A00001", volumes), 0u);
+  EXPECT_EQ(t.VpScsiReportLUNs("1000001F2BA00001", "5000001F2BE00001", "2803001F2BA00001", volumes), 0u);
   EXPECT_EQ(volumes.size(), 1u) << "nothing for another virtual port";
   v.host.server.addFault(unreadable("REDIVU_VirtualStorageVolume", "DeviceID"));
   cim::GetCimInstanceCache().Clear();
-  throwsFailed([&] { t.VpScsiReportLUNs("10000000C9A00001", "50000000C9E00001", "28010000C9A00001", volumes); });
+  throwsFailed([&] { t.VpScsiReportLUNs("1000001F2BA00001", "5000001F2BE00001", "2801001F2BA00001", volumes); });
 
   EXPECT_EQ(CimClientApi::Swap2(0x0102), 0x0201);
   EXPECT_EQ(CimClientApi::Swap4(0x01020304u), 0x04030201u);

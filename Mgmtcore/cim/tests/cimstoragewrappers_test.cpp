@@ -11,8 +11,8 @@ using namespace cim;
 namespace storagewrapperstest {
 namespace {
 
-constexpr const char* kVportsPort = "10000000C9A00001";
-constexpr const char* kVportOne = "28010000C9A00001";
+constexpr const char* kVportsPort = "1000001F2BA00001";
+constexpr const char* kVportOne = "2801001F2BA00001";
 
 TEST(CimStorageWrappers, AttemptRules) {
   const FcPorts ports = fcPorts();
@@ -174,7 +174,7 @@ TEST(CimLunAttributesWrapper, DescriptionTypeCapacityMaskingAndName) {
 
   LunHost wrong([](json& p) { p["NumberOfBlocks"] = "1000"; });
   EXPECT_EQ(wrong.read(r), 1u) << "a property of another type";
-  LunHost none([](json& p) { p["DeviceID"] = "10000000C9A1FFFF_50000000C9B1FFFF_0001000000000000"; });
+  LunHost none([](json& p) { p["DeviceID"] = "1000001F2BA1FFFF_5000001F2BB1FFFF_0001000000000000"; });
   EXPECT_EQ(none.read(r), 249u);
 }
 
@@ -278,7 +278,7 @@ TEST(CimPriorityLevels, SetByLevelOrValue) {
 
 TEST(CimVirtualPortReportLuns, LengthFirstThenTheLuns) {
   MethodHost h(methodHost("vports"));
-  const HBA_WWN port = portId(kVportsPort), vport = portId(kVportOne), target = portId("50000000C9E00002");
+  const HBA_WWN port = portId(kVportsPort), vport = portId(kVportOne), target = portId("5000001F2BE00002");
   std::vector<uint8_t> b(32, 0);
   ASSERT_EQ(CimVpScsiReportLUNs(entryOf(h), port, target, vport, b.data(), 32), 0u);
   EXPECT_EQ(hexBytes(b.data(), 32), "00000018000000000000000000000000000100000000000000020000000000" "00");

@@ -7,8 +7,8 @@ using cim::CimClientApi;
 
 namespace {
 
-constexpr const char* kPhysical = "10000000C9A00001";
-constexpr const char* kVport1 = "28010000C9A00001";
+constexpr const char* kPhysical = "1000001F2BA00001";
+constexpr const char* kVport1 = "2801001F2BA00001";
 
 TEST(CimVirtualPorts, ListInAssociatorOrderWhenTheyFit) {
   MethodHost h(methodHost("vports"));
@@ -21,7 +21,7 @@ TEST(CimVirtualPorts, ListInAssociatorOrderWhenTheyFit) {
   ListBuffer<RM_VirtualPortEntry> three(3, 4);
   ASSERT_EQ(s.VPList(kPhysical, three.as<RM_VirtualPortList>()), 0u);
   EXPECT_EQ(three.count(), 3u);
-  const char* order[] = {"28010000C9A00001", "28020000C9A00001", "28030000C9A00001"};
+  const char* order[] = {"2801001F2BA00001", "2802001F2BA00001", "2803001F2BA00001"};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(hex8(three.at(i)), order[i]);
     EXPECT_EQ(hex8(three.at(i) + 8), "29" + std::string(order[i]).substr(2));
@@ -31,7 +31,7 @@ TEST(CimVirtualPorts, ListInAssociatorOrderWhenTheyFit) {
   EXPECT_TRUE(three.untouched(3));
 
   ListBuffer<RM_VirtualPortEntry> none(2, 4);
-  EXPECT_EQ(s.VPList("10000000C9A00002", none.as<RM_VirtualPortList>()), 0u);
+  EXPECT_EQ(s.VPList("1000001F2BA00002", none.as<RM_VirtualPortList>()), 0u);
   EXPECT_EQ(none.count(), 0u);
   EXPECT_EQ(s.VPList("10000000FFFFFFFF", none.as<RM_VirtualPortList>()), 249u);
 
@@ -52,8 +52,8 @@ TEST(CimVirtualPorts, TargetsOfAVirtualPort) {
   EXPECT_EQ(plat::LoadU32(e, 260), 3u) << "the first target in entry 0";
   EXPECT_EQ(plat::LoadU32(e, 264), 1u);
   EXPECT_EQ(plat::LoadU32(e, 272), 68864u);
-  EXPECT_EQ(hex8(e + 276), "51000000C9E00001");
-  EXPECT_EQ(hex8(e + 284), "50000000C9E00001");
+  EXPECT_EQ(hex8(e + 276), "5100001F2BE00001");
+  EXPECT_EQ(hex8(e + 284), "5000001F2BE00001");
   EXPECT_EQ(plat::LoadU64(e, 296), 281474976710656ull);
   EXPECT_EQ(e[0], 0xEE) << "the device name is not written";
   EXPECT_EQ(plat::LoadU32(e, 268), 0xEEEEEEEEu);
@@ -64,7 +64,7 @@ TEST(CimVirtualPorts, TargetsOfAVirtualPort) {
   EXPECT_EQ(four.count(), 2u) << "the other virtual port's endpoint is not listed";
   EXPECT_EQ(plat::LoadU32(four.at(1), 264), 0xFFFFFFFFu) << "no SCSIOSLun";
   ListBuffer<RM_TargetMappingEntry> empty(1, 8);
-  ASSERT_EQ(s.VPListTargets(kPhysical, "28030000C9A00001", empty.as<RM_TargetMappingList>()), 0u);
+  ASSERT_EQ(s.VPListTargets(kPhysical, "2803001F2BA00001", empty.as<RM_TargetMappingList>()), 0u);
   EXPECT_EQ(empty.count(), 0u);
 
   MethodHost w(methodHost("vports"));
@@ -81,7 +81,7 @@ TEST(CimVirtualPorts, AttributesOfAVirtualPort) {
   CimClientApi s = h.Session();
   RM_VPortAttributes a{};
   a.version = 3;
-  ASSERT_EQ(s.VPGetAttributes(kPhysical, "28020000C9A00001", &a), 0u);
+  ASSERT_EQ(s.VPGetAttributes(kPhysical, "2802001F2BA00001", &a), 0u);
   EXPECT_STREQ(a.name, "vport two");
   EXPECT_EQ(a.fcId, 66306u);
   EXPECT_EQ(a.version, 3);

@@ -111,7 +111,7 @@ size_t CallCount(const std::string& name) {
   return n;
 }
 
-std::array<uint8_t, 8> Id(uint8_t a, uint8_t b) { return {a, 0x00, 0x00, 0x90, 0xFA, 0x10, 0x20, b}; }
+std::array<uint8_t, 8> Id(uint8_t a, uint8_t b) { return {a, 0x00, 0x00, 0x1F, 0x2B, 0x10, 0x20, b}; }
 
 void Lab::Play() {
   Script& s = Current();

@@ -41,7 +41,7 @@ struct LabFunction {
   uint32_t flags = 0;  // RM_INFO_FLAG_*
   int16_t port = 0;
   int16_t pciFunction = 0;
-  std::string fabric = "10:00:00:00:c9:00:00:01";
+  std::string fabric = "10:00:00:1f:2b:00:00:01";
   std::vector<std::array<uint8_t, 8>> targets;
 };
 

@@ -56,7 +56,7 @@ TEST_F(Collectors, FailedReadsLeaveNotAvailableAndNumbersStayWhole) {
   report::HostRecord host;
   report::AdapterRecord adapter;
   report::FcPortRecord port;
-  port.PortWWN = "10:00:00:90:fa:00:00:01";
+  port.PortWWN = "10:00:00:1f:2b:00:00:01";
   report::GetPortDetails(port, adapter, host);
   ASSERT_TRUE(port.Statistics);
   using S = report::FcPortStatsRecord;
@@ -151,9 +151,9 @@ TEST_F(Collectors, IscsiPortTargetsSessionsAndTexts) {
   report::AdapterRecord adapter;
   adapter.IsIscsiAdapter = 1;
   report::IscsiPortRecord port;
-  port.MACAddress = "00-90-FA-01-02-03";
+  port.MACAddress = "00-1F-2B-01-02-03";
   port.LogicalHbas.emplace_back();
-  port.LogicalHbas.back().MACAddress = "00-90-FA-01-02-03-01-00";
+  port.LogicalHbas.back().MACAddress = "00-1F-2B-01-02-03-01-00";
   report::GetiScsiPortDetails(port, adapter, host);
   const auto& l = port.LogicalHbas.back();
   ASSERT_EQ(l.Targets.size(), 5u);

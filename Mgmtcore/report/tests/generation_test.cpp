@@ -173,7 +173,7 @@ TEST_F(Generation, ThisHostOnlyListsFileHostsWithoutAdapters) {
 TEST_F(Generation, IscsiFunctionsDifferingInTheSeventhByteAreTwoLogicalHbas) {
   Lab lab;
   LabBoard b;
-  b.function.id = {0x00, 0x90, 0xFA, 0x01, 0x02, 0x03, 0x00, 0x00};
+  b.function.id = {0x00, 0x1F, 0x2B, 0x01, 0x02, 0x03, 0x00, 0x00};
   b.function.flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_ISCSI;
   b.function.port = 1;
   lab.boards.push_back(b);
@@ -186,7 +186,7 @@ TEST_F(Generation, IscsiFunctionsDifferingInTheSeventhByteAreTwoLogicalHbas) {
   ASSERT_EQ(a.iscsiPorts.size(), 1u);
   EXPECT_EQ(a.iscsiPorts[0].LogicalHbas.size(), 2u);
   EXPECT_EQ(a.PortCount, 2u);
-  EXPECT_EQ(a.iscsiPorts[0].LogicalHbas[1].MACAddress, "00-90-FA-01-02-03-01-00");
+  EXPECT_EQ(a.iscsiPorts[0].LogicalHbas[1].MACAddress, "00-1F-2B-01-02-03-01-00");
 }
 
 // One converged adapter's functions in the order its host lists them, and
@@ -232,7 +232,7 @@ TEST_F(Generation, EachStorageKindOfAnAdapterIsARecordOfItsOwn) {
       std::vector<LabFunction> functions;
       for (size_t i = 0; i < row.functions.size(); ++i) {
         LabFunction f;
-        f.id = {0x00, 0x90, 0xFA, 0x01, static_cast<uint8_t>(row.functions[i].second), static_cast<uint8_t>(i), 0, 0};
+        f.id = {0x00, 0x1F, 0x2B, 0x01, static_cast<uint8_t>(row.functions[i].second), static_cast<uint8_t>(i), 0, 0};
         f.flags = row.functions[i].first;
         f.port = row.functions[i].second;
         functions.push_back(f);
@@ -501,7 +501,7 @@ TEST_F(Generation, AnAllocationFailureLeavesOneStepOutAndTheReportIsWritten) {
   const std::string xml = Report("oom.xml", report::kReportFormatXml);
   // The first port keeps what was read before the failure; the second is whole.
   EXPECT_EQ(Occurrences(xml, "<Port PortWWN="), 2u);
-  EXPECT_NE(xml.find("<Port PortWWN=\"10:00:00:90:FA:10:20:00\">\n<Attributes PortWWN=\"10:00:00:90:FA:10:20:00\" NodeWWN=\"\""),
+  EXPECT_NE(xml.find("<Port PortWWN=\"10:00:00:1F:2B:10:20:00\">\n<Attributes PortWWN=\"10:00:00:1F:2B:10:20:00\" NodeWWN=\"\""),
             std::string::npos) << xml;
   EXPECT_EQ(Occurrences(xml, "<Statistics/>"), 1u);
   EXPECT_EQ(Occurrences(xml, "<Statistics TxFrames=\"n/a\""), 1u);
@@ -555,7 +555,7 @@ TEST_F(Generation, ACimHostsNicFunctionGivesItsSystemAttributes) {
   fc.id = Id(0x10, 1);
   fc.hostName = "cim-c";
   LabFunction nic = fc;
-  nic.id = {0x00, 0x90, 0xFA, 0x0C, 0x0D, 0x0E, 0x00, 0x00};
+  nic.id = {0x00, 0x1F, 0x2B, 0x0C, 0x0D, 0x0E, 0x00, 0x00};
   nic.serial = "SER2";
   nic.flags = RM_INFO_FLAG_CONVERGED | RM_INFO_FLAG_NIC;
   lab.hosts.push_back({"127.0.0.4", true, {fc, nic}});

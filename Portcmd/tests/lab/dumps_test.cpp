@@ -133,7 +133,7 @@ TEST_F(RemoteDumps, FileCopiedIntoThisHostsDumpFolder) {
 // name (one like a real dump's too): never listed, never served, and the
 // file it leads to (an owner-only file of that host) is not read.
 TEST_F(RemoteDumps, LinksInTheAgentsDumpFolderAreNeitherListedNorServed) {
-  const std::vector<std::string> links = {"shadow.txt", "HOSTA_10000000C9000001_20260101-000000000.txt"};
+  const std::vector<std::string> links = {"shadow.txt", "HOSTA_1000001F2B000001_20260101-000000000.txt"};
   OnAgentHost([&] {
     const fs::path secret = plat::rootPath("secret-of-host-a");
     std::ofstream(secret) << "root:secret";

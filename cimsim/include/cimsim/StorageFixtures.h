@@ -12,8 +12,8 @@
 namespace cimsim {
 
 struct StorageHostSpec {
-  std::string port = "10000000C9A10001";
-  std::string target = "50000000C9B10001";
+  std::string port = "1000001F2BA10001";
+  std::string target = "5000001F2BB10001";
   // Logical disks in all; the first 'matching' are the port's and target's
   // (LUNs 0, 1, ...), the others another port's.
   uint32_t devices = 10;

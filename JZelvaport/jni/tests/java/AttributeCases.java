@@ -131,7 +131,7 @@ public final class AttributeCases {
     byte[] fc4 = new byte[32];
     fc4[2] = 1;
     fc4[31] = 0x7F;
-    Wwn node = new Wwn(0x20, 0, 0, 0, 0xc9, 0x3a, 0x5b, 0x01);
+    Wwn node = new Wwn(0x20, 0, 0, 0x1f, 0x2b, 0x3a, 0x5b, 0x01);
     Wwn fabric = new Wwn(0x10, 0, 0, 5, 0x1e, 0, 0, 1);
     HbaPortAttributes p = port(Cases.list().value(0x301, node.bytes).value(0x302, Cases.port().bytes)
         .value(0x30F, fabric.bytes).u32(0x307, 0x0E).value(0x308, fc4).u16(0x320, 5).u32(0x332, 9).bytes());

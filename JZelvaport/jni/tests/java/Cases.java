@@ -100,7 +100,7 @@ public final class Cases {
   public static Wwn agent(int port, int a, int b, int c, int d) {
     return new Wwn(0xFF, 0, port & 0xFF, (port >> 8) & 0xFF, a, b, c, d);
   }
-  public static Wwn port() { return new Wwn(0x10, 0x00, 0x00, 0x00, 0xc9, 0x3a, 0x5b, 0x01); }
+  public static Wwn port() { return new Wwn(0x10, 0x00, 0x00, 0x1f, 0x2b, 0x3a, 0x5b, 0x01); }
 
   // ---- records -------------------------------------------------------------------------------
 

@@ -107,10 +107,10 @@ public final class DcbCases {
   }
 
   public static void adapterTypeThreeReadsThePortThroughGetMac() {
-    Wwn port = new Wwn(0x00, 0x00, 0xc9, 0xaa, 0xbb, 0xcc, 0, 0);
+    Wwn port = new Wwn(0x00, 0x1f, 0x2b, 0xaa, 0xbb, 0xcc, 0, 0);
     Cases.answer("RM_CNA_GetCEE_Params", 222);
     Cases.jni.JniGetCnaCeeInfo(h(), port, new CnaCeeInfo(), 3, false);
-    Cases.check(Cases.calls("RM_CNA_GetCEE_Params").get(0).contains(" 0000c9aabbcc0000"), "bytes through getMac");
+    Cases.check(Cases.calls("RM_CNA_GetCEE_Params").get(0).contains(" 001f2baabbcc0000"), "bytes through getMac");
     Cases.eq(1, port.macCalls, "getMac called");
     Cases.jni.JniSetCnaCeeInfo(h(), port, CnaCeeInfo.blank(), 3);
     Cases.eq(2, port.macCalls, "getMac called by the set");

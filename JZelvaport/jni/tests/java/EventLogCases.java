@@ -5,7 +5,7 @@ public final class EventLogCases {
   static Wwn h() { return Cases.thisHost(); }
   static Mac f() {
     Mac m = new Mac();
-    byte[] b = {0x00, 0x00, (byte) 0xc9, 0x11, 0x22, 0x33, 0, 0};
+    byte[] b = {0x00, 0x1f, (byte) 0x2b, 0x11, 0x22, 0x33, 0, 0};
     System.arraycopy(b, 0, m.bytes, 0, 8);
     return m;
   }
@@ -25,7 +25,7 @@ public final class EventLogCases {
     Cases.eq(0, Cases.jni.JniGetVKEventLogInfo(h(), f(), info), "status");
     Cases.eq(Arrays.asList(1000, 64, "FAT", 3), Arrays.asList(info.values), "header");
     Cases.eq(0, info.modules.size(), "modules");
-    Cases.check(Cases.calls("RM_Get_VK_EventLogConfigDataAll").get(0).contains(" 0000c91122330000"), "the Mac's bytes");
+    Cases.check(Cases.calls("RM_Get_VK_EventLogConfigDataAll").get(0).contains(" 001f2b1122330000"), "the Mac's bytes");
     Cases.answer("RM_Get_VK_EventLogConfigDataAll", 2);
     info = new VKEventLogInfo();
     Cases.eq(2, Cases.jni.JniGetVKEventLogInfo(h(), f(), info), "no log");

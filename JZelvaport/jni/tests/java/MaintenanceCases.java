@@ -59,19 +59,19 @@ public final class MaintenanceCases {
   }
 
   public static void pciRegistersOfAnOlderBoard() {
-    Cases.Record r = new Cases.Record(320).u16(0, 0x10DF).u16(2, 0xF100).u16(4, 0x0146).u16(6, 0x0010)
-        .u8(8, 3).u8(11, 0x0C).u8(14, 0x80).u32(16, 0xFE000004L).u32(36, 0x6001).u32(40, 7).u16(44, 0x10DF)
+    Cases.Record r = new Cases.Record(320).u16(0, 0x1F2B).u16(2, 0xF100).u16(4, 0x0146).u16(6, 0x0010)
+        .u8(8, 3).u8(11, 0x0C).u8(14, 0x80).u32(16, 0xFE000004L).u32(36, 0x6001).u32(40, 7).u16(44, 0x1F2B)
         .u16(46, 0xF100).u32(48, 0xFD000000L).u8(52, 0x58).u8(60, 11).u8(61, 1).u8(63, 0xFF).u32(316, 2);
     for (int i = 0; i < 48; ++i) r.u32(64 + 4 * i, 0x100 + i);
     Cases.answer("RM_DiagReadPCIRegistersV2", 0, r.bytes());
     PciRegisters regs = new PciRegisters();
     Cases.eq(0, Cases.jni.JniReadPciRegisters(h(), p(), regs), "status");
     Object[] v = regs.values;
-    Cases.eq(Arrays.asList(0x10DF, 0xF100, 0x0146, 0x0010), Arrays.asList(v).subList(0, 4), "16-bit words zero-extended");
+    Cases.eq(Arrays.asList(0x1F2B, 0xF100, 0x0146, 0x0010), Arrays.asList(v).subList(0, 4), "16-bit words zero-extended");
     Cases.eq(Arrays.asList((byte) 3, (byte) 0, (byte) 0, (byte) 0x0C, (byte) 0, (byte) 0, (byte) 0x80, (byte) 0),
              Arrays.asList(v).subList(4, 12), "header bytes");
     Cases.eq(new int[] {0xFE000004, 0, 0, 0, 0, 0x6001}, v[12], "base addresses");
-    Cases.eq(Arrays.asList(7, 0x10DF, 0xF100, 0xFD000000, (byte) 0x58, (byte) 11, (byte) 1, (byte) 0, (byte) 0xFF),
+    Cases.eq(Arrays.asList(7, 0x1F2B, 0xF100, 0xFD000000, (byte) 0x58, (byte) 11, (byte) 1, (byte) 0, (byte) 0xFF),
              Arrays.asList(v).subList(13, 22), "the rest of the header");
     int[] words = (int[]) v[22];
     Cases.eq(63, words.length, "device-specific words");

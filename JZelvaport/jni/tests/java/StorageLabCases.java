@@ -90,8 +90,8 @@ public final class StorageLabCases {
     HbaAttributes npiv = new HbaAttributes();
     Cases.eq(0, Cases.jni.JniGetNpivSupport(Cases.thisHost(), port, npiv), "readiness");
     VportCreateInfo explicit = new VportCreateInfo();
-    explicit.wwpn = new Wwn(0x28, 0xF1, 0, 0, 0xc9, 0x3a, 0x5b, 0x71);
-    explicit.wwnn = new Wwn(0x28, 0xF1, 0, 0, 0xc9, 0x3a, 0x5b, 0x70);
+    explicit.wwpn = new Wwn(0x28, 0xF1, 0, 0x1f, 0x2b, 0x3a, 0x5b, 0x71);
+    explicit.wwnn = new Wwn(0x28, 0xF1, 0, 0x1f, 0x2b, 0x3a, 0x5b, 0x70);
     explicit.name = "jni explicit";
     Cases.eq(0, Cases.jni.JniCreateVport(Cases.thisHost(), port, explicit), "explicit create; readiness " +
              Arrays.toString(npiv.npiv));
@@ -99,7 +99,7 @@ public final class StorageLabCases {
     Cases.eq(1, explicit.wwnn.sets, "the WWNN holder is written");
     VportCreateInfo auto = new VportCreateInfo();
     auto.auto = true;
-    auto.wwnn = new Wwn(0x28, 0xF2, 0, 0, 0xc9, 0x3a, 0x5b, 0x70);
+    auto.wwnn = new Wwn(0x28, 0xF2, 0, 0x1f, 0x2b, 0x3a, 0x5b, 0x70);
     auto.name = "jni auto";
     Cases.eq(0, Cases.jni.JniCreateVport(Cases.thisHost(), port, auto), "automatic create");
     Cases.eq(1, auto.wwpn.sets, "generated WWPN written");

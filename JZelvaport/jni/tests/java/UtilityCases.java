@@ -3,7 +3,7 @@ import java.util.List;
 
 public final class UtilityCases {
   static Wwn h() { return Cases.thisHost(); }
-  static Wwn p() { return new Wwn(0x10, 0x00, 0x00, 0x00, 0xc9, 0x12, 0x34, 0xab); }
+  static Wwn p() { return new Wwn(0x10, 0x00, 0x00, 0x1f, 0x2b, 0x12, 0x34, 0xab); }
 
   public static void oneFeatureAndTheWholeList() {
     Cases.answer("RM_GetHBAFeature", 0, Cases.le(4, 7));
@@ -98,7 +98,7 @@ public final class UtilityCases {
     Cases.answer("RM_GetHBAFeature", 0, Cases.le(4, 1));
     Cases.eq(0, Cases.jni.JniSystemLog(h(), p(), 0, "download done"), "status");
     String call = Cases.calls("RM_SystemLog").get(0);
-    Cases.check(call.contains(" type=1 id=0xC0000A07 count=5 texts=10:00:00:00:C9:12:34:AB|download done|0|Success|"
+    Cases.check(call.contains(" type=1 id=0xC0000A07 count=5 texts=10:00:00:1F:2B:12:34:AB|download done|0|Success|"
                               + "Secure Firmware is disabled. "), call);
     List<String> features = Cases.calls("RM_GetHBAFeature");
     Cases.check(features.get(0).contains(" tag=200 ") && features.get(1).contains(" tag=454 "), features.toString());

@@ -130,7 +130,7 @@ public final class VportCases {
 
   public static void theTransceiverRecordInOneSetterCall() {
     Cases.Record r = new Cases.Record(948).u32(0, 1).u8(584, 1).u8(585, 1).u8(586, 0).u8(588, 3).u8(589, 4)
-        .u8(590, 7).u8(591, 0x55).u16(592, 850).u8(616, 0x00).u8(617, 0x90).u8(618, 0xFA)
+        .u8(590, 7).u8(591, 0x55).u16(592, 850).u8(616, 0xAA).u8(617, 0xBB).u8(618, 0xCC)
         .text(620, "KORVAT-OPTICS-18B").text(638, "PN-1").text(656, "A1").text(662, "SN123").text(680, "20261228");
     r.b.putFloat(596, 36.125f).putFloat(600, 3.3125f).putFloat(604, 7.071f).putFloat(608, 0.5623f)
         .putFloat(612, 0.0001234f);
@@ -142,7 +142,7 @@ public final class VportCases {
     Object[] v = d.values;
     Cases.eq("KORVAT-OPTICS-18BX", v[0], "vendor name cut at 18");
     Cases.eq(Arrays.asList("SN123", "20261228", "PN-1", "A1"), Arrays.asList(v).subList(1, 5), "texts");
-    Cases.eq(new int[] {0, 0x90, 0xFA}, v[5], "OUI without sign");
+    Cases.eq(new int[] {0xAA, 0xBB, 0xCC}, v[5], "OUI without sign");
     Cases.eq(Arrays.asList(3, 4, 7, 850L, 0), Arrays.asList(v).subList(6, 11), "bytes; speed 0 for version 1");
     Cases.eq(Arrays.asList(0.5623f, 0.0001234f, 3.3125f, 36.125f, 7.071f), Arrays.asList(v).subList(11, 16),
              "floats in full precision");

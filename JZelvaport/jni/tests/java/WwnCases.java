@@ -5,7 +5,7 @@ import java.util.List;
 public final class WwnCases {
   static Wwn h() { return Cases.thisHost(); }
   static Wwn p() { return Cases.port(); }
-  static byte[] name(int last) { return new byte[] {0x10, 0, 0, 0, (byte) 0xc9, 0, 0, (byte) last}; }
+  static byte[] name(int last) { return new byte[] {0x10, 0, 0, 0x1f, (byte) 0x2b, 0, 0, (byte) last}; }
   static void read(int status, int wwpn, int wwnn, int word) {
     Cases.answer("RM_ReadWWN", status, name(wwpn), name(wwnn), Cases.le(4, word));
   }
@@ -27,7 +27,7 @@ public final class WwnCases {
     Cases.check(Cases.calls("RM_GetWWNCapability").get(0).contains(" start=1 "), "capability word started at 1");
     Object[] v = info.read;
     String[] last = {"01", "02", "11", "12", "21", "22", "01", "02", "31", "32"};
-    for (int i = 0; i < 10; ++i) Cases.eq("10000000c90000" + last[i], hex(v[i]), "name " + i);
+    for (int i = 0; i < 10; ++i) Cases.eq("1000001f2b0000" + last[i], hex(v[i]), "name " + i);
     Cases.eq(Arrays.asList(true, true, true, true, false, true, 0), Arrays.asList(v).subList(10, 17),
              "running volatile, pending, pending volatile, reboot, reset, volatile supported, last word");
     Cases.eq(Cases.calls("RM_NewThread").size(), Cases.calls("RM_ThreadExit").size(), "notices paired");
@@ -38,7 +38,7 @@ public final class WwnCases {
     read(0, 0x41, 0x42, 9);
     WWNMgmtInfo info = new WWNMgmtInfo();
     Cases.eq(0, Cases.jni.JniReadWWN(h(), p(), info, 4, false), "status");
-    for (int i = 0; i < 10; ++i) Cases.eq("10000000c90000" + (i % 2 == 0 ? "41" : "42"), hex(info.read[i]), "pair " + i);
+    for (int i = 0; i < 10; ++i) Cases.eq("1000001f2b0000" + (i % 2 == 0 ? "41" : "42"), hex(info.read[i]), "pair " + i);
     Cases.eq(Arrays.asList(false, false, false, false, false, true, 9), Arrays.asList(info.read).subList(10, 17), "flags");
     read(0, 0x41, 0x42, 7);
     Cases.eq(0, Cases.jni.JniReadWWN(h(), p(), info, 4, false), "reset needed");
@@ -73,11 +73,11 @@ public final class WwnCases {
   public static void aChangePassesItsStatusWordAlsoOnFailure() {
     Cases.answer("RM_ChangeWWN", 90, Cases.le(4, 6));
     WWNMgmtInfo info = new WWNMgmtInfo();
-    Wwn wwpn = new Wwn(0x10, 0, 0, 0, 0xc9, 1, 2, 3), wwnn = new Wwn(0x20, 0, 0, 0, 0xc9, 1, 2, 3);
+    Wwn wwpn = new Wwn(0x10, 0, 0, 0x1f, 0x2b, 1, 2, 3), wwnn = new Wwn(0x20, 0, 0, 0x1f, 0x2b, 1, 2, 3);
     Cases.eq(90, Cases.jni.JniChangeWWN(h(), p(), wwpn, wwnn, info, 0, true), "failing change");
     Cases.eq(6, info.change, "status word");
     String call = Cases.calls("RM_ChangeWWN").get(0);
-    Cases.check(call.contains(" wwpn=10000000c9010203 wwnn=20000000c9010203 kind=0 start=0 "), call);
+    Cases.check(call.contains(" wwpn=1000001f2b010203 wwnn=2000001f2b010203 kind=0 start=0 "), call);
     Wwn.throwAt = 7;
     Cases.eq(1002, Cases.jni.JniChangeWWN(h(), p(), wwpn, wwnn, info, 1, false), "a throwing name read");
     Cases.eq(1, Cases.calls("RM_ChangeWWN").size(), "library calls");

@@ -116,8 +116,8 @@ TEST(CnaText, Rules) {
   const uint8_t mac[6] = {0x00, 0x00, 0x1a, 0xbc, 0x0d, 0x2e};
   EXPECT_EQ(MacText(mac), "00-00-1a-bc-0d-2e");
   uint8_t wwn[8] = {};
-  ASSERT_TRUE(ParseWwnText("10:00:00:90:fa:01:02:03", wwn));
-  EXPECT_EQ(WwnToText(wwn), "10:00:00:90:fa:01:02:03");
+  ASSERT_TRUE(ParseWwnText("10:00:00:1f:2b:01:02:03", wwn));
+  EXPECT_EQ(WwnToText(wwn), "10:00:00:1f:2b:01:02:03");
 }
 
 }  // namespace

@@ -218,6 +218,7 @@ uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* ag
   // such a host is not reached (all zero would reach this host).
   const std::optional<RM_HostAddr> address = ReportHostAddress(host);
   if (!address) return kStatusHostNotFound;
+  host.Address = address;
   const RM_HostAddr handle = *address;
   const RmCalls& rm = Rm();
   std::vector<uint8_t> nodes(8 + kNodeListCapacity * 8, 0);

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mgmtcore/rm_api.h"
 #include "report/PciRegisters.h"
 #include "report/Text.h"
 
@@ -311,6 +313,10 @@ struct HostRecord {
   uint32_t KeyManagerClientCount = 0, CryptoParamCount = 0, ELunCount = 0, EAdapterCount = 0;
   std::vector<std::unique_ptr<AdapterRecord>> adapters;
   uint32_t IsCimHost = 0;
+  // The management address the host was reached by, made once then: every
+  // read of the host goes by it. None for this host and the hosts seen in
+  // band, which the all-zero address reaches.
+  std::optional<RM_HostAddr> Address;
 
   // The host's adapters: an adapter with records of two converged kinds
   // counts once.

@@ -167,7 +167,7 @@ std::optional<RM_HostAddr> ReportHostAddress(HostRecord& host) {
   return handle;
 }
 
-RM_HostAddr MakeReportHostAddress(HostRecord& host) { return ReportHostAddress(host).value_or(RM_HostAddr{}); }
+RM_HostAddr MakeReportHostAddress(const HostRecord& host) { return host.Address.value_or(RM_HostAddr{}); }
 
 std::string TraceName(const HostRecord& host) { return core::LoggableName(CutToWidth(host.HostName, 26)); }
 

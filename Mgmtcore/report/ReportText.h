@@ -38,8 +38,10 @@ std::string FormatPortSpeed(uint32_t speed);
 // and port make no management address (such a host is another one, never
 // this host). Rewrites PortNumber with the port the address holds.
 std::optional<RM_HostAddr> ReportHostAddress(HostRecord& host);
-// The collectors' form, for hosts that were reached: all zero when none.
-RM_HostAddr MakeReportHostAddress(HostRecord& host);
+// The address the collectors read a host of the chain by: the one it was
+// reached by, all zero for this host and the hosts seen in band. Made once,
+// so that no read of the host can fall to this host's all-zero address.
+RM_HostAddr MakeReportHostAddress(const HostRecord& host);
 
 // The host name as trace lines show it (at most 25 characters, control
 // characters escaped).

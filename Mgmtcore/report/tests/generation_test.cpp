@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <atomic>
 #include <thread>
@@ -114,6 +115,32 @@ Lab OneRemoteHost(const std::string& address, const std::string& name) {
   f.hostName = name;
   lab.hosts.push_back({address, true, {f}});
   return lab;
+}
+
+// Every read of a host goes by the address it was reached by: a lookup
+// table that refuses a later entry must not turn the reads to this host.
+TEST_F(Generation, AHostIsReadByTheAddressItWasReachedBy) {
+  OneRemoteHost("127.0.0.2", "agent-a").Play();
+  const auto add = Current().AddOOBAddressToLookupTable;
+  Current().AddOOBAddressToLookupTable = [add, entries = 0](RM_HostAddr* handle, RM_HostAddrV2 v2) mutable {
+    return ++entries == 1 ? add(handle, v2) : kStatusInvalidArgument;
+  };
+  std::mutex lock;
+  std::set<int> readHosts;  // the lab's index of each handle the port reads went by
+  auto note = [&](RM_HostAddr h) {
+    std::lock_guard<std::mutex> g(lock);
+    readHosts.insert(h.form == RM_HOSTADDR_TABLE_FORM ? static_cast<int>(plat::LoadU32(h.address, 0)) - 1 : -1);
+  };
+  Current().GetPortAttributes = [&](RM_HostAddr h, HBA_WWN, RM_AttributeList*, uint32_t*) {
+    note(h);
+    return kStatusNotSupported;
+  };
+  HostFile(hostfiles::kHostListFileName, "127.0.0.2 # agent-a\n");
+  report::HostChain chain;
+  ASSERT_EQ(report::GetHostList(&chain), 1);
+  EXPECT_EQ(CallCount("GetPortAttributes"), 1u);
+  EXPECT_EQ(readHosts, std::set<int>{0}) << "the reads went to the host of 127.0.0.2";
+  EXPECT_EQ(CallCount("AddOOBAddressToLookupTable"), 1u);
 }
 
 TEST_F(Generation, ACimLineWithoutAPortRegisters5988AndReads23333) {

@@ -79,30 +79,42 @@ unsigned ephemeralLow() {
 class PortReservations {
  public:
   bool reserve(uint16_t port) {
-    const fs::path folder = fs::temp_directory_path() / "kvttest-ports";
     std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return hold(-1);  // nowhere to reserve: the bind check alone decides
+    const fs::path folder = temp / "kvttest-ports";
     if (fs::create_directory(folder, ec)) fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit, ec);
-    const int fd = ::open((folder / std::to_string(port)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (!fs::is_directory(folder, ec)) return hold(-1);
+    // Read-only, so that a file another account made serves as well.
+    const std::string file = (folder / std::to_string(port)).string();
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       return false;
     }
-    held_.push_back(fd);
-    if (held_.size() > kKept) {
-      ::close(held_.front());
-      held_.pop_front();
-    }
-    return true;
+    return hold(fd);
   }
   void release() {
-    ::close(held_.back());
+    closeHeld(held_.back());
     held_.pop_back();
   }
 
  private:
+  bool hold(int fd) {
+    held_.push_back(fd);
+    if (held_.size() > kKept) {
+      closeHeld(held_.front());
+      held_.pop_front();
+    }
+    return true;
+  }
+  static void closeHeld(int fd) {
+    if (fd >= 0) ::close(fd);
+  }
   static constexpr size_t kKept = 256;
-  std::deque<int> held_;
+  std::deque<int> held_;  // -1 for a port handed out unreserved
 };
 
 }  // namespace

@@ -394,7 +394,9 @@ TEST_F(NullBuffers, NoExportFollowsAMissingBuffer) {
   for (const NamedPort& port : ports_)
     for (const NullCall& row : kNullCalls) {
       const uint32_t status = row.call(port.wwn);
-      if (row.refused) EXPECT_EQ(status, *row.refused) << row.name << " on " << port.name;
+      if (row.refused) {
+        EXPECT_EQ(status, *row.refused) << row.name << " on " << port.name;
+      }
     }
 }
 
@@ -413,7 +415,9 @@ TEST_F(NullBuffers, ListsWithoutRoomWriteOnlyTheirHead) {
     for (const auto& [name, read] : reads) {
       kvttest::ExactBlock head(8, 0);
       const uint32_t status = read(port.wwn, head.data());
-      if (status == 0) EXPECT_EQ(head.as<uint32_t>()[0], 0u) << name << " on " << port.name;
+      if (status == 0) {
+        EXPECT_EQ(head.as<uint32_t>()[0], 0u) << name << " on " << port.name;
+      }
     }
 }
 

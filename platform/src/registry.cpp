@@ -36,6 +36,22 @@ namespace plat::reg {
 
 namespace fs = std::filesystem;
 
+std::string normalizePath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('\\', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) {
+      if (!out.empty()) out.push_back('\\');
+      out.append(path.substr(i, j - i));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
 namespace {
 
 // Access rights the calls check (winnt.h values).
@@ -118,23 +134,6 @@ std::string joinPath(std::string_view parent, std::string_view child) {
   out.reserve(parent.size() + 1 + child.size());
   out.append(parent).push_back('\\');
   out.append(child);
-  return out;
-}
-
-// "\\a\\\\b\\" -> "a\\b": leading, trailing and doubled separators dropped.
-std::string normalizePath(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('\\', i);
-    if (j == std::string_view::npos) j = path.size();
-    if (j > i) {
-      if (!out.empty()) out.push_back('\\');
-      out.append(path.substr(i, j - i));
-    }
-    i = j + 1;
-  }
   return out;
 }
 

@@ -113,7 +113,9 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
     r.make(folder);
     const std::vector<std::string> before = Contents(folder);
     const bool asOrdinary = r.state == plat::RootState::Unreadable && ordinary != 0;
-    if (!asOrdinary) EXPECT_EQ(plat::rootState(folder), r.state);
+    if (!asOrdinary) {
+      EXPECT_EQ(plat::rootState(folder), r.state);
+    }
     const Checked c = CheckInChild(folder, asOrdinary ? ordinary : 0);
     std::string line = r.line;
     if (const size_t at = line.find("<folder>"); at != std::string::npos) line.replace(at, 8, folder.string());

@@ -149,19 +149,6 @@ void warnAboutSetting(const core::SettingRow& row) {
                  row.name, row.minimum, row.maximum, answer.empty() ? "missing" : answer.c_str());
 }
 
-// A key path as the registry keeps it, without empty steps (a leading,
-// doubled or trailing backslash).
-std::string tidyKeyPath(const std::string& path) {
-  std::string tidy;
-  size_t from = 0;
-  while (from <= path.size()) {
-    const size_t cut = std::min(path.find('\\', from), path.size());
-    if (cut > from) tidy += (tidy.empty() ? "" : "\\") + path.substr(from, cut - from);
-    from = cut + 1;
-  }
-  return tidy;
-}
-
 // A set refused before anything is written: one line, and the usage error's status.
 int refuse(const std::string& line) {
   std::fprintf(stderr, "kvtroot: %s\n", line.c_str());
@@ -212,7 +199,7 @@ int setValueCommand(const std::vector<std::string>& args) {
   // A secret setting (a password, a key) never comes on the command line,
   // where any process list shows it: its data word is "-", and the text is
   // read from standard input (so may any text value be given).
-  const core::SettingRow* named = key.hive == Hive::LocalMachine ? core::FindSettingRow(tidyKeyPath(key.path), name) : nullptr;
+  const core::SettingRow* named = key.hive == Hive::LocalMachine ? core::FindSettingRow(plat::reg::normalizePath(key.path), name) : nullptr;
   const bool textType = *type == plat::reg::kSz || *type == plat::reg::kExpandSz;
   if (textType && data[0] == "-") {
     if (!readPassword("Value: ", &data[0])) return refuse("no value on standard input");

@@ -58,6 +58,9 @@ const char* hiveShortName(Hive hive);
 std::optional<Hive> parseHive(std::string_view name);
 // Host path of the hive's file under the current root.
 std::filesystem::path hiveFile(Hive hive);
+// A key path as the registry keeps it: "\\a\\\\b\\" -> "a\\b" (leading,
+// trailing and doubled separators dropped).
+std::string normalizePath(std::string_view path);
 
 enum ValueType : uint32_t {
   kNone = 0,

@@ -94,15 +94,15 @@ int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint3
   return 21;
 }
 
-bool PrintedPortList::Add(const uint8_t wwn[8]) {
+bool isDuplicateEntryInWWPNList(const uint8_t wwn[8], PrintedPortList& list) {
   std::array<uint8_t, 8> key;
   std::memcpy(key.data(), wwn, 8);
-  if (std::find(ports_.begin(), ports_.end(), key) != ports_.end()) return true;
+  if (std::find(list.begin(), list.end(), key) != list.end()) return true;
   try {
-    ports_.push_back(key);
+    list.push_back(key);
   } catch (const std::bad_alloc&) {
     Out("\nERROR: isDuplicateEntryInWWPNList: realloc failed\n");
-    ports_.clear();
+    list.clear();
     RMCALL(RM_ExitLib)();
     throw ProgramExit{-1};
   }

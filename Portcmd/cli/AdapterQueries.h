@@ -34,15 +34,10 @@ TableRead ReadDriverParamTable(RM_HostAddr host, HBA_WWN port, bool global, uint
 // silently when the table is not supported, or the failure status.
 int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint32_t* value);
 
-// Ports a listing has printed. Add() answers true for a WWN that is listed
-// already (isDuplicateEntryInWWPNList) and otherwise remembers it.
-class PrintedPortList {
- public:
-  bool Add(const uint8_t wwn[8]);
-
- private:
-  std::vector<std::array<uint8_t, 8>> ports_;
-};
+// Port WWNs a listing or a check has met.
+using PrintedPortList = std::vector<std::array<uint8_t, 8>>;
+// True for a WWN that is in the list already; otherwise remembers it.
+bool isDuplicateEntryInWWPNList(const uint8_t wwn[8], PrintedPortList& list);
 
 // A name change waits for a reboot: the configured names (RM_ReadWWN kind
 // 4) were read in state 5 or 6. A failing read is no pending change.

@@ -23,8 +23,8 @@ bool IsQcnSupported(RM_HostAddr host, const HBA_WWN& port);
 bool IsPgSupported(RM_HostAddr host, const HBA_WWN& port);
 bool IsPg15Supported(RM_HostAddr host, const HBA_WWN& port);
 
-// The combined DCB block (1,520 bytes) and its slots.
-namespace cee {
+// The layout of CeeParams, the DCB settings record (1,520 bytes), and its slots.
+namespace CeeParams {
 inline constexpr uint32_t kSize = 1520;
 inline constexpr uint32_t kLldp = 0;       // six flags: tx, rx, port desc, sys desc, sys name, sys cap
 inline constexpr uint32_t kDcbx = 40;      // state, operating version, max version, mode
@@ -46,12 +46,12 @@ inline constexpr uint32_t kStateEnabled = 4, kStateWilling = 8, kStateAdvertise 
                           kStateSynced = 20;
 inline constexpr uint32_t kPfcBitmap = 0, kPfcEnabled = 8, kPfcWilling = 12, kPfcAdvertise = 16, kPfcError = 20,
                           kPfcSynced = 24;
-// Application entries: selector, protocol id, reserved, bitmap.
+// AppPriorityEntry: selector, protocol id, reserved, bitmap.
 inline constexpr uint32_t kTlvEntries = 40, kTlvEntrySize = 16, kTlvCount = 15;
-}  // namespace cee
+}  // namespace CeeParams
 
-// The QCN record (228 bytes).
-namespace qcn {
+// The layout of QcnParams, the QCN settings record (228 bytes).
+namespace QcnParams {
 inline constexpr uint32_t kSize = 228;
 inline constexpr uint32_t kAdmin = 4;  // zero, marker, enabled, willing, advertise, error, synced, ..., CNPV 44, ready 48
 inline constexpr uint32_t kOper = 140;
@@ -59,7 +59,7 @@ inline constexpr uint32_t kSubRecord = 68;
 inline constexpr uint32_t kEnabled = 8, kWilling = 12, kAdvertise = 16, kError = 20, kSynced = 24, kCnpv = 44,
                           kReady = 48;
 inline constexpr uint32_t kRequestDefaults = 208;
-}  // namespace qcn
+}  // namespace QcnParams
 
 // Set bits of a bitmap as "%d" then ",%d" (nothing for 0), "Invalid" from 256 up.
 std::string PriorityListText(int32_t bitmap);

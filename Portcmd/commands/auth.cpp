@@ -296,7 +296,7 @@ void PrintAuthConfig(const AuthConfigRecord& r) {
 
 // ---- the commands ---------------------------------------------------------------
 
-int32_t GetAuthConfig(CommandArgs& args) {
+int32_t PORTCMD_GetAuthConfig(CommandArgs& args) {
   if (args.count != 2) return WrongCount(kGetConfigHelp);
   HBA_WWN destination{};
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
@@ -405,7 +405,7 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
   return 0;
 }
 
-int32_t SetAuthConfig(CommandArgs& args) {
+int32_t PORTCMD_SetAuthConfig(CommandArgs& args) {
   if (args.count != 5 && args.count != 6) return WrongCount(kSetConfigHelp);
   HBA_WWN destination{};
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
@@ -453,7 +453,7 @@ int32_t SetAuthConfig(CommandArgs& args) {
   return status;
 }
 
-int32_t DeleteAuthConfig(CommandArgs& args) {
+int32_t PORTCMD_DeleteAuthConfig(CommandArgs& args) {
   if (args.count != 4) return WrongCount(kDeleteConfigHelp);
   HBA_WWN destination{};
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
@@ -476,7 +476,7 @@ int32_t DeleteAuthConfig(CommandArgs& args) {
   return status;
 }
 
-int32_t AuthConfigList(CommandArgs& args) {
+int32_t PORTCMD_AuthConfigList(CommandArgs& args) {
   if (args.count != 1) return WrongCount(kConfigListHelp);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, nullptr, &host, false); s != 0) return s;
@@ -507,7 +507,7 @@ int32_t AuthConfigList(CommandArgs& args) {
   return status;
 }
 
-int32_t SetPassword(CommandArgs& args) {
+int32_t PORTCMD_SetPassword(CommandArgs& args) {
   if (args.count != 7) return WrongCount(kSetPasswordHelp);
   HBA_WWN destination{};
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
@@ -557,7 +557,7 @@ int32_t SetPassword(CommandArgs& args) {
   return status;
 }
 
-int32_t InitiateAuth(CommandArgs& args) {
+int32_t PORTCMD_InitiateAuth(CommandArgs& args) {
   if (args.count != 2) return WrongCount(kInitiateHelp);
   HBA_WWN destination{};
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
@@ -626,7 +626,7 @@ void PrintAuthState(const AuthStateRecord& r) {
     Out("   Direction:  HBA adapter port has authenticated the Switch.\n");
 }
 
-int32_t GetAuthStatus(CommandArgs& args) {
+int32_t PORTCMD_GetAuthStatus(CommandArgs& args) {
   if (args.count != 2) return WrongCount(kStatusHelp);
   HBA_WWN destination{};
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
@@ -661,14 +661,15 @@ constexpr uint8_t kPasswordArg3 = 1u << 3;
 constexpr uint8_t kPasswordArgs4And6 = (1u << 4) | (1u << 6);
 
 constexpr CommandEntry kAuthCommands[] = {
-    {"authconfiglist", 12, 1, kNoLimit, kPortArg, AuthConfigList, kConfigListHelp},
-    {"deleteauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, DeleteAuthConfig, kDeleteConfigHelp,
+    {"authconfiglist", 12, 1, kNoLimit, kPortArg, PORTCMD_AuthConfigList, kConfigListHelp},
+    {"deleteauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_DeleteAuthConfig, kDeleteConfigHelp,
      kPasswordArg3},
-    {"getauthconfig", 10, 1, kNoLimit, kPortArg, GetAuthConfig, kGetConfigHelp},
-    {"getauthstatus", 10, 1, kNoLimit, kPortArg, GetAuthStatus, kStatusHelp},
-    {"initiateauth", 10, 1, kNoLimit, kPortArg | kChangesState, InitiateAuth, kInitiateHelp},
-    {"setauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, SetAuthConfig, kSetConfigHelp, kPasswordArg3},
-    {"setpassword", 9, 1, kNoLimit, kPortArg | kChangesState, SetPassword, kSetPasswordHelp, kPasswordArgs4And6},
+    {"getauthconfig", 10, 1, kNoLimit, kPortArg, PORTCMD_GetAuthConfig, kGetConfigHelp},
+    {"getauthstatus", 10, 1, kNoLimit, kPortArg, PORTCMD_GetAuthStatus, kStatusHelp},
+    {"initiateauth", 10, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_InitiateAuth, kInitiateHelp},
+    {"setauthconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetAuthConfig, kSetConfigHelp, kPasswordArg3},
+    {"setpassword", 9, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetPassword, kSetPasswordHelp,
+     kPasswordArgs4And6},
 };
 
 }  // namespace

@@ -120,7 +120,7 @@ const char* NodeTypeText(const RM_NodeInfoEntry& e) {
   return "UNKNOWN\n";
 }
 
-int32_t PersistentBinding(CommandArgs& args) {
+int32_t PORTCMD_GetPersistentBinding(CommandArgs& args) {
   if (args.count < 2) {
     Usage(kPersistentBindingUsage);
     return -1;
@@ -167,7 +167,7 @@ int32_t PersistentBinding(CommandArgs& args) {
   return 0;
 }
 
-int32_t AllNodeInfo(CommandArgs& args) {
+int32_t PORTCMD_GetAllNodeInfo(CommandArgs& args) {
   uint8_t filter = 3;
   if (args.count >= 2) {
     std::string word(args.args[1]);
@@ -259,7 +259,7 @@ int32_t RefuseNonNumbers(const char* handler, const char* bus, const char* targe
   return 0;
 }
 
-int32_t SetPersistentBinding(CommandArgs& args) {
+int32_t PORTCMD_SetPersistentBinding(CommandArgs& args) {
   if (args.count < 6) {
     Usage(kSetBindingUsage);
     return -1;
@@ -332,7 +332,7 @@ int32_t SetPersistentBinding(CommandArgs& args) {
   return 0;
 }
 
-int32_t RemovePersistentBinding(CommandArgs& args) {
+int32_t PORTCMD_RemovePersistentBinding(CommandArgs& args) {
   if (args.count < 5) {
     Usage(kRemoveBindingUsage);
     return -1;
@@ -361,7 +361,7 @@ int32_t RemovePersistentBinding(CommandArgs& args) {
   return 0;
 }
 
-int32_t RemoveAllPersistentBinding(CommandArgs& args) {
+int32_t PORTCMD_RemoveAllPersistentBinding(CommandArgs& args) {
   if (args.count < 1) return -1;
   Out("\nRemove All Persistent Binding for %s\n\n", args.args[0]);
   const int32_t status =
@@ -376,13 +376,14 @@ int32_t RemoveAllPersistentBinding(CommandArgs& args) {
 }
 
 constexpr CommandEntry kBindingCommands[] = {
-    {"allnodeinfo", 4, 1, kNoLimit, kPortArg, AllNodeInfo, "AllNodeInfo <WWPN> [S|N]\n"},
-    {"persistentbinding", 7, 1, kNoLimit, kPortArg, PersistentBinding, "PersistentBinding <WWPN> <Source>\n"},
-    {"removeallpersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, RemoveAllPersistentBinding,
+    {"allnodeinfo", 4, 1, kNoLimit, kPortArg, PORTCMD_GetAllNodeInfo, "AllNodeInfo <WWPN> [S|N]\n"},
+    {"persistentbinding", 7, 1, kNoLimit, kPortArg, PORTCMD_GetPersistentBinding,
+     "PersistentBinding <WWPN> <Source>\n"},
+    {"removeallpersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_RemoveAllPersistentBinding,
      "RemoveAllPersistentBinding <WWPN>\n"},
-    {"removepersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, RemovePersistentBinding,
+    {"removepersistentbinding", 7, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_RemovePersistentBinding,
      "RemovePersistentBinding <WWPN> <BindType> <Id> <ScsiBus> <ScsiTarget>\n"},
-    {"setpersistentbinding", 6, 1, kNoLimit, kPortArg | kChangesState, SetPersistentBinding,
+    {"setpersistentbinding", 6, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetPersistentBinding,
      "SetPersistentBinding <WWPN><Scope><BindType><TargetId><ScsiBus><ScsiTarget>\n"},
 };
 

@@ -54,7 +54,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 
 // ---- enablebootcode --------------------------------------------------------------
 
-int32_t EnableBootCode(CommandArgs& args) {
+int32_t PORTCMD_EnableBootCode(CommandArgs& args) {
   if (args.count < 2) {
     Out("%s", kIncorrectCount);
     Out("%s\n", kEnableBootCodeUsage);
@@ -273,7 +273,7 @@ int FormByPrefix(const std::string& type, std::initializer_list<std::pair<const 
   return 0;
 }
 
-int32_t GetBootParams(CommandArgs& args) {
+int32_t PORTCMD_GetBootParams(CommandArgs& args) {
   if (args.count != 2) {
     Out("%s", kIncorrectCount);
     Out("%s", kGetBootParamsUsage);
@@ -519,7 +519,7 @@ int32_t StoreValue(AnyRecord& r, int form, int id, const char* text, uint32_t en
   }
 }
 
-int32_t SetBootParams(CommandArgs& args) {
+int32_t PORTCMD_SetBootParam(CommandArgs& args) {
   RM_HostAddr host{};
   BootChange change;
   if (const int32_t status = CheckSetBootParamArgs(args, &host, &change); status != 0) return status;
@@ -569,12 +569,12 @@ int32_t SetBootParams(CommandArgs& args) {
 }
 
 constexpr CommandEntry kBootCommands[] = {
-    {"enablebootcode", 8, 1, kNoLimit, kPortArg | kChangesState, EnableBootCode,
+    {"enablebootcode", 8, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_EnableBootCode,
      "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
-    {"getbootparams", 8, 2, kNoLimit, kPortArg, GetBootParams, "GetBootParams <WWPN> <Type>\n"},
-    {"setbootbios", 8, 1, kNoLimit, kPortArg | kChangesState, EnableBootCode,
+    {"getbootparams", 8, 2, kNoLimit, kPortArg, PORTCMD_GetBootParams, "GetBootParams <WWPN> <Type>\n"},
+    {"setbootbios", 8, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_EnableBootCode,
      "EnableBootCode <WWPN | NIC MAC address> <Flag> [NetworkBootMethod]\n"},
-    {"setbootparams", 8, 1, kNoLimit, kPortArg | kChangesState, SetBootParams, kSetBootParamsUsage},
+    {"setbootparams", 8, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetBootParam, kSetBootParamsUsage},
 };
 
 }  // namespace

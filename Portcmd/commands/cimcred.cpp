@@ -17,7 +17,7 @@ namespace portcmd::commands {
 
 namespace {
 
-int32_t SetCimCred(CommandArgs& args) {
+int32_t PORTCMD_SetCimCred(CommandArgs& args) {
   if (args.count != 4) {
     PrintSetCimCredUsage();
     return 1;
@@ -49,7 +49,7 @@ int32_t SetCimCred(CommandArgs& args) {
   return 0;
 }
 
-int32_t GetCimCred(CommandArgs&) {
+int32_t PORTCMD_GetCimCred(CommandArgs&) {
   CimDefaultsFile defaults = OpenCimDefaults();
   if (defaults.state == CimDefaultsFile::State::Missing) {
     Out("\nNo default cim credentials set\n");
@@ -80,9 +80,9 @@ int32_t GetCimCred(CommandArgs&) {
 }
 
 constexpr CommandEntry kCimCredentialCommands[] = {
-    {"setcimcred", 5, 0, kNoLimit, 0, SetCimCred, "SetCimCred <Username> <Password> <Namespace> <Portnumber>\n",
+    {"setcimcred", 5, 0, kNoLimit, 0, PORTCMD_SetCimCred, "SetCimCred <Username> <Password> <Namespace> <Portnumber>\n",
      0x2},
-    {"getcimcred", 5, 0, kNoLimit, 0, GetCimCred, "GetCimCred\n"},
+    {"getcimcred", 5, 0, kNoLimit, 0, PORTCMD_GetCimCred, "GetCimCred\n"},
 };
 
 }  // namespace

@@ -50,35 +50,29 @@ std::string ListOr(int32_t bitmap, const char* none) {
 
 // Reads the combined block (zeroed first; 'defaults' asks for the adapter's defaults).
 int32_t ReadCee(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>* cee, bool defaults = false) {
-  cee->assign(cee::kSize, 0);
-  if (defaults) plat::StoreU32(cee->data(), cee::kRequestDefaults, 1);
+  cee->assign(CeeParams::kSize, 0);
+  if (defaults) plat::StoreU32(cee->data(), CeeParams::kRequestDefaults, 1);
   return RMCALL(RM_CNA_GetCEE_Params)(host, port, cee->data());
 }
 int32_t ReadQcn(RM_HostAddr host, HBA_WWN port, std::vector<uint8_t>* q, bool defaults = false) {
-  q->assign(qcn::kSize, 0);
-  if (defaults) plat::StoreU32(q->data(), qcn::kRequestDefaults, 1);
+  q->assign(QcnParams::kSize, 0);
+  if (defaults) plat::StoreU32(q->data(), QcnParams::kRequestDefaults, 1);
   return RMCALL(RM_CNA_GetQCN_Params)(host, port, q->data());
 }
 
 // An application entry of a TLV slot ends the table at protocol or bitmap 0.
-struct AppEntry {
+struct AppPriorityEntry {
   int32_t selector, protocol, bitmap;
   bool ended() const { return protocol == 0 || bitmap == 0; }
 };
-AppEntry Entry(const uint8_t* tlv, uint32_t i) {
-  const uint8_t* e = tlv + cee::kTlvEntries + cee::kTlvEntrySize * i;
+AppPriorityEntry Entry(const uint8_t* tlv, uint32_t i) {
+  const uint8_t* e = tlv + CeeParams::kTlvEntries + CeeParams::kTlvEntrySize * i;
   return {W(e, 0), W(e, 4), W(e, 12)};
 }
 
 // ---- getdcbparams ------------------------------------------------------------
 
-int32_t ShowDcbParams(CommandArgs& args) {
-  if (args.count != 1) {
-    Out("\nERROR: Incorrect number of parameters\n\n");
-    Out("%s", kGetHelp);
-    return 1;
-  }
-  const RM_HostAddr host = GetCurrentHostHandle();
+int32_t ShowDcbParams(RM_HostAddr host, CommandArgs& args) {
   if (!IsDcbSupported(host, args.port)) {
     Out("\nERROR: DCB is not supported on this adapter or current adapter configuration.\n");
     return kStatusNotSupported;
@@ -102,7 +96,7 @@ int32_t ShowDcbParams(CommandArgs& args) {
     qcnShown = true;
   }
   const uint8_t* c = block.data();
-  const uint8_t* dcbx = c + cee::kDcbx;
+  const uint8_t* dcbx = c + CeeParams::kDcbx;
   const int32_t dcbxState = W(dcbx, 0);
   Out("\nDCBX");
   Out("\n----");
@@ -112,7 +106,7 @@ int32_t ShowDcbParams(CommandArgs& args) {
   Out("\n-----------------\t\t----------\t-------");
   Out("\nDCBX State\t\t\tdcbxstate\t%s", StateText(dcbxState));
 
-  const uint8_t* lldp = c + cee::kLldp;
+  const uint8_t* lldp = c + CeeParams::kLldp;
   Out("\n\nLLDP");
   Out("\n----");
   const char* lldpRows[] = {"\nTransmit State\t\t\ttxstate\t\t",        "\nReceive State\t\t\trxstate\t\t",
@@ -122,18 +116,18 @@ int32_t ShowDcbParams(CommandArgs& args) {
   Out("\n\nParam Description\tParam Name\tActive\tConfigured");
   Out("\n-----------------\t----------\t------\t----------\n");
 
-  const uint8_t* adminPfc = c + cee::kAdminPfc;
-  const uint8_t* operPfc = c + cee::kOperPfc;
+  const uint8_t* adminPfc = c + CeeParams::kAdminPfc;
+  const uint8_t* operPfc = c + CeeParams::kOperPfc;
   if (IsPfcSupported(host, args.port)) {
-    const int32_t active = W(operPfc, cee::kPfcBitmap);
+    const int32_t active = W(operPfc, CeeParams::kPfcBitmap);
     Out("PFC Priorities\t\tpfcpriority\t");
     Out("%s", active == 0 ? "-" : active == -1 ? "n/a" : PriorityListText(active).c_str());
-    Out("\t%s", ListOr(W(adminPfc, cee::kPfcBitmap), "-").c_str());
-    Out("\nPFC Enabled\t\tpfcenable\t%s\t%s", FlagText(W(operPfc, cee::kPfcEnabled)),
-        FlagText(W(adminPfc, cee::kPfcEnabled)));
-    if (W(adminPfc, cee::kPfcEnabled) == 1 && dcbxState != 0) {
-      Out("\nPFC Sync'd\t\t-\t\t%s\t-", FlagText(W(operPfc, cee::kPfcSynced)));
-      Out("\nPFC Error\t\t-\t\t%s\t-", FlagText(W(operPfc, cee::kPfcError)));
+    Out("\t%s", ListOr(W(adminPfc, CeeParams::kPfcBitmap), "-").c_str());
+    Out("\nPFC Enabled\t\tpfcenable\t%s\t%s", FlagText(W(operPfc, CeeParams::kPfcEnabled)),
+        FlagText(W(adminPfc, CeeParams::kPfcEnabled)));
+    if (W(adminPfc, CeeParams::kPfcEnabled) == 1 && dcbxState != 0) {
+      Out("\nPFC Sync'd\t\t-\t\t%s\t-", FlagText(W(operPfc, CeeParams::kPfcSynced)));
+      Out("\nPFC Error\t\t-\t\t%s\t-", FlagText(W(operPfc, CeeParams::kPfcError)));
     } else {
       Out("\nPFC Sync'd\t\t-\t\tn/a\t-");
       Out("\nPFC Error\t\t-\t\tn/a\t-");
@@ -141,11 +135,11 @@ int32_t ShowDcbParams(CommandArgs& args) {
     Out("\n");
   }
 
-  const uint8_t* operTlv = c + cee::kOperTlv;
-  const uint8_t* adminTlv = c + cee::kAdminTlv;
+  const uint8_t* operTlv = c + CeeParams::kOperTlv;
+  const uint8_t* adminTlv = c + CeeParams::kAdminTlv;
   if (!protocols.nicOnly) {
-    for (uint32_t i = 0; i < cee::kTlvCount; ++i) {
-      const AppEntry a = Entry(operTlv, i), g = Entry(adminTlv, i);
+    for (uint32_t i = 0; i < CeeParams::kTlvCount; ++i) {
+      const AppPriorityEntry a = Entry(operTlv, i), g = Entry(adminTlv, i);
       if (a.ended() && g.ended()) break;
       auto either = [&](int32_t protocol) { return a.protocol == protocol || g.protocol == protocol; };
       const char* label = nullptr;
@@ -156,11 +150,11 @@ int32_t ShowDcbParams(CommandArgs& args) {
       if (label == nullptr) continue;
       Out("%s%s\t%s", label, ListOr(a.bitmap, "n/a").c_str(), ListOr(g.bitmap, "n/a").c_str());
     }
-    Out("\nPriority Enabled\t-\t\t%s\t%s", FlagText(W(operTlv, cee::kStateEnabled)),
-        FlagText(W(adminTlv, cee::kStateEnabled)));
+    Out("\nPriority Enabled\t-\t\t%s\t%s", FlagText(W(operTlv, CeeParams::kStateEnabled)),
+        FlagText(W(adminTlv, CeeParams::kStateEnabled)));
     if (dcbxState == 1) {
-      Out("\nPriority Sync'd\t\t-\t\t%s\t-", FlagText(W(operTlv, cee::kStateSynced)));
-      Out("\nPriority Error\t\t-\t\t%s\t-", FlagText(W(operTlv, cee::kStateError)));
+      Out("\nPriority Sync'd\t\t-\t\t%s\t-", FlagText(W(operTlv, CeeParams::kStateSynced)));
+      Out("\nPriority Error\t\t-\t\t%s\t-", FlagText(W(operTlv, CeeParams::kStateError)));
     } else {
       Out("\nPriority Synced\t\t-\t\tn/a\t-");
       Out("\nPriority Error\t\t-\t\tn/a\t-");
@@ -168,12 +162,13 @@ int32_t ShowDcbParams(CommandArgs& args) {
     Out("\n");
   }
 
-  const uint8_t* operPg = c + cee::kOperPg;
-  const uint8_t* adminPg = c + cee::kAdminPg;
-  Out("\nPG Enabled\t\t-\t\t%s\t%s", FlagText(W(operPg, cee::kStateEnabled)), FlagText(W(adminPg, cee::kStateEnabled)));
+  const uint8_t* operPg = c + CeeParams::kOperPg;
+  const uint8_t* adminPg = c + CeeParams::kAdminPg;
+  Out("\nPG Enabled\t\t-\t\t%s\t%s", FlagText(W(operPg, CeeParams::kStateEnabled)),
+      FlagText(W(adminPg, CeeParams::kStateEnabled)));
   if (dcbxState == 1) {
-    Out("\nPG Sync'd\t\t-\t\t%s\t-", FlagText(W(operPg, cee::kStateSynced)));
-    Out("\nPG Error\t\t-\t\t%s\t-", FlagText(W(operPg, cee::kStateError)));
+    Out("\nPG Sync'd\t\t-\t\t%s\t-", FlagText(W(operPg, CeeParams::kStateSynced)));
+    Out("\nPG Error\t\t-\t\t%s\t-", FlagText(W(operPg, CeeParams::kStateError)));
   } else {
     Out("\nPG Sync'd\t\t-\t\tn/a\t-");
     Out("\nPG Error\t\t-\t\tn/a\t-");
@@ -181,13 +176,15 @@ int32_t ShowDcbParams(CommandArgs& args) {
   Out("\n");
 
   if (qcnShown) {
-    const uint8_t* admin = q.data() + qcn::kAdmin;
-    const uint8_t* oper = q.data() + qcn::kOper;
-    Out("\nQCN Enabled\t\tqcnenable\t%s\t%s", FlagText(W(oper, qcn::kEnabled)), FlagText(W(admin, qcn::kEnabled)));
-    Out("\nQCN Sync'd\t\t-\t\t%s\t-", FlagText(W(oper, qcn::kSynced)));
-    Out("\nQCN Error\t\t-\t\t%s\t-", FlagText(W(oper, qcn::kError)));
-    Out("\nQCN CNPV\t\t-\t\t%s\t%s", ListOr(W(oper, qcn::kCnpv), "-").c_str(), ListOr(W(admin, qcn::kCnpv), "-").c_str());
-    Out("\nQCN Ready Priorities\t-\t\t%s\t-", ListOr(W(oper, qcn::kReady), "-").c_str());
+    const uint8_t* admin = q.data() + QcnParams::kAdmin;
+    const uint8_t* oper = q.data() + QcnParams::kOper;
+    Out("\nQCN Enabled\t\tqcnenable\t%s\t%s", FlagText(W(oper, QcnParams::kEnabled)),
+        FlagText(W(admin, QcnParams::kEnabled)));
+    Out("\nQCN Sync'd\t\t-\t\t%s\t-", FlagText(W(oper, QcnParams::kSynced)));
+    Out("\nQCN Error\t\t-\t\t%s\t-", FlagText(W(oper, QcnParams::kError)));
+    Out("\nQCN CNPV\t\t-\t\t%s\t%s", ListOr(W(oper, QcnParams::kCnpv), "-").c_str(),
+        ListOr(W(admin, QcnParams::kCnpv), "-").c_str());
+    Out("\nQCN Ready Priorities\t-\t\t%s\t-", ListOr(W(oper, QcnParams::kReady), "-").c_str());
     Out("\n");
   }
   return 0;
@@ -314,8 +311,8 @@ int32_t EditProtocolPriority(const std::string& name, int32_t value, const PortP
     }
     const bool v2 = r.protocol == kProtocolRocev2;
     bool found = false;
-    for (uint32_t i = 0; i < cee::kTlvCount && !found; ++i) {
-      uint8_t* e = tlv + cee::kTlvEntries + cee::kTlvEntrySize * i;
+    for (uint32_t i = 0; i < CeeParams::kTlvCount && !found; ++i) {
+      uint8_t* e = tlv + CeeParams::kTlvEntries + CeeParams::kTlvEntrySize * i;
       const int32_t protocol = W(e, 4);
       const bool free = protocol == 0 && !v2;
       bool same = protocol == r.protocol;
@@ -347,8 +344,8 @@ int32_t CheckDcbParamChange(RM_HostAddr host, HBA_WWN port, const std::string& n
     Out("\nERROR: PFC not supported on adapter or current adapter configuration.\n");
     return kStatusNotSupported;
   }
-  const int32_t txState = W(current, cee::kLldp);
-  const int32_t dcbxState = W(current, cee::kDcbx);
+  const int32_t txState = W(current, CeeParams::kLldp);
+  const int32_t dcbxState = W(current, CeeParams::kDcbx);
   if (name == "dcbxstate" && txState == 0) {
     Out("\nERROR: Cannot enable dcbxstate when lldp transmit(txstate) is disabled.\n");
     return 4;
@@ -358,7 +355,7 @@ int32_t CheckDcbParamChange(RM_HostAddr host, HBA_WWN port, const std::string& n
     return 4;
   }
   if (name == "pfcpriority") {
-    if (W(current, cee::kAdminPfc + cee::kPfcEnabled) == 0) {
+    if (W(current, CeeParams::kAdminPfc + CeeParams::kPfcEnabled) == 0) {
       Out("\nERROR: Cannot set pfcpriority when PFC is disabled.\n");
       return 4;
     }
@@ -396,7 +393,7 @@ int32_t SetDcbDefaults(RM_HostAddr host, HBA_WWN port) {
       Out("\nERROR:Setting CNA QCN defaults failed. Unable to get default values.\n");
       return s;
     }
-    if (const int32_t s = RMCALL(RM_CNA_SetQCN_Params)(host, port, q.data() + qcn::kAdmin); s != 0) {
+    if (const int32_t s = RMCALL(RM_CNA_SetQCN_Params)(host, port, q.data() + QcnParams::kAdmin); s != 0) {
       Out("\nERROR:Setting CNA QCN defaults failed.\n");
       return s;
     }
@@ -405,14 +402,7 @@ int32_t SetDcbDefaults(RM_HostAddr host, HBA_WWN port) {
   return 0;
 }
 
-int32_t ApplyDcbParam(CommandArgs& args) {
-  if (args.count < 2) {
-    Out("\n");
-    Out("\nERROR: Incorrect number of parameters\n\n");
-    Usage();
-    return 4;
-  }
-  const RM_HostAddr host = GetCurrentHostHandle();
+int32_t ApplyDcbParam(RM_HostAddr host, CommandArgs& args) {
   if (!IsDcbSupported(host, args.port)) {
     Out("\nERROR: DCB not supported on this adapter or current adapter configuration.\n");
     return kStatusNotSupported;
@@ -431,7 +421,8 @@ int32_t ApplyDcbParam(CommandArgs& args) {
     }
     return s;
   }
-  std::vector<uint8_t> tlv(current.begin() + cee::kAdminTlv, current.begin() + cee::kAdminTlv + cee::kTlvSize);
+  std::vector<uint8_t> tlv(current.begin() + CeeParams::kAdminTlv,
+                           current.begin() + CeeParams::kAdminTlv + CeeParams::kTlvSize);
   std::string name = Lower(args.args[1], 63);
   if (name == "qcnenable") {
     if (!protocols.roce) {
@@ -472,7 +463,7 @@ int32_t ApplyDcbParam(CommandArgs& args) {
   LookUp(&changes, name, value);
   bool pfcOverlap = false;
   if (name == "fcoepriority" || name == "iscsipriority" || name == "rocepriority" || name == "rocev2priority") {
-    const int32_t configuredPfc = W(current.data(), cee::kAdminPfc + cee::kPfcBitmap);
+    const int32_t configuredPfc = W(current.data(), CeeParams::kAdminPfc + CeeParams::kPfcBitmap);
     if (const int32_t s = EditProtocolPriority(name, value, protocols, tlv.data(), configuredPfc, &pfcOverlap); s != 0)
       return s;
     changes.area = kProtocolPriority;
@@ -534,9 +525,28 @@ int32_t ApplyDcbParam(CommandArgs& args) {
   return status;
 }
 
+int32_t PORTCMD_GetDCBParams(CommandArgs& args) {
+  if (args.count != 1) {
+    Out("\nERROR: Incorrect number of parameters\n\n");
+    Out("%s", kGetHelp);
+    return 1;
+  }
+  return ShowDcbParams(GetCurrentHostHandle(), args);
+}
+
+int32_t PORTCMD_SetDCBParam(CommandArgs& args) {
+  if (args.count < 2) {
+    Out("\n");
+    Out("\nERROR: Incorrect number of parameters\n\n");
+    Usage();
+    return 4;
+  }
+  return ApplyDcbParam(GetCurrentHostHandle(), args);
+}
+
 constexpr CommandEntry kDcbCommands[] = {
-    {"getdcbparams", 6, 1, kNoLimit, kPortArg, ShowDcbParams, kGetHelp},
-    {"setdcbparam", 9, 1, kNoLimit, kPortArg | kChangesState, ApplyDcbParam, kSetHelp},
+    {"getdcbparams", 6, 1, kNoLimit, kPortArg, PORTCMD_GetDCBParams, kGetHelp},
+    {"setdcbparam", 9, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetDCBParam, kSetHelp},
 };
 
 }  // namespace

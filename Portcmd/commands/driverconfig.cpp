@@ -157,7 +157,7 @@ int32_t WriteDpvFile(const std::string& path, const std::string& header, const s
   return 0;
 }
 
-int32_t SaveConfig(CommandArgs& args) {
+int32_t PORTCMD_SaveConfig(CommandArgs& args) {
   constexpr const char* kSyntax = "SaveConfig <WWPN> <FileName> <Flag>";
   if (args.count != 3) {
     Out("\nERROR: Incorrect number of parameters\n\n");
@@ -266,7 +266,7 @@ FileBytes ReadDpvFile(FILE* f) {
 
 // 0 when the file's driver fits the port's driver, 1 when it does not, or
 // the status of a failed read of the adapter's driver name.
-int32_t VerifyDriverMatch(RM_HostAddr host, const HBA_WWN& port, uint32_t type, const std::string& fileDriver) {
+int32_t verifyDriverMatch(RM_HostAddr host, const HBA_WWN& port, uint32_t type, const std::string& fileDriver) {
   HbaList hba = ReadHbaList(host, port, "\nverifyDriverMatch: Error: Unable to allocate buffer for HBA Attributes\n");
   if (!hba.buffer) return kStatusError;
   if (hba.status != 0) {
@@ -337,7 +337,7 @@ int32_t ApplyParameters(RM_HostAddr host, const HBA_WWN& port, FileBytes& file, 
   return status;
 }
 
-int32_t DriverConfig(CommandArgs& args) {
+int32_t PORTCMD_DriverConfig(CommandArgs& args) {
   constexpr const char* kSyntax = "DriverConfig <WWPN> <FileName> <Flag>";
   if (args.count < 3) {
     Out("\nERROR: Incorrect number of parameters\n\n");
@@ -381,7 +381,7 @@ int32_t DriverConfig(CommandArgs& args) {
   }
   char fileDriver[kShortText + 1] = {};
   std::sscanf(&file.bytes[kNameAt], "%15s", fileDriver);
-  if (VerifyDriverMatch(host, args.port, type, fileDriver) != 0) {
+  if (verifyDriverMatch(host, args.port, type, fileDriver) != 0) {
     // The line names the file's driver only when it is one a .dpv file
     // names: an error line never shows what else a file holds.
     Out("\nportcmd: Error: .dpv file driver does not match platform driver = %d and %s.\n", static_cast<int>(type),
@@ -407,8 +407,9 @@ int32_t DriverConfig(CommandArgs& args) {
 }
 
 constexpr CommandEntry kDriverConfigCommands[] = {
-    {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, DriverConfig, "DriverConfig <WWPN> <FileName> <Flag>\n"},
-    {"saveconfig", 10, 1, kNoLimit, kPortArg, SaveConfig, "SaveConfig <WWPN> <FileName> <Flag>\n"},
+    {"driverconfig", 10, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_DriverConfig,
+     "DriverConfig <WWPN> <FileName> <Flag>\n"},
+    {"saveconfig", 10, 1, kNoLimit, kPortArg, PORTCMD_SaveConfig, "SaveConfig <WWPN> <FileName> <Flag>\n"},
 };
 
 }  // namespace

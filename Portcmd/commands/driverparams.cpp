@@ -105,8 +105,8 @@ int32_t PrintTable(CommandArgs& args, bool global) {
   return 0;
 }
 
-int32_t GetDriverParams(CommandArgs& args) { return PrintTable(args, false); }
-int32_t GetDriverParamsGlobal(CommandArgs& args) { return PrintTable(args, true); }
+int32_t PORTCMD_GetDriverParams(CommandArgs& args) { return PrintTable(args, false); }
+int32_t PORTCMD_GetDriverParamsGlobal(CommandArgs& args) { return PrintTable(args, true); }
 
 // An attribute list of the port or the server, or the status of its read.
 struct ListRead {
@@ -299,7 +299,7 @@ void ReportActivation(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, con
   }
 }
 
-int32_t SetDriverParam(CommandArgs& args) {
+int32_t PORTCMD_SetDriverParam(CommandArgs& args) {
   if (args.count < 5) return TooFewArguments(kSetUsage);
   const char* param = args.args[3];
   const char* value = args.args[4];
@@ -347,7 +347,7 @@ int32_t SetDriverParam(CommandArgs& args) {
   return 0;
 }
 
-int32_t SetDriverParamDefaults(CommandArgs& args) {
+int32_t PORTCMD_SetDriverParamDefaults(CommandArgs& args) {
   if (args.count < 3) return TooFewArguments(kDefaultsUsage);
   const RM_HostAddr host = GetCurrentHostHandle();
   Out("\nSet Driver Parameter Defaults on %s (%c %c)\n\n", args.args[0], args.args[1][0], args.args[2][0]);
@@ -376,11 +376,11 @@ int32_t SetDriverParamDefaults(CommandArgs& args) {
 }
 
 constexpr CommandEntry kDriverParamCommands[] = {
-    {"getdriverparams", 16, 1, 1, kPortArg, GetDriverParams, "GetDriverParams <WWPN>\n"},
-    {"getdriverparamsglobal", 16, 1, 1, kPortArg, GetDriverParamsGlobal, "GetDriverParamsGlobal <WWPN>\n"},
-    {"setdriverparam", 15, 1, kNoLimit, kPortArg | kChangesState, SetDriverParam,
+    {"getdriverparams", 16, 1, 1, kPortArg, PORTCMD_GetDriverParams, "GetDriverParams <WWPN>\n"},
+    {"getdriverparamsglobal", 16, 1, 1, kPortArg, PORTCMD_GetDriverParamsGlobal, "GetDriverParamsGlobal <WWPN>\n"},
+    {"setdriverparam", 15, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetDriverParam,
      "SetDriverParam <WWPN> <Flag1> <Flag2> <Param> <Value>\n"},
-    {"setdriverparamdefaults", 15, 1, kNoLimit, kPortArg | kChangesState, SetDriverParamDefaults,
+    {"setdriverparamdefaults", 15, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetDriverParamDefaults,
      "SetDriverParamDefaults <WWPN> <Flag1> <Flag2>\n"},
 };
 

@@ -403,8 +403,8 @@ int32_t PORTCMD_GetDumpFile(CommandArgs& args) {
 
 // ---- xyzzy -----------------------------------------------------------------------
 
-constexpr int32_t kSecretDump = 1;
-constexpr int32_t kSecretDumpCfg = 2;
+// The library's secret-command operations.
+enum XyzzyOperation : int32_t { XyzzyDump = 1, XyzzyDumpCfg = 2 };
 
 // Hexadecimal when the text holds "0x", else decimal; 0 when unreadable.
 int32_t ParameterValue(const char* text) {
@@ -419,7 +419,7 @@ int32_t PORTCMD_Xyzzy(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   const std::string operation = Lower(args.args[1]);
   if (StartsWith(operation, "dumpcfg"))
-    return static_cast<int32_t>(RMCALL(RM_SecretCommand)(host, args.port, kSecretDumpCfg, 0, 0, 0));
+    return static_cast<int32_t>(RMCALL(RM_SecretCommand)(host, args.port, XyzzyDumpCfg, 0, 0, 0));
   if (!StartsWith(operation, "dump")) {
     Out("\n Bad Command Token");
     return kExitUsage;
@@ -429,7 +429,7 @@ int32_t PORTCMD_Xyzzy(CommandArgs& args) {
   const int32_t address = ParameterValue(args.args[3]);
   const int32_t words = ParameterValue(args.args[4]);
   if (words <= 0) return RefuseArguments(args, "\nERROR: Bad Parameter Value\n\n");
-  return static_cast<int32_t>(RMCALL(RM_SecretCommand)(host, args.port, kSecretDump, type, address, words));
+  return static_cast<int32_t>(RMCALL(RM_SecretCommand)(host, args.port, XyzzyDump, type, address, words));
 }
 
 constexpr CommandEntry kDumpCommands[] = {

@@ -104,7 +104,7 @@ int32_t ListTwice(size_t entrySize, std::vector<uint8_t>* buffer, int32_t* count
   return status;
 }
 
-int32_t ListEAdapters(CommandArgs&) {
+int32_t PORTCMD_ListEAdapters(CommandArgs&) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
@@ -124,7 +124,7 @@ int32_t ListEAdapters(CommandArgs&) {
   return 0;
 }
 
-int32_t SetSoftwareEncryption(CommandArgs& args) {
+int32_t PORTCMD_SetSoftwareEncryption(CommandArgs& args) {
   const char option = args.args[1][0];
   if (option != '0' && option != '1') {
     Out("\nportcmd: Invalid command line argument '%s' specified\n\n", args.args[1]);
@@ -136,7 +136,7 @@ int32_t SetSoftwareEncryption(CommandArgs& args) {
   return s != 0 ? Failed("SetSoftwareEncryption", "RM_SetSoftwareEncryption", s) : 0;
 }
 
-int32_t AssociateELun(CommandArgs& args) {
+int32_t PORTCMD_AssociateELun(CommandArgs& args) {
   std::string path;
   if (int32_t s = GetExistingFileFullName(args.args[args.count - 1], &path); s != 0) {
     PrintRmError(s);
@@ -147,7 +147,7 @@ int32_t AssociateELun(CommandArgs& args) {
   return s != 0 ? Failed("AssociateELun", "RM_AssociateELun", s) : 0;
 }
 
-int32_t ExportELunAssociation(CommandArgs& args) {
+int32_t PORTCMD_ExportELunAssociation(CommandArgs& args) {
   std::string name = args.args[1];
   if (name.size() < 5 || name.compare(name.size() - 4, 4, ".xml") != 0) name += ".xml";
   std::string path;
@@ -156,7 +156,7 @@ int32_t ExportELunAssociation(CommandArgs& args) {
   return s != 0 ? Failed("ExportELunAssociation", "RM_ExportELunAssociation", s) : 0;
 }
 
-int32_t GetCryptoParams(CommandArgs&) {
+int32_t PORTCMD_GetCryptoParams(CommandArgs&) {
   const RM_HostAddr host = GetCurrentHostHandle();
   int32_t type = 0;
   const int32_t s = RMCALL(RM_GetCryptoParams)(host, kNoPort, &type);
@@ -165,7 +165,7 @@ int32_t GetCryptoParams(CommandArgs&) {
   return 0;
 }
 
-int32_t SetCryptoParams(CommandArgs& args) {
+int32_t PORTCMD_SetCryptoParams(CommandArgs& args) {
   if (!IsDecimalText(args.args[0])) {
     PrintRmError(kBadArgument);
     return kBadArgument;
@@ -180,7 +180,7 @@ int32_t SetCryptoParams(CommandArgs& args) {
   return s != 0 ? Failed("SetCryptoParams", "RM_SetCryptoParams", s) : 0;
 }
 
-int32_t ListCryptoParams(CommandArgs&) {
+int32_t PORTCMD_ListCryptoParams(CommandArgs&) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
@@ -210,11 +210,17 @@ int32_t ReadELunInformation(const char* lun, std::vector<uint8_t>* info) {
   return 0;
 }
 
-int32_t GetELunInformation(CommandArgs& args) {
+// GetELunInformation prints the whole record, GetELunStatus its state only.
+int32_t ShowELunInformation(CommandArgs& args, bool stateOnly) {
   std::vector<uint8_t> info;
   const int32_t s = ReadELunInformation(args.args[0], &info);
   if (s == kNoMemory) return s;
   if (s != 0) return Failed("GetELunInformation", "RM_GetELunInformation", s);
+  if (stateOnly) {
+    Out("\nELun Status:    %s\n", ELunStateName(plat::LoadU32(info.data(), 0)));
+    Out("\n");
+    return 0;
+  }
   const uint32_t ranges = plat::LoadU32(info.data(), 292);
   Out("\nInformation for ELun ID %s: \n\n", args.args[0]);
   Out("Device Path:       %s\n", Text(info, 4));
@@ -231,18 +237,10 @@ int32_t GetELunInformation(CommandArgs& args) {
   }
   return 0;
 }
+int32_t PORTCMD_GetELunInformation(CommandArgs& args) { return ShowELunInformation(args, false); }
+int32_t PORTCMD_GetELunStatus(CommandArgs& args) { return ShowELunInformation(args, true); }
 
-int32_t GetELunStatus(CommandArgs& args) {
-  std::vector<uint8_t> info;
-  const int32_t s = ReadELunInformation(args.args[0], &info);
-  if (s == kNoMemory) return s;
-  if (s != 0) return Failed("GetELunInformation", "RM_GetELunInformation", s);
-  Out("\nELun Status:    %s\n", ELunStateName(plat::LoadU32(info.data(), 0)));
-  Out("\n");
-  return 0;
-}
-
-int32_t ListELuns(CommandArgs&) {
+int32_t PORTCMD_ListELuns(CommandArgs&) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
@@ -266,10 +264,8 @@ int32_t RunELunStep(const ELunStep& step, CommandArgs& args) {
   const int32_t s = step.call(kLocalHost, kNoPort, args.args[0]);
   return s != 0 ? Failed(step.message, step.operation, s) : 0;
 }
-#define KVT_ELUN_STEP(name)                                                                  \
-  int32_t name(CommandArgs& args) {                                                          \
-    return RunELunStep({#name, "RM_" #name, RMCALL(RM_##name)}, args);                       \
-  }
+#define KVT_ELUN_STEP(name) \
+  int32_t PORTCMD_##name(CommandArgs& args) { return RunELunStep({#name, "RM_" #name, RMCALL(RM_##name)}, args); }
 KVT_ELUN_STEP(ProvisionELun)
 KVT_ELUN_STEP(UnprovisionELun)
 KVT_ELUN_STEP(StartELunMigration)
@@ -278,7 +274,7 @@ KVT_ELUN_STEP(PauseELunMigration)
 KVT_ELUN_STEP(ResumeELunMigration)
 #undef KVT_ELUN_STEP
 
-int32_t GetELunMigrationStatus(CommandArgs& args) {
+int32_t PORTCMD_GetELunMigrationStatus(CommandArgs& args) {
   const char* lun = args.count > 0 ? args.args[0] : nullptr;
   std::vector<uint8_t> list;
   int32_t count = 0;
@@ -323,35 +319,35 @@ int32_t RunFileStep(const FileStep& step, CommandArgs& args) {
   if (s == 0) s = step.call(kLocalHost, kNoPort, path);
   return s != 0 ? Failed(step.message, step.operation, s) : 0;
 }
-int32_t ConfigureKeyManagerClient(CommandArgs& args) {
+int32_t PORTCMD_ConfigureKeyManagerClient(CommandArgs& args) {
   return RunFileStep({"ConfigureKeyManagerClient", "RM_ConfigureKeyManagerClient", true,
                       [](RM_HostAddr h, HBA_WWN w, const std::string& p) {
                         return RMCALL(RM_ConfigureKeyManagerClient)(h, w, const_cast<char*>(p.c_str()));
                       }},
                      args);
 }
-int32_t GetKeyManagerClientParamsFile(CommandArgs& args) {
+int32_t PORTCMD_GetKeyManagerClientParamsFile(CommandArgs& args) {
   return RunFileStep({"GetKeyManagerClientParamsFile", "RM_GetKeyManagerClientParamsFile", false,
                       [](RM_HostAddr h, HBA_WWN w, const std::string& p) {
                         return RMCALL(RM_GetKeyManagerClientParamsFile)(h, w, const_cast<char*>(p.c_str()));
                       }},
                      args);
 }
-int32_t ApplyPolicy(CommandArgs& args) {
+int32_t PORTCMD_ApplyPolicy(CommandArgs& args) {
   return RunFileStep({"ApplyPolicy", "RM_ApplyPolicy", true,
                       [](RM_HostAddr h, HBA_WWN w, const std::string& p) {
                         return RMCALL(RM_ApplyPolicy)(h, w, p.c_str());
                       }},
                      args);
 }
-int32_t GetPolicyFile(CommandArgs& args) {
+int32_t PORTCMD_GetPolicyFile(CommandArgs& args) {
   return RunFileStep({"GetPolicyFile", "RM_GetPolicyFile", false,
                       [](RM_HostAddr h, HBA_WWN w, const std::string& p) {
                         return RMCALL(RM_GetPolicyFile)(h, w, p.c_str());
                       }},
                      args);
 }
-int32_t InstallServerKeys(CommandArgs& args) {
+int32_t PORTCMD_InstallServerKeys(CommandArgs& args) {
   return RunFileStep({"InstallServerKeys", "RM_InstallServerKeys", true,
                       [](RM_HostAddr h, HBA_WWN w, const std::string& p) {
                         return RMCALL(RM_InstallServerKeys)(h, w, p.c_str());
@@ -359,7 +355,7 @@ int32_t InstallServerKeys(CommandArgs& args) {
                      args);
 }
 
-int32_t GetKeyManagerVersion(CommandArgs&) {
+int32_t PORTCMD_GetKeyManagerVersion(CommandArgs&) {
   char version[256] = {};
   const int32_t s = RMCALL(RM_GetKeyManagerVersion)(kLocalHost, kNoPort, version);
   if (s != 0) return Failed("GetKeyManagerVersion", "RM_GetKeyManagerVersion", s);
@@ -368,12 +364,12 @@ int32_t GetKeyManagerVersion(CommandArgs&) {
   return 0;
 }
 
-int32_t InitializeKeyManagerClient(CommandArgs&) {
+int32_t PORTCMD_InitializeKeyManagerClient(CommandArgs&) {
   const int32_t s = RMCALL(RM_InitializeKeyManagerClient)(kLocalHost, kNoPort);
   return s != 0 ? Failed("InitializeKeyManagerClient", "RM_InitializeKeyManagerClient", s) : 0;
 }
 
-int32_t GetKvtSecInfo(CommandArgs&) {
+int32_t PORTCMD_GetKvtSecInfo(CommandArgs&) {
   const RM_HostAddr host = GetCurrentHostHandle();
   char hostId[256] = {};
   uint32_t values[3] = {};
@@ -386,7 +382,7 @@ int32_t GetKvtSecInfo(CommandArgs&) {
   return 0;
 }
 
-int32_t CreateServerKey(CommandArgs& args) {
+int32_t PORTCMD_CreateServerKey(CommandArgs& args) {
   uint32_t size = 0;
   if (!ParseKeySize(args.args[0], &size)) {
     Out("\nERROR: PORTCMD_CreateServerKey: ");
@@ -403,7 +399,7 @@ int32_t CreateServerKey(CommandArgs& args) {
   return 0;
 }
 
-int32_t ListServerKeys(CommandArgs&) {
+int32_t PORTCMD_ListServerKeys(CommandArgs&) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
@@ -417,7 +413,7 @@ int32_t ListServerKeys(CommandArgs&) {
   return 0;
 }
 
-int32_t ListServerKeyAttributes(CommandArgs& args) {
+int32_t PORTCMD_ListServerKeyAttributes(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
@@ -438,34 +434,34 @@ int32_t ListServerKeyAttributes(CommandArgs& args) {
 constexpr uint8_t kLocalChange = kChangesState | kLocalCommand;
 
 constexpr CommandEntry kEncryptionCommands[] = {
-    {"applypolicy", 4, 1, 1, kChangesState, ApplyPolicy, nullptr},
-    {"associateelun", 4, 1, 2, kLocalChange, AssociateELun, nullptr},
-    {"configurekeymanagerclient", 3, 1, 1, kLocalChange, ConfigureKeyManagerClient, nullptr},
-    {"createserverkey", 7, 1, 1, kChangesState, CreateServerKey, nullptr},
-    {"exportelunassociation", 7, 2, 2, kLocalChange, ExportELunAssociation, nullptr},
-    {"getcryptoparams", 5, 0, 0, kLocalCommand, GetCryptoParams, nullptr},
-    {"geteluninformation", 8, 1, 1, kLocalCommand, GetELunInformation, nullptr},
-    {"getelunmigrationstatus", 8, 0, 1, kLocalCommand, GetELunMigrationStatus, nullptr},
-    {"getelunstatus", 8, 1, 1, kLocalCommand, GetELunStatus, nullptr},
-    {"getkeymanagerclientparamsfile", 14, 1, 1, kLocalCommand, GetKeyManagerClientParamsFile, nullptr},
-    {"getkeymanagerversion", 14, 0, 0, kLocalCommand, GetKeyManagerVersion, nullptr},
-    {"getkvtsecinfo", 6, 0, 0, kLocalCommand, GetKvtSecInfo, nullptr},
-    {"getpolicyfile", 6, 1, 1, kLocalCommand, GetPolicyFile, nullptr},
-    {"initializekeymanagerclient", 8, 0, 0, kLocalChange, InitializeKeyManagerClient, nullptr},
-    {"installserverkeys", 14, 1, 1, kLocalChange, InstallServerKeys, nullptr},
-    {"listcryptoparams", 5, 0, 0, kLocalCommand, ListCryptoParams, nullptr},
-    {"listeadapters", 6, 0, 0, kLocalCommand, ListEAdapters, nullptr},
-    {"listeluns", 6, 0, 0, kLocalCommand, ListELuns, nullptr},
-    {"listserverkeyattributes", 14, 1, 1, kLocalCommand, ListServerKeyAttributes, nullptr},
-    {"listserverkeys", 14, 0, 0, kLocalCommand, ListServerKeys, nullptr},
-    {"pauseelunmigration", 4, 1, 1, kLocalChange, PauseELunMigration, nullptr},
-    {"provisionelun", 4, 1, 1, kLocalChange, ProvisionELun, nullptr},
-    {"resumeelunmigration", 4, 1, 1, kLocalChange, ResumeELunMigration, nullptr},
-    {"setcryptoparams", 5, 1, 1, kLocalChange, SetCryptoParams, nullptr},
-    {"setsoftwareencryption", 4, 2, 2, kLocalChange, SetSoftwareEncryption, nullptr},
-    {"startelunmigration", 4, 1, 1, kLocalChange, StartELunMigration, nullptr},
-    {"stopelunmigration", 4, 1, 1, kLocalChange, StopELunMigration, nullptr},
-    {"unprovisionelun", 4, 1, 1, kLocalChange, UnprovisionELun, nullptr},
+    {"applypolicy", 4, 1, 1, kChangesState, PORTCMD_ApplyPolicy, nullptr},
+    {"associateelun", 4, 1, 2, kLocalChange, PORTCMD_AssociateELun, nullptr},
+    {"configurekeymanagerclient", 3, 1, 1, kLocalChange, PORTCMD_ConfigureKeyManagerClient, nullptr},
+    {"createserverkey", 7, 1, 1, kChangesState, PORTCMD_CreateServerKey, nullptr},
+    {"exportelunassociation", 7, 2, 2, kLocalChange, PORTCMD_ExportELunAssociation, nullptr},
+    {"getcryptoparams", 5, 0, 0, kLocalCommand, PORTCMD_GetCryptoParams, nullptr},
+    {"geteluninformation", 8, 1, 1, kLocalCommand, PORTCMD_GetELunInformation, nullptr},
+    {"getelunmigrationstatus", 8, 0, 1, kLocalCommand, PORTCMD_GetELunMigrationStatus, nullptr},
+    {"getelunstatus", 8, 1, 1, kLocalCommand, PORTCMD_GetELunStatus, nullptr},
+    {"getkeymanagerclientparamsfile", 14, 1, 1, kLocalCommand, PORTCMD_GetKeyManagerClientParamsFile, nullptr},
+    {"getkeymanagerversion", 14, 0, 0, kLocalCommand, PORTCMD_GetKeyManagerVersion, nullptr},
+    {"getkvtsecinfo", 6, 0, 0, kLocalCommand, PORTCMD_GetKvtSecInfo, nullptr},
+    {"getpolicyfile", 6, 1, 1, kLocalCommand, PORTCMD_GetPolicyFile, nullptr},
+    {"initializekeymanagerclient", 8, 0, 0, kLocalChange, PORTCMD_InitializeKeyManagerClient, nullptr},
+    {"installserverkeys", 14, 1, 1, kLocalChange, PORTCMD_InstallServerKeys, nullptr},
+    {"listcryptoparams", 5, 0, 0, kLocalCommand, PORTCMD_ListCryptoParams, nullptr},
+    {"listeadapters", 6, 0, 0, kLocalCommand, PORTCMD_ListEAdapters, nullptr},
+    {"listeluns", 6, 0, 0, kLocalCommand, PORTCMD_ListELuns, nullptr},
+    {"listserverkeyattributes", 14, 1, 1, kLocalCommand, PORTCMD_ListServerKeyAttributes, nullptr},
+    {"listserverkeys", 14, 0, 0, kLocalCommand, PORTCMD_ListServerKeys, nullptr},
+    {"pauseelunmigration", 4, 1, 1, kLocalChange, PORTCMD_PauseELunMigration, nullptr},
+    {"provisionelun", 4, 1, 1, kLocalChange, PORTCMD_ProvisionELun, nullptr},
+    {"resumeelunmigration", 4, 1, 1, kLocalChange, PORTCMD_ResumeELunMigration, nullptr},
+    {"setcryptoparams", 5, 1, 1, kLocalChange, PORTCMD_SetCryptoParams, nullptr},
+    {"setsoftwareencryption", 4, 2, 2, kLocalChange, PORTCMD_SetSoftwareEncryption, nullptr},
+    {"startelunmigration", 4, 1, 1, kLocalChange, PORTCMD_StartELunMigration, nullptr},
+    {"stopelunmigration", 4, 1, 1, kLocalChange, PORTCMD_StopELunMigration, nullptr},
+    {"unprovisionelun", 4, 1, 1, kLocalChange, PORTCMD_UnprovisionELun, nullptr},
 };
 
 }  // namespace

@@ -25,16 +25,27 @@ namespace portcmd::commands {
 
 namespace {
 
-// The older chip's FIP record: mode at 4; FIP on: switch name 8, fabric
-// name 16, address modes 24 and 25, discovery time-out 26, VLAN 28; FIP
-// off: FC map 8, VLAN 12.
-constexpr size_t kFipRecord = 32;
-// The converged connect list: flags 4 (0x20: the VLAN is set), VLAN 8,
-// fabric name 12, switch name 20.
-constexpr size_t kConnectList = 32;
-constexpr uint32_t kVlanSet = 0x20;
-// CIN parameters: FC map bytes 4-6, VLAN-set byte 7, VLAN 8.
-constexpr size_t kCinRecord = 12;
+// FipParams, the older chip's FIP record: FIP mode byte; with FIP on the
+// switch name, fabric name, address modes, discovery time-out and VLAN;
+// with FIP off the FC map word and its VLAN in the switch name's place.
+namespace FipParams {
+constexpr size_t kSize = 32;
+constexpr uint32_t kMode = 4, kSwitchName = 8, kFcMap = 8, kVlanFipOff = 12, kFabricName = 16, kSupportedModes = 24,
+                   kPreferredMode = 25, kDiscoveryTimeout = 26, kVlanFipOn = 28;
+}  // namespace FipParams
+// FcfConnectList, the converged function's connect list: header bytes,
+// then one entry (flags, VLAN, fabric name, switch name).
+namespace FcfConnectList {
+constexpr size_t kSize = 32;
+constexpr uint32_t kFlags = 4, kVlan = 8, kFabricName = 12, kSwitchName = 20;
+constexpr uint32_t kVlanSet = 0x20;  // flag: the VLAN is set; else any VLAN is valid
+}  // namespace FcfConnectList
+// CinFipParams, the converged function's CIN settings: FC map bytes (most
+// significant first), the VLAN-set byte, the VLAN.
+namespace CinFipParams {
+constexpr size_t kSize = 12;
+constexpr uint32_t kFcMap = 4, kVlanSet = 7, kVlan = 8;
+}  // namespace CinFipParams
 // FCF lists: two counts, then entries.
 constexpr uint32_t kFcfFirstRead = 32;
 constexpr size_t kChipFcfEntry = 40;
@@ -87,57 +98,70 @@ void PrintFipHeader() {
 
 // ---- getfipparams ----------------------------------------------------------
 
-int32_t ShowConvergedFip(RM_HostAddr host, HBA_WWN port) {
-  const bool cin = CinShown(host, port);
-  alignas(4) uint8_t list[kConnectList] = {};
-  int32_t status = RMCALL(RM_CNA_FCOE_GetFCFConnectList)(host, port, list);
+// The DCB section: the converged function's connect list.
+int32_t PrintDcbFipParams(RM_HostAddr host, HBA_WWN port) {
+  alignas(4) uint8_t list[FcfConnectList::kSize] = {};
+  const int32_t status = RMCALL(RM_CNA_FCOE_GetFCFConnectList)(host, port, list);
   if (status != 0) {
     Out("\nError getting DCB FIP Parameters\n");
-  } else {
-    PrintFipHeader();
-    PrintName("Primary Fabric Name    pfabric         ", list + 12);
-    PrintName("Primary Switch Name    pswitch         ", list + 20);
-    if (plat::LoadU32(list, 4) & kVlanSet)
-      Out("DCB VLAN ID            vlanid          %d\n", plat::LoadU16(list, 8));
-    else
-      Out("DCB VLan ID            vlanid          Any VLAN ID is valid\n");
+    return status;
   }
-  if (cin) {
-    alignas(4) uint8_t params[kCinRecord] = {};
-    status = RMCALL(RM_CNA_FCOE_GetFIPParams)(host, port, params);
-    if (status != 0) {
-      Out("\nError getting CIN FIP Parameters\n");
-    } else {
-      Out("FC Map                 fcmap           0x%02X%02X%02X\n", params[4], params[5], params[6]);
-      Out("CIN VLan ID            cinvlanid       %d\n\n", plat::LoadU16(params, 8));
-    }
+  PrintFipHeader();
+  PrintName("Primary Fabric Name    pfabric         ", list + FcfConnectList::kFabricName);
+  PrintName("Primary Switch Name    pswitch         ", list + FcfConnectList::kSwitchName);
+  if (plat::LoadU32(list, FcfConnectList::kFlags) & FcfConnectList::kVlanSet)
+    Out("DCB VLAN ID            vlanid          %d\n", plat::LoadU16(list, FcfConnectList::kVlan));
+  else
+    Out("DCB VLan ID            vlanid          Any VLAN ID is valid\n");
+  return 0;
+}
+
+// The CIN section of the converged function.
+int32_t PrintCinFipParams(RM_HostAddr host, HBA_WWN port) {
+  alignas(4) uint8_t params[CinFipParams::kSize] = {};
+  const int32_t status = RMCALL(RM_CNA_FCOE_GetFIPParams)(host, port, params);
+  if (status != 0) {
+    Out("\nError getting CIN FIP Parameters\n");
+    return status;
   }
-  return status;
+  Out("FC Map                 fcmap           0x%02X%02X%02X\n", params[CinFipParams::kFcMap],
+      params[CinFipParams::kFcMap + 1], params[CinFipParams::kFcMap + 2]);
+  Out("CIN VLan ID            cinvlanid       %d\n\n", plat::LoadU16(params, CinFipParams::kVlan));
+  return 0;
+}
+
+// Both sections (the CIN one unless the adapter has no CIN settings); the
+// status of the last read.
+int32_t ShowConvergedFip(RM_HostAddr host, HBA_WWN port) {
+  const bool cin = CinShown(host, port);
+  const int32_t status = PrintDcbFipParams(host, port);
+  return cin ? PrintCinFipParams(host, port) : status;
 }
 
 int32_t ShowChipFip(RM_HostAddr host, HBA_WWN port) {
-  alignas(4) uint8_t fip[kFipRecord] = {};
+  alignas(4) uint8_t fip[FipParams::kSize] = {};
   const int32_t status = RMCALL(RM_GetFcoeFipParams)(host, port, fip);
   if (status != 0) return status;
   PrintFipHeader();
-  const bool enabled = fip[4] != 0;
+  const bool enabled = fip[FipParams::kMode] != 0;
   Out("FIP Mode               fipmode         %s\n", enabled ? "Enabled" : "Disabled");
   if (enabled) {
-    PrintName("Primary Fabric Name    pfabric         ", fip + 16);
-    PrintName("Primary Switch Name    pswitch         ", fip + 8);
+    PrintName("Primary Fabric Name    pfabric         ", fip + FipParams::kFabricName);
+    PrintName("Primary Switch Name    pswitch         ", fip + FipParams::kSwitchName);
     Out("Supported Addr. Modes  samode          ");
-    PrintAddressModes(fip[24]);
-    Out("Preferred Addr. Mode   pamode          %s\n", fip[25] & 1 ? "SPMA" : fip[25] & 2 ? "FPMA" : "Unknown");
-    Out("VLAN ID                vlanid          %d\n", plat::LoadU16(fip, 28));
-    Out("FCF Discovery Timeout  (read-only)     %d\n", plat::LoadU16(fip, 26));
+    PrintAddressModes(fip[FipParams::kSupportedModes]);
+    const uint8_t preferred = fip[FipParams::kPreferredMode];
+    Out("Preferred Addr. Mode   pamode          %s\n", preferred & 1 ? "SPMA" : preferred & 2 ? "FPMA" : "Unknown");
+    Out("VLAN ID                vlanid          %d\n", plat::LoadU16(fip, FipParams::kVlanFipOn));
+    Out("FCF Discovery Timeout  (read-only)     %d\n", plat::LoadU16(fip, FipParams::kDiscoveryTimeout));
   } else {
-    Out("FC Map                 fcmap           0x%06X\n", plat::LoadU32(fip, 8) & 0xFFFFFF);
-    Out("VLan ID                vlanid          %d\n\n", plat::LoadU16(fip, 12));
+    Out("FC Map                 fcmap           0x%06X\n", plat::LoadU32(fip, FipParams::kFcMap) & 0xFFFFFF);
+    Out("VLan ID                vlanid          %d\n\n", plat::LoadU16(fip, FipParams::kVlanFipOff));
   }
   return 0;
 }
 
-int32_t GetFipParams(CommandArgs& args) {
+int32_t PORTCMD_GetFIPParams(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   int32_t status = 0;
   const Path path = ChoosePath(host, args.port, &status);
@@ -191,14 +215,14 @@ void UnknownFipParam() {
   Out("%s\n", kSetFipUsage);
 }
 
-int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param, const char* value) {
-  alignas(4) uint8_t cin[kCinRecord] = {};
+int32_t SetCnaFipParam(RM_HostAddr host, HBA_WWN port, const std::string& param, const char* value) {
+  alignas(4) uint8_t cin[CinFipParams::kSize] = {};
   int32_t status = RMCALL(RM_CNA_FCOE_GetFIPParams)(host, port, cin);
   if (status != 0) {
     Out("Unable to read the current CIN FIP Parameters. \nCannot set the specified Parameter.");
     return status;
   }
-  alignas(4) uint8_t list[kConnectList] = {};
+  alignas(4) uint8_t list[FcfConnectList::kSize] = {};
   status = RMCALL(RM_CNA_FCOE_GetFCFConnectList)(host, port, list);
   if (status != 0) {
     Out("Unable to read the current DCB FIP Parameters. \nCannot set the specified Parameter.");
@@ -215,9 +239,9 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
         Out("\nERROR: Invalid fcmap value.\n");
         return 4;
       }
-      cin[4] = static_cast<uint8_t>(number >> 16);
-      cin[5] = static_cast<uint8_t>(number >> 8);
-      cin[6] = static_cast<uint8_t>(number);
+      cin[CinFipParams::kFcMap] = static_cast<uint8_t>(number >> 16);
+      cin[CinFipParams::kFcMap + 1] = static_cast<uint8_t>(number >> 8);
+      cin[CinFipParams::kFcMap + 2] = static_cast<uint8_t>(number);
     } else {
       if (!ParseWholeNumber(value, &number)) {
         Out("\nERROR: Invalid VLAN ID value.\n");
@@ -227,8 +251,8 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
         Out("\nERROR: CIN VLAN ID value must be between 0 and 4095.\n");
         return 4;
       }
-      cin[7] = 1;
-      plat::StoreU16(cin, 8, static_cast<uint16_t>(number));
+      cin[CinFipParams::kVlanSet] = 1;
+      plat::StoreU16(cin, CinFipParams::kVlan, static_cast<uint16_t>(number));
     }
     status = RMCALL(RM_CNA_FCOE_SetFIPParams)(host, port, cin);
     if (status != 0) {
@@ -240,9 +264,9 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
     }
   } else if (param == "vlanid" || param == "pfabric" || param == "pswitch") {
     if (param == "vlanid") {
-      uint32_t flags = plat::LoadU32(list, 4);
+      uint32_t flags = plat::LoadU32(list, FcfConnectList::kFlags);
       if (KeywordEquals(value, "any")) {
-        flags &= ~kVlanSet;
+        flags &= ~FcfConnectList::kVlanSet;
         number = 0;
       } else if (!ParseWholeNumber(value, &number)) {
         Out("\nERROR: Invalid VLAN ID value.\n");
@@ -251,11 +275,14 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
         Out("\nERROR: VLAN ID value must be between 0 and 4095.\n");
         return 4;
       } else {
-        flags |= kVlanSet;
+        flags |= FcfConnectList::kVlanSet;
       }
-      plat::StoreU32(list, 4, flags);
-      plat::StoreU16(list, 8, static_cast<uint16_t>(number));
-    } else if (const int32_t s = ParseFipName(param, value, true, list + (param == "pfabric" ? 12 : 20)); s != 0) {
+      plat::StoreU32(list, FcfConnectList::kFlags, flags);
+      plat::StoreU16(list, FcfConnectList::kVlan, static_cast<uint16_t>(number));
+    } else if (const int32_t s = ParseFipName(
+                   param, value, true,
+                   list + (param == "pfabric" ? FcfConnectList::kFabricName : FcfConnectList::kSwitchName));
+               s != 0) {
       return s;
     }
     list[0] = 1, list[1] = 1, list[2] = 16;
@@ -282,7 +309,7 @@ int32_t SetConvergedFip(RM_HostAddr host, HBA_WWN port, const std::string& param
 
 // One field of the chip's record: 0 with 'fip' changed, or the refusal.
 int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
-  const bool enabled = fip[4] != 0;
+  const bool enabled = fip[FipParams::kMode] != 0;
   uint64_t number = 0;
   if (param == "fipmode") {
     if (!ParseWholeDecimal(value, &number) || number > 1) {
@@ -290,16 +317,16 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
       return 4;
     }
     if (number == 1 && !enabled) {
-      std::memset(fip + 8, 0xFF, 8);
-      std::memset(fip + 16, 0xFF, 8);
-      plat::StoreU16(fip, 28, 0);
-      fip[25] = 2;
-      fip[24] = 3;
+      std::memset(fip + FipParams::kSwitchName, 0xFF, 8);
+      std::memset(fip + FipParams::kFabricName, 0xFF, 8);
+      plat::StoreU16(fip, FipParams::kVlanFipOn, 0);
+      fip[FipParams::kPreferredMode] = 2;
+      fip[FipParams::kSupportedModes] = 3;
     } else if (number == 0 && enabled) {
-      plat::StoreU32(fip, 8, 0x0EFC00);
-      plat::StoreU16(fip, 12, 0);
+      plat::StoreU32(fip, FipParams::kFcMap, 0x0EFC00);
+      plat::StoreU16(fip, FipParams::kVlanFipOff, 0);
     }
-    fip[4] = static_cast<uint8_t>(number);
+    fip[FipParams::kMode] = static_cast<uint8_t>(number);
     return 0;
   }
   if (param == "fcmap") {
@@ -311,7 +338,7 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
       Out("\nERROR: Invalid fcmap value.\n");
       return 4;
     }
-    plat::StoreU32(fip, 8, static_cast<uint32_t>(number));
+    plat::StoreU32(fip, FipParams::kFcMap, static_cast<uint32_t>(number));
     return 0;
   }
   if (param == "vlanid") {
@@ -323,7 +350,7 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
       Out("\nERROR: VLAN ID value must be <= 65535 (0xFFFF).\n");
       return 4;
     }
-    plat::StoreU16(fip, enabled ? 28 : 12, static_cast<uint16_t>(number));
+    plat::StoreU16(fip, enabled ? FipParams::kVlanFipOn : FipParams::kVlanFipOff, static_cast<uint16_t>(number));
     return 0;
   }
   if (!enabled) {
@@ -331,7 +358,8 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
     return 4;
   }
   if (param == "pfabric" || param == "pswitch")
-    return ParseFipName(param, value, false, fip + (param == "pfabric" ? 16 : 8));
+    return ParseFipName(param, value, false,
+                        fip + (param == "pfabric" ? FipParams::kFabricName : FipParams::kSwitchName));
   if (param == "samode" || param == "pamode") {
     const uint64_t highest = param == "samode" ? 3 : 2;
     if (!ParseWholeNumber(value, &number) || number < 1 || number > highest) {
@@ -339,7 +367,7 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
                             : "\nERROR: Invalid Preferred Address Mode value.\n");
       return 4;
     }
-    fip[param == "samode" ? 24 : 25] = static_cast<uint8_t>(number);
+    fip[param == "samode" ? FipParams::kSupportedModes : FipParams::kPreferredMode] = static_cast<uint8_t>(number);
     return 0;
   }
   UnknownFipParam();
@@ -347,7 +375,7 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
 }
 
 int32_t SetChipFip(RM_HostAddr host, HBA_WWN port, const std::string& param, const char* value) {
-  alignas(4) uint8_t fip[kFipRecord] = {};
+  alignas(4) uint8_t fip[FipParams::kSize] = {};
   int32_t status = RMCALL(RM_GetFcoeFipParams)(host, port, fip);
   const bool readFailed = status != 0;
   if (!readFailed) {
@@ -373,7 +401,7 @@ int32_t SetChipFip(RM_HostAddr host, HBA_WWN port, const std::string& param, con
   return status;
 }
 
-int32_t SetFipParam(CommandArgs& args) {
+int32_t PORTCMD_SetFIPParam(CommandArgs& args) {
   if (args.count != 3) {
     Out("\nERROR: Incorrect number of parameters\n\n");
     Out("%s\n", kSetFipUsage);
@@ -384,13 +412,13 @@ int32_t SetFipParam(CommandArgs& args) {
   const Path path = ChoosePath(host, args.port, &status);
   if (path == Path::Failed) return status;
   const std::string param = Lower(args.args[1]);
-  return path == Path::Converged ? SetConvergedFip(host, args.port, param, args.args[2])
+  return path == Path::Converged ? SetCnaFipParam(host, args.port, param, args.args[2])
                                  : SetChipFip(host, args.port, param, args.args[2]);
 }
 
 // ---- getfcfinfo --------------------------------------------------------------
 
-void PrintConvergedFcf(const uint8_t* e) {
+void PrintCnaFcfList(const uint8_t* e) {
   Out("  State:              %d\n", plat::LoadU16(e, 22));
   Out("  Priority:           %d\n", plat::LoadU16(e, 546));
   PrintName("  Fabric Name:        ", e);
@@ -418,7 +446,7 @@ void PrintChipFcf(const uint8_t* e) {
   PrintAddressModes(plat::LoadU16(e, 36));
 }
 
-int32_t GetFcfInfo(CommandArgs& args) {
+int32_t PORTCMD_GetFcfInfo(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   int32_t status = 0;
   const Path path = ChoosePath(host, args.port, &status);
@@ -459,16 +487,17 @@ int32_t GetFcfInfo(CommandArgs& args) {
   for (uint32_t i = 0; i < count; ++i) {
     Out("Entry %d:\n", i);
     const uint8_t* e = list.data() + 8 + entrySize * i;
-    converged ? PrintConvergedFcf(e) : PrintChipFcf(e);
+    converged ? PrintCnaFcfList(e) : PrintChipFcf(e);
   }
   return 0;
 }
 
 constexpr CommandEntry kFcoeCommands[] = {
-    {"getfcfinfo", 6, 1, kNoLimit, kPortArg, GetFcfInfo, "GetFcfInfo <WWPN>\n    WWPN: World Wide Port Name of CNA\n\n"},
-    {"getfipparams", 6, 1, kNoLimit, kPortArg, GetFipParams,
+    {"getfcfinfo", 6, 1, kNoLimit, kPortArg, PORTCMD_GetFcfInfo,
+     "GetFcfInfo <WWPN>\n    WWPN: World Wide Port Name of CNA\n\n"},
+    {"getfipparams", 6, 1, kNoLimit, kPortArg, PORTCMD_GetFIPParams,
      "GetFIPParams <WWPN>\n    WWPN: World Wide Port Name of CNA\n\n"},
-    {"setfipparam", 6, 1, kNoLimit, kPortArg | kChangesState, SetFipParam, kSetFipUsage},
+    {"setfipparam", 6, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetFIPParam, kSetFipUsage},
 };
 
 }  // namespace

@@ -52,7 +52,7 @@ uint32_t ActivationWord(const RM_FwParamEntry& entry) {
   return plat::LoadU32(&entry, offsetof(RM_FwParamEntry, Activation));
 }
 
-int32_t GetFwParams(CommandArgs& args) {
+int32_t PORTCMD_GetFwParams(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   if (FeatureOff(host, args.port, kFeatureFwParams)) {
     PrintRmError(kStatusHardwareOrFirmwareNotSupported);
@@ -151,7 +151,7 @@ void PrintFwActivation(uint32_t activation) {
   }
 }
 
-int32_t SetFwParam(CommandArgs& args) {
+int32_t PORTCMD_SetFwParam(CommandArgs& args) {
   if (args.count < 3) {
     Out("\nERROR: Incorrect number of parameters\n\n");
     Out("%s\n", kSetUsage);
@@ -189,8 +189,8 @@ int32_t SetFwParam(CommandArgs& args) {
 }
 
 constexpr CommandEntry kFwParamCommands[] = {
-    {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, GetFwParams, "GetFwParam <WWPN>\n"},
-    {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, SetFwParam, "SetFwParam <WWPN> <Param> <Value>\n"},
+    {"getfwparams", 6, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_GetFwParams, "GetFwParam <WWPN>\n"},
+    {"setfwparam", 5, 2, kNoLimit, kPortArg | kChangesState, PORTCMD_SetFwParam, "SetFwParam <WWPN> <Param> <Value>\n"},
 };
 
 }  // namespace

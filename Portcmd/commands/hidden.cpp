@@ -205,7 +205,7 @@ int32_t Report(int32_t status) {
 }
 
 // The port argument is a placeholder: the library gets an all-zero port id.
-int32_t MalTestCommand(CommandArgs& args) {
+int32_t PORTCMD_MalTest(CommandArgs& args) {
   Operation op;
   int32_t refusal = 0;
   if (!ParseOperation(args, kMalTestRows, args.count - 1, &op, &refusal)) return refusal;
@@ -216,7 +216,7 @@ int32_t MalTestCommand(CommandArgs& args) {
   return Report(static_cast<int32_t>(RMCALL(RM_MalTest)(host, none, op.code, p[0], p[1], p[2], p[3], p[4], p[5])));
 }
 
-int32_t KorsitTestCommand(CommandArgs& args) {
+int32_t PORTCMD_KorsitTest(CommandArgs& args) {
   Operation op;
   int32_t refusal = 0;
   if (!ParseOperation(args, kKorsitTestRows, args.count, &op, &refusal)) return refusal;
@@ -228,8 +228,8 @@ int32_t KorsitTestCommand(CommandArgs& args) {
 }
 
 constexpr CommandEntry kHiddenTestCommands[] = {
-    {"korsittest", 10, 0, kNoLimit, kPortArg, KorsitTestCommand, kKorsitTestHelp},
-    {"maltest", 7, 1, kNoLimit, kChangesState, MalTestCommand, kMalTestHelp},
+    {"korsittest", 10, 0, kNoLimit, kPortArg, PORTCMD_KorsitTest, kKorsitTestHelp},
+    {"maltest", 7, 1, kNoLimit, kChangesState, PORTCMD_MalTest, kMalTestHelp},
 };
 
 }  // namespace

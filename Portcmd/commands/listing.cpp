@@ -144,7 +144,7 @@ void ListLocalPorts(const PortFilters& filters) {
       continue;
     }
     if (!PortMatches(record, filters)) continue;
-    if (printed.Add(record.PortWWN.wwn)) continue;
+    if (isDuplicateEntryInWWPNList(record.PortWWN.wwn, printed)) continue;
     if (!heading) {
       Out("\nManageable HBA List\n\n");
       heading = true;
@@ -161,7 +161,7 @@ void ListLocalPorts(const PortFilters& filters) {
   }
 }
 
-int32_t ListHbas(CommandArgs& args) {
+int32_t PORTCMD_ListHBAs(CommandArgs& args) {
   RunState& run = Run();
   ListOptions options;
   if (!ParseOptions(args, &options)) return -1;
@@ -199,7 +199,7 @@ int32_t ListHbas(CommandArgs& args) {
 }
 
 constexpr CommandEntry kListingCommands[] = {
-    {"listhbas", 5, 0, kNoLimit, 0, ListHbas, kListHbasUsage},
+    {"listhbas", 5, 0, kNoLimit, 0, PORTCMD_ListHBAs, kListHbasUsage},
 };
 
 }  // namespace

@@ -67,14 +67,14 @@ bool ChannelMode(RM_HostAddr host, const HBA_WWN& port, uint32_t* mode) {
 }
 
 int32_t ReadCee(RM_HostAddr host, const HBA_WWN& port, std::vector<uint8_t>* block) {
-  block->assign(cee::kSize, 0);
+  block->assign(CeeParams::kSize, 0);
   return RMCALL(RM_CNA_GetCEE_Params)(host, port, block->data());
 }
 
 // The protocol priorities of a TLV slot, with the labels of one section.
 void PrintAppPriorities(const uint8_t* tlv, const char* const labels[4]) {
-  for (uint32_t i = 0; i < cee::kTlvCount; ++i) {
-    const uint8_t* e = tlv + cee::kTlvEntries + cee::kTlvEntrySize * i;
+  for (uint32_t i = 0; i < CeeParams::kTlvCount; ++i) {
+    const uint8_t* e = tlv + CeeParams::kTlvEntries + CeeParams::kTlvEntrySize * i;
     const int32_t selector = W(e, 0), protocol = W(e, 4), bitmap = W(e, 12);
     if (protocol == 0 || bitmap == 0) break;
     const char* label = nullptr;
@@ -90,12 +90,12 @@ void PrintPgTable(const uint8_t* pg, const char* header, bool pg15) {
   Out(header, '%');
   Out(" ----\t\t----------\t------------------\n");
   for (uint32_t i = 0; i < 8; ++i)
-    Out(" %d\t\t%d\t\t%s\n", i, W(pg, cee::kPgBandwidth + 4 * i), ListOrDash(W(pg, cee::kPgMembership + 4 * i)).c_str());
-  if (pg15) Out(" 15\t\tn/a\t\t%s\n", ListOrDash(W(pg, cee::kPg15)).c_str());
+    Out(" %d\t\t%d\t\t%s\n", i, W(pg, CeeParams::kPgBandwidth + 4 * i),
+        ListOrDash(W(pg, CeeParams::kPgMembership + 4 * i)).c_str());
+  if (pg15) Out(" 15\t\tn/a\t\t%s\n", ListOrDash(W(pg, CeeParams::kPg15)).c_str());
 }
 
-int32_t ShowPgInfo(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+int32_t ShowPgInfo(RM_HostAddr host, CommandArgs& args) {
   if (!IsDcbSupported(host, args.port) || !IsPgSupported(host, args.port)) {
     Out("\nERROR: Priority groups not supported on this adapter or current adapter configuration.\n");
     return kStatusNotSupported;
@@ -116,34 +116,36 @@ int32_t ShowPgInfo(CommandArgs& args) {
   Out("\n\n Active Settings\n");
   Out(" ---------------\n");
   if (pfc) {
-    Out(" PFC State\t\t: %s\n", W(c + cee::kOperPfc, cee::kPfcEnabled) ? "Enabled" : "Disabled");
-    const int32_t active = W(c + cee::kOperPfc, cee::kPfcBitmap);
+    Out(" PFC State\t\t: %s\n", W(c + CeeParams::kOperPfc, CeeParams::kPfcEnabled) ? "Enabled" : "Disabled");
+    const int32_t active = W(c + CeeParams::kOperPfc, CeeParams::kPfcBitmap);
     Out(" PFC Priority\t\t: %s", active == -1 ? "n/a" : PriorityListText(active).c_str());
   }
   if (!protocols.nicOnly) {
     const char* labels[4] = {"\n iSCSI Priority\t\t: ", "\n FCoE Priority\t\t: ", "\n RoCE Priority\t\t: ",
                              "\n RoCEv2 Priority\t\t: "};
-    PrintAppPriorities(c + cee::kOperTlv, labels);
+    PrintAppPriorities(c + CeeParams::kOperTlv, labels);
   }
-  PrintPgTable(c + cee::kOperPg, "\n\n PGID\t\tBandwidth%c\tPriority-Membership\n", pg15);
+  PrintPgTable(c + CeeParams::kOperPg, "\n\n PGID\t\tBandwidth%c\tPriority-Membership\n", pg15);
   if (!hideConfigured) {
-    const uint8_t* admin = c + cee::kAdminPg;
+    const uint8_t* admin = c + CeeParams::kAdminPg;
     Out("\n\n Configured Settings\n");
     Out(" -------------------\n");
     if (pfc) {
-      Out(" PFC State\t\t\t: %s\n", W(c + cee::kAdminPfc, cee::kPfcEnabled) ? "Enabled" : "Disabled");
-      Out(" PFC Priority\t\t\t: %s", PriorityListText(W(c + cee::kAdminPfc, cee::kPfcBitmap)).c_str());
+      Out(" PFC State\t\t\t: %s\n", W(c + CeeParams::kAdminPfc, CeeParams::kPfcEnabled) ? "Enabled" : "Disabled");
+      Out(" PFC Priority\t\t\t: %s", PriorityListText(W(c + CeeParams::kAdminPfc, CeeParams::kPfcBitmap)).c_str());
     }
     if (!protocols.nicOnly) {
       const char* labels[4] = {"\n iSCSI Priority\t\t\t: ", "\n FCoE Priority\t\t\t: ", "\n RoCE Priority\t\t\t: ",
                                "\n RoCEv2 Priority\t\t: "};
-      PrintAppPriorities(c + cee::kAdminTlv, labels);
+      PrintAppPriorities(c + CeeParams::kAdminTlv, labels);
     }
-    Out("\n Max Configurable PGs\t\t: %d\n", W(admin, cee::kPgMaxGroups));
+    Out("\n Max Configurable PGs\t\t: %d\n", W(admin, CeeParams::kPgMaxGroups));
     PrintPgTable(admin, "\n PGID\t\tBandwidth%c\tPriority-Membership\n", pg15);
   }
   return 0;
 }
+
+int32_t PORTCMD_GetPgInfo(CommandArgs& args) { return ShowPgInfo(GetCurrentHostHandle(), args); }
 
 // Groups are read-only on NPAR and UFP adapters.
 bool PgWritable(RM_HostAddr host, const HBA_WWN& port) {
@@ -162,7 +164,7 @@ int32_t WritablePortOrReport(RM_HostAddr host, const HBA_WWN& port, PortProtocol
   return PortTypeOrReport(host, port, protocols);
 }
 
-int32_t SetDcbPriority(CommandArgs& args) {
+int32_t PORTCMD_SetDcbPriority(CommandArgs& args) {
   auto usage = [] { Out("%s", kSetPriorityHelp); };
   if (args.count < 10) {
     Out("\nERROR: Incorrect number of parameters\n\n");
@@ -195,8 +197,8 @@ int32_t SetDcbPriority(CommandArgs& args) {
     }
     return s;
   }
-  const uint8_t* admin = block.data() + cee::kAdminPg;
-  const int32_t maxGroups = W(admin, cee::kPgMaxGroups);
+  const uint8_t* admin = block.data() + CeeParams::kAdminPg;
+  const int32_t maxGroups = W(admin, CeeParams::kPgMaxGroups);
   if (!pg15 && groupsUsed > maxGroups) {
     Out("\nERROR: Only %d priority groups can be configured on this port.\n", maxGroups);
     return 1;
@@ -227,7 +229,7 @@ int32_t SetDcbPriority(CommandArgs& args) {
       Out("\nERROR: Invalid priority for PG%d (must be 0-7).\n", i);
       return 4;
     }
-    if (groups[i] != 0 && W(admin, cee::kPgBandwidth + 4 * i) == 0) bandwidthWarning = true;
+    if (groups[i] != 0 && W(admin, CeeParams::kPgBandwidth + 4 * i) == 0) bandwidthWarning = true;
     all |= groups[i];
   }
   if (pg15) {
@@ -295,7 +297,7 @@ int32_t SetDcbPriority(CommandArgs& args) {
   return 0;
 }
 
-int32_t SetCnaPgBandwidth(CommandArgs& args) {
+int32_t PORTCMD_SetCnaPGBW(CommandArgs& args) {
   if (args.count != 9) {
     Out("\nERROR: Incorrect number of parameters\n\n");
     Out("%s\n", kSetBandwidthHelp);
@@ -340,11 +342,11 @@ int32_t SetCnaPgBandwidth(CommandArgs& args) {
 }
 
 constexpr CommandEntry kPgCommands[] = {
-    {"getpginfo", 9, 1, kNoLimit, kPortArg, ShowPgInfo, kGetHelp},
-    {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, SetDcbPriority, kSetPriorityHelp},
-    {"setcnapgbw", 10, 1, kNoLimit, kPortArg | kChangesState, SetCnaPgBandwidth, kSetBandwidthHelp},
-    {"setdcbpriority", 9, 1, kNoLimit, kPortArg | kChangesState, SetDcbPriority, kSetPriorityHelp},
-    {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, SetCnaPgBandwidth, kSetBandwidthHelp},
+    {"getpginfo", 9, 1, kNoLimit, kPortArg, PORTCMD_GetPgInfo, kGetHelp},
+    {"setceepriority", 9, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetDcbPriority, kSetPriorityHelp},
+    {"setcnapgbw", 10, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetCnaPGBW, kSetBandwidthHelp},
+    {"setdcbpriority", 9, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetDcbPriority, kSetPriorityHelp},
+    {"setpgbw", 7, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetCnaPGBW, kSetBandwidthHelp},
 };
 
 }  // namespace

@@ -60,7 +60,7 @@ bool SpeedSupported(unsigned long gbits, uint32_t mask) {
 }
 
 // Exactly the port and a state of 0 or 1; else the refusal and its usage, 1.
-int32_t CheckSetPortEnabledArgs(const CommandArgs& args) {
+int32_t CheckPortEnableArgs(const CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortEnabledUsage);
     return kExitUsage;
@@ -73,8 +73,8 @@ int32_t CheckSetPortEnabledArgs(const CommandArgs& args) {
   return 0;
 }
 
-int32_t SetPortEnabled(CommandArgs& args) {
-  if (const int32_t refused = CheckSetPortEnabledArgs(args); refused != 0) return refused;
+int32_t PORTCMD_SetPortEnabled(CommandArgs& args) {
+  if (const int32_t refused = CheckPortEnableArgs(args); refused != 0) return refused;
   const std::string state = args.args[1];
   HBA_WWN port{};
   if (!ParsePortId(args.args[0], &port)) {
@@ -98,7 +98,7 @@ int32_t SetPortEnabled(CommandArgs& args) {
   return status;
 }
 
-int32_t SetPortSpeed(CommandArgs& args) {
+int32_t PORTCMD_SetPortSpeed(CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortSpeedUsage);
     return kStatusInvalidArgument;
@@ -161,7 +161,7 @@ int32_t SetPortSpeed(CommandArgs& args) {
   return 0;
 }
 
-int32_t SetPfcThrottle(CommandArgs& args) {
+int32_t PORTCMD_SetPfcThrottle(CommandArgs& args) {
   HBA_WWN port{};
   if (!ParsePortId(args.args[0], &port)) {
     PrintInvalidPort();
@@ -193,9 +193,9 @@ int32_t SetPfcThrottle(CommandArgs& args) {
 }
 
 constexpr CommandEntry kPortSettingCommands[] = {
-    {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, SetPfcThrottle, kSetPfcThrottleUsage},
-    {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, SetPortEnabled, kSetPortEnabledUsage},
-    {"setportspeed", 12, 2, 2, kPortArg | kChangesState, SetPortSpeed, kSetPortSpeedUsage},
+    {"setpfcthrottle", 14, 2, 2, kPortArg | kChangesState, PORTCMD_SetPfcThrottle, kSetPfcThrottleUsage},
+    {"setportenabled", 9, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_SetPortEnabled, kSetPortEnabledUsage},
+    {"setportspeed", 12, 2, 2, kPortArg | kChangesState, PORTCMD_SetPortSpeed, kSetPortSpeedUsage},
 };
 
 }  // namespace

@@ -268,7 +268,7 @@ int32_t TargetMapping(CommandArgs& args) {
   PrintedPortList shown;
   for (uint32_t i = 0; i < count; ++i) {
     const RM_TargetMappingEntry& e = mapping->Entry[i];
-    if (e.FcpId.nFcpId == kSkippedFcId || shown.Add(e.FcpId.PortWWN.wwn)) continue;
+    if (e.FcpId.nFcpId == kSkippedFcId || isDuplicateEntryInWWPNList(e.FcpId.PortWWN.wwn, shown)) continue;
     PrintTarget(e);
     std::vector<uint8_t> luns, sense;
     if (const int32_t status = ReportLuns(host, args.port, e.FcpId.PortWWN, luns, sense); status != 0) {

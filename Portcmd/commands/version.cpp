@@ -24,7 +24,7 @@ std::string VersionText(const char* versions, int index) {
   return std::string(text, strnlen(text, RM_VERSION_TEXT_BYTES));
 }
 
-int32_t GetAllVersions(CommandArgs& args) {
+int32_t PORTCMD_GetAllVersions(CommandArgs& args) {
   if (args.count > 0) return 4;
   RunState& run = Run();
   if (!run.cimMode && HasTargetHost() && !TargetIsImpliedLocalAgent()) {
@@ -62,7 +62,6 @@ int32_t GetAllVersions(CommandArgs& args) {
   return 0;
 }
 
-
 constexpr const char* kExportSanInfoHelp =
     "ExportSANInfo [format]\n    format: CSV for CSV format\n          : XML for XML format\n          : blank for XML "
     "format\nNote: The output may be redirected to a file with the '>' operator, else its output to the screen\n\n";
@@ -73,7 +72,7 @@ constexpr uint8_t kXmlFormat = 1;
 
 // The report is made from this host only; its format is chosen by the
 // first three characters of the argument.
-int32_t ExportSanInfo(CommandArgs& args) {
+int32_t PORTCMD_ExportSANInfo(CommandArgs& args) {
   std::optional<uint8_t> format = kXmlFormat;
   if (HasTargetHost()) {
     format.reset();
@@ -93,13 +92,13 @@ int32_t ExportSanInfo(CommandArgs& args) {
 
 // The report prints itself; its status is the exit status. The node tree
 // is this host's: another host named with h= is refused.
-int32_t NodaReport(CommandArgs& args) {
+int32_t PORTCMD_NodaReport(CommandArgs& args) {
   if (RefuseOtherHost()) return kStatusNotSupported;
   const uint32_t selector = args.count > 0 ? static_cast<uint32_t>(std::strtoul(args.args[0], nullptr, 10)) : 0;
   return RMCALL(RM_NodaReport)(selector, nullptr);
 }
 
-int32_t RegMgmtHost(CommandArgs& args) {
+int32_t PORTCMD_RegMgmtHost(CommandArgs& args) {
   if (args.count < 1) {
     Out("Error: must specify management host address.\n\n");
     Out("%s\n", "RegMgmtHost host_addr [unreg]\n\n");
@@ -118,12 +117,12 @@ int32_t RegMgmtHost(CommandArgs& args) {
 }
 
 constexpr CommandEntry kVersionCommands[] = {
-    {"version", 3, 0, kNoLimit, 0, GetAllVersions, "Version\n"},
-    {"revision", 3, 0, kNoLimit, 0, GetAllVersions, nullptr},
-    {"exportsaninfo", 13, 0, kNoLimit, 0, ExportSanInfo, kExportSanInfoHelp},
-    {"nodareport", 10, 0, kNoLimit, 0, NodaReport, "NodaReport [Selector]\n"},
-    {"nodarpt", 7, 0, kNoLimit, 0, NodaReport, "NodaReport [Selector]\n"},
-    {"regmgmthost", 11, 0, kNoLimit, kChangesState, RegMgmtHost, kRegMgmtHostHelp},
+    {"version", 3, 0, kNoLimit, 0, PORTCMD_GetAllVersions, "Version\n"},
+    {"revision", 3, 0, kNoLimit, 0, PORTCMD_GetAllVersions, nullptr},
+    {"exportsaninfo", 13, 0, kNoLimit, 0, PORTCMD_ExportSANInfo, kExportSanInfoHelp},
+    {"nodareport", 10, 0, kNoLimit, 0, PORTCMD_NodaReport, "NodaReport [Selector]\n"},
+    {"nodarpt", 7, 0, kNoLimit, 0, PORTCMD_NodaReport, "NodaReport [Selector]\n"},
+    {"regmgmthost", 11, 0, kNoLimit, kChangesState, PORTCMD_RegMgmtHost, kRegMgmtHostHelp},
 };
 
 }  // namespace

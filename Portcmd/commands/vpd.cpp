@@ -82,7 +82,7 @@ void PrintFruVpd(const uint8_t* vpd) {
   });
 }
 
-int32_t GetVPD(CommandArgs& args) {
+int32_t PORTCMD_GetVPD(CommandArgs& args) {
   if (args.count < 1) {
     Out("\nERROR: Must supply World Wide Port Name or MAC address\n");
     return 1;
@@ -126,7 +126,8 @@ int32_t GetVPD(CommandArgs& args) {
 }
 
 constexpr CommandEntry kVpdCommands[] = {
-    {"getvpd", 6, 1, kNoLimit, kPortArg, GetVPD, "GetVPD <WWPN>\n  WWPN     : World Wide Port Name of FC port\n\n"},
+    {"getvpd", 6, 1, kNoLimit, kPortArg, PORTCMD_GetVPD,
+     "GetVPD <WWPN>\n  WWPN     : World Wide Port Name of FC port\n\n"},
 };
 
 }  // namespace

@@ -364,7 +364,7 @@ ListAllResult ListAllVports(RM_HostAddr host) {
       PrintRmError(status);
       continue;
     }
-    if (!listed.Add(info.PortWWN.wwn)) ListPortVports(host, info.PortWWN);
+    if (!isDuplicateEntryInWWPNList(info.PortWWN.wwn, listed)) ListPortVports(host, info.PortWWN);
   }
   return {};
 }

@@ -164,7 +164,7 @@ std::optional<uint32_t> CheckNewWwnDuplicates(RM_HostAddr host, const HBA_WWN& p
   PrintedPortList seen;
   for (uint32_t t = 0; t < std::min(n, room); ++t) {
     const RM_FcpId& id = entries[t].FcpId;
-    if (id.nFcpId == 0xFFFFFFFFu || seen.Add(id.PortWWN.wwn)) continue;
+    if (id.nFcpId == 0xFFFFFFFFu || isDuplicateEntryInWWPNList(id.PortWWN.wwn, seen)) continue;
     if (NameIs(id.NodeWWN.wwn, wwpn, wwnn)) return kPhysicalTargetWwnn;
     if (NameIs(id.PortWWN.wwn, wwpn, wwnn)) return kPhysicalTargetWwpn;
   }
@@ -183,7 +183,7 @@ std::optional<uint32_t> CheckAllLocalAdapters(RM_HostAddr host, const HBA_WWN& w
     if (RMCALL(RM_GetLocalHBAInfo)(&entry, &record) != 0) continue;
     HBA_WWN port{};
     std::memcpy(port.wwn, &record, 8);
-    if (checked.Add(port.wwn)) continue;
+    if (isDuplicateEntryInWWPNList(port.wwn, checked)) continue;
     if (auto found = CheckNewWwnDuplicates(host, port, wwpn, wwnn)) conflict = found;
   }
   return conflict;
@@ -202,7 +202,7 @@ void PrintConflict(uint32_t conflict) {
 
 // ---- the commands ------------------------------------------------------------------
 
-int32_t ReadWWN(CommandArgs& args) {
+int32_t PORTCMD_ReadWWN(CommandArgs& args) {
   if (args.count < 2) return Refuse(kIncorrectCount, kReadUsage);
   const std::optional<int32_t> type = TypeOf(args.args[1]);
   if (!type) return Refuse(kBadValue, kReadUsage);
@@ -264,7 +264,7 @@ int32_t ReadWWN(CommandArgs& args) {
   return 0;
 }
 
-int32_t GetWWNCapability(CommandArgs& args) {
+int32_t PORTCMD_ReadWWNCapability(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t capability = 1;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetWWNCapability)(host, args.port, &capability));
@@ -293,7 +293,7 @@ int32_t GetWWNCapability(CommandArgs& args) {
   return 0;
 }
 
-int32_t ChangeWWN(CommandArgs& args) {
+int32_t PORTCMD_ChangeWWN(CommandArgs& args) {
   if (args.count < 4) return Refuse(kIncorrectCount, kChangeUsage);
   const bool force = args.count >= 5 && (std::strcmp(args.args[4], "force") == 0 || std::strcmp(args.args[4], "FORCE") == 0);
   HBA_WWN wwpn{}, wwnn{};
@@ -373,7 +373,7 @@ int32_t ChangeWWN(CommandArgs& args) {
   return status;
 }
 
-int32_t RestoreWWN(CommandArgs& args) {
+int32_t PORTCMD_RestoreWWN(CommandArgs& args) {
   if (args.count < 2) return Refuse(kIncorrectCount, kRestoreUsage);
   const std::optional<int32_t> type = TypeOf(args.args[1]);
   if (!type) return Refuse(kBadValue, kRestoreUsage);
@@ -421,10 +421,11 @@ int32_t RestoreWWN(CommandArgs& args) {
 }
 
 constexpr CommandEntry kWwnCommands[] = {
-    {"changewwn", 9, 1, kNoLimit, kPortArg | kChangesState, ChangeWWN, "ChangeWWN <WWPN> <New WWPN> <New WWNN> <Type>\n"},
-    {"getwwncap", 9, 1, kNoLimit, kPortArg, GetWWNCapability, nullptr},
-    {"readwwn", 7, 1, kNoLimit, kPortArg, ReadWWN, "ReadWWN <WWPN> <Type>\n"},
-    {"restorewwn", 10, 1, kNoLimit, kPortArg | kChangesState, RestoreWWN, "RestoreWWN <WWPN> <Type>\n"},
+    {"changewwn", 9, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_ChangeWWN,
+     "ChangeWWN <WWPN> <New WWPN> <New WWNN> <Type>\n"},
+    {"getwwncap", 9, 1, kNoLimit, kPortArg, PORTCMD_ReadWWNCapability, nullptr},
+    {"readwwn", 7, 1, kNoLimit, kPortArg, PORTCMD_ReadWWN, "ReadWWN <WWPN> <Type>\n"},
+    {"restorewwn", 10, 1, kNoLimit, kPortArg | kChangesState, PORTCMD_RestoreWWN, "RestoreWWN <WWPN> <Type>\n"},
 };
 
 }  // namespace

@@ -141,13 +141,13 @@ TEST_F(LibraryHelpersTest, StatusLineWithAndWithoutText) {
   EXPECT_EQ(capture.text(), "\nERROR: <251>: Hardware or firmware does not support command.\n\nERROR: <1011>\n");
 }
 
-TEST_F(LibraryHelpersTest, PrintedPortListTellsDuplicates) {
+TEST_F(LibraryHelpersTest, DuplicateCheckTellsAndRemembers) {
   portcmd::PrintedPortList list;
   uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   uint8_t b[8] = {1, 2, 3, 4, 5, 6, 7, 9};
-  EXPECT_FALSE(list.Add(a));
-  EXPECT_FALSE(list.Add(b));
-  EXPECT_TRUE(list.Add(a));
+  EXPECT_FALSE(portcmd::isDuplicateEntryInWWPNList(a, list));
+  EXPECT_FALSE(portcmd::isDuplicateEntryInWWPNList(b, list));
+  EXPECT_TRUE(portcmd::isDuplicateEntryInWWPNList(a, list));
 }
 
 TEST_F(LibraryHelpersTest, FirmwareParameterLookupGrowsOnce) {

@@ -183,6 +183,20 @@ std::vector<std::string> UtilityCommand(const std::string& identifier, uint32_t 
   return argv;
 }
 
+// Starts the utility for the identifier and the path or drive-letter mode:
+// 49 with the run's tokens, 46 when it did not start, 4 for a request that
+// breaks the rules.
+uint32_t StartLunMountUtility(const std::string& identifier, uint32_t identifierBytes, const std::u16string& path,
+                              bool driveLetterMode, Tokens& tokens) {
+  const std::vector<std::string> argv = UtilityCommand(identifier, identifierBytes, path, driveLetterMode);
+  return argv.empty() ? kBadRequest : Runs().Start(argv, tokens);
+}
+
+// The run the tokens name: 49 while it runs, else the low byte of its exit
+// code (the whole code in 'exitCode'); 4 for tokens of no run, 1 when the
+// wait failed.
+uint32_t PollLunMountUtility(const Tokens& tokens, uint32_t& exitCode) { return Runs().Poll(tokens, exitCode); }
+
 }  // namespace
 
 void ProcessCmdMountLun(AgentRequest& request) {
@@ -204,13 +218,11 @@ void ProcessCmdMountLun(AgentRequest& request) {
     std::memcpy(tokens.data(), wireTokens, tokens.size());
     const bool firstRequest = std::all_of(tokens.begin(), tokens.begin() + 8, [](uint8_t b) { return b == 0; });
     if (!firstRequest) {
-      status = Runs().Poll(tokens, exitCode);
+      status = PollLunMountUtility(tokens, exitCode);
     } else {
       const auto* id = reinterpret_cast<const char*>(p.Read(BytesField{kIdentifierAt, *identifierBytes}));
       const std::string identifier(id, id == nullptr ? 0 : strnlen(id, *identifierBytes));
-      const std::vector<std::string> argv =
-          UtilityCommand(identifier, *identifierBytes, DecodePath(wirePath), driveLetterMode);
-      if (!argv.empty()) status = Runs().Start(argv, tokens);
+      status = StartLunMountUtility(identifier, *identifierBytes, DecodePath(wirePath), driveLetterMode, tokens);
       started = status == kStillRunning;
     }
   }

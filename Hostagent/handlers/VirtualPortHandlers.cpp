@@ -287,23 +287,33 @@ void ProcessCmdVpRs(AgentRequest& request) {
 
 namespace {
 
-constexpr uint8_t kVendorNotSupported = 2;
 constexpr NetworkWordField kVmListCount{16};
 constexpr NetworkWordField kVmListFirstIndex{540};
 constexpr uint32_t kPagedCount = 0xFFFF;
 
-// No source of virtual-machine information on this host: every query is
-// the reject with vendor code 2.
-void NoVirtualMachines(AgentRequest& request) {
-  request.Accept().Reject(remote::kCtRejectVendor, 0, kVendorNotSupported);
+// The local virtual-machine queries: this host has no source of
+// virtual-machine information, so each answers 2 (not supported).
+namespace VMQueryStubs {
+constexpr uint32_t kNotSupported = 2;
+uint32_t GetHostInfo() { return kNotSupported; }
+uint32_t ListVMs() { return kNotSupported; }
+uint32_t GetVMInfo() { return kNotSupported; }
+uint32_t GetVMFromVPort() { return kNotSupported; }
+uint32_t GetVPortFromVM() { return kNotSupported; }
+}  // namespace VMQueryStubs
+
+// A query's status as the reject's vendor code.
+void AnswerVmQuery(AgentRequest& request, uint32_t status) {
+  ReplyWriter& reply = request.Accept();
+  if (status != 0) reply.Reject(remote::kCtRejectVendor, 0, static_cast<uint8_t>(status));
 }
 
 }  // namespace
 
-void ProcessCmdVmGhi(AgentRequest& request) { NoVirtualMachines(request); }
-void ProcessCmdGvmi(AgentRequest& request) { NoVirtualMachines(request); }
-void ProcessCmdGvmfvp(AgentRequest& request) { NoVirtualMachines(request); }
-void ProcessCmdGvpfvm(AgentRequest& request) { NoVirtualMachines(request); }
+void ProcessCmdVmGhi(AgentRequest& request) { AnswerVmQuery(request, VMQueryStubs::GetHostInfo()); }
+void ProcessCmdGvmi(AgentRequest& request) { AnswerVmQuery(request, VMQueryStubs::GetVMInfo()); }
+void ProcessCmdGvmfvp(AgentRequest& request) { AnswerVmQuery(request, VMQueryStubs::GetVMFromVPort()); }
+void ProcessCmdGvpfvm(AgentRequest& request) { AnswerVmQuery(request, VMQueryStubs::GetVPortFromVM()); }
 
 // A paged follow-up (a count of 0xFFFF or more and a first index other
 // than 0) is a bare accept; nothing is allocated for a list that cannot be
@@ -315,12 +325,13 @@ void ProcessCmdVsLvm(AgentRequest& request) {
   if (count >= kPagedCount && core::LogOn(core::kLogGeneral))
     core::LogLinePrintf(core::RmLogFile.load(), "nOOBSpcialCase=1, nNumEntries=0x%x, nSupportedCount=%d, size=%d",
                         count, 16, 516);
+  const uint32_t status = VMQueryStubs::ListVMs();
   if (count >= kPagedCount && first != 0) {
     request.Accept();
     if (core::LogOn(core::kLogEntry)) core::LogPrintf(core::RmLogFile.load(), "\nListVM: Returning Success");
     return;
   }
-  NoVirtualMachines(request);
+  AnswerVmQuery(request, status);
 }
 
 }  // namespace agent

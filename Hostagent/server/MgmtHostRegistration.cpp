@@ -12,30 +12,6 @@
 #include "server/ClientTransportUse.h"
 
 namespace agent {
-namespace {
-
-// A time-stamped line of the registration thread in the agent's trace log.
-template <class... Args>
-void TraceLine(const char* format, Args... args) {
-  core::LogStream* log = core::RmLogFile.load();
-  if (log == nullptr) return;
-  if constexpr (sizeof...(Args) == 0) {
-    core::LogLine(log, format);
-  } else {
-    core::LogLinePrintf(log, format, args...);
-  }
-}
-
-// The failures start with an empty line of their own.
-template <class... Args>
-void TraceFailure(const char* format, Args... args) {
-  core::LogStream* log = core::RmLogFile.load();
-  if (log == nullptr) return;
-  core::LogLine(log, "");
-  core::LogLinePrintf(log, format, args...);
-}
-
-}  // namespace
 
 bool SameHostAddress(const RM_HostAddrV2& a, const RM_HostAddrV2& b) {
   if (RM_IsIPv6(a) != RM_IsIPv6(b)) return false;
@@ -56,32 +32,51 @@ RegistrationClient DefaultRegistrationClient() {
   return c;
 }
 
-MgmtHostRegistration::MgmtHostRegistration(RegistrationClient client) : client_(std::move(client)) {}
+template <class... Args>
+void CKvtRmaDiscoSvcs::TraceLine(const char* format, Args... args) {
+  if (traceLog_ == nullptr) return;
+  if constexpr (sizeof...(Args) == 0) {
+    core::LogLine(traceLog_, format);
+  } else {
+    core::LogLinePrintf(traceLog_, format, args...);
+  }
+}
 
-MgmtHostRegistration::~MgmtHostRegistration() { Stop(); }
+template <class... Args>
+void CKvtRmaDiscoSvcs::TraceFailure(const char* format, Args... args) {
+  if (traceLog_ == nullptr) return;
+  core::LogLine(traceLog_, "");
+  core::LogLinePrintf(traceLog_, format, args...);
+}
 
-MgmtHostRegistration& MgmtHostRegistration::process() {
-  static MgmtHostRegistration registration;
+CKvtRmaDiscoSvcs::CKvtRmaDiscoSvcs(RegistrationClient client) : client_(std::move(client)) {}
+
+CKvtRmaDiscoSvcs::~CKvtRmaDiscoSvcs() { Stop(); }
+
+CKvtRmaDiscoSvcs& CKvtRmaDiscoSvcs::process() {
+  static CKvtRmaDiscoSvcs registration;
   return registration;
 }
 
-bool MgmtHostRegistration::Start(const RM_HostAddrV2& managementHost, const std::string& hostName) {
+uint32_t RegistrationThreadProc(CKvtRmaDiscoSvcs* registration) {
+  registration->Run();
+  return 0;
+}
+
+bool CKvtRmaDiscoSvcs::Start(const RM_HostAddrV2& managementHost, const std::string& hostName) {
   if (hostName.empty()) return false;
   managementHost_ = managementHost;
   hostName_ = hostName;
-  return thread_.Start([this] {
-    Run();
-    return 0u;
-  }) != nullptr;
+  return thread_.Start([this] { return RegistrationThreadProc(this); }) != nullptr;
 }
 
-void MgmtHostRegistration::Stop() {
+void CKvtRmaDiscoSvcs::Stop() {
   if (!thread_.IsStarted()) return;
   thread_.RequestStop();
   thread_.Join(core::kThreadWaitInfinite);
 }
 
-void MgmtHostRegistration::SaveAddresses(bool restricted, const RM_HostAddrV2* records, uint32_t count) {
+void CKvtRmaDiscoSvcs::SaveAddresses(bool restricted, const RM_HostAddrV2* records, uint32_t count) {
   std::lock_guard<std::mutex> lock(mu_);
   restricted_ = restricted;
   if (!restricted) {
@@ -95,19 +90,19 @@ void MgmtHostRegistration::SaveAddresses(bool restricted, const RM_HostAddrV2* r
   }
 }
 
-bool MgmtHostRegistration::SavedAddresses(std::vector<RM_HostAddrV2>* saved) const {
+bool CKvtRmaDiscoSvcs::GetSavedAddresses(std::vector<RM_HostAddrV2>* saved) const {
   std::lock_guard<std::mutex> lock(mu_);
   if (!restricted_) return false;
   if (saved != nullptr) *saved = saved_;
   return true;
 }
 
-bool MgmtHostRegistration::Pause(uint32_t ms) {
+bool CKvtRmaDiscoSvcs::Pause(uint32_t ms) {
   thread_.WaitForWork(ms);
   return !thread_.IsStopping();
 }
 
-void MgmtHostRegistration::Run() {
+void CKvtRmaDiscoSvcs::Run() {
   if (const uint32_t status = client_.startTransport(); status != 0) {
     TraceFailure("HOSTAGENT: Failed to init OOB (%d) - Mgmt. host registration failed", static_cast<int>(status));
     return;
@@ -135,7 +130,7 @@ void MgmtHostRegistration::Run() {
   // The fetch runs whatever the registration's outcome was.
   bool fetched = false;
   std::vector<RM_HostAddrV2> records(kAddressFetchCapacity);
-  while (SavedAddresses(nullptr) && !thread_.IsStopping()) {
+  while (GetSavedAddresses(nullptr) && !thread_.IsStopping()) {
     uint32_t count = kAddressFetchCapacity;
     const uint32_t status = client_.fetchAddresses(managementHost_, &count, records.data());
     if (status == 0) {
@@ -166,24 +161,35 @@ void RegisterHostWithMgmtHost(uint16_t agentPort) {
                       host.value.c_str());
     return;
   }
-  MgmtHostRegistration& registration = MgmtHostRegistration::process();
-  if (restricted) registration.SaveAddresses(true, &address, 1);
+  if (restricted) RestrictToMgmtHost(true, &address, 1);
   std::string name;
   if (!plat::computerName(name) || name.empty()) name = "Unknown-HostName";
   if (name.size() > 256) name.resize(256);
   address.port = agentPort;
-  if (!registration.Start(address, name)) core::DebugPrintf("\nRegisterHostWithMgmtHost() thread failed to start");
+  if (!StartMgmtHostRegistration(core::RmLogFile.load(), address, name))
+    core::DebugPrintf("\nRegisterHostWithMgmtHost() thread failed to start");
+}
+
+bool StartMgmtHostRegistration(core::LogStream* traceLog, const RM_HostAddrV2& managementHost,
+                               const std::string& hostName) {
+  CKvtRmaDiscoSvcs& registration = CKvtRmaDiscoSvcs::process();
+  registration.SetTraceLog(traceLog);
+  return registration.Start(managementHost, hostName);
 }
 
 void StopMgmtHostRegistration() {
-  MgmtHostRegistration& registration = MgmtHostRegistration::process();
+  CKvtRmaDiscoSvcs& registration = CKvtRmaDiscoSvcs::process();
   registration.Stop();
   // A later start reads the settings again.
   registration.SaveAddresses(false, nullptr, 0);
 }
 
+void RestrictToMgmtHost(bool restricted, const RM_HostAddrV2* records, uint32_t count) {
+  CKvtRmaDiscoSvcs::process().SaveAddresses(restricted, records, count);
+}
+
 bool GetMgmtHostAddresses(std::vector<RM_HostAddrV2>* saved) {
-  return MgmtHostRegistration::process().SavedAddresses(saved);
+  return CKvtRmaDiscoSvcs::process().GetSavedAddresses(saved);
 }
 
 }  // namespace agent

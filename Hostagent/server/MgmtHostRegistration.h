@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Threads.h"
+#include "base/Trace.h"
 #include "remote/address/HostAddr.h"
 
 namespace agent {
@@ -37,13 +38,21 @@ struct RegistrationClient {
 };
 RegistrationClient DefaultRegistrationClient();
 
-class MgmtHostRegistration {
- public:
-  explicit MgmtHostRegistration(RegistrationClient client = DefaultRegistrationClient());
-  ~MgmtHostRegistration();
-  MgmtHostRegistration(const MgmtHostRegistration&) = delete;
-  MgmtHostRegistration& operator=(const MgmtHostRegistration&) = delete;
+class CKvtRmaDiscoSvcs;
+// The registration thread's body: runs the object's registration and ends.
+uint32_t RegistrationThreadProc(CKvtRmaDiscoSvcs* registration);
 
+// The registration object: the management host, this host's name, the
+// restriction with its saved addresses, and the thread.
+class CKvtRmaDiscoSvcs {
+ public:
+  explicit CKvtRmaDiscoSvcs(RegistrationClient client = DefaultRegistrationClient());
+  ~CKvtRmaDiscoSvcs();
+  CKvtRmaDiscoSvcs(const CKvtRmaDiscoSvcs&) = delete;
+  CKvtRmaDiscoSvcs& operator=(const CKvtRmaDiscoSvcs&) = delete;
+
+  // Where the thread writes its lines (none: it writes none).
+  void SetTraceLog(core::LogStream* log) { traceLog_ = log; }
   // Starts the thread for this management host (its port is the agent's)
   // and host name; false when the name is empty or the thread does not start.
   bool Start(const RM_HostAddrV2& managementHost, const std::string& hostName);
@@ -54,17 +63,24 @@ class MgmtHostRegistration {
   // it the saved list is emptied.
   void SaveAddresses(bool restricted, const RM_HostAddrV2* records, uint32_t count);
   // True with a copy of the saved list while restricted.
-  bool SavedAddresses(std::vector<RM_HostAddrV2>* saved) const;
+  bool GetSavedAddresses(std::vector<RM_HostAddrV2>* saved) const;
 
   // The agent's one registration.
-  static MgmtHostRegistration& process();
+  static CKvtRmaDiscoSvcs& process();
 
  private:
+  friend uint32_t RegistrationThreadProc(CKvtRmaDiscoSvcs* registration);
   void Run();
   // Waits 'ms' on the clock; false when a stop was asked.
   bool Pause(uint32_t ms);
+  // A time-stamped line in the trace log; a failure starts with an empty line.
+  template <class... Args>
+  void TraceLine(const char* format, Args... args);
+  template <class... Args>
+  void TraceFailure(const char* format, Args... args);
 
   RegistrationClient client_;
+  core::LogStream* traceLog_ = nullptr;
   RM_HostAddrV2 managementHost_{};
   std::string hostName_;
   mutable std::mutex mu_;
@@ -77,7 +93,13 @@ class MgmtHostRegistration {
 // restricts to its address when asked and starts the registration with the
 // agent's TCP port and this host's computer name.
 void RegisterHostWithMgmtHost(uint16_t agentPort);
+// Gives the agent's registration its trace log and starts it; false when
+// the thread did not start.
+bool StartMgmtHostRegistration(core::LogStream* traceLog, const RM_HostAddrV2& managementHost,
+                               const std::string& hostName);
 void StopMgmtHostRegistration();
+// The agent's restriction (CKvtRmaDiscoSvcs::SaveAddresses).
+void RestrictToMgmtHost(bool restricted, const RM_HostAddrV2* records, uint32_t count);
 // The admission check's view: true with the saved addresses while restricted.
 bool GetMgmtHostAddresses(std::vector<RM_HostAddrV2>* saved);
 

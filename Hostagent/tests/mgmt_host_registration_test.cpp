@@ -16,7 +16,7 @@
 
 namespace {
 
-using agent::MgmtHostRegistration;
+using agent::CKvtRmaDiscoSvcs;
 using agent::RegistrationClient;
 
 RM_HostAddrV2 V4(uint8_t last) {
@@ -112,7 +112,7 @@ class Registration : public ::testing::Test {
 TEST_F(Registration, TimeOutsAreRetriedEvery45SecondsUntilOneSucceeds) {
   ScriptedClient script;
   script.registerAnswers = {302, 303, 302, 0};
-  MgmtHostRegistration registration(script.client());
+  CKvtRmaDiscoSvcs registration(script.client());
   ASSERT_TRUE(registration.Start(V4(5), "hostB"));
   for (int i = 0; i < 3; ++i) PassWait();
   while (!script.stopped()) std::this_thread::yield();  // not restricted: no fetch, the thread ends
@@ -126,11 +126,11 @@ TEST_F(Registration, RefusedRegistrationIsFinalButTheRestrictedFetchKeepsGoing) 
   script.registerAnswers = {2};  // the management host does not know the command
   script.fetchAnswers = {302, 1, 0, 0};
   script.fetchedRecords = {V4(5), V6(1)};
-  MgmtHostRegistration registration(script.client());
+  CKvtRmaDiscoSvcs registration(script.client());
   const RM_HostAddrV2 resolved = V4(5);
   registration.SaveAddresses(true, &resolved, 1);
   std::vector<RM_HostAddrV2> saved;
-  ASSERT_TRUE(registration.SavedAddresses(&saved));
+  ASSERT_TRUE(registration.GetSavedAddresses(&saved));
   EXPECT_EQ(saved.size(), 1u) << "before the first fetch only the resolved address";
 
   ASSERT_TRUE(registration.Start(resolved, "hostB"));
@@ -139,14 +139,14 @@ TEST_F(Registration, RefusedRegistrationIsFinalButTheRestrictedFetchKeepsGoing) 
   registration.Stop();
   EXPECT_EQ(script.registerTicks().size(), 1u);
   EXPECT_EQ(Gaps(script.fetchTicks()), (std::vector<uint64_t>{45000, 45000, 240000}));
-  ASSERT_TRUE(registration.SavedAddresses(&saved));
+  ASSERT_TRUE(registration.GetSavedAddresses(&saved));
   ASSERT_EQ(saved.size(), 2u) << "the resolved address is saved once";
   EXPECT_TRUE(agent::SameHostAddress(saved[0], V4(5)));
   EXPECT_TRUE(agent::SameHostAddress(saved[1], V6(1)));
 }
 
 TEST_F(Registration, SavedListOnlyGrowsAndClearsWithTheRestriction) {
-  MgmtHostRegistration registration(RegistrationClient{});
+  CKvtRmaDiscoSvcs registration(RegistrationClient{});
   const RM_HostAddrV2 first[] = {V4(1), V4(2)};
   RM_HostAddrV2 otherPort = V4(1);
   otherPort.port = 999;
@@ -154,10 +154,10 @@ TEST_F(Registration, SavedListOnlyGrowsAndClearsWithTheRestriction) {
   registration.SaveAddresses(true, first, 2);
   registration.SaveAddresses(true, second, 3);
   std::vector<RM_HostAddrV2> saved;
-  ASSERT_TRUE(registration.SavedAddresses(&saved));
+  ASSERT_TRUE(registration.GetSavedAddresses(&saved));
   EXPECT_EQ(saved.size(), 4u);
   registration.SaveAddresses(false, nullptr, 0);
-  EXPECT_FALSE(registration.SavedAddresses(&saved));
+  EXPECT_FALSE(registration.GetSavedAddresses(&saved));
 }
 
 TEST_F(Registration, StopWaitsForTheExchangeInProgress) {
@@ -169,7 +169,7 @@ TEST_F(Registration, StopWaitsForTheExchangeInProgress) {
     while (!release) std::this_thread::yield();
     exchangeDone = true;
   };
-  MgmtHostRegistration registration(script.client());
+  CKvtRmaDiscoSvcs registration(script.client());
   ASSERT_TRUE(registration.Start(V4(5), "hostB"));
   while (!entered) std::this_thread::yield();
   std::atomic<bool> doneWhenStopped{false};

@@ -151,8 +151,8 @@ TEST_F(LunStorage, StateSetterRefusals) {
     simhw::clearRequestLog();
     EXPECT_EQ(SetState(r.lun, r.state, r.option), r.status) << "LUN " << r.lun << " option " << r.option;
     EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV2).empty()) << "LUN " << r.lun;
-    if (r.sendsNothing) {
-      EXPECT_TRUE(simhw::readRequestLog().empty()) << "LUN " << r.lun;
+    if (r.sendsNothing) {  // the driver's information alone is asked first
+      EXPECT_TRUE(simhw::requestsWithCode(kInquireLunList).empty()) << "LUN " << r.lun;
     }
   }
   // A LUN missing from the OAS list (of an initiator the driver has no pair for).
@@ -217,7 +217,8 @@ TEST_F(LunStorage, InfoSetterBacksOutAFailedDriverCallToThePreviousStateAndPrior
 
   simhw::clearRequestLog();
   EXPECT_EQ(LRM_SetOASLunInfo(port_, port_, target_, 3, &info), 4u);
-  EXPECT_TRUE(simhw::readRequestLog().empty());
+  EXPECT_TRUE(simhw::requestsWithCode(kInquireLunList).empty());
+  EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV3).empty());
 }
 
 // A stored half that cannot be written (its registry key closed to this
@@ -369,7 +370,13 @@ TEST_F(LunStorage, OasOperationsNeedTheDriversOasFeature) {
        }},
       {"state", [&] { return SetState(4, 1, kDriver); }},
       {"every LUN off", [&] { return SetState(-1, 0, kBoth); }},
+      {"every LUN on", [&] { return SetState(-1, 1, kBoth); }},  // the driver is asked before the state
       {"setting", [&] { return LRM_SetOASLunInfo(port_, port_, target_, kDriver, &info); }},
+      {"setting of every LUN on",
+       [&] {
+         RM_OASLunInfo all{1, 7, {0, 0}, -1, 1};
+         return LRM_SetOASLunInfo(port_, port_, target_, kDriver, &all);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -380,6 +387,22 @@ TEST_F(LunStorage, OasOperationsNeedTheDriversOasFeature) {
     EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasV3).empty());
   }
   EXPECT_EQ(list[8], 0xEE) << "no entry written";
+}
+
+// A port of no board of this host: 5 from every OAS setter, whatever it
+// asks, before its state or option is looked at.
+TEST_F(LunStorage, OasSettersOfAPortOfNoBoardAnswer5First) {
+  const HBA_WWN stranger{{0x10, 0x00, 0x00, 0x1f, 0x2b, 0x00, 0x0e, 0x99}};
+  struct Row {
+    int32_t lun;
+    uint32_t state, option;
+  };
+  for (const Row& r : {Row{-1, 1, kDriver}, Row{-1, 0, kBoth}, Row{4, 1, 3}}) {
+    SCOPED_TRACE(testing::Message() << "LUN " << r.lun << " state " << r.state << " option " << r.option);
+    EXPECT_EQ(LRM_SetOASLunState(stranger, stranger, target_, r.lun, r.state, r.option), 5u);
+    RM_OASLunInfo info{1, 7, {0, 0}, r.lun, r.state};
+    EXPECT_EQ(LRM_SetOASLunInfo(stranger, stranger, target_, r.option, &info), 5u);
+  }
 }
 
 TEST_F(LunStorage, OasListsCarryStateAndPriority) {

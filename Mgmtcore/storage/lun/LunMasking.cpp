@@ -325,11 +325,11 @@ uint32_t KVT_GetOASLunListV2(Wwn port, Wwn initiator, Wwn target, uint32_t optio
 }
 
 uint32_t KVT_SetOASLunState(Wwn port, Wwn initiator, Wwn target, int32_t lun, uint32_t state, uint32_t option) {
+  uint32_t board = 0;
+  if (const uint32_t st = OasBoard(port, board)) return st;
   // An option the routine cannot carry out is refused, never answered as done.
   if (!ValidSetOption(option)) return kInvalidArgument;
   if (lun == -1 && state != 0) return kInvalidArgument;
-  uint32_t board = 0;
-  if (const uint32_t st = OasBoard(port, board)) return st;
   const ZDL_Wwn init = ZdlWwn(initiator), tgt = ZdlWwn(target);
   const OasSetCalls& set = OasSetters();
 
@@ -384,12 +384,13 @@ uint32_t KVT_SetOASLunState(Wwn port, Wwn initiator, Wwn target, int32_t lun, ui
 
 uint32_t KVT_SetOASLunInfo(Wwn port, Wwn initiator, Wwn target, uint32_t option, const void* info) {
   Trace(core::kLogEntry, "KVT_SetOASLunInfo:");
-  if (info == nullptr || !ValidSetOption(option)) return kInvalidArgument;
+  if (info == nullptr) return kInvalidArgument;
+  uint32_t board = 0;
+  if (const uint32_t st = OasBoard(port, board)) return st;
+  if (!ValidSetOption(option)) return kInvalidArgument;
   RM_OASLunInfo request;
   std::memcpy(&request, info, sizeof request);
   if (request.osLun == -1 && request.oasState != 0) return kInvalidArgument;
-  uint32_t board = 0;
-  if (const uint32_t st = OasBoard(port, board)) return st;
   const ZDL_Wwn init = ZdlWwn(initiator), tgt = ZdlWwn(target);
   const OasSetCalls& set = OasSetters();
 

@@ -417,4 +417,26 @@ TEST_F(NvmeAdmin, TableAddGoesOnPastAnEntryThereAlreadyAndLookupsNeedTheWholeNam
   EXPECT_EQ(storage::KVT_GetCtrlID(port_.wwn, Target(), "nqn.2026-12.com.korvat:t", &id), 821u) << "a prefix";
 }
 
+// The discovered list of every target holds more subsystems than the
+// lookup's first room of 16: a failure of its second read, with the room
+// the first one asked for, is the lookup's answer (the table is not read).
+TEST_F(NvmeAdmin, AFailedSecondReadOfTheDiscoveredListIsTheLookupsAnswer) {
+  std::vector<simhw::NvmeSubsystem> many(17);
+  for (size_t i = 0; i < many.size(); ++i) many[i].nqn = "nqn.2026-12.com.korvat:many" + std::to_string(i);
+  Prepare(many);
+  const uint8_t everyTarget[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint16_t id = 0;
+  EXPECT_EQ(storage::KVT_GetCtrlID(port_.wwn, everyTarget, Nqn(16), &id), 823u) << "both lists read: the table has none";
+
+  // The node lists of the first read (16, then 17 nodes) answer; the second
+  // read's fails.
+  constexpr uint32_t kInquireNodeList = 0x8000011E;
+  simhw::faults::onControl("", kInquireNodeList,
+                           {simhw::faults::Step::ok(), simhw::faults::Step::ok(), simhw::faults::Step::fail(31)});
+  simhw::clearRequestLog();
+  EXPECT_EQ(storage::KVT_GetCtrlID(port_.wwn, everyTarget, Nqn(16), &id), 1u);
+  EXPECT_EQ(simhw::requestsWithCode(kInquireNodeList).size(), 3u) << "the configured table is not read";
+  simhw::faults::clear();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "nvme/NvmeAdmin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -87,43 +88,8 @@ uint32_t CompletionStatus(uint32_t dword3) {
   return kError;
 }
 
-struct Command {
-  uint8_t opcode = 0;
-  uint32_t nsid = 0;
-  uint32_t dwords[6] = {};  // 10-15
-  const uint8_t* writeData = nullptr;
-  uint32_t writeLength = 0;
-  uint8_t* readData = nullptr;
-  uint32_t* readLength = nullptr;
-};
-
-uint32_t SendNvmeAdminCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, const Command& cmd,
-                              uint32_t* result) {
-  TraceLine(core::kLogEntry, "SendNvmeAdminCommand:");
-  const int32_t board = core::GetBoardNumberFromWwn(port);
-  if (board < 0) return kInvalidWwn;
-  uint8_t block[kCommandBytes] = {};
-  uint8_t response[kResponseBytes] = {};
-  block[kSqeAt] = cmd.opcode;
-  plat::StoreU32(block, kNsidAt, cmd.nsid);
-  for (uint32_t i = 0; i < 6; ++i) plat::StoreU32(block, kDword10At + 4 * i, cmd.dwords[i]);
-  uint32_t scratch = 0;
-  const uint32_t rc = ZDL_SendNvmeAdminCommand(static_cast<uint32_t>(board), ZdlWwn(target), nqn, controllerId, block,
-                                         response, cmd.writeData, cmd.writeLength, cmd.readData,
-                                         cmd.readLength ? cmd.readLength : &scratch);
-  if (rc != 0) {
-    TraceLine(core::kLogGeneral, "[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand failed");
-    TraceLine(core::kLogGeneral, "status=%d", static_cast<int>(rc));
-    return MapRange(kDriverStatus, rc);
-  }
-  if (result) *result = plat::LoadU32(response, kCqeAt);
-  const uint32_t dword3 = plat::LoadU32(response, kCqeAt + 12);
-  if ((dword3 >> 17) == 0) {
-    TraceLine(core::kLogGeneral, "[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand success");
-    return kOk;
-  }
-  return CompletionStatus(dword3);
-}
+// Command dwords 10 to 15 of a submission queue entry.
+using Dwords = std::array<uint32_t, 6>;
 
 // The NVMe feature of a port off: 2 (a failed read goes on).
 bool NvmeOff(Wwn port) {
@@ -136,47 +102,22 @@ uint32_t ControllerByFlag(Wwn port, Wwn target, const char* nqn, uint32_t flags,
   return KVT_GetCtrlID(port, target, nqn, &controllerId);
 }
 
-uint32_t NamespaceManagement(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t* nsid,
-                             uint8_t select, const uint8_t* data, uint32_t length) {
-  TraceLine(core::kLogEntry, "SendNvmeNSManagementCommand:");
-  Command cmd;
-  cmd.opcode = kOpNamespaceManagement;
-  cmd.nsid = *nsid;
-  cmd.dwords[0] = select & 0xF;
-  cmd.writeData = data;
-  cmd.writeLength = length;
-  uint32_t result = 0;
-  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, &result);
-  if (select == 0) *nsid = result;
-  if (st != kOk) TraceLine(core::kLogGeneral, "[SendNvmeNSManagementCommand]: SendNvmeAdminCommand failed");
-  return st;
-}
-
-uint32_t NamespaceAttachment(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
-                             uint8_t select, const uint8_t* controllers, uint32_t length) {
-  TraceLine(core::kLogEntry, "SendNvmeNSAttachmentCommand:");
-  if (controllers == nullptr || length < kNvmeIdentifyBytes) return kInvalidArgument;
-  Command cmd;
-  cmd.opcode = kOpNamespaceAttachment;
-  cmd.nsid = nsid;
-  cmd.dwords[0] = select & 0xF;
-  cmd.writeData = controllers;
-  cmd.writeLength = length;
-  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, nullptr);
-  if (st != kOk) TraceLine(core::kLogGeneral, "[SendNvmeNSAttachmentCommand]: SendNvmeAdminCommand failed");
-  return st;
-}
-
-uint32_t Attachment(const char* name, Wwn port, Wwn target, const char* nqn, const uint8_t* controllers,
-                    uint32_t nsid, uint8_t select) {
-  TraceLine(core::kLogEntry, "%s:", name);
+// Attach (select 0) or detach (1): the controller id is always looked up.
+struct AttachmentTexts {
+  const char* entry;
+  const char* lookupFailed;
+};
+uint32_t Attachment(const AttachmentTexts& texts, Wwn port, Wwn target, const char* nqn,
+                    const uint8_t* controllers, uint32_t nsid, uint8_t select) {
+  TraceLine(core::kLogEntry, texts.entry);
   if (NvmeOff(port)) return kNotSupported;
   uint16_t controllerId = 0;
   if (const uint32_t st = KVT_GetCtrlID(port, target, nqn, &controllerId); st != kOk) {
-    TraceLine(core::kLogGeneral, "[%s]: KVT_GetCtrlID failed", name);
+    TraceOutcome(texts.lookupFailed, "status=%d", static_cast<int>(st));
     return st;
   }
-  return NamespaceAttachment(port, target, nqn, controllerId, nsid, select, controllers, kNvmeIdentifyBytes);
+  return SendNvmeNSAttachmentCommand(port, target, nqn, controllerId, nsid, select, controllers, kNvmeIdentifyBytes,
+                                     nullptr, nullptr);
 }
 
 // The data buffer a feature returns, in bytes (0: none).
@@ -190,55 +131,116 @@ uint32_t FeatureDataBytes(uint8_t feature) {
   }
 }
 
-// Finds a subsystem in one of the two lists: its NQN and target WWPN
-// equal the ones asked (a prefix of another NQN is another subsystem).
-uint32_t FindInList(Wwn port, Wwn target, const char* nqn, uint8_t source, const char* which, bool& found,
-                    uint16_t& controllerId) {
-  found = false;
-  std::vector<uint8_t> bytes(kNvmeListHeader + kSubsystemRoom * sizeof(NvmeSubsystemEntry), 0);
-  auto* head = reinterpret_cast<NvmeListHeader*>(bytes.data());
-  head->count = kSubsystemRoom;
-  uint32_t st = KVT_GetNVMeSubsystemList(port, target, bytes.data(), source, 1);
-  if (st == kMoreData) {
-    const uint32_t needed = head->count;
-    bytes.assign(kNvmeListHeader + uint64_t{needed} * sizeof(NvmeSubsystemEntry), 0);
-    head = reinterpret_cast<NvmeListHeader*>(bytes.data());
-    head->count = needed;
-    st = KVT_GetNVMeSubsystemList(port, target, bytes.data(), source, 1);
-    if (st != kOk) {
-      TraceLine(core::kLogGeneral, "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (%s) failed", which);
-      return st;
-    }
-  } else if (st != kOk) {
-    TraceLine(core::kLogGeneral, "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (%s) failed", which);
-    return st;
+// One of the two subsystem lists read for a lookup: 16 entries first, and
+// once more with the room the first read reported.
+struct LookupList {
+  uint32_t status = kOk;
+  bool enlargedReadFailed = false;  // the answer of the lookup
+  core::WorkList bytes;
+  uint32_t count() const { return reinterpret_cast<const NvmeListHeader*>(bytes.Data())->count; }
+  const NvmeSubsystemEntry* entries() const {
+    return reinterpret_cast<const NvmeSubsystemEntry*>(bytes.Data() + kNvmeListHeader);
   }
-  const auto* entries = reinterpret_cast<const NvmeSubsystemEntry*>(bytes.data() + kNvmeListHeader);
-  for (uint32_t i = 0; i < head->count; ++i) {
-    if (strncmp(entries[i].nqn, nqn, sizeof entries[i].nqn) == 0 && std::memcmp(entries[i].targetWwpn, target, 8) == 0) {
-      controllerId = entries[i].controllerId;
-      found = true;
-      return kOk;
-    }
+};
+
+uint32_t ReadListWithRoom(Wwn port, Wwn target, uint8_t source, uint32_t room, LookupList& list) {
+  if (!list.bytes.Allocate(kNvmeListHeader + uint64_t{room} * sizeof(NvmeSubsystemEntry))) return kBufferAllocation;
+  reinterpret_cast<NvmeListHeader*>(list.bytes.Data())->count = room;
+  return KVT_GetNVMeSubsystemList(port, target, list.bytes.Data(), source, 1);
+}
+
+LookupList ReadLookupList(Wwn port, Wwn target, uint8_t source, const char* failedText) {
+  LookupList list;
+  list.status = ReadListWithRoom(port, target, source, kSubsystemRoom, list);
+  if (list.status != kOk) TraceOutcome(failedText, "status=%d", static_cast<int>(list.status));
+  if (list.status != kMoreData) return list;
+  list.status = ReadListWithRoom(port, target, source, list.count(), list);
+  if (list.status != kOk) {
+    TraceOutcome(failedText, "status=%d", static_cast<int>(list.status));
+    list.enlargedReadFailed = true;
   }
-  return kOk;
+  return list;
+}
+
+// The entry of the subsystem: its NQN and target WWPN equal the ones asked
+// (a prefix of another NQN is another subsystem).
+const NvmeSubsystemEntry* FindSubsystem(const LookupList& list, Wwn target, const char* nqn) {
+  if (list.status != kOk) return nullptr;
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    const NvmeSubsystemEntry& e = list.entries()[i];
+    if (strncmp(e.nqn, nqn, sizeof e.nqn) == 0 && std::memcmp(e.targetWwpn, target, 8) == 0) return &e;
+  }
+  return nullptr;
 }
 
 }  // namespace
+
+uint32_t SendNvmeAdminCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint8_t opcode,
+                              uint32_t nsid, const std::array<uint32_t, 6>& dwords, uint32_t* result,
+                              const uint8_t* writeData, uint32_t writeLength, uint8_t* readData,
+                              uint32_t* readLength) {
+  TraceLine(core::kLogEntry, "SendNvmeAdminCommand:");
+  const int32_t board = core::GetBoardNumberFromWwn(port);
+  if (board < 0) return kInvalidWwn;
+  uint8_t block[kCommandBytes] = {};
+  uint8_t response[kResponseBytes] = {};
+  block[kSqeAt] = opcode;
+  plat::StoreU32(block, kNsidAt, nsid);
+  for (uint32_t i = 0; i < 6; ++i) plat::StoreU32(block, kDword10At + 4 * i, dwords[i]);
+  uint32_t scratch = 0;
+  const uint32_t rc = ZDL_SendNvmeAdminCommand(static_cast<uint32_t>(board), ZdlWwn(target), nqn, controllerId, block,
+                                               response, writeData, writeLength, readData,
+                                               readLength ? readLength : &scratch);
+  if (rc != 0) {
+    TraceOutcome("[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand failed", "status=%d", static_cast<int>(rc));
+    return MapRange(kDriverStatus, rc);
+  }
+  if (result) *result = plat::LoadU32(response, kCqeAt);
+  const uint32_t dword3 = plat::LoadU32(response, kCqeAt + 12);
+  const uint32_t statusField = dword3 >> 17;
+  if (statusField == 0) {
+    TraceOutcome("[SendNvmeAdminCommand]: ZDL_SendNvmeAdminCommand success", "status=%d",
+                 static_cast<int>(statusField));
+    return kOk;
+  }
+  return CompletionStatus(dword3);
+}
+
+uint32_t SendNvmeNSManagementCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t* nsid,
+                                     uint8_t select, const uint8_t* data, uint32_t length, uint8_t* readData,
+                                     uint32_t* readLength) {
+  TraceLine(core::kLogEntry, "SendNvmeNSManagementCommand:");
+  uint32_t result = 0;
+  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, kOpNamespaceManagement, *nsid,
+                                           Dwords{select & 0xFu}, &result, data, length, readData, readLength);
+  if (select == 0) *nsid = result;
+  if (st != kOk)
+    TraceOutcome("[SendNvmeNSManagementCommand]: SendNvmeAdminCommand failed", "status=%d", static_cast<int>(st));
+  return st;
+}
+
+uint32_t SendNvmeNSAttachmentCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
+                                     uint8_t select, const uint8_t* controllers, uint32_t length, uint8_t* readData,
+                                     uint32_t* readLength) {
+  TraceLine(core::kLogEntry, "SendNvmeNSAttachmentCommand:");
+  if (controllers == nullptr || length < kNvmeIdentifyBytes) return kInvalidArgument;
+  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, kOpNamespaceAttachment, nsid,
+                                           Dwords{select & 0xFu}, nullptr, controllers, length, readData, readLength);
+  if (st != kOk)
+    TraceOutcome("[SendNvmeNSAttachmentCommand]: SendNvmeAdminCommand failed", "status=%d", static_cast<int>(st));
+  return st;
+}
 
 uint32_t SendNvmeIdentifyCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                                  uint8_t cns, uint8_t* data, uint32_t* length) {
   TraceLine(core::kLogEntry, "SendNvmeIdentifyCommand:");
   if (data == nullptr || length == nullptr || *length < kNvmeIdentifyBytes) return kInvalidArgument;
-  Command cmd;
-  cmd.opcode = kOpIdentify;
-  cmd.nsid = nsid;
-  cmd.dwords[0] = cns;
-  if (cns == kCnsActiveNamespaces) cmd.dwords[0] |= uint32_t{controllerId} << 16;
-  cmd.readData = data;
-  cmd.readLength = length;
-  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, nullptr);
-  if (st != kOk) TraceLine(core::kLogGeneral, "[SendNvmeIdentifyCommand]: SendNvmeAdminCommand failed");
+  Dwords dwords{cns};
+  if (cns == kCnsActiveNamespaces) dwords[0] |= uint32_t{controllerId} << 16;
+  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, kOpIdentify, nsid, dwords, nullptr,
+                                           nullptr, 0, data, length);
+  if (st != kOk)
+    TraceOutcome("[SendNvmeIdentifyCommand]: SendNvmeAdminCommand failed", "status=%d", static_cast<int>(st));
   return st;
 }
 
@@ -247,30 +249,28 @@ uint32_t SendNvmeGetFeatureCommand(Wwn port, Wwn target, const char* nqn, uint16
                                    uint8_t* data, uint32_t* length) {
   TraceLine(core::kLogEntry, "SendNvmeGetFeatureCommand:");
   if (FeatureDataBytes(feature) != 0 && data == nullptr) return kInvalidArgument;
-  Command cmd;
-  cmd.opcode = kOpGetFeatures;
-  cmd.nsid = nsid;
-  cmd.dwords[0] = feature + uint32_t{select} * 256;
+  Dwords dwords{feature + uint32_t{select} * 256};
   if (feature == 0x04) {
     const uint32_t threshold = (parameter >> 4) & 0x3, sensor = parameter & 0xF;
     if (threshold > 1) {
-      TraceLine(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: ERROR: Invalid Threshold select value");
+      TraceOutcome("[SendNvmeGetFeatureCommand]: ERROR: Invalid Threshold select value",
+                   "featureID=%d, ThreshSelect=%d", int{feature}, static_cast<int>(threshold));
       return kInvalidArgument;
     }
     if (sensor > 8) {
-      TraceLine(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: ERROR: Invalid Temp select value");
+      TraceOutcome("[SendNvmeGetFeatureCommand]: ERROR: Invalid Temp select value", "featureID=%d, TempSelect=%d",
+                   int{feature}, static_cast<int>(sensor));
       return kInvalidArgument;
     }
-    cmd.dwords[1] = threshold * 0x100000 + sensor * 0x10000;
+    dwords[1] = threshold * 0x100000 + sensor * 0x10000;
   } else if (feature == 0x09) {
-    cmd.dwords[1] = parameter;
+    dwords[1] = parameter;
   }
-  cmd.readData = data;
-  cmd.readLength = length;
   uint32_t value = 0;
-  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, cmd, &value);
+  const uint32_t st = SendNvmeAdminCommand(port, target, nqn, controllerId, kOpGetFeatures, nsid, dwords, &value,
+                                           nullptr, 0, data, length);
   if (st != kOk) {
-    TraceLine(core::kLogGeneral, "[SendNvmeGetFeatureCommand]: SendNvmeAdminCommand failed");
+    TraceOutcome("[SendNvmeGetFeatureCommand]: SendNvmeAdminCommand failed", "status=%d", static_cast<int>(st));
     return st;
   }
   if (result) *result = value;
@@ -298,11 +298,18 @@ uint32_t KVT_GetNVMeSubsystemList(Wwn port, Wwn target, void* list, uint8_t sour
       case 1: return kError;
       case 2: return kNotSupported;
       case 3: return 824;
-      case 7: head->count = driver->count; return kMoreData;
+      case 7:
+        head->count = driver->count;
+        TraceLine(core::kLogGeneral,
+                  "[KVT_GetNVMeSubsystemList]: ZDL_GetNvmeSubsystemList - More space needed. Number of entries = %d\n",
+                  static_cast<int>(driver->count));
+        return kMoreData;
       case 35: return 823;
       default: return kNvmeInternal;
     }
   }
+  TraceLine(core::kLogGeneral, "[KVT_GetNVMeSubsystemList]: ZDL_GetNvmeSubsystemList - Number of SS Entries = %d\n",
+            static_cast<int>(driver->count));
   auto* out = reinterpret_cast<NvmeSubsystemEntry*>(static_cast<uint8_t*>(list) + kNvmeListHeader);
   uint32_t copied = 0;
   for (uint32_t i = 0; i < std::min(driver->count, capacity); ++i) {
@@ -326,21 +333,28 @@ uint32_t KVT_GetNVMeSubsystemList(Wwn port, Wwn target, void* list, uint8_t sour
 
 uint32_t KVT_GetCtrlID(Wwn port, Wwn target, const char* nqn, uint16_t* controllerId) {
   if (nqn == nullptr || target == nullptr || controllerId == nullptr) return kInvalidArgument;
-  bool found = false;
-  uint16_t id = 0;
-  // A failed first read of the discovered list goes on to the table.
-  if (FindInList(port, target, nqn, kSourceDiscovered, "discovered", found, id) == kOk && found) {
-    *controllerId = id;
-    return kOk;
+  // A failed first read of the discovered list goes on to the table; a
+  // failed read with the room the first one asked for is the answer.
+  const LookupList discovered = ReadLookupList(port, target, kSourceDiscovered,
+                                               "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (discovered) failed");
+  if (discovered.enlargedReadFailed) return discovered.status;
+  const NvmeSubsystemEntry* found = FindSubsystem(discovered, target, nqn);
+  if (found == nullptr) {
+    const LookupList configured = ReadLookupList(port, target, kSourceConfigured,
+                                                 "[KVT_GetCtrlID]: KVT_GetNVMeSubsystemList (configured) failed");
+    if (configured.status != kOk) return configured.status;
+    found = FindSubsystem(configured, target, nqn);
+    if (found != nullptr) {
+      *controllerId = found->controllerId;
+      return kOk;
+    }
+    TraceOutcome("[KVT_GetCtrlID]: ERROR: Subsystem not found",
+                 "subsystem NQN=%s, WWPN=%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", nqn, target[0], target[1], target[2],
+                 target[3], target[4], target[5], target[6], target[7]);
+    return kSubsystemNotFound;
   }
-  if (const uint32_t st = FindInList(port, target, nqn, kSourceConfigured, "configured", found, id); st != kOk)
-    return st;
-  if (found) {
-    *controllerId = id;
-    return kOk;
-  }
-  TraceLine(core::kLogGeneral, "[KVT_GetCtrlID]: ERROR: Subsystem not found");
-  return kSubsystemNotFound;
+  *controllerId = found->controllerId;
+  return kOk;
 }
 
 uint32_t KVT_SetNVMeSubsystemTable(Wwn port, uint8_t action, void* list) {
@@ -486,7 +500,9 @@ uint32_t KVT_GetNvmeControllerAttributes(Wwn port, Wwn target, const char* nqn, 
   uint32_t got = kNvmeIdentifyBytes;
   const uint32_t st = SendNvmeIdentifyCommand(port, target, nqn, controllerId, 0, kCnsController,
                                               static_cast<uint8_t*>(buffer), &got);
-  if (st != kOk) TraceLine(core::kLogGeneral, "[KVT_GetNvmeControllerAttributes]: SendNvmeGetIdentifyCommand failed");
+  if (st != kOk)
+    TraceOutcome("[KVT_GetNvmeControllerAttributes]: SendNvmeGetIdentifyCommand failed",
+                 "CtrlID=%d, subsystemNQN=%s, status=%d", int{controllerId}, nqn ? nqn : "", static_cast<int>(st));
   return st;
 }
 
@@ -508,7 +524,9 @@ uint32_t KVT_GetNvmeFeatures(Wwn port, Wwn target, const char* nqn, uint16_t con
                                      &result, data.empty() ? nullptr : data.data(), &length);
     e.status = last;
     if (last != kOk) {
-      TraceLine(core::kLogGeneral, "[KVT_GetNvmeFeatures]: SendNvmeGetFeatureCommand failed");
+      TraceOutcome("[KVT_GetNvmeFeatures]: SendNvmeGetFeatureCommand failed",
+                   "featureID=%d, featureValueTypeSelection=%d, status=%d", int{e.featureId}, int{e.select},
+                   static_cast<int>(last));
       continue;
     }
     e.result = result;
@@ -522,28 +540,31 @@ uint32_t KVT_CreateNamespace(Wwn port, Wwn target, const char* nqn, uint16_t con
   if (nsid == nullptr || namespaceData == nullptr) return kInvalidArgument;
   if (NvmeOff(port)) return kNotSupported;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) {
-    TraceLine(core::kLogGeneral, "[KVT_CreateNamespace]: KVT_GetCtrlID failed");
+    TraceOutcome("[KVT_CreateNamespace]: KVT_GetCtrlID failed", "status=%d", static_cast<int>(st));
     return st;
   }
-  return NamespaceManagement(port, target, nqn, controllerId, nsid, 0, namespaceData, kNvmeIdentifyBytes);
+  return SendNvmeNSManagementCommand(port, target, nqn, controllerId, nsid, 0, namespaceData, kNvmeIdentifyBytes,
+                                     nullptr, nullptr);
 }
 
 uint32_t KVT_DeleteNamespace(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                              uint8_t flags) {
   if (NvmeOff(port)) return kNotSupported;
   if (const uint32_t st = ControllerByFlag(port, target, nqn, flags, controllerId); st != kOk) {
-    TraceLine(core::kLogGeneral, "[KVT_DeleteNamespace]: KVT_GetCtrlID failed");
+    TraceOutcome("[KVT_DeleteNamespace]: KVT_GetCtrlID failed", "status=%d", static_cast<int>(st));
     return st;
   }
-  return NamespaceManagement(port, target, nqn, controllerId, &nsid, 1, nullptr, 0);
+  return SendNvmeNSManagementCommand(port, target, nqn, controllerId, &nsid, 1, nullptr, 0, nullptr, nullptr);
 }
 
 uint32_t KVT_AttachNamespace(Wwn port, Wwn target, const char* nqn, const uint8_t* controllerList, uint32_t nsid) {
-  return Attachment("KVT_AttachNamespace", port, target, nqn, controllerList, nsid, 0);
+  return Attachment({"KVT_AttachNamespace:", "[KVT_AttachNamespace]: KVT_GetCtrlID failed"}, port, target, nqn,
+                    controllerList, nsid, 0);
 }
 
 uint32_t KVT_DetachNamespace(Wwn port, Wwn target, const char* nqn, const uint8_t* controllerList, uint32_t nsid) {
-  return Attachment("KVT_DetachNamespace", port, target, nqn, controllerList, nsid, 1);
+  return Attachment({"KVT_DetachNamespace:", "[KVT_DetachNamespace]: KVT_GetCtrlID failed"}, port, target, nqn,
+                    controllerList, nsid, 1);
 }
 
 }  // namespace storage

@@ -4,6 +4,7 @@
 // Identify, Get Features, Namespace Management and Namespace Attachment.
 // A subsystem is named by its NQN and the WWPN of its target port.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "zdl/zdl.h"
@@ -59,6 +60,22 @@ enum NvmeCns : uint8_t {
 // Bit 0 of an operation's flags: look the controller id up by NQN first.
 inline constexpr uint32_t kNvmeFindController = 0x1;
 
+// One admin command to a controller: the submission queue entry's opcode,
+// NSID and dwords 10-15; 'result' receives completion dword 0. 5 for a port
+// of no board; the driver's refusals and the completion statuses mapped.
+uint32_t SendNvmeAdminCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint8_t opcode,
+                              uint32_t nsid, const std::array<uint32_t, 6>& dwords, uint32_t* result,
+                              const uint8_t* writeData, uint32_t writeLength, uint8_t* readData,
+                              uint32_t* readLength);
+// Namespace Management (select 0 create: 'nsid' receives the new id, 0
+// when no completion came; 1 delete) and Namespace Attachment (0 attach,
+// 1 detach; a controller list of 4096 bytes, else 4).
+uint32_t SendNvmeNSManagementCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t* nsid,
+                                     uint8_t select, const uint8_t* data, uint32_t length, uint8_t* readData,
+                                     uint32_t* readLength);
+uint32_t SendNvmeNSAttachmentCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
+                                     uint8_t select, const uint8_t* controllers, uint32_t length, uint8_t* readData,
+                                     uint32_t* readLength);
 uint32_t SendNvmeIdentifyCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,
                                  uint8_t cns, uint8_t* data, uint32_t* length);
 uint32_t SendNvmeGetFeatureCommand(Wwn port, Wwn target, const char* nqn, uint16_t controllerId, uint32_t nsid,

@@ -63,6 +63,11 @@ template <class... Args>
 void TraceLine(const char* format, Args... args) {
   storage::TraceLine(core::kLogGeneral, format, args...);
 }
+// More text on the trace line begun last.
+template <class... Args>
+void TraceMore(const char* format, Args... args) {
+  if (core::LogOn(core::kLogGeneral)) core::LogPrintf(core::RmLogFile.load(), format, args...);
+}
 void TraceWwn(Wwn w) {
   if (!core::LogOn(core::kLogGeneral)) return;
   core::LogPrintf(core::RmLogFile.load(), "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4],
@@ -103,12 +108,13 @@ uint32_t ChecklistStatus(uint32_t checklist) {
 
 // ---- common checks -------------------------------------------------------------
 
-// The board of a local port: 3 for an unknown one (traced with 'who'), 251
-// when the port reads the vport feature off (a failed read goes on).
-uint32_t BoardOf(Wwn port, const char* who, bool checkFeature, uint32_t& board) {
+// The board of a local port: 3 for an unknown one (traced with
+// 'badPortText' and the WWN), 251 when the port reads the vport feature
+// off (a failed read goes on).
+uint32_t BoardOf(Wwn port, const char* badPortText, bool checkFeature, uint32_t& board) {
   const int32_t b = core::GetBoardNumberFromWwn(port);
   if (b < 0) {
-    TraceLine("%s, Bad ObjectPort: ", who);
+    TraceLine(badPortText);
     TraceWwn(port);
     return kInvalidHandle;
   }
@@ -152,14 +158,20 @@ bool UsesDumpMailbox(uint32_t board) {
          mode >= 4;
 }
 
+// Which dump mailbox answers say the region was never written: "not
+// initialised" (4) and "no entry in region" (5), except in the create
+// loop's re-read, where only 4 does.
+enum class NeverWritten { kNotInitialisedOrNoEntry, kNotInitialisedOnly };
+
 // The raw region read: 0, 217 when it was never written, else another
 // failure.
-uint32_t ReadRegion(uint32_t board, VportRegion& region) {
+uint32_t ReadRegion(uint32_t board, VportRegion& region,
+                    NeverWritten neverWritten = NeverWritten::kNotInitialisedOrNoEntry) {
   uint8_t bytes[kRegionBytes] = {};
   uint32_t length = kRegionBytes;
   if (UsesDumpMailbox(board)) {
     const int st = ZDL_IssueDumpMBox(board, kDumpRegion, 0, kvtaccess::kRegionVportNames, 0, bytes, &length);
-    if (st == 4 || st == 5) return kRegionNotInitialised;
+    if (st == 4 || (st == 5 && neverWritten == NeverWritten::kNotInitialisedOrNoEntry)) return kRegionNotInitialised;
     if (st != 0) return kError;
   } else {
     const int st = kvtaccess::BFS_ReadConfigRegion(board, kvtaccess::kRegionVportNames, kRegionBytes, &length, bytes);
@@ -186,7 +198,7 @@ bool WriteRegion(uint32_t board, VportRegion region) {
 
 // A fresh region: both working names are the adapter's default node name,
 // the first index 1.
-uint32_t InitializeRegion(uint32_t board) {
+uint32_t VPAutoGenRegionInitialize(uint32_t board) {
   uint8_t wwpn[8], wwnn[8];
   if (kvtaccess::ReadAdapterWWN(board, kvtaccess::KVT_READ_WWN_DEFAULT, wwpn, wwnn) != 0) return kRegionUnreadable;
   VportRegion region{};
@@ -201,7 +213,7 @@ uint32_t InitializeRegion(uint32_t board) {
 uint32_t NextNames(uint32_t board, VportRegion& region, uint8_t* wwpn, uint8_t* wwnn) {
   uint32_t st = ReadRegion(board, region);
   if (st == kRegionNotInitialised) {
-    if (const uint32_t init = InitializeRegion(board); init != kOk)
+    if (const uint32_t init = VPAutoGenRegionInitialize(board); init != kOk)
       TraceLine("VPAutoGenGetNext, VPAutoGenRegionInitialize Error %d ", static_cast<int>(init));
     st = ReadRegion(board, region);
   }
@@ -229,6 +241,14 @@ uint32_t AllTargets(Wwn port, Wwn vport, core::WorkList& buffer) {
     capacity = list->NumberOfEntries;
   }
   return st;
+}
+
+// The non-empty mount points (drive letters, folders) of a volume; -1 when
+// they cannot be read.
+int32_t NumberOfMountPoints(const plat::volumes::Volume& volume) {
+  if (!volume.mountPointsReadable) return -1;
+  return static_cast<int32_t>(std::count_if(volume.mountPoints.begin(), volume.mountPoints.end(),
+                                            [](const std::string& m) { return !m.empty(); }));
 }
 
 bool IsWholeVolumeName(const std::string& name) {
@@ -270,9 +290,8 @@ uint32_t IsMounted(Wwn port, Wwn vport, const VportInquiry& inquiry) {
       if (v.address.pathId != e.ScsiId.nSCSIBusNumber || v.address.targetId != e.ScsiId.nSCSITargetNumber ||
           v.address.lun != e.ScsiId.nSCSIOSLun)
         continue;
-      if (!v.mountPointsReadable) return kError;
-      const auto points = std::count_if(v.mountPoints.begin(), v.mountPoints.end(),
-                                        [](const std::string& m) { return !m.empty(); });
+      const int32_t points = NumberOfMountPoints(v);
+      if (points < 0) return kError;
       if (points > 0) return kVportMounted;
     }
   }
@@ -290,7 +309,7 @@ uint32_t VPCreate(Wwn port, void* attributes, const char* name) {
   if (TargetMode(port)) return kTargetMode;
   if (attributes == nullptr || name == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPCreate", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPCreate, Bad ObjectPort: ", true, board)) return st;
   auto& caller = *static_cast<RM_VPortAttributes*>(attributes);
   if (!ValidVersion(caller.version)) {
     TraceLine("VPCreate, Bad struct version");
@@ -306,6 +325,9 @@ uint32_t VPCreate(Wwn port, void* attributes, const char* name) {
     TraceLine("VPCreate, ZDL_VPCreate failed, status: %d board: %d VP: ", static_cast<int>(rc),
               static_cast<int>(board));
     TraceWwn(caller.wwpn.wwn);
+    TraceMore(" NN: ");
+    TraceWwn(caller.wwnn.wwn);
+    TraceMore(" VName: %s", name);
     return rc == 1 ? ChecklistStatus(record.checklist) : Map(kCreateStatus, rc);
   }
   const uint8_t callerVersion = caller.version;
@@ -316,7 +338,7 @@ uint32_t VPCreate(Wwn port, void* attributes, const char* name) {
 uint32_t VPDelete(Wwn port, Wwn vport, const VportInquiry& inquiry) {
   if (TargetMode(port)) return kTargetMode;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPDelete", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPDelete, Bad ObjectPort: ", true, board)) return st;
   if (const uint32_t st = IsMounted(port, vport, inquiry)) {
     TraceLine("VPDelete Failed, IsMounted returned status %d for VPort: ", static_cast<int>(st));
     TraceWwn(vport);
@@ -330,7 +352,7 @@ uint32_t VPList(Wwn port, void* list) {
   if (TargetMode(port)) return kTargetMode;
   if (list == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPList", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPList, Bad ObjectPort: ", true, board)) return st;
   auto& out = *static_cast<RM_VirtualPortList*>(list);
   const uint32_t capacity = out.count;
   core::WorkList buffer;
@@ -359,7 +381,7 @@ uint32_t VPListTargets(Wwn port, Wwn vport, void* list) {
   if (TargetMode(port)) return kTargetMode;
   if (list == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPList", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPList, Bad ObjectPort: ", true, board)) return st;
   auto& out = *static_cast<RM_TargetMappingList*>(list);
   const uint32_t capacity = out.NumberOfEntries;
   core::WorkList buffer;
@@ -394,7 +416,7 @@ uint32_t VPListTargets(Wwn port, Wwn vport, void* list) {
 uint32_t VPGetAttributes(Wwn port, Wwn vport, void* attributes) {
   if (attributes == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPGetAttributes", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPGetAttributes, Bad ObjectPort: ", true, board)) return st;
   auto& caller = *static_cast<RM_VPortAttributes*>(attributes);
   if (!ValidVersion(caller.version)) {
     TraceLine("VPGetAttributes, Bad struct version");
@@ -416,7 +438,7 @@ uint32_t VPGetAttributes(Wwn port, Wwn vport, void* attributes) {
 uint32_t VPReadyStatus(Wwn port, uint32_t* checklist, uint32_t* featureList) {
   if (checklist == nullptr || featureList == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPGetAttributes", false, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPGetAttributes, Bad ObjectPort: ", false, board)) return st;
   // A test that fails without writing leaves no stale bits behind.
   *checklist = 0;
   ZDL_NPIVReadyTest(board, checklist);
@@ -428,7 +450,7 @@ uint32_t VPReadyStatus(Wwn port, uint32_t* checklist, uint32_t* featureList) {
 uint32_t VPAutoGenGetNext(Wwn port, uint8_t* wwpn, uint8_t* wwnn) {
   if (wwpn == nullptr || wwnn == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPAutoGenGetNext", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPAutoGenGetNext, Bad ObjectPort: ", true, board)) return st;
   VportRegion region{};
   return NextNames(board, region, wwpn, wwnn);
 }
@@ -437,17 +459,21 @@ uint32_t VPAutoGenCreate(Wwn port, void* attributes, const char* name) {
   if (TargetMode(port)) return kTargetMode;
   if (attributes == nullptr || name == nullptr) return kNullBuffer;
   uint32_t board = 0;
-  if (const uint32_t st = BoardOf(port, "VPAutoGenCreate", true, board)) return st;
+  if (const uint32_t st = BoardOf(port, "VPAutoGenCreate, Bad ObjectPort: ", true, board)) return st;
   auto& caller = *static_cast<RM_VPortAttributes*>(attributes);
   if (std::strcmp(name, "***RESET***") == 0 || std::strcmp(name, "***reset***") == 0) {
-    const uint32_t st = InitializeRegion(board);
+    const uint32_t st = VPAutoGenRegionInitialize(board);
     TraceLine("VPAutoGenCreate, VPAutoGenRegionInitialize status = %d", static_cast<int>(st));
     return kError;
   }
   if (std::strcmp(name, "***READONLY***") == 0) {
     VportRegion region{};
-    uint8_t wwpn[8], wwnn[8];
-    NextNames(board, region, wwpn, wwnn);
+    uint8_t wwpn[8] = {}, wwnn[8] = {};
+    const uint32_t st = NextNames(board, region, wwpn, wwnn);
+    TraceLine("VPAutoGenCreate, ***READONLY***: status %d, next WWPN: ", static_cast<int>(st));
+    TraceWwn(wwpn);
+    TraceMore(" WWNN: ");
+    TraceWwn(wwnn);
     return kError;
   }
   if (core::acquireHbaSemaphore(port) != 0) {
@@ -472,7 +498,7 @@ uint32_t VPAutoGenCreate(Wwn port, void* attributes, const char* name) {
     }
     if (st != kOk && !retry) break;
     const bool created = st == kOk;
-    const uint32_t reread = ReadRegion(board, region);
+    const uint32_t reread = ReadRegion(board, region, NeverWritten::kNotInitialisedOnly);
     uint32_t advance = kOk;
     if (reread == kRegionNotInitialised) {
       st = kRegionNotInitialised;

@@ -18,6 +18,7 @@
 #include "api/PortCore.h"
 #include "api/Status.h"
 #include "base/Trace.h"
+#include "lun/LunScsi.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
 #include "plat/text.h"
@@ -29,7 +30,6 @@ static_assert(sizeof(RM_DriverParamEntry) == sizeof(kvtaccess::DriverParamEntry)
 namespace {
 
 constexpr uint32_t kFwParamCount = 3;
-constexpr uint32_t kStatusAlwaysTargetStatistics = kStatusTargetMode;  // target statistics are not kept here
 
 bool IsMiniportFamily(uint32_t type) { return type == 1 || type == 2 || type == 11 || type == 12 || type == 14; }
 
@@ -261,7 +261,7 @@ KVT_EXPORT RM_STATUS LRM_GetComstarPortStatistics(HBA_WWN wwn, ComstarPortStatis
   if (statistics == nullptr) return kStatusInvalidArgument;
   int32_t board = -1;
   if (uint32_t status = TableBoard(wwn, &board); status != kStatusOk) return status;
-  return kStatusAlwaysTargetStatistics;
+  return storage::_IntGetComstarPortStatistics(static_cast<uint32_t>(board), statistics);
 }
 
 // ---- hidden maintenance commands ------------------------------------------------

@@ -396,4 +396,8 @@ void ForgetLunDeviceNames() {
   cache.filledMs = 0;
 }
 
+uint32_t _IntGetComstarPortStatistics(uint32_t /*board*/, ComstarPortStatistics* /*statistics*/) {
+  return kTargetMode;
+}
+
 }  // namespace storage

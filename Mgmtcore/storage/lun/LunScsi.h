@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "mgmtcore/rm_api.h"
+
 namespace storage {
 
 using Wwn = const uint8_t*;
@@ -41,6 +43,10 @@ uint32_t KVT_VpScsiReportLUNs(Wwn port, Wwn vport, Wwn target, void* data, uint3
 // capacity record (0x602), block length (0x604) and last LBA (0x605).
 uint32_t KVT_GetLunAttributes(Wwn port, Wwn target, uint64_t fcpLun, uint8_t* entries, uint32_t* count,
                               uint16_t* size, uint16_t capacity);
+
+// The statistics of a port in SCSI target mode: this host keeps none, so
+// every board answers 9 and nothing is written.
+uint32_t _IntGetComstarPortStatistics(uint32_t board, ComstarPortStatistics* statistics);
 
 // The OS device name of a LUN (256 bytes): from the process's cache of the
 // port's target mapping, at most 300 s old, else read anew; 72 when the

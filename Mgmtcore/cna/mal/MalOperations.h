@@ -30,7 +30,8 @@ uint32_t MAL_SetPermanentMacAddress(uint32_t node, const uint8_t mac[6]);
 uint32_t MAL_GetVPDData(uint32_t function, uint8_t* buffer, uint32_t* size);
 uint32_t MAL_GetTxThrottle(uint32_t port, int32_t* value);
 uint32_t MAL_SetTxThrottle(uint32_t port, uint32_t value);
-// 1 for "enabled" (any case), else 0; 251 when the state cannot be read.
+// 1 for "enabled" (any case), else 0; 251 when the state cannot be read
+// (a busy adapter included).
 uint32_t MAL_GetVNTagState(uint32_t node, int32_t* state);
 // 247 after writing a state that differs from the one read.
 uint32_t MAL_SetVNTagState(uint32_t node, int32_t state);
@@ -156,7 +157,8 @@ uint32_t MAL_FindNicLogicalHbaByMac(uint32_t nicFunction, const uint8_t mac[6], 
 uint32_t MAL_GetNicLogicalHbaLinkInfo(uint32_t nicFunction, const uint8_t mac[6], MalLogicalNicLink* link);
 // 21 for port 0, 120 when the target already lists the portal.
 uint32_t MAL_AddTargetPortToTarget(uint32_t target, const MalTargetPortal* portal);
-// 247 when the erase takes effect after a reboot.
+// 247 when the erase takes effect after a reboot; 114 for any other
+// action status, busy included.
 uint32_t MAL_EraseConfiguration(uint32_t node, const char* action, uint8_t firstByte);
 uint32_t MAL_SetSessioniSCSIBoot(uint32_t session, int32_t flag);
 // A path of names ("/Vandrel0/Port0", "\" too) split in place: 4 for a bad
@@ -168,7 +170,8 @@ uint32_t MAL_ResolveNodaPath(char* path, int32_t* tag, int32_t* parent);
 uint32_t MAL_GetNodaPropValFromPath(char* path, char* buffer, uint32_t* size, int32_t* nodaCode);
 uint32_t MAL_SetNodaPropValFromPath(char* path, const char* value, int32_t length, int32_t* nodaCode);
 // 'texts' are "Name=value" (names matched ignoring case); *actionStatus
-// receives NODA's raw status; 114 when it is not 0.
+// receives NODA's raw status; 114 when it is not 0. A value is cut to 255
+// characters.
 uint32_t MAL_DoNodaActionFromPath(char* path, uint32_t count, const char* const* texts, int32_t* actionStatus);
 
 // ---- channel management, FRU VPD, profiles ---------------------------------

@@ -101,9 +101,8 @@ uint32_t MAL_SetTxThrottle(uint32_t port, uint32_t value) {
 
 uint32_t MAL_GetVNTagState(uint32_t node, int32_t* state) {
   char value[kNodaValueSize] = "";
-  const uint32_t s = readText(node, "VNTagState", value);
-  if (isBusy(s)) return s;
-  if (s != 0) return kMalNotSupported;
+  // Any read failure, a busy adapter included, means the state is unknown.
+  if (readText(node, "VNTagState", value) != 0) return kMalNotSupported;
   *state = strcasecmp(value, "enabled") == 0 ? 1 : 0;
   return kMalOk;
 }

@@ -179,7 +179,7 @@ uint32_t MAL_EraseConfiguration(uint32_t node, const char* actionName, uint8_t f
   uint32_t code = 0;
   char text[kNodaStatusTextSize] = "";
   const uint32_t s = do_action_with_status(node, action, block.params(), block.output(), &code, text);
-  if (s == 0 || isBusy(s)) return s;
+  if (s == 0) return kMalOk;
   return s == kNodaErasedRebootNeeded ? kMalRebootRequired : kMalNodaError;
 }
 
@@ -298,8 +298,9 @@ uint32_t MAL_DoNodaActionFromPath(char* path, uint32_t count, const char* const*
       if (d.required & NODA_PARAM_REQUIRED) return kMalInvalidArgument;
       continue;
     }
-    if (match->value.size() >= kNodaValueSize) return kMalInvalidArgument;
-    block.set(i, "%.*s", static_cast<int>(match->value.size()), match->value.data());
+    // A parameter holds 255 characters and its terminator; a longer value is cut.
+    block.set(i, "%.*s", static_cast<int>(std::min<size_t>(match->value.size(), kNodaValueSize - 1)),
+              match->value.data());
   }
   const uint32_t s = do_action(static_cast<uint32_t>(parent), static_cast<uint32_t>(tag), block.params(),
                                block.output(), 1);

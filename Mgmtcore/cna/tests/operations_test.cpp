@@ -88,6 +88,11 @@ TEST_F(OperationsTest, ThrottleAndVnTag) {
   NODA_Node* bare = group(root(), "Bare");
   int32_t state = 0;
   EXPECT_EQ(MAL_GetVNTagState(tag(bare), &state), 251u);
+  // A busy adapter leaves the state unknown too, and nothing is written.
+  answer("VNTagState", {{14, 14, "busy"}, {14, 14, "busy"}});
+  EXPECT_EQ(MAL_GetVNTagState(tag(port), &state), 251u);
+  EXPECT_EQ(MAL_SetVNTagState(tag(port), 1), 251u);
+  EXPECT_EQ(stored(port, "VNTagState"), "Disabled");
 
   EXPECT_EQ(MAL_VNTagConfigProvisionInfo(tag(port), 2, "p"), 251u);
   instances(port, "VNTagProfile", 2, [&](NODA_Node* p, int i) {
@@ -321,12 +326,13 @@ TEST_F(OperationsTest, PortalsBootAndErase) {
   EXPECT_EQ(MAL_AddTargetPortToTarget(tag(target), &p), 0u);
   answer("AddTargetPortal", {{1, 214, "exists"}});
   EXPECT_EQ(MAL_AddTargetPortToTarget(tag(target), &p), 120u);
-  answer("EraseNICConfiguration", {{55, 0, ""}, {3, 0, ""}});
+  answer("EraseNICConfiguration", {{55, 0, ""}, {3, 0, ""}, {14, 14, "busy"}});
   EXPECT_EQ(MAL_EraseConfiguration(tag(target), "EraseNICConfiguration", 0), 247u);
   EXPECT_EQ(MAL_EraseConfiguration(tag(target), "EraseNICConfiguration", 0xFF), 114u);
+  EXPECT_EQ(MAL_EraseConfiguration(tag(target), "EraseNICConfiguration", 0), 114u) << "busy";
   EXPECT_EQ(g_calls, (Calls{"AddTargetPortal(2001:0000:0000:0000:0000:0000:0000:0001,3260)",
                             "AddTargetPortal(2001:0000:0000:0000:0000:0000:0000:0001,3260)",
-                            "EraseNICConfiguration()", "EraseNICConfiguration(-)"}));
+                            "EraseNICConfiguration()", "EraseNICConfiguration(-)", "EraseNICConfiguration()"}));
   NODA_Node* session = group(root(), "Session");
   prop(session, "iSCSIBoot", "false");
   EXPECT_EQ(MAL_SetSessioniSCSIBoot(tag(session), 2), 21u);
@@ -388,8 +394,13 @@ TEST_F(OperationsTest, NodePaths) {
   char act5[] = "/Vandrel0/Port/Configure";
   EXPECT_EQ(MAL_DoNodaActionFromPath(act5, 1, mode, &status), 114u);
   EXPECT_EQ(status, 17);
+  const std::string longMode = "Mode=" + std::string(300, 'm');
+  const char* tooLong[] = {longMode.c_str()};
+  char act6[] = "/Vandrel0/Port/Configure";
+  EXPECT_EQ(MAL_DoNodaActionFromPath(act6, 1, tooLong, &status), 0u) << "a long value is cut, not refused";
   // NODA gives the absent optional Speed its empty default.
-  EXPECT_EQ(g_calls, (Calls{"set State=Disabled", "Configure(Force,10,-,-,-,-)", "Configure(Default,,-,-,-,-)"}));
+  EXPECT_EQ(g_calls, (Calls{"set State=Disabled", "Configure(Force,10,-,-,-,-)", "Configure(Default,,-,-,-,-)",
+                            "Configure(" + std::string(255, 'm') + ",,-,-,-,-)"}));
 }
 
 // ---- channels, FRU VPD, profiles ----------------------------------------------

@@ -15,6 +15,7 @@
 #include "download/WakeupParms.h"
 #include "api/StatusTexts.h"
 #include "base/Settings.h"
+#include "base/Trace.h"
 #include "base/SystemEventLog.h"
 #include "core/FeatureList.h"
 #include "core/HbaSemaphores.h"
@@ -565,6 +566,17 @@ TEST_F(SecureFirmwareDownload, EntriesCarryTheSecureFirmwareNote) {
   ASSERT_EQ(records[1].strings.size(), 6u);
   EXPECT_EQ(records[1].strings[2], "245");
   EXPECT_EQ(records[1].strings[5], "Secure Firmware is disabled");
+}
+
+TEST_F(SecureFirmwareDownload, TheSecureStateLineIsWrittenInEveryLogMode) {
+  const std::string good = File("fw.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C, 4096));
+  const auto log = apitest::InstallProduct() / "RM.LOG";
+  core::OpenRmLogFile();
+  const size_t before = kvttest::readFile(log).size();
+  core::RmIniSettings.LOG_MODE = 0;
+  EXPECT_EQ(maint::RMDL_DownloadFirmware(wwn_, good.c_str()), 0u);
+  core::CloseRmLogFile();
+  EXPECT_EQ(kvttest::readFile(log).substr(before), "secureFwStat 0\n");
 }
 
 }  // namespace

@@ -330,7 +330,8 @@ uint32_t RMDL_DownloadFirmware(const uint8_t* wwn, const char* path) {
           DL_TRACE(core::kLogSemaphore, "RMDL_DownloadFirmware: calling IsSecureFwEnabled: ");
           uint32_t secureFwStat = 1;
           core::IsSecureFwEnabled(static_cast<uint32_t>(board), &secureFwStat);
-          DL_TRACE(core::kLogSemaphore, "secureFwStat %d\n", secureFwStat);
+          // The board's secure state goes to an open log whatever the mode.
+          core::LogPrintf(core::RmLogFile.load(), "secureFwStat %d\n", secureFwStat);
           secureDisabled = secureFwStat == 0;
         }
         DL_TRACE(core::kLogSemaphore, "RMDL_DownloadFirmware: calling releaseAllAdapterSemaphores: ");

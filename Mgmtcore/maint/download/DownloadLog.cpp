@@ -60,12 +60,10 @@ uint32_t InspectArea(std::FILE* file, long areaOffset, int imageFormat, uint8_t*
 
 }  // namespace
 
-uint32_t FileKindFromName(const char* path) {
-  if (path == nullptr) return 0;
-  const char* slash = std::max(std::strrchr(path, '\\'), std::strrchr(path, '/'));
-  const char* name = slash != nullptr ? slash + 1 : path;
-  const char* dot = std::strrchr(name, '.');
-  if (dot == nullptr) return 0;
+namespace {
+
+// The kind the four characters name: lower or upper case only.
+uint32_t KindOfFourCharacters(const char* four) {
   struct Row {
     const char* lower;
     const char* upper;
@@ -74,19 +72,32 @@ uint32_t FileKindFromName(const char* path) {
   static constexpr Row kRows[] = {{".all", ".ALL", 1}, {".dwc", ".DWC", 2}, {".bwc", ".BWC", 3}, {".fwc", ".FWC", 4},
                                   {".prg", ".PRG", 5}, {".ufi", ".UFI", 10}, {".grp", ".GRP", 14}};
   for (const Row& r : kRows)
-    if (std::strncmp(dot, r.lower, 4) == 0 || std::strncmp(dot, r.upper, 4) == 0) return r.kind;
+    if (std::strncmp(four, r.lower, 4) == 0 || std::strncmp(four, r.upper, 4) == 0) return r.kind;
   return 0;
+}
+
+}  // namespace
+
+uint32_t FileKindFromName(const char* path) {
+  if (path == nullptr) return 0;
+  const size_t length = std::strlen(path);
+  return length < 4 ? 0 : KindOfFourCharacters(path + length - 4);
+}
+
+uint32_t FileKindFromExtension(const char* path) {
+  if (path == nullptr) return 0;
+  const char* slash = std::max(std::strrchr(path, '\\'), std::strrchr(path, '/'));
+  const char* name = slash != nullptr ? slash + 1 : path;
+  const char* dot = std::strrchr(name, '.');
+  return dot == nullptr ? 0 : KindOfFourCharacters(dot);
 }
 
 uint32_t FindBootBiosInDWC(long areaOffset, std::FILE* file, uint8_t* bootCode) {
   if (std::fseek(file, areaOffset, SEEK_SET) != 0) return kImageFileError;
-  AifHeader area{};
-  if (ReadAifHeader(file, &area) != 0) return kImageFileError;
-  // The programs follow the area header (and, in a packaged file, one
-  // word); the walk stays inside the area's content.
-  const uint64_t areaEnd = uint64_t(areaOffset) + 128 + area.rosize;
+  // The programs follow the area header and a lead word. The walk goes on
+  // past the area's end, through whatever follows, until the file ends.
   uint64_t at = uint64_t(areaOffset) + 132;
-  while (at + kPrgHeaderBytes <= areaEnd) {
+  for (;;) {
     if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) break;
     PrgHeader h{};
     if (ReadPRGImageHeader(file, &h) != 0) break;
@@ -96,7 +107,7 @@ uint32_t FindBootBiosInDWC(long areaOffset, std::FILE* file, uint8_t* bootCode) 
       Trace("[FindBootBiosInDWC] Found Image Header ID Type BOOT_BIOS");
       break;
     }
-    if (h.word[0] < kPrgHeaderBytes) return kImageFileEnded;  // a size that would not move the walk on
+    if (h.word[0] == 0) return kImageFileEnded;  // a size that would not move the walk on
     at += h.word[0];
   }
   return std::fseek(file, areaOffset, SEEK_SET) == 0 ? 0 : kImageFileError;
@@ -159,7 +170,7 @@ uint32_t ALLImageBootCodeCheck(uint32_t fileKind, std::FILE* file, int imageForm
 uint32_t LegacyDownloadLog(const char* path, uint32_t* fileKind, uint8_t* firmware, uint8_t* bootCode) {
   *firmware = 0;
   *bootCode = 0;
-  *fileKind = FileKindFromName(path);
+  *fileKind = FileKindFromExtension(path);
   if (*fileKind != 1 && *fileKind != 5) {
     Trace("[LegacyDownloadLog] Not a .ALL or .PRG file.");
     return 1;

@@ -7,9 +7,12 @@
 
 namespace maint {
 
-// File kind codes by extension (".all" 1, ".dwc" 2, ".bwc" 3, ".fwc" 4,
-// ".prg" 5, ".ufi" 10, ".grp" 14; each in lower or upper case only; 0 else).
+// File kind codes (".all" 1, ".dwc" 2, ".bwc" 3, ".fwc" 4, ".prg" 5,
+// ".ufi" 10, ".grp" 14; each in lower or upper case only; 0 else): the
+// dispatcher's from the path's last four characters, the download log's
+// from the first four of the file name's extension.
 uint32_t FileKindFromName(const char* path);
+uint32_t FileKindFromExtension(const char* path);
 
 // Sets the firmware flag and the boot-code flag from the file: 0 when they
 // are settled; 1 for a file that is not ".all"/".prg", a failed boot code
@@ -18,7 +21,9 @@ uint32_t FileKindFromName(const char* path);
 uint32_t LegacyDownloadLog(const char* path, uint32_t* fileKind, uint8_t* firmware, uint8_t* bootCode);
 // The boot code search of a combined file (kind 1 only, else 1).
 uint32_t ALLImageBootCodeCheck(uint32_t fileKind, std::FILE* file, int imageFormat, uint8_t* bootCode);
-// A boot BIOS program inside the DWC area at 'areaOffset', bounded by the area.
+// A boot BIOS program in the programs from the DWC area at 'areaOffset' on;
+// the walk is not bounded by the area (end of file, a size of 0xFFFFFFFF or
+// a boot BIOS program end it; a size of 0 gives 0xFFF90002).
 uint32_t FindBootBiosInDWC(long areaOffset, std::FILE* file, uint8_t* bootCode);
 
 // 0 when the first 140 bytes carry the type-one (or type-three) image

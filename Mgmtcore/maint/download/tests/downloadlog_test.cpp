@@ -63,6 +63,35 @@ TEST(LegacyDownloadLog, ProgramOfSizeZeroEndsTheBootCodeSearch) {
   EXPECT_EQ(bootCode, 0);
 }
 
+TEST(LegacyDownloadLog, TheBootCodeSearchGoesOnPastTheDwcArea) {
+  // The DWC's one program claims the next area's header too, so the walk
+  // lands on the boot BIOS program of the FWC area after it.
+  const imagegen::Program firmware = imagegen::ProgramOf(2, 0xC1);
+  imagegen::Bytes image = imagegen::BuildCombined(
+      {imagegen::DwcArea({firmware}), imagegen::FwcArea(imagegen::ProgramOf(3, 0xC5))}, 2);
+  imagegen::SetWord(image, 132, static_cast<uint32_t>(imagegen::BuildProgram(firmware).size() + 128));
+  const std::string path = imagegen::WriteTempFile("past.aif", image);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  uint8_t bootCode = 0;
+  EXPECT_EQ(FindBootBiosInDWC(0, f, &bootCode), 0u);
+  std::fclose(f);
+  EXPECT_EQ(bootCode, 1);
+}
+
+TEST(FileKinds, DispatcherTakesTheLastFourCharactersTheLogTheExtension) {
+  struct Row {
+    const char* path;
+    uint32_t byName, byExtension;
+  } rows[] = {{"fw.all", 1, 1},          {"C:\\fw\\FW.PRG", 5, 5}, {"fw.Grp", 0, 0},   {"fw.grpx", 0, 14},
+              {"fw.prgold", 0, 5},      {"fw.bak.ufi", 10, 10},     {"dir.dwc/fw", 0, 0}, {"fw", 0, 0},
+              {"copy.fwc", 4, 4},       {".BWC", 3, 3}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(FileKindFromName(r.path), r.byName) << r.path;
+    EXPECT_EQ(FileKindFromExtension(r.path), r.byExtension) << r.path;
+  }
+}
+
 TEST(ImageHeaderChecks, TypeOneAndTypeThree) {
   const std::string one = imagegen::WriteTempFile("one.grp", imagegen::ImageHeaderFile(0xFEAA0001, 0xF7A2));
   const std::string three = imagegen::WriteTempFile("three.grp", imagegen::ImageHeaderFile(0xFEAA0003, 0xF70C));

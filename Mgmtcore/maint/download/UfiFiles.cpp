@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "adapterid/FamilyTests.h"
 #include "cna/mal/MalReaders.h"
+#include "download/DownloadLog.h"
 #include "verify/ImageFormat.h"
 #include "verify/ImageSummary.h"
 #include "verify/ImageTrace.h"
@@ -14,16 +16,112 @@
 namespace maint {
 namespace {
 
-
-
+// A header word as read from the file: little-endian.
 uint32_t LittleWord(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// A header word after the loaders have put it in host order.
+uint32_t HostWord(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
-uint32_t ReadBuildGeneration(const char* path, uint8_t* generation) {
-  char build[kUfiBuildVersionBytes] = {};
-  if (uint32_t s = GetUFIBuildVersion(path, build, sizeof build); s != 0) return s;
+// The file's little-endian words in host order, in place.
+void SwapForHost(uint8_t* bytes, uint32_t first, uint32_t count, const char* trace) {
+  if (!isBigEndian()) return;
+  KVT_IMAGE_TRACE("%s", trace);
+  for (uint32_t i = 0; i < count; ++i) ReverseBytes(bytes + first + 4 * i, 4);
+}
+
+// A text field, ended by its NUL or after 'most' characters.
+std::string Chars(const uint8_t* field, size_t most) {
+  const char* text = reinterpret_cast<const char*>(field);
+  return std::string(text, strnlen(text, most));
+}
+constexpr size_t kBuildChars = kUfiBuildVersionBytes - 1;
+
+void DumpUFIHeader(const uint8_t* h) {
+  if (!core::LogOn(core::kLogFirmware)) return;
+  KVT_IMAGE_TRACE("\nUFI File Header\n");
+  KVT_IMAGE_TRACE("signature          : %s\n", Chars(h, 31).c_str());
+  KVT_IMAGE_TRACE("checksum           : 0x%x\n", HostWord(h + 32));
+  KVT_IMAGE_TRACE("antidote           : 0x%x\n", HostWord(h + 36));
+  KVT_IMAGE_TRACE("vendorId           : 0x%x\n", HostWord(h + 40));
+  KVT_IMAGE_TRACE("deviceId           : 0x%x\n", HostWord(h + 44));
+  KVT_IMAGE_TRACE("subVendorId        : 0x%x\n", HostWord(h + 48));
+  KVT_IMAGE_TRACE("subDeviceId        : 0x%x\n", HostWord(h + 52));
+  KVT_IMAGE_TRACE("fileLength         : 0x%x\n", HostWord(h + 56));
+  KVT_IMAGE_TRACE("chunkNumber        : %d\n", int(HostWord(h + 60)));
+  KVT_IMAGE_TRACE("chunkSize          : %d\n", int(HostWord(h + 64)));
+  KVT_IMAGE_TRACE("numImages          : %d\n", int(HostWord(h + 68)));
+  KVT_IMAGE_TRACE("buidVersionString  : %s\n", Chars(h + kUfiBuildVersionOffset, kBuildChars).c_str());
+}
+
+void DumpUFIHeaderVK3(const uint8_t* h) {
+  if (!core::LogOn(core::kLogFirmware)) return;
+  KVT_IMAGE_TRACE("\nUFI File Header (VK3/Kestrune)\n");
+  KVT_IMAGE_TRACE("signature         : %s\n", Chars(h, 51).c_str());
+  KVT_IMAGE_TRACE("UFI version       : %s\n", Chars(h + 52, 4).c_str());
+  KVT_IMAGE_TRACE("fileLength        : 0x%x\n", HostWord(h + 56));
+  KVT_IMAGE_TRACE("checksum          : 0x%x\n", HostWord(h + 60));
+  KVT_IMAGE_TRACE("antidote          : 0x%x\n", HostWord(h + 64));
+  KVT_IMAGE_TRACE("numImages         : 0x%x\n", HostWord(h + 68));
+  KVT_IMAGE_TRACE("buidVersionString : %s\n", Chars(h + kUfiBuildVersionOffset, kBuildChars).c_str());
+}
+
+void DumpUFIFlashDir(const uint8_t* d) {
+  if (!core::LogOn(core::kLogFirmware)) return;
+  // The id lines of the eight blocks, in the directory's order.
+  static constexpr const char* kIdLines[32] = {
+      "vendorId1            : 0x%x\n",
+      "deviceId1            : 0x%x\n",
+      "subVendorId1         : 0x%x\n",
+      "subDeviceId1         : 0x%x\n",
+      "vendorId2            : 0x%x\n",
+      "deviceId2            : 0x%x\n",
+      "subVendorId2         : 0x%x\n",
+      "subDeviceId2         : 0x%x\n",
+      "vendorId3            : 0x%x\n",
+      "deviceId3            : 0x%x\n",
+      "subVendorId3         : 0x%x\n",
+      "subDeviceId3         : 0x%x\n",
+      "vendorId4            : 0x%x\n",
+      "deviceId4            : 0x%x\n",
+      "subVendorId4         : 0x%x\n",
+      "subDeviceId4         : 0x%x\n",
+      "vendorId5            : 0x%x\n",
+      "deviceId5            : 0x%x\n",
+      "subVendorId5         : 0x%x\n",
+      "subDeviceId5         : 0x%x\n",
+      "vendorId6            : 0x%x\n",
+      "deviceId6            : 0x%x\n",
+      "subVendorId6         : 0x%x\n",
+      "subDeviceId6         : 0x%x\n",
+      "vendorId7            : 0x%x\n",
+      "deviceId7            : 0x%x\n",
+      "subVendorId7         : 0x%x\n",
+      "subDeviceId7         : 0x%x\n",
+      "vendorId8            : 0x%x\n",
+      "deviceId8            : 0x%x\n",
+      "subVendorId8         : 0x%x\n",
+      "subDeviceId8         : 0x%x\n",
+  };
+  KVT_IMAGE_TRACE("\nUFI Flash Directory Header\n");
+  // The cookie's two halves, each ended by its NUL or its 16th byte.
+  KVT_IMAGE_TRACE("signature            : %s\n", Chars(d, 16).c_str());
+  KVT_IMAGE_TRACE("                     : %s\n", Chars(d + 16, 16).c_str());
+  KVT_IMAGE_TRACE("formatRevNumber      : 0x%x\n", HostWord(d + 32));
+  KVT_IMAGE_TRACE("checksum             : 0x%x\n", HostWord(d + 36));
+  KVT_IMAGE_TRACE("antidote             : 0x%x\n", HostWord(d + 40));
+  KVT_IMAGE_TRACE("buildNumber          : 0x%x\n", HostWord(d + 44));
+  for (uint32_t i = 0; i < 32; ++i) KVT_IMAGE_TRACE(kIdLines[i], HostWord(d + kUfiDirIdsOffset + 4 * i));
+  KVT_IMAGE_TRACE("\n");
+}
+
+// The generation a build version names, 0 for none.
+uint8_t GenerationOf(const char* build) {
+  uint8_t generation = 0;
   char version[kUfiBuildVersionBytes];
-  if (ParseUFIBuildVersion(build, generation, version, sizeof version) != 0) *generation = 0;
-  return 0;
+  return ParseUFIBuildVersion(build, &generation, version, sizeof version) == 0 ? generation : 0;
 }
 
 }  // namespace
@@ -47,6 +145,22 @@ uint32_t ReadUFIHeader(const char* path, uint8_t* out, uint32_t length) {
   return 1;
 }
 
+uint32_t LoadUFIHeader(const char* path, uint8_t* out) {
+  if (path == nullptr || out == nullptr) return 4;
+  if (uint32_t s = ReadUFIHeader(path, out, kUfiHeaderBytes); s != 0) return s;
+  SwapForHost(out, 32, 10, "SwapUFIHeaderForBigEndian: isBigEndian() TRUE. Swaping the header information.\n");
+  DumpUFIHeader(out);
+  return 0;
+}
+
+uint32_t LoadUFIHeaderVK3(const char* path, uint8_t* out) {
+  if (path == nullptr || out == nullptr) return 4;
+  if (uint32_t s = ReadUFIHeader(path, out, kUfiHeaderVk3Bytes); s != 0) return s;
+  SwapForHost(out, 56, 4, "SwapUFIHeaderForBigEndianVK3: isBigEndian() TRUE. Swaping the header information.\n");
+  DumpUFIHeaderVK3(out);
+  return 0;
+}
+
 uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start) {
   if (path == nullptr || out == nullptr) return 4;
   std::memset(out, 0, kUfiFlashDirBytes);
@@ -63,6 +177,8 @@ uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start) {
   }
   std::memcpy(out, step, sizeof step);
   if (std::fread(out + 32, 1, kUfiFlashDirBytes - 32, f.get()) != kUfiFlashDirBytes - 32) return 1;
+  SwapForHost(out, 32, 36, "SwapUFIFlashDirForBigEndian: isBigEndian() TRUE. Swaping the header information.\n");
+  DumpUFIFlashDir(out);
   return 0;
 }
 
@@ -112,7 +228,7 @@ uint32_t GetUFIBuildVersion(const char* path, char* out, uint32_t outSize) {
 
 bool FlashDirHasVK2Device(const uint8_t* directory) {
   for (uint32_t k = 0; k < 8; ++k)
-    if (adapterid::IsFirstCnaFamilyDeviceId(LittleWord(directory + kUfiDirIdsOffset + 16 * k + 4))) return true;
+    if (adapterid::IsFirstCnaFamilyDeviceId(HostWord(directory + kUfiDirIdsOffset + 16 * k + 4))) return true;
   return false;
 }
 
@@ -120,18 +236,17 @@ uint32_t VerifyCNAFirmwareVK2(const CnaImageRequest* r) {
   if (r == nullptr) return 4;
   KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK2] VK2 device detected.  Verifying VK2 firmware.\n");
   uint8_t header[kUfiHeaderBytes];
-  if (uint32_t s = ReadUFIHeader(r->path, header, sizeof header); s != 0) return s;
-  char version[kUfiBuildVersionBytes];
-  uint8_t generation = 0;
+  if (uint32_t s = LoadUFIHeader(r->path, header); s != 0) return s;
   char build[kUfiBuildVersionBytes];
-  std::snprintf(build, sizeof build, "%.*s", int(sizeof build - 1), reinterpret_cast<const char*>(header + 72));
-  if (ParseUFIBuildVersion(build, &generation, version, sizeof version) != 0 || generation != 2) {
-    KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK2] ufi_header.buildVersionString[0] = %s. Return RM_STATUS_ERROR_INCOMP_IMAGE\n",
-                    build);
+  std::snprintf(build, sizeof build, "%s", Chars(header + kUfiBuildVersionOffset, kBuildChars).c_str());
+  if (const uint8_t generation = GenerationOf(build); generation != 2) {
+    if (generation != 0)
+      KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK2] ufi_header.buildVersionString[0] = %s. Return RM_STATUS_ERROR_INCOMP_IMAGE\n",
+                      build);
     return kStatusIncompatibleImage;
   }
   if (uint32_t s = VerifyUFIFileSize(r->path); s != 0) return s;
-  const uint32_t vendor = LittleWord(header + kUfiVendorIdOffset), device = LittleWord(header + kUfiDeviceIdOffset);
+  const uint32_t vendor = HostWord(header + kUfiVendorIdOffset), device = HostWord(header + kUfiDeviceIdOffset);
   if (vendor != r->vendorId) {
     KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK2] NO MATCH UFI vendorID %x\n", vendor);
     return kStatusIncompatibleImage;
@@ -156,16 +271,22 @@ uint32_t VerifyCNAFirmwareVK3(const CnaImageRequest* r) {
   if (rev <= 15) KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK3] This is a VK3 adapter. revisionID=%d\n", rev);
   else if (rev == 16) KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK3] This is a VK3-R adapter. revisionID=%d\n", rev);
   else KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK3] This is a VK3-R P2 adapter. revisionID=%d\n", rev);
-  uint8_t generation = 0;
-  if (uint32_t s = ReadBuildGeneration(r->path, &generation); s != 0) return s;
-  if (generation != 3) return kStatusIncompatibleImage;
+  char build[kUfiBuildVersionBytes] = {};
+  if (uint32_t s = GetUFIBuildVersion(r->path, build, sizeof build); s != 0) return s;
+  if (const uint8_t generation = GenerationOf(build); generation != 3) {
+    if (generation != 0)
+      KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK3] ufi_header_vk3.buidVersionString[0] = %s. Return "
+                      "RM_STATUS_ERROR_INCOMP_IMAGE\n",
+                      build);
+    return kStatusIncompatibleImage;
+  }
   if (uint32_t s = VerifyUFIFileSize(r->path); s != 0) return s;
   if (rev <= 15) {
     KVT_IMAGE_TRACE("[VerifyCNAFirmwareVK3] Firmware verified. Returning RM_STATUS_OK\n");
     return 0;
   }
   uint8_t header[kUfiHeaderVk3Bytes];
-  if (uint32_t s = ReadUFIHeader(r->path, header, sizeof header); s != 0) return s;
+  if (uint32_t s = LoadUFIHeaderVK3(r->path, header); s != 0) return s;
   const uint8_t asic = header[kUfiAsicSupportOffset];
   const bool suits = rev == 16 ? (asic == 16 || asic == 17) : asic == 17;
   if (suits) {
@@ -182,12 +303,18 @@ uint32_t VerifyCNAFirmwareVK3(const CnaImageRequest* r) {
 
 uint32_t VerifyCNAFirmwareKestrune(const CnaImageRequest* r) {
   if (r == nullptr) return 4;
-  uint8_t generation = 0;
-  if (uint32_t s = ReadBuildGeneration(r->path, &generation); s != 0) return s;
-  if (generation != 4) return kStatusIncompatibleImage;
+  char build[kUfiBuildVersionBytes] = {};
+  if (uint32_t s = GetUFIBuildVersion(r->path, build, sizeof build); s != 0) return s;
+  if (const uint8_t generation = GenerationOf(build); generation != 4) {
+    if (generation != 0)
+      KVT_IMAGE_TRACE("[VerifyCNAFirmwareKestrune] ufi_header.buidVersionString = %s. Return "
+                      "RM_STATUS_ERROR_INCOMP_IMAGE\n",
+                      build);
+    return kStatusIncompatibleImage;
+  }
   if (uint32_t s = VerifyUFIFileSize(r->path); s != 0) return s;
   uint8_t header[kUfiHeaderVk3Bytes];
-  if (uint32_t s = ReadUFIHeader(r->path, header, sizeof header); s != 0) return s;
+  if (uint32_t s = LoadUFIHeaderVK3(r->path, header); s != 0) return s;
   const uint8_t asic = header[kUfiAsicSupportOffset];
   if (asic < r->hwRevisionId) {
     KVT_IMAGE_TRACE("[VerifyCNAFirmwareKestrune] Firmware verification failed. ASIC_Support %X < revisionID %X. "

@@ -36,8 +36,14 @@ struct CnaImageRequest {
 // The header (96 or 128 bytes) from byte 0: 0, 4 null argument, 199 not
 // opened, 197 shorter than the header, 1 another count.
 uint32_t ReadUFIHeader(const char* path, uint8_t* out, uint32_t length);
-// The flash directory, found in 32-byte steps from 'start': 0, 4, 199 not
-// opened, 200 no cookie, 1 fewer than 2,256 bytes after it.
+// The header of the first (96 bytes) or the later layout (128 bytes) with
+// its numeric words in host order, dumped to the trace log: 0, 4 or the
+// read's error.
+uint32_t LoadUFIHeader(const char* path, uint8_t* out);
+uint32_t LoadUFIHeaderVK3(const char* path, uint8_t* out);
+// The flash directory, found in 32-byte steps from 'start', its numeric
+// words in host order and dumped: 0, 4, 199 not opened, 200 no cookie, 1
+// fewer than 2,256 bytes after it.
 uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start);
 // The file's length, 0 when it cannot be opened.
 uint64_t GetUFIFileSize(const char* path);

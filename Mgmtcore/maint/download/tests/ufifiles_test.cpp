@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "RmLogCapture.h"
+#include "base/Settings.h"
 #include "imagegen/ImageGen.h"
 
 namespace maint {
@@ -84,6 +86,85 @@ TEST(UfiFiles, NamesAndUnreadableFiles) {
   const std::string tiny = imagegen::WriteTempFile("tiny.ufi", imagegen::Bytes(50, 0));
   EXPECT_EQ(VerifyCNAFirmware(kVk2Nic, 0x1F2B, 0, 0, 0, tiny.c_str()), 197u);
   EXPECT_EQ(VerifyUFIFileSize("/no/such/file.ufi"), 200u);
+}
+
+// The header dumps and the refusals as the firmware trace writes them.
+TEST(UfiFiles, TheTraceDumpsTheHeadersAndNamesTheRefusedGeneration) {
+  auto later = [](char generation, uint8_t asic) {
+    imagegen::Ufi u;
+    u.generation = generation;
+    u.asicSupport = asic;
+    return u;
+  };
+  imagegen::Ufi vk2;
+  vk2.deviceId = 0x0999;
+  vk2.directoryAt = 256;
+  vk2.directoryDevices = {0x0999, kVk2Fcoe};
+  // The two listed devices fill the first two id blocks.
+  std::string directoryIds;
+  for (int k = 1; k <= 8; ++k) {
+    const std::string i = std::to_string(k);
+    directoryIds += "vendorId" + i + "            : " + (k <= 2 ? "0x1f2b" : "0x0") + "\n";
+    directoryIds += "deviceId" + i + "            : " + (k == 1 ? "0x999" : k == 2 ? "0x704" : "0x0") + "\n";
+    directoryIds += "subVendorId" + i + "         : 0x0\nsubDeviceId" + i + "         : 0x0\n";
+  }
+  struct Row {
+    const char* what;
+    imagegen::Ufi file;
+    uint32_t device, revision, status;
+    std::string expected;  // whole lines, in this order
+  };
+  const Row rows[] = {
+      {"first layout, then the flash directory", vk2, kVk2Nic, 0, 0,
+       "\nUFI File Header\n"
+       "signature          : Fernwalker Company UFI\n"
+       "checksum           : 0x0\n"
+       "antidote           : 0x0\n"
+       "vendorId           : 0x1f2b\n"
+       "deviceId           : 0x999\n"
+       "subVendorId        : 0x0\n"
+       "subDeviceId        : 0x0\n"
+       "fileLength         : 0x1000\n"
+       "chunkNumber        : 0\n"
+       "chunkSize          : 0\n"
+       "numImages          : 0\n"
+       "buidVersionString  : 2 10.2.1.0\n"
+       "\nUFI Flash Directory Header\n"
+       "signature            : *** FK FLAS\n"
+       "                     : H DIRECTORY *** \n"
+       "formatRevNumber      : 0x0\n"
+       "checksum             : 0x0\n"
+       "antidote             : 0x0\n"
+       "buildNumber          : 0x0\n" +
+           directoryIds + "\n"},
+      {"later layout of a VK3-R adapter", later('3', 16), kVk3Nic, 16, 0,
+       "\nUFI File Header (VK3/Kestrune)\n"
+       "signature         : Fernwalker Company UFI\n"
+       "UFI version       : 0301\n"
+       "fileLength        : 0x1000\n"
+       "checksum          : 0x0\n"
+       "antidote          : 0x0\n"
+       "numImages         : 0x0\n"
+       "buidVersionString : 3 10.2.1.0\n"},
+      {"a Kestrune file on a VK3 adapter", later('4', 17), kVk3Nic, 15, 194,
+       "[VerifyCNAFirmwareVK3] ufi_header_vk3.buidVersionString[0] = 4 10.2.1.0. Return "
+       "RM_STATUS_ERROR_INCOMP_IMAGE\n"},
+      {"a VK3 file on a Kestrune adapter", later('3', 17), kKestruneNic, 5, 194,
+       "[VerifyCNAFirmwareKestrune] ufi_header.buidVersionString = 3 10.2.1.0. Return "
+       "RM_STATUS_ERROR_INCOMP_IMAGE\n"},
+      {"a VK3 file on a VK2 adapter", later('3', 0), kVk2Nic, 0, 194,
+       "[VerifyCNAFirmwareVK2] ufi_header.buildVersionString[0] = 3 10.2.1.0. Return "
+       "RM_STATUS_ERROR_INCOMP_IMAGE\n"},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string path = imagegen::WriteTempFile("t" + std::to_string(n++) + ".ufi", imagegen::UfiFile(r.file));
+    core::RmIniSettings.LOG_MODE = core::kLogFirmware;
+    const std::string log = accesstest::RmLogOf(
+        [&] { EXPECT_EQ(VerifyCNAFirmware(r.device, 0x1F2B, 0, 0, r.revision, path.c_str()), r.status) << r.what; });
+    core::RmIniSettings.LOG_MODE = 0;
+    EXPECT_NE(log.find(r.expected), std::string::npos) << r.what << "\n" << log;
+  }
 }
 
 TEST(UfiFiles, BuildVersions) {

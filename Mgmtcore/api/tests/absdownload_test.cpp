@@ -11,6 +11,7 @@
 #include "DownloadLab.h"
 #include "api/LocalHelpers.h"
 #include "base/Settings.h"
+#include "base/Trace.h"
 #include "download/AbsDownload.h"
 #include "download/FlashMailbox.h"
 #include "download/KekUpdate.h"
@@ -370,9 +371,39 @@ TEST_F(AbsoluteImage, SupersededProgramsAreDeleted) {
                                InFlash(0x0BD11200, 0, 0x120000)});     // type and id not in the list
   for (uint32_t i = 0; i < 11; ++i) programs.push_back(InFlash(0x0BE01200 + (i << 16), 0, 0x130000 + 0x10000 * i));
   SetLoadList(programs);
+  const auto log = apitest::InstallProduct() / "RM.LOG";
+  core::OpenRmLogFile();
+  core::RmIniSettings.LOG_MODE = core::kLogFirmware;
   maint::DeleteOldPRGs(Board(), keep);
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
   EXPECT_EQ(ProgramsInFlash(), (std::vector<std::vector<uint32_t>>{{kept[0], kept[1]}}))
       << "more than ten candidates all go";
+  // How each of the first three programs was decided.
+  const std::string trace = kvttest::readFile(log);
+  for (const char* decision :
+       {"[DeleteOldPRGs]Current in Flash: 02c11200 00000005\n"
+        "[DeleteOldPRGs]NumPRGs_inDWC=2\n"
+        "[DeleteOldPRGs]#0 DWC_PRGsList[0]: 02c11200 00000005\n"
+        "[DeleteOldPRGs]Skip this Entry, load pointers match.\n"
+        "[DeleteOldPRGs]...at the end of the do-while\n",
+        "[DeleteOldPRGs]Current in Flash: 07c31200 00000000\n"
+        "[DeleteOldPRGs]NumPRGs_inDWC=2\n"
+        "[DeleteOldPRGs]#0 DWC_PRGsList[0]: 02c11200 00000005\n"
+        "[DeleteOldPRGs]Skip this Entry, type and id are not the same.\n"
+        "[DeleteOldPRGs]#1 DWC_PRGsList[1]: 07c31300 00000000\n"
+        "[DeleteOldPRGs]Add this Entry to delete list: 07c31200 00000000\n"
+        "[DeleteOldPRGs]bDeleteCandidate=1. Add this Entry to delete list: 07c31200 00000000\n"
+        "[DeleteOldPRGs]...at the end of the do-while\n",
+        "[DeleteOldPRGs]Current in Flash: 0bd11200 00000000\n"
+        "[DeleteOldPRGs]NumPRGs_inDWC=2\n"
+        "[DeleteOldPRGs]#0 DWC_PRGsList[0]: 02c11200 00000005\n"
+        "[DeleteOldPRGs]Skip this Entry, type and id are not the same.\n"
+        "[DeleteOldPRGs]#1 DWC_PRGsList[1]: 07c31300 00000000\n"
+        "[DeleteOldPRGs]Skip this Entry, type and id are not the same.\n"
+        "[DeleteOldPRGs]bDeleteCandidate=1. Add this Entry to delete list: 0bd11200 00000000\n"
+        "[DeleteOldPRGs]...at the end of the do-while\n"})
+    EXPECT_NE(trace.find(decision), std::string::npos) << decision << "\n" << trace;
 
   // All-zero wakeups and no test program with id byte 0xF8: everything goes.
   SetLoadList(json::array({InFlash(kept[0], kept[1], 0x100000), InFlash(0x00F71200, 0, 0x110000)}));

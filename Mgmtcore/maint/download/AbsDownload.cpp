@@ -134,8 +134,9 @@ uint32_t WriteAreaData(uint32_t board, std::FILE* file, const AifHeader& h) {
   return last.progress == kProgressAreaDone ? 0 : kDownloadUnexpectedProgress;
 }
 
-// The boot BIOS programs of the load list (at most 10).
-std::vector<std::array<uint32_t, 2>> BootBiosPrograms(uint32_t board) {
+// The boot BIOS programs of the load list (at most 10). The table is the
+// caller's, not the process's: two boards may download at once.
+std::vector<std::array<uint32_t, 2>> FindBootBiosPrograms(uint32_t board) {
   std::vector<std::array<uint32_t, 2>> found;
   std::vector<kvtaccess::FlashLoadEntry> entries;
   maint::ReadLoadListEntries(board, entries);  // a failed read ends the search silently
@@ -146,7 +147,7 @@ std::vector<std::array<uint32_t, 2>> BootBiosPrograms(uint32_t board) {
 }
 
 void SelectExpRomProgram(uint32_t board, uint32_t* w, uint32_t bootWord) {
-  const auto programs = BootBiosPrograms(board);
+  const auto programs = FindBootBiosPrograms(board);
   const auto match = std::find_if(programs.begin(), programs.end(),
                                   [&](const auto& p) { return p[0] == w[kvtaccess::kWakeupExpRomBootBios]; });
   if (match != programs.end()) {
@@ -437,18 +438,32 @@ void DeleteOldPRGs(uint32_t board, const ProgramList& keep) {
       return;
     }
     if (e[4] != 0 && e[4] != 0xFFFFFFFF) {
-      KVT_IMAGE_TRACE("[DeleteOldPRGs]Current in Flash: %08lx %08lx\n", static_cast<unsigned long>(e[4]),
-                      static_cast<unsigned long>(e[5]));
+      const auto lx = [](uint32_t word) { return static_cast<unsigned long>(word); };
+      KVT_IMAGE_TRACE("[DeleteOldPRGs]Current in Flash: %08lx %08lx\n", lx(e[4]), lx(e[5]));
+      KVT_IMAGE_TRACE("[DeleteOldPRGs]NumPRGs_inDWC=%d\n", int(keep.count));
       bool candidate = true;
       for (uint32_t i = 0; i < keep.count; ++i) {
         const uint32_t* k = keep.ids[i];
         if (k[0] == 0) continue;
-        if ((k[0] >> 16) != (e[4] >> 16)) continue;  // type and id byte
+        KVT_IMAGE_TRACE("[DeleteOldPRGs]#%d DWC_PRGsList[%d]: %08lx %08lx\n", int(i), int(i), lx(k[0]), lx(k[1]));
+        if ((k[0] >> 16) != (e[4] >> 16)) {  // type and id byte
+          KVT_IMAGE_TRACE("[DeleteOldPRGs]Skip this Entry, type and id are not the same.\n");
+          continue;
+        }
         candidate = !(k[0] == e[4] && k[1] == e[5]);
+        if (candidate)
+          KVT_IMAGE_TRACE("[DeleteOldPRGs]Add this Entry to delete list: %08lx %08lx\n", lx(e[4]), lx(e[5]));
+        else
+          KVT_IMAGE_TRACE("[DeleteOldPRGs]Skip this Entry, load pointers match.\n");
         break;
       }
-      if (candidate) doomed.push_back({e[4], e[5]});
+      if (candidate) {
+        KVT_IMAGE_TRACE("[DeleteOldPRGs]bDeleteCandidate=1. Add this Entry to delete list: %08lx %08lx\n", lx(e[4]),
+                        lx(e[5]));
+        doomed.push_back({e[4], e[5]});
+      }
     }
+    KVT_IMAGE_TRACE("[DeleteOldPRGs]...at the end of the do-while\n");
     position = e[0];
   }
   KVT_IMAGE_TRACE("[DeleteOldPRGs]Leaving PRGs listing area.\n");

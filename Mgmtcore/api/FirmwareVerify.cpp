@@ -133,7 +133,7 @@ uint32_t VerifyAgainstSummary(const std::vector<uint8_t>& attributes, bool oem, 
   char repository[plat::kMaxPath] = {};
   const bool haveRepository = MakeRepositoryFileName(fileName, repository, sizeof repository) == 0;
   const uint32_t status =
-      maint::GetSra(fileName, haveRepository ? repository : nullptr, hbaType, &sra, vpdProgType.c_str(), &fVerified);
+      maint::RM_GetSra(fileName, haveRepository ? repository : nullptr, hbaType, &sra, vpdProgType.c_str(), &fVerified);
   const char* outcome = status != 0 ? "[RM_VerifyFirmwareA] RM_GetSra != RM_STATUS_OK: "
                                     : "[RM_VerifyFirmwareA] RM_GetSra == RM_STATUS_OK: ";
   VERIFY_TRACE(core::kLogFirmware, "%s(HbaType:0x%x, fVerified:0x%x, vpdProgType: %s)\n", outcome, hbaType, fVerified,
@@ -181,7 +181,7 @@ KVT_EXPORT RM_STATUS RM_VerifyFirmwareA(RM_HostAddr host, HBA_WWN wwn, const cha
   for (int request = 0; request < kBusyRequests; ++request) {
     uint32_t size = kAttributeBytes;
     status = routed::GetHBAAttributes(host, wwn, reinterpret_cast<RM_AttributeList*>(attributes.data()), &size);
-    if (status != kStatusAdapterBusy) break;
+    if (status != kStatusAdapterBusy || request + 1 == kBusyRequests) break;
     VERIFY_TRACE(core::kLogSemaphore, "[RM_VerifyFirmwareA] ADAPTER_BUSY: RetryCount=%d", request);
     plat::sleepMs(1000);
   }

@@ -177,7 +177,7 @@ TEST_F(VerifyFirmware, AttributeAnswers) {
   adapter_.busyAnswers = 60;
   EXPECT_EQ(Verify(image), 64u);
   EXPECT_EQ(adapter_.attributeRequests, 60);
-  EXPECT_EQ(clock.sleptMs(), 60000u);
+  EXPECT_EQ(clock.sleptMs(), 59000u) << "a pause between two requests, none after the last";
 
   adapter_.attributeRequests = 0;
   adapter_.busyAnswers = 59;

@@ -77,14 +77,26 @@ uint32_t CheckAwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
 
 // The program rule of a program type, or null for types without one.
 using ProgramRuleFn = uint32_t (*)(uint32_t, const uint32_t*, uint8_t);
-ProgramRuleFn RuleOfType(uint8_t type) {
+// The family rule of a program type and the trace that says it is used.
+struct ProgramRule {
+  ProgramRuleFn check;
+  const char* trace;  // the type and id bytes follow
+};
+ProgramRule RuleOfType(uint8_t type) {
   switch (type) {
-    case kProgFuncFw: return CheckFuncFwPrg;
-    case kProgBootBios: return CheckBootBiosPrg;
-    case kProgSli1: return CheckSli1Prg;
-    case kProgSli2: return CheckSli2Prg;
-    case kProgSli3: return CheckSli3Prg;
-    default: return nullptr;
+    case kProgFuncFw:
+      return {CheckFuncFwPrg, "[CheckAbsImageFile] DWC: Verifying PRG...Func FW. No eVPD (Type: 0x%x, ID: 0x%x) . Use old way\n"};
+    case kProgBootBios:
+      return {CheckBootBiosPrg,
+              "[CheckAbsImageFile] DWC: Verifying PRG...Boot Bios. No eVPD. (Type: 0x%x, ID: 0x%x) . Use old way\n"};
+    case kProgSli1:
+      return {CheckSli1Prg, "[CheckAbsImageFile] DWC: Verifying PRG...SLI-1. No eVPD (Type: 0x%x, ID: 0x%x) . Use old way\n"};
+    case kProgSli2:
+      return {CheckSli2Prg, "[CheckAbsImageFile] DWC: Verifying PRG...SLI-2. No eVPD (Type: 0x%x, ID: 0x%x) . Use old way\n"};
+    case kProgSli3:
+      return {CheckSli3Prg,
+              "[CheckAbsImageFile] DWC: Verifying PRG...SLI-3. No eVPD. (Type: 0x%x, ID: 0x%x) . Use old way\n"};
+    default: return {nullptr, nullptr};
   }
 }
 
@@ -124,10 +136,9 @@ uint32_t WalkDwcPrograms(uint32_t family, std::FILE* file, uint64_t areaEnd, con
     const bool oldWay = *fVerified == 0 || (*fVerified == 2 && oem != 0);
     // SLI-1 overlays are tested only without a VPD list.
     const bool runRule = t == kProgSli1 ? *fVerified == 0 : oldWay;
-    if (ProgramRuleFn rule = RuleOfType(t); rule != nullptr && runRule) {
-      KVT_IMAGE_TRACE("[CheckAbsImageFile] DWC: Verifying PRG...Type 0x%x. No eVPD (Type: 0x%x, ID: 0x%x) . Use old way\n",
-                      t, t, i);
-      if (uint32_t r = rule(family, &header.word[1], oem); r != 0) return r;
+    if (const ProgramRule rule = RuleOfType(t); rule.check != nullptr && runRule) {
+      KVT_IMAGE_TRACE(rule.trace, t, i);
+      if (uint32_t r = rule.check(family, &header.word[1], oem); r != 0) return r;
     }
     if (family == kF180) {
       uint8_t flag = 0;
@@ -255,6 +266,8 @@ uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, 
       // The trailing checksum word (or the file's end) follows the last area.
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] Aif_header.compress_br != NOP_IMAGE_TYPE (compress_br=0x%08x)\n",
                       header.compress_br);
+      // Nothing after the walk reads this header: the areas judged stand.
+      KVT_IMAGE_TRACE("[CheckMirrendalImageFile] Restoring Aif_header to the Last-Known-Good one\n");
       break;
     }
     // A header cut by the file's end, or an area running past it, is no
@@ -277,6 +290,10 @@ uint32_t CheckMirrendalImageFile(uint32_t family, int extKind, std::FILE* file, 
     if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
       KVT_IMAGE_TRACE("[CheckMirrendalImageFile] fseek(fptr, accuFileSize, SEEK_SET) failed\n");
       return kImageFileError;
+    }
+    if (offset >= static_cast<uint64_t>(length)) {
+      KVT_IMAGE_TRACE("[CheckMirrendalImageFile] feof(fptr) detected at the end of while loop!!!\n");
+      break;
     }
   }
   if (all && imageFormat == 1) {

@@ -241,9 +241,11 @@ uint32_t VerifyMirrendalFile(std::FILE* file, int extKind, int imageFormat, uint
     const uint32_t read = ReadAifHeader(file, &header);
     if (read == kImageFileError) return kStatusIncompatibleImage;
     if (header.compress_br != kNopImageType) {
-      if (read != kImageFileEnded || header.compress_br != 0)
+      if (read != kImageFileEnded || header.compress_br != 0) {
         KVT_IMAGE_TRACE("[VerifyMirrendalFile] Aif_header.compress_br != NOP_IMAGE_TYPE (compress_br=0x%08x)\n",
                         header.compress_br);
+        KVT_IMAGE_TRACE("[VerifyMirrendalFile] Restoring Aif_header to the Last-Known-Good one\n");
+      }
       break;
     }
     last = header;
@@ -255,10 +257,22 @@ uint32_t VerifyMirrendalFile(std::FILE* file, int extKind, int imageFormat, uint
   std::clearerr(file);
   std::rewind(file);
   switch (last.zinit_br) {
-    case kAreaAwc: SetSubtype(sra, kSubtypeAwc); break;
-    case kAreaBwc: SetSubtype(sra, kSubtypeBwc); break;
-    case kAreaDwc: SetSubtype(sra, kSubtypeDwc); break;
-    case kAreaFwc: SetSubtype(sra, kSubtypeFwc); break;
+    case kAreaAwc:
+      KVT_IMAGE_TRACE("[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_AWC\n");
+      SetSubtype(sra, kSubtypeAwc);
+      break;
+    case kAreaBwc:
+      KVT_IMAGE_TRACE("[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_BWC\n");
+      SetSubtype(sra, kSubtypeBwc);
+      break;
+    case kAreaDwc:
+      KVT_IMAGE_TRACE("[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_DWC\n");
+      SetSubtype(sra, kSubtypeDwc);
+      break;
+    case kAreaFwc:
+      KVT_IMAGE_TRACE("[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_FWC\n");
+      SetSubtype(sra, kSubtypeFwc);
+      break;
     default:
       KVT_IMAGE_TRACE("[VerifyMirrendalFile] ERROR: Aif_header.zinit_br=0x%08x. Returning "
                       "RM_STATUS_ERROR_READING_RESOURCE\n",
@@ -330,7 +344,7 @@ uint32_t GetLegacyAbsImageSra(std::FILE* file, Sra* sra, uint32_t /*family*/) {
   return kImageOk;
 }
 
-uint32_t GetSra(const char* fileName, const char* repositoryName, uint32_t hbaType, Sra* sra, const char* vpd,
+uint32_t RM_GetSra(const char* fileName, const char* repositoryName, uint32_t hbaType, Sra* sra, const char* vpd,
                 uint8_t* fVerified) {
   const size_t length = fileName == nullptr ? 0 : strnlen(fileName, 256);
   if (length < 4 || length >= 256) return kStatusErrorOpeningResource;

@@ -41,7 +41,7 @@ uint32_t FindLoadListPrograms(std::FILE* file, uint8_t* areaHeader, uint8_t* pro
 
 // The summary of the file 'fileName' (opened first as 'repositoryName' when
 // given): 0 or a management status or a reader's own image-layer code.
-uint32_t GetSra(const char* fileName, const char* repositoryName, uint32_t hbaType, Sra* sra,
+uint32_t RM_GetSra(const char* fileName, const char* repositoryName, uint32_t hbaType, Sra* sra,
                 const char* vpdProgType, uint8_t* fVerified);
 
 // Whether the family takes an image of that summary.

@@ -58,7 +58,7 @@ void BM_Paired(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     maint::Sra sra{};
     uint8_t fVerified = 0;
-    const uint32_t status = maint::GetSra(path.c_str(), nullptr, 0xFD00, &sra, "", &fVerified);
+    const uint32_t status = maint::RM_GetSra(path.c_str(), nullptr, 0xFD00, &sra, "", &fVerified);
     auto t2 = std::chrono::steady_clock::now();
     if (status != 0) state.SkipWithError("the image did not verify");
     plain.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());

@@ -86,7 +86,7 @@ TEST(ImageFilesFuzz, MutatedImagesGiveAStatus) {
     const uint32_t family = rng() % 4 ? seed.family : std::vector<uint32_t>{0xFD00, 0xF180, 0xF800, 0xFC00}[rng() % 4];
     Sra sra{};
     uint8_t fVerified = 0;
-    (void)GetSra(path.c_str(), nullptr, family, &sra, "", &fVerified);
+    (void)RM_GetSra(path.c_str(), nullptr, family, &sra, "", &fVerified);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     AifHeader area{};

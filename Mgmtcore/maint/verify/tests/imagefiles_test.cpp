@@ -7,8 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "base/Settings.h"
+#include "base/Trace.h"
 #include "imagegen/ImageGen.h"
 #include "plat/paths.h"
+#include "plat/registry.h"
+#include "testsupport/TempRoot.h"
 #include "verify/AifWalk.h"
 #include "verify/FamilyRules.h"
 #include "verify/ImageFormat.h"
@@ -127,7 +131,7 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
     const char* name;
     uint32_t family;
     uint32_t walk;       // the walk's image-layer code
-    uint32_t summary;    // GetSra's status
+    uint32_t summary;    // RM_GetSra's status
     uint32_t subtype;    // of a summary that succeeded
   };
   const Row rows[] = {
@@ -190,7 +194,7 @@ TEST_F(ImageFiles, MutationsOfCombinedImages) {
     EXPECT_EQ(Walk(path, r.family, kExtAll, ImageFormatFromName(r.name)), r.walk) << r.what;
     Sra sra{};
     uint8_t fVerified = 0;
-    EXPECT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified), r.summary) << r.what;
+    EXPECT_EQ(RM_GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified), r.summary) << r.what;
     if (r.summary == 0) {
       EXPECT_EQ(sra.subtype(), r.subtype) << r.what;
       EXPECT_EQ(sra.hbaType(), FamilyTypeCode(r.family)) << r.what;
@@ -206,6 +210,69 @@ void Reseal(Bytes& b, size_t at, size_t words) {
   const unsigned turns = static_cast<unsigned>(words - at / 4) % 32;
   const uint32_t delta = turns == 0 ? sum : (sum >> turns | sum << (32 - turns));
   imagegen::SetWord(b, at, imagegen::Word(b, at) ^ delta);
+}
+
+// What the firmware trace gains while the summary reads a file (the area
+// fields also go to standard output, which is not looked at here).
+std::string FirmwareTraceOf(const std::function<void()>& call) {
+  plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
+                       plat::kDefaultInstallFolder);
+  const auto log = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "RM.LOG");
+  std::filesystem::create_directories(log.parent_path());
+  core::OpenRmLogFile();
+  const size_t before = kvttest::readFile(log).size();
+  core::RmIniSettings.LOG_MODE = core::kLogFirmware;
+  testing::internal::CaptureStdout();
+  call();
+  testing::internal::GetCapturedStdout();
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
+  return kvttest::readFile(log).substr(before);
+}
+
+TEST_F(ImageFiles, TheTraceNamesEachProgramRuleAndHowTheWalksEnd) {
+  // Function firmware the family takes, then a program of the type.
+  auto dwcOf = [](uint8_t type) {
+    return imagegen::BuildCombined({imagegen::DwcArea({imagegen::ProgramOf(2, 0xC1), imagegen::ProgramOf(type, 0xC1)})}, 1);
+  };
+  struct Row {
+    const char* what;
+    Bytes image;
+    const char* name;
+    uint32_t family;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"a packaged image ends at its checksum word", FdCombined(1), "ok.all", 0xFD00,
+       {"[CheckAbsImageFile] DWC: Verifying PRG...Func FW. No eVPD (Type: 0x2, ID: 0xc1) . Use old way\n",
+        "[CheckAbsImageFile] DWC: Verifying PRG...Boot Bios. No eVPD. (Type: 0x3, ID: 0xc5) . Use old way\n",
+        "[CheckMirrendalImageFile] Restoring Aif_header to the Last-Known-Good one\n",
+        "[VerifyMirrendalFile] Restoring Aif_header to the Last-Known-Good one\n",
+        "[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_DWC\n"}},
+      {"a plain image ends with the file", FdCombined(2), "plain.aif", 0xFD00,
+       {"[CheckMirrendalImageFile] feof(fptr) detected at the end of while loop!!!\n"}},
+      {"an SLI-1 overlay", dwcOf(6), "sli1.all", 0xFD00,
+       {"[CheckAbsImageFile] DWC: Verifying PRG...SLI-1. No eVPD (Type: 0x6, ID: 0xc1) . Use old way\n"}},
+      {"an SLI-2 overlay", dwcOf(7), "sli2.all", 0xFD00,
+       {"[CheckAbsImageFile] DWC: Verifying PRG...SLI-2. No eVPD (Type: 0x7, ID: 0xc1) . Use old way\n"}},
+      {"an SLI-3 overlay", dwcOf(11), "sli3.all", 0xFD00,
+       {"[CheckAbsImageFile] DWC: Verifying PRG...SLI-3. No eVPD. (Type: 0xb, ID: 0xc1) . Use old way\n"}},
+      {"an AWC last", imagegen::BuildCombined({imagegen::AwcArea(0xCA)}, 1), "awc.all", 0xFD00,
+       {"[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_AWC\n"}},
+      {"an FWC last", imagegen::BuildCombined({imagegen::AwcArea(114, "KORVAT DOWNLOAD KEK 1"),
+                                               imagegen::FwcArea(Signed(2, FamilyIdList(0xF180, ListKind::kFwc, false)[1]))},
+                                              1),
+       "fwc.all", 0xF180, {"[VerifyMirrendalFile] Aif_header.zinit_br == FILE_TYPE_FWC\n"}},
+  };
+  for (const Row& r : rows) {
+    const std::string path = imagegen::WriteTempFile(r.name, r.image);
+    const std::string trace = FirmwareTraceOf([&] {
+      Sra sra{};
+      uint8_t fVerified = 0;
+      RM_GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified);
+    });
+    for (const std::string& line : r.lines) EXPECT_NE(trace.find(line), std::string::npos) << r.what << ": " << line;
+  }
 }
 
 // The download writes every area a file holds, whatever its name: each one
@@ -269,7 +336,7 @@ TEST_F(ImageFiles, EveryAreaTheFileHoldsIsJudgedWhole) {
     EXPECT_EQ(Walk(path, r.family, r.ext, ImageFormatFromName(r.name)), r.walk) << r.what;
     Sra sra{};
     uint8_t fVerified = 0;
-    EXPECT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified), r.summary) << r.what;
+    EXPECT_EQ(RM_GetSra(path.c_str(), nullptr, r.family, &sra, "", &fVerified), r.summary) << r.what;
   }
 }
 
@@ -293,7 +360,7 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
     const char* name;
     Bytes image;
     uint32_t walk;     // 0: a program file, no walk
-    uint32_t summary;  // GetSra's status on 0xF180
+    uint32_t summary;  // RM_GetSra's status on 0xF180
   } rows[] = {
       {"a program file, its record past its end", "past.prg",
        imagegen::ProgramWithRecordPastItsEnd(Signed(2, FamilyIdList(0xF180, ListKind::kFuncFw, false)[1])), 0,
@@ -310,7 +377,7 @@ TEST_F(ImageFiles, AKeyRecordOutsideItsPartNamesNoKey) {
     }
     Sra sra{};
     uint8_t fVerified = 0;
-    EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;
+    EXPECT_EQ(RM_GetSra(path.c_str(), nullptr, 0xF180, &sra, "", &fVerified), r.summary) << r.what;
   }
   // The short AWC area reads no record from its header; the walk refuses
   // it before, as it cannot hold its id word either.
@@ -399,7 +466,7 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
     const std::string path = imagegen::WriteTempFile("p" + std::to_string(n++) + ".prg", imagegen::BuildProgram(r.program));
     Sra sra{};
     uint8_t fVerified = 0;
-    ASSERT_EQ(GetSra(path.c_str(), nullptr, r.family, &sra, r.vpd, &fVerified), r.status) << r.what;
+    ASSERT_EQ(RM_GetSra(path.c_str(), nullptr, r.family, &sra, r.vpd, &fVerified), r.status) << r.what;
     EXPECT_EQ(fVerified, r.fVerified) << r.what;
     if (r.status != 0) continue;
     EXPECT_EQ(sra.subtype(), r.subtype) << r.what;
@@ -411,8 +478,8 @@ TEST_F(ImageFiles, ProgramFileSummaries) {
   imagegen::FlipBit(broken, 20, 0);
   Sra sra{};
   uint8_t fVerified = 0;
-  EXPECT_EQ(GetSra(imagegen::WriteTempFile("broken.prg", broken).c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusBadChecksum);
-  EXPECT_EQ(GetSra(imagegen::WriteTempFile("short.prg", Bytes(30, 1)).c_str(), nullptr, 0xFD00, &sra, "", &fVerified),
+  EXPECT_EQ(RM_GetSra(imagegen::WriteTempFile("broken.prg", broken).c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusBadChecksum);
+  EXPECT_EQ(RM_GetSra(imagegen::WriteTempFile("short.prg", Bytes(30, 1)).c_str(), nullptr, 0xFD00, &sra, "", &fVerified),
             kStatusShortImage);
 }
 
@@ -447,7 +514,7 @@ TEST_F(ImageFiles, ProgramFilesHoldTheLengthTheyClaim) {
     Sra sra{};
     uint8_t fVerified = 0;
     const std::string path = imagegen::WriteTempFile("len" + std::to_string(n++) + ".prg", r.image);
-    EXPECT_EQ(GetSra(path.c_str(), nullptr, 0xFD00, &sra, "", &fVerified), r.status) << r.what;
+    EXPECT_EQ(RM_GetSra(path.c_str(), nullptr, 0xFD00, &sra, "", &fVerified), r.status) << r.what;
   }
 }
 
@@ -455,13 +522,13 @@ TEST_F(ImageFiles, OlderAbsoluteImages) {
   Sra sra{};
   uint8_t fVerified = 0;
   const std::string empty = imagegen::WriteTempFile("old40000.all", imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)}));
-  ASSERT_EQ(GetSra(empty.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
+  ASSERT_EQ(RM_GetSra(empty.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.word[0], 0u);
   EXPECT_EQ(sra.word[1], 0u);
   EXPECT_FALSE(ImageSuitsFamily(0xF800, sra));
 
   const std::string twoFunc = imagegen::WriteTempFile("old20000.all", imagegen::LegacyImage(0x20000, {imagegen::ProgramOf(2, 0x11), imagegen::ProgramOf(3, 1), imagegen::ProgramOf(2, 0x21)}));
-  ASSERT_EQ(GetSra(twoFunc.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
+  ASSERT_EQ(RM_GetSra(twoFunc.c_str(), nullptr, 0xF800, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.subtype(), kSubtypeDwc);
   EXPECT_EQ(sra.hbaType(), 4u) << "typed by the later function firmware";
 
@@ -470,29 +537,29 @@ TEST_F(ImageFiles, OlderAbsoluteImages) {
   imagegen::Area tinyAwc;
   tinyAwc.content.assign(100, 0);
   const std::string tiny = imagegen::WriteTempFile("oldtiny.all", imagegen::BuildArea(tinyAwc, 1));
-  ASSERT_EQ(GetSra(tiny.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  ASSERT_EQ(RM_GetSra(tiny.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.subtype(), kSubtypeAwc);
   EXPECT_EQ(sra.hbaType(), 0u);
   EXPECT_FALSE(ImageSuitsFamily(0x1AE5, sra));
   const std::string named = imagegen::WriteTempFile("old1ae5.all", imagegen::LegacyImage(0, {}, 0));
-  ASSERT_EQ(GetSra(named.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
+  ASSERT_EQ(RM_GetSra(named.c_str(), nullptr, 0x1AE5, &sra, "", &fVerified), 0u);
   EXPECT_TRUE(ImageSuitsFamily(0x1AE5, sra)) << "the same id byte, read from the file";
 
   Bytes badBase = imagegen::LegacyImage(0x40000, {imagegen::ProgramOf(2, 0x21)});
   imagegen::SetWord(badBase, 40, 0x30000);
-  EXPECT_EQ(GetSra(imagegen::WriteTempFile("oldbase.all", badBase).c_str(), nullptr, 0xF800, &sra, "", &fVerified),
+  EXPECT_EQ(RM_GetSra(imagegen::WriteTempFile("oldbase.all", badBase).c_str(), nullptr, 0xF800, &sra, "", &fVerified),
             kStatusInvalidImageBase);
 }
 
 TEST_F(ImageFiles, NamesRefusedBeforeAnyRead) {
   Sra sra{};
   uint8_t fVerified = 0;
-  EXPECT_EQ(GetSra("C:\\no\\such\\image.UFI", nullptr, 0xFD00, &sra, "", &fVerified), kStatusIncompatibleImage);
-  EXPECT_EQ(GetSra("a.b", nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
-  EXPECT_EQ(GetSra(std::string(256, 'a').c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
-  EXPECT_EQ(GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
+  EXPECT_EQ(RM_GetSra("C:\\no\\such\\image.UFI", nullptr, 0xFD00, &sra, "", &fVerified), kStatusIncompatibleImage);
+  EXPECT_EQ(RM_GetSra("a.b", nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
+  EXPECT_EQ(RM_GetSra(std::string(256, 'a').c_str(), nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
+  EXPECT_EQ(RM_GetSra("/no/such/image.all", nullptr, 0xFD00, &sra, "", &fVerified), kStatusErrorOpeningResource);
   const std::string real = imagegen::WriteTempFile("repo.prg", imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3)));
-  EXPECT_EQ(GetSra("/no/such/repo.prg", real.c_str(), 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
+  EXPECT_EQ(RM_GetSra("/no/such/repo.prg", real.c_str(), 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
 }
 
 // The repository's files are named by Windows paths of the system root.
@@ -503,9 +570,9 @@ TEST_F(ImageFiles, AWindowsPathNamesTheFileBelowTheRoot) {
   ASSERT_TRUE(imagegen::WriteFile(file.string(), imagegen::BuildProgram(imagegen::ProgramOf(2, 0xC3))));
   Sra sra{};
   uint8_t fVerified = 0;
-  EXPECT_EQ(GetSra(windowsPath, nullptr, 0xFD00, &sra, "", &fVerified), 0u);
+  EXPECT_EQ(RM_GetSra(windowsPath, nullptr, 0xFD00, &sra, "", &fVerified), 0u);
   EXPECT_EQ(sra.subtype(), kSubtypePrg);
-  EXPECT_EQ(GetSra("/no/such/fw.prg", windowsPath, 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
+  EXPECT_EQ(RM_GetSra("/no/such/fw.prg", windowsPath, 0xFD00, &sra, "", &fVerified), 0u) << "the repository copy";
   EXPECT_TRUE(OpenImageFile(file.string().c_str())) << "a host path passes unchanged";
   EXPECT_FALSE(OpenImageFile("C:\\Program Files\\images\\other.prg"));
   EXPECT_FALSE(OpenImageFile(nullptr));

@@ -133,15 +133,16 @@ size_t PatternLength(const char* pattern) { return pattern == nullptr ? 0 : strn
 
 // The next cycle of a cycling test: with the infinite flag the count
 // restarts after a block of cycles, so the test runs until it is cancelled.
-void NextCycle(uint32_t& cycle, uint32_t infinite, uint32_t& blocks, RM_DiagResults* r, const char* name) {
+// True when a block ended (the caller traces it; 'blocks' counts them).
+bool NextCycle(uint32_t& cycle, uint32_t infinite, uint32_t& blocks, RM_DiagResults* r) {
   ++cycle;
-  if (infinite != 0 && cycle >= kInfiniteCycleBlock) {
+  const bool blockEnded = infinite != 0 && cycle >= kInfiniteCycleBlock;
+  if (blockEnded) {
     ++blocks;
-    Trace("[%s] Cycle count=(%d)x%d. CycleErrors=%d. RecvErrors=%d. XmitErrors=%d\n", name, blocks,
-          kInfiniteCycleBlock, r->Cycle, r->ReceiveErrors, r->TransmitErrors);
     cycle = 0;
   }
   if (r->CompletedCycles == 0xFFFFFFFFu) r->CompletedCycles = 0;
+  return blockEnded;
 }
 
 bool Canceled(const RM_DiagResults* r) { return LoadState(r->State) == kStateCanceling; }
@@ -232,7 +233,9 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
             result, cycle);
       if (stopOnError != 0) break;
     }
-    NextCycle(cycle, infinite, blocks, r, "Diag_RunPCILoopbackTest");
+    if (NextCycle(cycle, infinite, blocks, r))
+      Trace("[Diag_RunPCILoopbackTest] Cycle count=(%d)x%d. CycleErrors=%d. RecvErrors=%d. XmitErrors=%d\n", blocks,
+            kInfiniteCycleBlock, r->Cycle, r->ReceiveErrors, r->TransmitErrors);
   }
   ClearDiagBusy(board, kBusyPciLoopback);
   return result;
@@ -397,7 +400,9 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
         failed = true;
       }
       if (failed && stopOnError != 0) break;
-      NextCycle(cycle, infinite, blocks, r, "Diag_RunLoopbackTest");
+      if (NextCycle(cycle, infinite, blocks, r))
+        Trace("[Diag_RunLoopbackTest] Cycle count=(%d)x%d. TestType=%d. CycleErrors=%d. RecvErrors=%d. XmitErrors=%d\n",
+              blocks, kInfiniteCycleBlock, mode, r->Cycle, r->ReceiveErrors, r->TransmitErrors);
     }
   }
   if (kvtaccess::ZdlEndLoopback(B(board)) != 0) Trace("[Diag_RunLoopbackTest] ZDL_EndLoopback failed\n");
@@ -484,7 +489,9 @@ uint32_t Diag_RunEchoTest(int32_t board, const uint8_t* target, uint32_t cycles,
       r->DiagStatus = kDiagEchoNotSupported;
     }
     if (stop || (failed && stopOnError != 0)) break;
-    NextCycle(cycle, infinite, blocks, r, "Diag_RunEchoTest");
+    if (NextCycle(cycle, infinite, blocks, r))
+      Trace("[Diag_RunEchoTest] Cycle count=(%d)x%d. CycleErrors=%d. RecvErrors=%d. XmitErrors=%d\n", blocks,
+            kInfiniteCycleBlock, r->Cycle, r->ReceiveErrors, r->TransmitErrors);
   }
   ClearDiagBusy(board, kBusyEcho);
   return result;

@@ -37,30 +37,19 @@ uint32_t MakeDiagId(const uint8_t* wwn, uint32_t slot) {
 
 bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn) { return (id >> 8) == (MakeDiagId(wwn, 0) >> 8); }
 
-int CompareDottedVersions(const char* a, const char* b) {
-  while (*a != '\0' || *b != '\0') {
-    uint64_t x = 0, y = 0;
-    while (*a >= '0' && *a <= '9') x = x * 10 + static_cast<uint64_t>(*a++ - '0');
-    while (*b >= '0' && *b <= '9') y = y * 10 + static_cast<uint64_t>(*b++ - '0');
-    if (x != y) return x < y ? -1 : 1;
-    // Anything but a digit separates the numbers.
-    if (*a != '\0') ++a;
-    if (*b != '\0') ++b;
-  }
-  return 0;
-}
-
 std::optional<bool> DiagEnabledByDriverInfo(int answer, const ZDL_DriverInfo& info) {
   if (answer != 0) return std::nullopt;
   if (info.version == kDriverInfoFeatureVersion) return (info.featureList & kDriverFeatureDiagnostics) != 0;
   if (info.version != 2 && info.version != 3) return std::nullopt;
   char version[sizeof info.drvVer + 1] = {};
   std::memcpy(version, info.drvVer, sizeof info.drvVer);
-  if (info.drvType == kDriverTypeVersioned) return CompareDottedVersions(version, kFirstVersionWithDiagnostics) >= 0;
+  // The driver's version texts are compared byte by byte, as the drivers
+  // that report them expect.
+  if (info.drvType == kDriverTypeVersioned) return std::strcmp(version, kFirstVersionWithDiagnostics) >= 0;
   if (info.drvType == kDriverTypeWithout) return false;
   if (info.drvBytes4[0] < 2) return false;
   if (info.drvType == kDriverTypeShortVersion)
-    return CompareDottedVersions(version, kFirstShortVersionWithDiagnostics) >= 0;
+    return std::strncmp(version, kFirstShortVersionWithDiagnostics, 3) >= 0;
   return true;
 }
 
@@ -106,9 +95,8 @@ uint32_t CKvtAdapterDiagnostic::EnqueueTest(std::unique_ptr<CKvtDiagBase>& test,
   const uint32_t start = nextSlot_ % kSlotCount;
   uint32_t at = start;
   while (slots_[at]) {
-    // A worker waiting for the port holds its test outside the lock: that
-    // slot is not free even once the test is cancelled.
-    if (!IsLive(slots_[at]->State()) && slots_[at].get() != claimed_ && slots_[at].get() != runningTest_) {
+    // The running test's slot is not free even once the test has ended.
+    if (!IsLive(slots_[at]->State()) && slots_[at].get() != runningTest_) {
       // A test cancelled while queued can still be linked behind a running
       // one: take it out of the queue before it goes.
       Unlink(slots_[at].get());
@@ -185,7 +173,7 @@ bool CKvtAdapterDiagnostic::HasWork() {
 
 uint32_t CKvtAdapterDiagnostic::RunNextTest() {
   lock_.Lock();
-  if (running_.load() != 0 || claimed_ != nullptr) {
+  if (running_.load() != 0) {
     lock_.Unlock();
     return 0;
   }
@@ -201,27 +189,13 @@ uint32_t CKvtAdapterDiagnostic::RunNextTest() {
     return 0;
   }
   const bool semaphore = test->usesSemaphore && test->board < kFirstCnaBoard;
-  if (semaphore) {
-    // The port may be busy for its whole wait: wait without the record, so
-    // that results, cancels and starts of this adapter answer meanwhile.
-    // The claim keeps the other workers off this adapter and the test in
-    // its slot.
-    claimed_ = test;
+  // The port is waited for with the record held: no result read, cancel or
+  // start of this adapter slips in between the wait and the test's start
+  // (they wait, at most for the semaphore's time-out).
+  if (semaphore && core::acquireHbaSemaphoreLong(test->wwn.data()) != 0) {
+    // The test stays at the head; the next pass tries again.
     lock_.Unlock();
-    const bool taken = core::acquireHbaSemaphoreLong(test->wwn.data()) == 0;
-    lock_.Lock();
-    claimed_ = nullptr;
-    if (!taken) {
-      // The test stays at the head; the next pass tries again.
-      lock_.Unlock();
-      return 1;
-    }
-    if (head_ != test || test->State() != kStateQueued) {
-      // Cancelled during the wait: the next pass drops it.
-      lock_.Unlock();
-      core::releaseHbaSemaphoreLong(test->wwn.data());
-      return 1;
-    }
+    return 1;
   }
   head_ = test->next;
   test->next = nullptr;

@@ -43,10 +43,9 @@ bool DiagIdMatchesWwn(uint32_t id, const uint8_t* wwn);
 bool IsDiagEnabledBoard(int32_t board);
 // The driver information's answer: enabled, disabled, or nothing when the
 // record does not tell (the driver type decides then). The driver version
-// texts are compared number by number ("8.0.9" is below "8.0.16.22").
+// texts are compared byte-wise: type 0x10 from "8.0.16.22" on, type 0x11
+// by its first three characters from "6.1" on.
 std::optional<bool> DiagEnabledByDriverInfo(int answer, const ZDL_DriverInfo& info);
-// Dotted versions compared number by number: <0, 0, >0.
-int CompareDottedVersions(const char* a, const char* b);
 
 class CKvtAdapterDiagnostic {
  public:
@@ -87,8 +86,6 @@ class CKvtAdapterDiagnostic {
   uint8_t nextSlot_ = 0;
   std::array<std::unique_ptr<CKvtDiagBase>, kSlotCount> slots_;
   CKvtDiagBase* head_ = nullptr;
-  // The head test while a worker waits for its port's semaphore.
-  CKvtDiagBase* claimed_ = nullptr;
   // The test a worker runs: its slot is not reused until the worker is done
   // with it, even once the test has ended.
   CKvtDiagBase* runningTest_ = nullptr;

@@ -10,6 +10,8 @@
 #include "maint/diag/DiagTests.h"
 #include "plat/bytes.h"
 #include "plat/clock.h"
+#include "base/Settings.h"
+#include "base/Trace.h"
 
 namespace {
 
@@ -603,14 +605,36 @@ int MboxV2AtOnce(uint32_t, uint8_t*, uint32_t, int32_t, uint32_t) {
   return 0;
 }
 
+// What a body writes to RM.LOG with the firmware bit on.
+std::string DiagTraceOf(const std::function<void()>& call) {
+  coretest::setInstallFolder();
+  const auto log = coretest::installFile("RM.LOG");
+  std::filesystem::create_directories(log.parent_path());
+  core::OpenRmLogFile();
+  const size_t before = kvttest::readFile(log).size();
+  core::RmIniSettings.LOG_MODE = core::kLogFirmware;
+  call();
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
+  return kvttest::readFile(log).substr(before);
+}
+
+int LoopbackAtOnce(uint32_t, ZDL_LOOPBACK* test) {
+  CountTransfer();
+  std::memcpy(test->receive, test->transmit, test->length);
+  return 0;
+}
+
 // With the infinite flag the cycle count starts again after each block of
-// 100,000 cycles, so the run goes on past the count it was given until it
-// is cancelled; without it the run stops at its count.
+// 100,000 cycles, traced, so the run goes on past the count it was given
+// until it is cancelled; without it the run stops at its count.
+enum class Body { kEcho, kPciLoopback, kLoopback };
 struct InfiniteRow {
   const char* name;
   friend void PrintTo(const InfiniteRow& r, std::ostream* os) { *os << r.name; }
-  bool echo;  // else the PCI loopback
+  Body body;
   uint32_t infinite, completed;
+  const char* blockTrace;  // the line of the first block's end, or none
 };
 
 class InfiniteRun : public BodiesTest, public ::testing::WithParamInterface<InfiniteRow> {};
@@ -621,23 +645,42 @@ TEST_P(InfiniteRun, RestartsItsCount) {
   kvtaccess::ZdlEntries().SendELSCmd = EchoAtOnce;
   kvtaccess::ZdlEntries().IssueMboxWithRetry = MboxAtOnce;
   kvtaccess::ZdlEntries().IssueMboxWithRetryV2 = MboxV2AtOnce;
+  kvtaccess::ZdlEntries().RunLoopbackTest = LoopbackAtOnce;
   RM_DiagResults r = Fresh();
   gTransfers = 0;
   gCancelAt = 250000;
   gCancelled = &r;
-  const uint32_t result = row.echo ? Diag_RunEchoTest(kNewer, target_.data(), kCycles, 0, &r, row.infinite, "AB")
-                                   : Diag_RunPCILoopbackTest(kOlder, kCycles, 0, &r, row.infinite, "AB");
+  uint32_t result = 99;
+  const std::string trace = DiagTraceOf([&] {
+    switch (row.body) {
+      case Body::kEcho: result = Diag_RunEchoTest(kNewer, target_.data(), kCycles, 0, &r, row.infinite, "AB"); break;
+      case Body::kPciLoopback: result = Diag_RunPCILoopbackTest(kOlder, kCycles, 0, &r, row.infinite, "AB"); break;
+      case Body::kLoopback: result = Diag_RunLoopbackTest(kOlder, 1, kCycles, 0, &r, row.infinite, "AB"); break;
+    }
+  });
   EXPECT_EQ(result, 0u);
   EXPECT_EQ(r.CompletedCycles, row.completed);
   EXPECT_EQ(r.Cycle, 0u);
+  if (row.blockTrace != nullptr)
+    EXPECT_NE(trace.find(row.blockTrace), std::string::npos) << trace;
+  else
+    EXPECT_EQ(trace.find("Cycle count="), std::string::npos) << trace;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, InfiniteRun,
-                         ::testing::Values(InfiniteRow{"EchoInfinite", true, 1, 250000},
-                                           InfiniteRow{"EchoCounted", true, 0, 100001},
-                                           InfiniteRow{"PciLoopbackInfinite", false, 1, 250000},
-                                           InfiniteRow{"PciLoopbackCounted", false, 0, 100001}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InfiniteRun,
+    ::testing::Values(
+        InfiniteRow{"EchoInfinite", Body::kEcho, 1, 250000,
+                    "[Diag_RunEchoTest] Cycle count=(1)x100000. CycleErrors=0. RecvErrors=0. XmitErrors=0\n"},
+        InfiniteRow{"EchoCounted", Body::kEcho, 0, 100001, nullptr},
+        InfiniteRow{"PciLoopbackInfinite", Body::kPciLoopback, 1, 250000,
+                    "[Diag_RunPCILoopbackTest] Cycle count=(1)x100000. CycleErrors=0. RecvErrors=0. XmitErrors=0\n"},
+        InfiniteRow{"PciLoopbackCounted", Body::kPciLoopback, 0, 100001, nullptr},
+        InfiniteRow{"LoopbackInfinite", Body::kLoopback, 1, 250000,
+                    "[Diag_RunLoopbackTest] Cycle count=(1)x100000. TestType=1. CycleErrors=0. RecvErrors=0. "
+                    "XmitErrors=0\n"},
+        InfiniteRow{"LoopbackCounted", Body::kLoopback, 0, 100001, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- power-on self test -------------------------------------------------------------------
 

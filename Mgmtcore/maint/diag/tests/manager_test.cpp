@@ -412,9 +412,10 @@ TEST_F(ManagerTest, ReusingSlotsOfCancelledQueuedTests) {
 }
 
 // Another process holds the port: the worker waits for the port's
-// semaphore without holding the adapter record, so a results read and a
-// cancel answer meanwhile; the test cancelled during that wait never runs.
-TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
+// semaphore holding the adapter record, so a results read of that adapter
+// answers only once the wait has timed out; the test stays queued and runs
+// on a later pass, once the port is free.
+TEST_F(ManagerTest, WaitingForThePortHoldsTheAdapterRecord) {
   diagtest::PortHolder holder(a_);
   ASSERT_TRUE(holder.holding());
   clock_.setMode(plat::FakeClock::Mode::Manual);
@@ -424,36 +425,41 @@ TEST_F(ManagerTest, WaitingForThePortLeavesTheAdapterRecordFree) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (clock_.waitDeadlines().empty() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ASSERT_FALSE(clock_.waitDeadlines().empty()) << "the worker waits for the port";
+  const uint64_t waitEnds = clock_.waitDeadlines().front();
 
+  // The reader notes the clock when it is answered: only the wait's end
+  // (the clock moved past it) lets it in.
   auto read = std::async(std::launch::async, [&] {
     RM_DiagResults r{};
     const uint32_t status = manager_->GetResults(a_.data(), id, &r);
-    return std::make_pair(status, r.State);
+    return std::make_tuple(status, r.State, clock_.tickMs());
   });
-  const bool answered = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-  EXPECT_TRUE(answered) << "the results read waited for the port's semaphore";
-  if (answered) {
-    EXPECT_EQ(read.get(), std::make_pair(60u, uint32_t{kStateQueued}));
-    EXPECT_EQ(manager_->CancelTest(a_.data(), id), 0u);
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the results read answered while the worker waited for the port";
+  // Each pass of the worker waits again (the port stays held): the clock
+  // is moved past every wait until the reader gets in between two.
+  while (read.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < until) {
+    const auto deadlines = clock_.waitDeadlines();
+    if (!deadlines.empty() && deadlines.front() > clock_.tickMs()) clock_.advance(deadlines.front() - clock_.tickMs());
+    std::this_thread::yield();
   }
-  EXPECT_TRUE(holder.Release()) << "the helper held the port throughout";
-  if (!answered) {
-    read.get();
-    gate_.Allow(1);
-  }
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  const auto [status, state, answeredAt] = read.get();
+  EXPECT_EQ(status, 60u);
+  EXPECT_EQ(state, uint32_t{kStateQueued});
+  EXPECT_GE(answeredAt, waitEnds);
 
+  EXPECT_TRUE(holder.Release()) << "the helper held the port throughout";
+  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
+  gate_.Allow(1);
   CKvtAdapterDiagnostic* adapter = manager_->FindAdapter(a_.data());
   while (adapter->HasWork() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   EXPECT_FALSE(adapter->HasWork());
   {
     std::lock_guard<std::mutex> g(gate_.mu);
-    EXPECT_EQ(gate_.ran, answered ? 0 : 1);
-  }
-  if (answered) {
-    EXPECT_EQ(Results(a_, id, 0).State, kStateCancelled);
+    EXPECT_EQ(gate_.ran, 1) << "the test ran once the port was free";
   }
   EXPECT_TRUE(SemaphoreFree(0));
-  clock_.setMode(plat::FakeClock::Mode::AutoAdvance);
 }
 
 // The level the attribute builders read once the manager answers it.

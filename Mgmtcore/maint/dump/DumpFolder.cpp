@@ -36,7 +36,6 @@ namespace {
 constexpr const char* kExtensions[] = {".txt", ".dmp", ".cee", ".fat", ".efd", ".bin", ".core"};
 constexpr size_t kStampLength = 18;  // YYYYMMDD-HHMMSSmmm
 constexpr uint32_t kMaxHostName = 64;
-constexpr uint32_t kMaxRetention = 20;
 constexpr const char* kDefaultUtilFolder = "\\Program Files\\Korvat\\Util\\";
 
 
@@ -418,7 +417,8 @@ uint32_t _IntGetDumpRetentionCount(uint32_t* count) {
 }
 
 uint32_t _IntSetDumpRetentionCount(uint32_t count) {
-  if (count < 1 || count > kMaxRetention) return kDumpBadParameter;
+  // A count of 0 would purge every dump of the adapter.
+  if (count == 0) return kDumpBadParameter;
   plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RetentionCount", count);
   return kDumpOk;
 }

@@ -170,8 +170,9 @@ uint32_t EventLogCfg_WriteModule(uint32_t controller, VKEventLogModuleInfo* modu
   std::vector<int32_t> tags;
   mal::MalExtFatLogConfig config;
   if (const uint32_t s = ReadConfig(controller, tags, config); s != 0) return s;
-  // The command line hands names over lower-cased: a module is found in
-  // any letter case and written under its own name.
+  // The command line hands names over lower-cased (an exact match would
+  // never find a module): a module is found in any letter case and written
+  // under its own name.
   size_t slot = kMaxEventLogModules;
   for (size_t i = 0; i < kMaxEventLogModules; ++i)
     if (strncasecmp(config.modules[i].ModuleString, module->moduleName, sizeof module->moduleName) == 0) {

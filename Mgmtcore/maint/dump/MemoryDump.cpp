@@ -190,34 +190,72 @@ uint32_t Dump_DriverRegion(uint32_t board, uint32_t region, std::vector<uint8_t>
   return kDumpOk;
 }
 
+namespace {
+
+constexpr uint32_t kRingElement = 32, kSlimWords = 64;
+
+// The driver's region, cut to whole words a record can hold: its status.
+uint32_t ReadSliRegion(uint32_t board, uint32_t region, std::vector<uint8_t>& data, uint32_t* length) {
+  if (const uint32_t status = Dump_DriverRegion(board, region, data); status != kDumpOk) return status;
+  *length = static_cast<uint32_t>(std::min<size_t>(data.size(), kMaxDumpArea)) & ~3u;
+  return kDumpOk;
+}
+
+// A region written whole as one host block of the SLI group.
+uint32_t DumpSliBlock(uint32_t board, FILE* dmp, uint32_t region, uint8_t sid, const char* title) {
+  std::vector<uint8_t> data;
+  uint32_t length = 0;
+  if (const uint32_t status = ReadSliRegion(board, region, data, &length); status != kDumpOk) return status;
+  return Dump_WriteHostBlockToDmpFile(dmp, data.data(), length, sid, kSliGroup, title, false);
+}
+
+}  // namespace
+
+uint32_t Dump_SliRegisters(uint32_t board, FILE* dmp) { return DumpSliBlock(board, dmp, 0, 0x08, "SLI Registers"); }
+
+uint32_t Dump_Slim(uint32_t board, FILE* txt, FILE* dmp) {
+  std::vector<uint8_t> data;
+  uint32_t length = 0;
+  if (const uint32_t status = ReadSliRegion(board, 1, data, &length); status != kDumpOk) return status;
+  // A driver-initiated dump also shows the first words in the text report.
+  if (CurrentDumpKind() == DumpKind::Driver) {
+    std::vector<uint32_t> words(std::min<uint32_t>(kSlimWords, length / 4));
+    std::memcpy(words.data(), data.data(), words.size() * 4);
+    Dump_WriteWordsToTxtFile(txt, words.data(), static_cast<uint32_t>(words.size()), kSliGroup, "SLIM");
+  }
+  return Dump_WriteHostBlockToDmpFile(dmp, data.data(), length, 0x05, kSliGroup, "SLIM", false);
+}
+
+uint32_t Dump_Pcb(uint32_t board, FILE* dmp) { return DumpSliBlock(board, dmp, 2, 0x84, "PCB"); }
+uint32_t Dump_Mbx(uint32_t board, FILE* dmp) { return DumpSliBlock(board, dmp, 3, 0x86, "Mailbox"); }
+uint32_t Dump_Host_Pointers(uint32_t board, FILE* dmp) { return DumpSliBlock(board, dmp, 4, 0x87, "Host Pointers"); }
+uint32_t Dump_Port_Pointers(uint32_t board, FILE* dmp) { return DumpSliBlock(board, dmp, 5, 0x88, "Port Pointers"); }
+
+uint32_t Dump_Rings(uint32_t board, FILE* dmp) {
+  std::vector<uint8_t> data;
+  uint32_t length = 0;
+  if (const uint32_t status = ReadSliRegion(board, 6, data, &length); status != kDumpOk) return status;
+  const uint32_t count = std::min<uint32_t>(length / kRingElement, 0xFFFF);
+  return Dump_WriteHostStructToDmpFile(dmp, data.data(), count * kRingElement, kRingElement,
+                                       static_cast<uint16_t>(count), 0xA9, kSliGroup, "Cmd/Rsp Rings", false);
+}
+
+uint32_t Dump_Driver_Internal(uint32_t board, FILE* dmp) {
+  return DumpSliBlock(board, dmp, 7, 0x97, "Driver-Specific Internal Structures");
+}
+
 uint32_t Dump_SliInterfaceDump(uint32_t board, FILE* txt, FILE* dmp) {
   TraceDump("\nEPT: Dump_SliInterfaceDump");
   if ((core::RmIniSettings.DBG_MODE.load() & core::kDbgDumpWithoutSliInterface) != 0) return kDumpOk;
-  struct Region {
-    uint8_t sid;
-    const char* title;
-  };
-  static constexpr Region kRegions[8] = {{0x08, "SLI Registers"}, {0x05, "SLIM"},          {0x84, "PCB"},
-                                         {0x86, "Mailbox"},       {0x87, "Host Pointers"}, {0x88, "Port Pointers"},
-                                         {0xA9, "Cmd/Rsp Rings"}, {0x97, "Driver-Specific Internal Structures"}};
-  constexpr uint32_t kSlim = 1, kRings = 6, kRingElement = 32, kSlimWords = 64;
-  for (uint32_t r = 0; r < 8; ++r) {
-    std::vector<uint8_t> data;
-    if (Dump_DriverRegion(board, r, data) != kDumpOk) continue;  // left out; the next region follows
-    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(data.size(), kMaxDumpArea)) & ~3u;
-    if (r == kSlim && CurrentDumpKind() == DumpKind::Driver) {
-      std::vector<uint32_t> words(std::min<uint32_t>(kSlimWords, length / 4));
-      std::memcpy(words.data(), data.data(), words.size() * 4);
-      Dump_WriteWordsToTxtFile(txt, words.data(), static_cast<uint32_t>(words.size()), kSliGroup, "SLIM");
-    }
-    if (r == kRings) {
-      const uint32_t count = std::min<uint32_t>(length / kRingElement, 0xFFFF);
-      Dump_WriteHostStructToDmpFile(dmp, data.data(), count * kRingElement, kRingElement, static_cast<uint16_t>(count),
-                                    kRegions[r].sid, kSliGroup, kRegions[r].title, false);
-    } else {
-      Dump_WriteHostBlockToDmpFile(dmp, data.data(), length, kRegions[r].sid, kSliGroup, kRegions[r].title, false);
-    }
-  }
+  // A region the driver does not give is left out; the next one follows.
+  Dump_SliRegisters(board, dmp);
+  Dump_Slim(board, txt, dmp);
+  Dump_Pcb(board, dmp);
+  Dump_Mbx(board, dmp);
+  Dump_Host_Pointers(board, dmp);
+  Dump_Port_Pointers(board, dmp);
+  Dump_Rings(board, dmp);
+  Dump_Driver_Internal(board, dmp);
   return kDumpOk;
 }
 

@@ -27,5 +27,15 @@ uint32_t Dump_HbaDump(uint32_t board, FILE* txt, FILE* dmp);
 // memory.
 uint32_t Dump_DriverRegion(uint32_t board, uint32_t region, std::vector<uint8_t>& buffer);
 uint32_t Dump_SliInterfaceDump(uint32_t board, FILE* txt, FILE* dmp);
+// The sections of the SLI interface dump, one driver region each, in the
+// order the dump writes them: the status of the last step.
+uint32_t Dump_SliRegisters(uint32_t board, FILE* dmp);
+uint32_t Dump_Slim(uint32_t board, FILE* txt, FILE* dmp);
+uint32_t Dump_Pcb(uint32_t board, FILE* dmp);
+uint32_t Dump_Mbx(uint32_t board, FILE* dmp);
+uint32_t Dump_Host_Pointers(uint32_t board, FILE* dmp);
+uint32_t Dump_Port_Pointers(uint32_t board, FILE* dmp);
+uint32_t Dump_Rings(uint32_t board, FILE* dmp);
+uint32_t Dump_Driver_Internal(uint32_t board, FILE* dmp);
 
 }  // namespace dump

@@ -243,7 +243,7 @@ TEST_F(DumpFolderTest, PurgeTakesAnotherHostsFileOfTheBaseAndReadsTheCountInItsR
   } rows[] = {
       {"another host's oldest file goes first", 2, 2, 1},
       {"0 in the registry counts as 10", 0, 3, 0},
-      {"a huge count counts as 10", 1000, 12, 3},
+      {"a count above 20 is kept", 25, 12, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -310,7 +310,7 @@ TEST_F(DumpFolderTest, RetentionCountSetting) {
       << "a missing count is written";
   const struct {
     uint32_t set, status, stored;
-  } rows[] = {{0, 4, 10}, {21, 4, 10}, {1, 0, 1}, {20, 0, 20}};
+  } rows[] = {{0, 4, 10}, {21, 0, 21}, {1, 0, 1}, {1000, 0, 1000}};
   for (const auto& r : rows) {
     setRetention(10);
     EXPECT_EQ(r.status, _IntSetDumpRetentionCount(r.set)) << r.set;

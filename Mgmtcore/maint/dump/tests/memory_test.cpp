@@ -164,6 +164,36 @@ TEST_F(MemoryDump, SliInterfaceRegionsAndTheSwitches) {
   EXPECT_EQ(0u, status);
 }
 
+// Each region section writes its own record alone and says how its last
+// step went; one whose region is too long for a record writes nothing.
+TEST_F(MemoryDump, EachRegionSectionWritesItsRecord) {
+  using Section = uint32_t (*)(FILE*, FILE*);
+  const struct {
+    uint32_t region;
+    Section section;
+    uint8_t sid;
+  } rows[] = {
+      {0, [](FILE*, FILE* d) { return Dump_SliRegisters(kOlder, d); }, 0x08},
+      {1, [](FILE* t, FILE* d) { return Dump_Slim(kOlder, t, d); }, 0x05},
+      {2, [](FILE*, FILE* d) { return Dump_Pcb(kOlder, d); }, 0x84},
+      {3, [](FILE*, FILE* d) { return Dump_Mbx(kOlder, d); }, 0x86},
+      {4, [](FILE*, FILE* d) { return Dump_Host_Pointers(kOlder, d); }, 0x87},
+      {5, [](FILE*, FILE* d) { return Dump_Port_Pointers(kOlder, d); }, 0x88},
+      {6, [](FILE*, FILE* d) { return Dump_Rings(kOlder, d); }, 0xA9},
+      {7, [](FILE*, FILE* d) { return Dump_Driver_Internal(kOlder, d); }, 0x97},
+  };
+  for (const auto& r : rows) {
+    uint32_t status = 9;
+    const auto records = Run(r.section, &status);
+    EXPECT_EQ(0u, status) << r.region;
+    ASSERT_EQ(1u, records.size()) << r.region;
+    EXPECT_EQ(r.sid, records[0].sid) << r.region;
+    simhw::events::setDriverDumpRegionSizeAnswer(ScsiPortOf(kOlder), r.region, kMaxDumpArea + 1);
+    EXPECT_TRUE(Run(r.section, &status).empty()) << r.region;
+    EXPECT_EQ(1u, status) << r.region << ": the region read's failure";
+  }
+}
+
 // A region the driver says is longer than a record can carry is left out
 // whole, not read nor written cut; the regions after it follow.
 TEST_F(MemoryDump, ADriverRegionTooLongForARecordIsLeftOut) {

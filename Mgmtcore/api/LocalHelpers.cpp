@@ -94,6 +94,9 @@ uint32_t SwitchBootBios(uint32_t board, bool enable) {
     if (status == 0 && current != (enable ? 1 : 0)) {
       status = kvtaccess::SC_SetBootBiosEnable(board, enable ? 1 : 0);
       if (status == 0) status = kvtaccess::SetBootBiosStateSli4(board, enable ? 1 : 0);
+      // A boot entry that refuses the state leaves the enable byte as it
+      // was: a refused switch must not have switched the boot code.
+      if (status != 0) kvtaccess::SC_SetBootBiosEnable(board, current);
     }
     return status;
   }

@@ -162,7 +162,12 @@ TEST_F(FirmwareLab, BootBiosSwitchRewritesTheBootBiosEntry) {
   std::memcpy(&w20, &room[20], 4);
   EXPECT_EQ(kBootEntryTypeBootBios, room[0]);
   EXPECT_EQ(1u, w20 >> 30) << "disabled";
-  EXPECT_EQ(2u, SetBootBiosStateSli4(1, 1)) << "bit 29 was cleared by the change";
+  EXPECT_NE(0u, w20 & (1u << 29)) << "the adapter keeps the entry changeable";
+  EXPECT_EQ(0u, SetBootBiosStateSli4(1, 1)) << "a second change";
+  count = 4;
+  EXPECT_EQ(0u, SC_ReadBootEntries(1, 0, 0, 0, room.data(), &count));
+  std::memcpy(&w20, &room[20], 4);
+  EXPECT_EQ(2u, w20 >> 30) << "enabled";
 }
 
 TEST_F(FirmwareLab, FeatureSwitchesTakeEffect) {

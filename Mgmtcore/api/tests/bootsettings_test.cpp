@@ -2,11 +2,16 @@
 // ports.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "ApiTestSupport.h"
 #include "api/LocalOperations.h"
 #include "api/LocalHelpers.h"
 #include "core/HbaSemaphores.h"
 #include "plat/clock.h"
+#include "simhw/Host.h"
 #include "simhw/RequestLog.h"
 
 namespace {
@@ -46,6 +51,30 @@ TEST_F(BootSettings, SliFourPortWritesOnlyAChange) {
   simhw::clearRequestLog();
   api::SetBootBiosState(ports_[2].wwn, 1);
   EXPECT_GT(simhw::readRequestLog().size(), unchanged) << "a change writes";
+}
+
+// Each switch of an SLI-4 port takes effect and answers 0: the adapter keeps
+// its boot entry changeable after the first write.
+TEST_F(BootSettings, SliFourPortSwitchesEveryTime) {
+  for (const uint32_t state : {0u, 1u, 0u, 1u, 0u}) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(api::SetBootBiosState(ports_[2].wwn, state), 0u);
+    EXPECT_EQ(simhw::readBoardState(2).value("bootBiosEnable", 9u), state);
+  }
+}
+
+// A boot entry the adapter does not let change refuses the switch with 2,
+// and the refused switch leaves the boot code as it was.
+TEST_F(BootSettings, RefusedBootEntryLeavesTheBootCode) {
+  std::string entry(72 * 2, '0');
+  entry.replace(0, 2, "40");
+  entry.replace(40, 8, "00000080");  // word 20: enabled, not changeable
+  ASSERT_TRUE(simhw::updateBoardState(2, [&](nlohmann::json& s) {
+    s["bootBiosEnable"] = 1;
+    s["bootEntries"] = nlohmann::json::array({entry});
+  }));
+  EXPECT_EQ(api::SetBootBiosState(ports_[2].wwn, 0), 2u);
+  EXPECT_EQ(simhw::readBoardState(2).value("bootBiosEnable", 9u), 1u);
 }
 
 // The older boards keep the boot BIOS in their wakeup parameters; the lab's

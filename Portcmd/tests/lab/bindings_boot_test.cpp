@@ -178,6 +178,24 @@ TEST_P(BindingAndBootCommands, BootParametersReadAndChanged) {
   EXPECT_EQ(r.out, "\nERROR: Bad Parameter Name\n\nHelp BootParams [Param]\n\n");
 }
 
+// The boot code of an SLI-4 port of the default lab follows every switch:
+// each answers 0 and the attributes read the state back.
+class DefaultLabBootCode : public PortcmdLab {};
+
+TEST_F(DefaultLabBootCode, EverySwitchTakesEffect) {
+  const std::string port = PortWwn(kFc1Port0);
+  for (const char* flag : {"d", "e", "d", "e", "d"}) {
+    const bool enable = flag[0] == 'e';
+    SCOPED_TRACE(flag);
+    RunResult r = run({"enablebootcode", port, flag});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, std::string(enable ? "\nEnable" : "\nDisable") + " boot code for " + port + "\n\n");
+    r = run({"hbaattributes", port});
+    const std::string line = std::string("\nBoot Code                     : ") + (enable ? "Enabled" : "Disabled") + "\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  }
+}
+
 // The argument forms of setbootparams: each refusal leaves the record as
 // it was; the accepted forms change the field they name.
 TEST_P(BindingAndBootCommands, BootParameterArgumentForms) {

@@ -91,7 +91,12 @@ uint16_t readBootEntries(Sub& s) {
   return mbox::kOk;
 }
 
-// Each written entry replaces the held entry of its type.
+// Word 20 bit 29 of a boot entry: the adapter lets the entry be changed.
+constexpr uint32_t kBootEntryChangeable = 1u << 29;
+
+// Each written entry replaces the held entry of its type. Whether the entry
+// may be changed stays the adapter's own: a writer clears bits 27-29 of the
+// entry it sends, and an adapter keeps its permission across the change.
 uint16_t writeBootEntries(Sub& s) {
   const uint32_t count = s.u32(20);
   if (count == 0 || 24 + count * kBootEntrySize > s.area) return s.fail(2, 0x1E);
@@ -99,10 +104,13 @@ uint16_t writeBootEntries(Sub& s) {
   for (uint32_t i = 0; i < count; ++i) {
     std::vector<uint8_t> e(s.h + 24 + i * kBootEntrySize, s.h + 24 + (i + 1) * kBootEntrySize);
     auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& held) { return held[0] == e[0]; });
-    if (same == entries.end())
+    if (same == entries.end()) {
       entries.push_back(e);
-    else
-      *same = e;
+      continue;
+    }
+    const uint32_t held = get32(same->data() + 20) & kBootEntryChangeable;
+    put32(e.data() + 20, (get32(e.data() + 20) & ~kBootEntryChangeable) | held);
+    *same = e;
   }
   s.update([&](json& st) {
     st["bootEntries"] = json::array();

@@ -6,7 +6,8 @@
 // A test that never started because the port cannot run it ends with the
 // reason's status: 5 for a name change waiting for a reboot (as reset,
 // download and dump), 351 for a disabled port or a link that is down, 1
-// when no loopback plug is found.
+// when no loopback plug is found. A test that ran and failed ends with its
+// result code, or 1 where the result carries none.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -194,6 +195,12 @@ int32_t PollResults(RM_HostAddr host, HBA_WWN port, uint32_t testId, const PollT
 
 bool Succeeded(const RM_DiagResults& results) { return std::strcmp(DiagResultText(results.DiagStatus), "Success") == 0; }
 
+// The exit of a test that ran and failed: its result code, or 1 where the
+// result carries none (error cycles, transmit or receive errors, a failed
+// D_Port phase). The report alone would end with 0, and a script that
+// checks the exit would take the failed test for a passed one.
+int32_t FailedTestExit(uint32_t resultCode) { return resultCode != 0 ? static_cast<int32_t>(resultCode) : 1; }
+
 // The start failure's lines: 63 says diagnostics are not available.
 int32_t ReportStartFailure(int32_t status, const char* notAvailable, const char* unable) {
   if (status == kStatusDiagUnavailable) {
@@ -229,11 +236,13 @@ int32_t PostTest(CommandArgs& args) {
   if (!Succeeded(results)) {
     Out("\nPower-On-Self-Test Failed; Result = %s, time to execute = %d ms.\n", DiagResultText(results.DiagStatus),
         static_cast<int>(results.TimeToExecute));
-  } else if (results.Cycle != 0) {
-    Out("\nPower-On-Self-Test Failed; time to execute = %d ms.\n", static_cast<int>(results.TimeToExecute));
-  } else {
-    Out("\nPower-On-Self-Test Succeeded; time to execute = %d ms.\n", static_cast<int>(results.TimeToExecute));
+    return FailedTestExit(results.DiagStatus);
   }
+  if (results.Cycle != 0) {
+    Out("\nPower-On-Self-Test Failed; time to execute = %d ms.\n", static_cast<int>(results.TimeToExecute));
+    return FailedTestExit(0);
+  }
+  Out("\nPower-On-Self-Test Succeeded; time to execute = %d ms.\n", static_cast<int>(results.TimeToExecute));
   return 0;
 }
 
@@ -301,12 +310,15 @@ int32_t PollDPort(RM_HostAddr host, HBA_WWN port, uint32_t testId) {
       if (state == kStateCanceled) {
         Out("\nD_Port Test Canceled\n");
         RunningTest().state.store(RunningDiagTest::kCanceled);
-      } else if (state == kStateDPortFailed) {
-        Out("\nError: D_Port Test failed\n");
-      } else if (diagStatus == 0) {
-        PrintDPortReport(results);
+        return 0;
       }
-      return 0;
+      if (state == kStateDPortFailed) {
+        Out("\nError: D_Port Test failed\n");
+        return FailedTestExit(diagStatus);
+      }
+      if (diagStatus != 0) return FailedTestExit(diagStatus);
+      PrintDPortReport(results);
+      return results.Result == 0 ? 0 : FailedTestExit(0);
     }
     if (const char* text = DPortRefusalText(status)) {
       Out("%s", text);
@@ -461,6 +473,7 @@ int32_t EchoTest(CommandArgs& args) {
   } else if ((status = PollResults(host, args.port, testId, kEchoPoll, &r)) == 0) {
     const std::string elapsed = FormatElapsedTime(r.TimeToExecute);
     if (!Succeeded(r)) {
+      status = FailedTestExit(r.DiagStatus);
       if (cycles.endless)
         Out("\nEcho test - Result = %s, error cycles = %d; time to execute = %s\n", DiagResultText(r.DiagStatus),
             static_cast<int>(r.Cycle), elapsed.c_str());
@@ -474,6 +487,7 @@ int32_t EchoTest(CommandArgs& args) {
         RunningTest().state.store(RunningDiagTest::kCanceled);
       }
       if (r.Cycle != 0) {
+        status = FailedTestExit(0);
         if (cycles.endless)
           Out("\nEcho Test failed; error cycles = %d; time to execute = %s\n", static_cast<int>(r.Cycle),
               elapsed.c_str());
@@ -547,7 +561,8 @@ int32_t StartLoopback(RM_HostAddr host, HBA_WWN port, uint32_t type, uint32_t ve
                                                       c.endless, c.pattern);
 }
 
-void PrintLoopbackReport(const RM_DiagResults& r, bool endless) {
+// The report; its exit (0 passed or canceled, else the failed test's).
+int32_t PrintLoopbackReport(const RM_DiagResults& r, bool endless) {
   const std::string elapsed = FormatElapsedTime(r.TimeToExecute);
   const int ms = static_cast<int>(r.TimeToExecute);
   if (!Succeeded(r)) {
@@ -557,7 +572,7 @@ void PrintLoopbackReport(const RM_DiagResults& r, bool endless) {
     else
       Out("\nLoopback - Result = %s, cycles complete = %d; error cycles = %d; time to execute = %d ms\n",
           DiagResultText(r.DiagStatus), static_cast<int>(r.CompletedCycles), static_cast<int>(r.Cycle), ms);
-    return;
+    return FailedTestExit(r.DiagStatus);
   }
   if (r.State == kStateCanceled) {
     Out("\nLoopback Test Canceled.\n");
@@ -570,12 +585,14 @@ void PrintLoopbackReport(const RM_DiagResults& r, bool endless) {
           elapsed.c_str());
     else
       Out("\nLoopback Test Failed; xmt errors = %d; rcv errors = %d; time to execute = %d ms\n", xmit, recv, ms);
-  } else if (endless) {
+    return FailedTestExit(0);
+  }
+  if (endless)
     Out("\nLoopback Test Succeeded; time to execute = %s\n", elapsed.c_str());
-  } else {
+  else
     Out("\nLoopback Test Succeeded; cycles complete = %d; time to execute = %d ms\n",
         static_cast<int>(r.CompletedCycles), ms);
-  }
+  return 0;
 }
 
 // A PHY loopback that failed on a port without a PHY says why that may be.
@@ -662,7 +679,7 @@ int32_t LoopbackTest(CommandArgs& args) {
   if (status != 0) {
     ReportStartFailure(status, "\nDiagnostics not available, error %d\n", "\nUnable to start loopback test, ERROR %d.\n");
   } else if ((status = PollResults(host, args.port, testId, kLoopbackPoll, &r)) == 0) {
-    PrintLoopbackReport(r, cycles.endless);
+    status = PrintLoopbackReport(r, cycles.endless);
     if (type.value == kPhy && !Succeeded(r)) NoteMissingPhy(host, args.port);
   }
   EndInterruptibleTest();

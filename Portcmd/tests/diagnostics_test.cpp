@@ -385,8 +385,8 @@ TEST_F(DiagTest, PostPollsAndReports) {
       {"failed", {Done(11, 12)},
        banner + "\nPower-On-Self-Test Failed; Result = Error: HBA temperature exceeded operational range. Adapter "
                 "stopped.\n\nPlease see the product documentation, time to execute = 12 ms.\n",
-       0},
-      {"error cycles", {errors}, banner + "\nPower-On-Self-Test Failed; time to execute = 10 ms.\n", 0},
+       11},
+      {"error cycles", {errors}, banner + "\nPower-On-Self-Test Failed; time to execute = 10 ms.\n", 1},
       {"a cancel asked is final for POST", {{0, Results(4)}},
        banner + "\nPower-On-Self-Test Succeeded; time to execute = 0 ms.\n", 0},
       {"poll failure", {Running(), {61, {}}},
@@ -450,41 +450,48 @@ TEST_F(DiagTest, EchoAndLoopbackReports) {
     a.results.ReceiveErrors = recv;
     return a;
   };
+  // A test that ran and failed ends with its result code, or 1 where the
+  // result carries none.
   struct Row {
     std::vector<std::string> args;
     std::vector<Port::DiagAnswer> answers;
     std::string out;
+    int code;
   };
   const Row rows[] = {
       {{"echotest", kPortText, kTarget, "10", "0"}, {Running(), with(Done(0, 7), 10, 0)},
-       echo + "\nTest running....\nEcho Test Succeeded; cycles complete = 10; time to execute = 7 ms.\n"},
+       echo + "\nTest running....\nEcho Test Succeeded; cycles complete = 10; time to execute = 7 ms.\n", 0},
       {{"echotest", kPortText, kTarget, "10", "0"}, {Running(1, 9), Running(1, 9), Running(3, 24), with(Done(0, 7), 10, 3)},
        echo + "\nError: Echo Failed encountered (total number of errors = 1)\n\nTest running....\n"
               "Error: Echo data did not match original data encountered (total number of errors = 3)\n"
-              "\nEcho test failed; cycles complete = 10, error cycles = 3, time to execute = 7 ms.\n"},
+              "\nEcho test failed; cycles complete = 10, error cycles = 3, time to execute = 7 ms.\n",
+       1},
       {{"echotest", kPortText, kTarget, "10", "0"}, {with(Done(10, 3), 1, 1)},
        echo + "\nEcho test - Result = Error: Target Unreachable, cycles complete = 1; error cycles = 1; time to execute "
-              "= 3 ms.\n"},
+              "= 3 ms.\n",
+       10},
       {{"echotest", kPortText, kTarget, "0", "0"}, {with(Done(9, 61000), 5, 2)},
        endlessEcho + "\nEcho test - Result = Error: Echo Failed, error cycles = 2; time to execute = 1 minute(s), 1 "
-                     "second(s)\n\n"},
+                     "second(s)\n\n",
+       9},
       {{"echotest", kPortText, kTarget, "0", "0"}, {with(Done(0, 5000), 5, 2)},
-       endlessEcho + "\nEcho Test failed; error cycles = 2; time to execute = 5 second(s)\n\n"},
+       endlessEcho + "\nEcho Test failed; error cycles = 2; time to execute = 5 second(s)\n\n", 1},
       {{"echotest", kPortText, kTarget, "0", "0"}, {{0, Results(4)}, {0, Results(4)}, with(Done(0, 5000), 5, 0)},
-       endlessEcho + "..\nEcho Test Succeeded; time to execute = 5 second(s)\n\n"},
+       endlessEcho + "..\nEcho Test Succeeded; time to execute = 5 second(s)\n\n", 0},
       {{"loopbacktest", kPortText, "1", "4", "0"}, {with(Done(0, 9), 4, 0)},
-       loop + "\nLoopback Test Succeeded; cycles complete = 4; time to execute = 9 ms\n"},
+       loop + "\nLoopback Test Succeeded; cycles complete = 4; time to execute = 9 ms\n", 0},
       {{"loopbacktest", kPortText, "1", "4", "0"}, {with(Done(0, 9), 4, 0, 1, 2)},
-       loop + "\nLoopback Test Failed; xmt errors = 1; rcv errors = 2; time to execute = 9 ms\n"},
+       loop + "\nLoopback Test Failed; xmt errors = 1; rcv errors = 2; time to execute = 9 ms\n", 1},
       {{"loopbacktest", kPortText, "1", "4", "0"}, {with(Done(5, 9), 2, 1)},
-       loop + "\nLoopback - Result = Transmit Error, cycles complete = 2; error cycles = 1; time to execute = 9 ms\n"},
+       loop + "\nLoopback - Result = Transmit Error, cycles complete = 2; error cycles = 1; time to execute = 9 ms\n",
+       5},
       {{"loopbacktest", kPortText, "1", "4", "0"}, {Running(), {62, {}}},
-       loop + "\nTest running....\nMGMTCORE ERROR 62 getting diagnostic results.\n"},
+       loop + "\nTest running....\nMGMTCORE ERROR 62 getting diagnostic results.\n", 62},
   };
   for (const Row& r : rows) {
     port().results = r.answers;
     const RunResult result = run(r.args);
-    EXPECT_EQ(result.code, r.answers.back().status) << r.out;
+    EXPECT_EQ(result.code, r.code) << r.out;
     EXPECT_EQ(result.out, r.out);
   }
 }
@@ -537,6 +544,10 @@ TEST_F(DiagTest, DPortReportAndResultRefusals) {
       "\nTest Phase                Result    Latency   Local Errors   Remote Errors  \n" + rule + "\n" +
       PhaseLine("Electrical Loopback", "Passed", "64", "", "") +
       PhaseLine("Optical Loopback", "Failed", "n/a", "CRC", "GENERIC") + PhaseLine("", "", "", "", "CRC");
+  RM_DiagResultsDPort passed = done;
+  passed.Result = 0;
+  std::string passedReport = report;
+  passedReport.replace(passedReport.find("Failed"), 6, "Passed");
   auto state = [](uint32_t s, uint32_t diagStatus = 0) {
     RM_DiagResultsDPort r{};
     r.Words[1] = s;
@@ -549,10 +560,12 @@ TEST_F(DiagTest, DPortReportAndResultRefusals) {
     int code;
   };
   const Row rows[] = {
-      {{{60, running}, {60, running}, {0, done}}, head + "\nTest running....." + report, 0},
+      {{{60, running}, {60, running}, {0, done}}, head + "\nTest running....." + report, 1},
+      {{{0, passed}}, head + passedReport, 0},
       {{{0, state(4)}, {0, state(5)}}, head + ".\nD_Port Test Canceled\n", 0},
-      {{{0, state(8)}}, head + "\nError: D_Port Test failed\n", 0},
-      {{{0, state(6, 1)}}, head, 0},
+      {{{0, state(8)}}, head + "\nError: D_Port Test failed\n", 1},
+      {{{0, state(8, 3)}}, head + "\nError: D_Port Test failed\n", 3},
+      {{{0, state(6, 1)}}, head, 1},
       {{{248, {}}}, head + "\n\nError: D_Port Test is not supported on this adapter.\n", 248},
       {{{14, {}}}, head + "\n\nError: D_Port Test is not supported on this firmware.\n", 14},
       {{{251, {}}}, head + "\n\nError: D_Port Test is not supported on this hardware or firmware.\n", 251},

@@ -30,7 +30,7 @@ struct PollingClock : plat::FakeClock {
 
 // The names of a host's default lab the runs use.
 struct LabNames {
-  std::string fc0, fc1, fc0Target, cna0Iscsi, cna0Fcoe, cna1Nic;
+  std::string fc0, fc0Port1, fc1, fc0Target, cna0Iscsi, cna0Fcoe, cna1Nic;
   uint32_t fc0ScsiPort = 0;
 };
 
@@ -44,6 +44,7 @@ LabNames NamesOf(const simhw::Lab& lab) {
   const simhw::Function& fc0 = function(0, simhw::FunctionKind::Fc);
   n.fc0 = simhw::wwnText(fc0.fc.wwpn);
   n.fc0ScsiPort = static_cast<uint32_t>(fc0.scsiPort);
+  n.fc0Port1 = simhw::wwnText(lab.adapters[0].ports[1].functions.at(0).fc.wwpn);
   n.fc0Target = simhw::wwnText(fc0.fc.targets.at(0).wwpn);
   n.fc1 = simhw::wwnText(function(1, simhw::FunctionKind::Fc).fc.wwpn);
   n.cna0Iscsi = simhw::macText(function(2, simhw::FunctionKind::Iscsi).mac);
@@ -99,8 +100,9 @@ TEST_P(DiagnosticsOnBothHosts, TestsRunAndReport) {
                              "(Test running\\.+)?\nPower-On-Self-Test Succeeded; time to execute = [0-9]+ ms\\.\n"))
       << r.out;
 
+  // The lab's D_Port test fails a phase: a script sees it in the exit.
   r = Portcmd({"dporttest", names_.fc1});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   const std::string phases =
       "Test Phase                Result    Latency   Local Errors   Remote Errors  \n" + std::string(81, '=') + "\n" +
       "Electrical Loopback       Passed    64                                      \n"
@@ -119,6 +121,13 @@ TEST_P(DiagnosticsOnBothHosts, TestsRunAndReport) {
   EXPECT_TRUE(Matches(r.out, "\nTest runs with default test pattern\n\nEcho test status:  \nTest pending\\. Polling for "
                              "results\\.\\.\\.[^\n]*(\nTest running\\.+)?\nEcho Test Succeeded; cycles complete = 10; "
                              "time to execute = [0-9]+ ms\\.\n"))
+      << r.out;
+  // The other port of fc0 is no target of the fabric: the test fails with
+  // its result code.
+  r = Portcmd({"echotest", names_.fc0, names_.fc0Port1, "5", "1"});
+  EXPECT_EQ(r.code, 10) << r.out;
+  EXPECT_TRUE(Matches(r.out, "[\\s\\S]*\nEcho test - Result = Error: Target Unreachable, cycles complete = 1; error "
+                             "cycles = 1; time to execute = [0-9]+ ms\\.\n"))
       << r.out;
 
   // Behind a fabric no loopback plug is found.

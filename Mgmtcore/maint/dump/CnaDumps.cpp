@@ -99,13 +99,18 @@ const char* SnapshotModeText(uint32_t mode) {
 }
 
 // The ".core.part" retrieval and its move to ".core", whatever the result.
+// The log calls the dump completed only when the retrieval made its file: a
+// completed line after a failed retrieval would pass for a dump taken.
 uint32_t CoreIntoFolder(uint32_t controller, const char* options, const std::string& base) {
   const std::string part = base + ".core.part", final = base + ".core";
   TraceAlways("Core dump started: " + Format("Temporary dump file name is %s", part.c_str()));
   const uint32_t status = Dump_RetrieveCoreFile(controller, options, part.c_str());
   std::error_code ec;
   std::filesystem::rename(plat::hostPath(part), plat::hostPath(final), ec);  // nothing to move when none was created
-  TraceAlways("Core dump completed: " + Format("Final dump file name is %s", final.c_str()));
+  if (status == 0 && !ec)
+    TraceAlways("Core dump completed: " + Format("Final dump file name is %s", final.c_str()));
+  else
+    TraceAlways(Format("Core dump failed: status=%d", static_cast<int>(status)));
   return status;
 }
 

@@ -7,7 +7,9 @@
 
 namespace dump {
 
-void TraceAlways(const std::string& text) { core::LogPrintf(core::RmLogFile.load(), "%s", text.c_str()); }
+// Each line stands on a line of its own: the log's lines start with a line
+// feed (the header line ends without one), and this one ends with one.
+void TraceAlways(const std::string& text) { core::LogPrintf(core::RmLogFile.load(), "\n%s\n", text.c_str()); }
 
 void TraceDump(const std::string& text) {
   if (core::LogOn(core::kLogDumpCollection)) TraceAlways(text);

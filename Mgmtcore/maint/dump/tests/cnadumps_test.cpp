@@ -8,6 +8,7 @@
 #include <map>
 
 #include "CoreTestSupport.h"
+#include "base/Trace.h"
 #include "cna/mal/MalRecords.h"
 #include "maint/dump/CnaDumps.h"
 #include "maint/dump/DumpFolder.h"
@@ -198,6 +199,40 @@ TEST_F(CnaDumps, DeadControllerSearchByMacAndSanitisedNames) {
   ASSERT_EQ(1u, files.size());
   EXPECT_EQ(0u, files[0].find(Host() + "_NO_SERIAL_NUM_"));
   EXPECT_TRUE(files[0].ends_with(".core")) << "moved from .core.part also when the retrieval failed";
+}
+
+// RM.LOG: each core dump line stands alone, and "completed" follows only
+// a retrieval that made its file.
+TEST_F(CnaDumps, CoreDumpLogLinesSayWhatBecameOfTheDump) {
+  const std::string log = plat::hostPath(std::string(coretest::kInstallFolder) + "RM.LOG");
+  struct Case {
+    uint32_t code;
+    bool completed;
+  };
+  for (const Case c : {Case{0, true}, Case{319, false}}) {
+    SCOPED_TRACE(c.code);
+    fs::remove(log);
+    core::OpenRmLogFile();
+    alive9 = {};
+    pass = 1;  // controller 9 reads dead
+    coreCode = c.code;
+    uint8_t wwn[8] = {};
+    std::memcpy(wwn, deadMac, 6);
+    Dump_RetrieveCoreFromDeadBoard(wwn, "");
+    core::CloseRmLogFile();
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Core dump", 0) == 0) lines.push_back(line);
+    const auto files = Files();
+    ASSERT_FALSE(files.empty());
+    const std::string file = std::string(coretest::kInstallFolder) + "Dump\\" + files.back();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Core dump started: Temporary dump file name is " + file + ".part");
+    EXPECT_EQ(lines[1], c.completed ? "Core dump completed: Final dump file name is " + file
+                                    : "Core dump failed: status=33");
+    fs::remove_all(plat::hostPath(kCnaDumpFolder));
+  }
 }
 
 TEST_F(CnaDumps, StartCollectionSavesFatDataAndArmLogs) {

@@ -90,7 +90,7 @@ CKvtFeatureList& FeatureList() {
 }
 
 char* GetNodaVersionBuffer() {
-  static char versions[2][256] = {};
+  static char versions[2][kNodaVersionTextBytes] = {};
   return versions[0];
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -153,7 +154,9 @@ class CKvtFeatureList {
 CKvtFeatureList& FeatureList();
 
 // Two 256-byte texts (the interface library's service and hierarchy
-// versions), filled by the manager's interface-library start.
+// versions, one after the other), filled by the manager's interface-library
+// start.
+inline constexpr size_t kNodaVersionTextBytes = 256;
 char* GetNodaVersionBuffer();
 
 // Transceiver or media type text to code ("CX4_10GB_TYPE" 1 ... "QSFP_TYPE"

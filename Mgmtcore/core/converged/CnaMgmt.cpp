@@ -81,8 +81,10 @@ void CKvtCNAMgmt::Trace(const std::string& text) const {
 
 void CKvtCNAMgmt::InitVandrelMgmt() {
   Trace("Calling MAL_NODA_Init(). Time: " + core::GetCtimeString());
-  char service[256] = "";
-  char hierarchy[256] = "";
+  // NODA's service and hierarchy versions land in the process's version
+  // record, where the version operations read them.
+  char* service = core::GetNodaVersionBuffer();
+  char* hierarchy = service + core::kNodaVersionTextBytes;
   if (uint32_t s = mal::MAL_NODA_init(service, hierarchy)) {
     Trace("[InitVandrelMgmt]MAL_NODA_Init failed. Error= " + std::to_string(s));
     Trace("MAL_NODA_Init() failed. Time: " + core::GetCtimeString());

@@ -290,7 +290,7 @@ Command Line Interface        : 11.4.204.11
 MGMTCORE                      : 11.4.204.11
 Discovery                     : 11.4.204.11
 ZDL Library                   : 11.4.204.8   X86
-NODA Library                  : Not Available
+NODA Library                  : 11.4.138.0
 Remote Management Agent       : @AGENT@
 )";
   // The agent's version is its file's once the agent is staged.

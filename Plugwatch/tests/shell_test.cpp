@@ -37,7 +37,7 @@ class PlugwatchShellTest : public PlugwatchTest {
 };
 
 TEST_F(PlugwatchShellTest, InstallAutoRegistersTheServiceAndItsEventSource) {
-  ASSERT_EQ(Main({"-install", "-auto"}), 1);
+  ASSERT_EQ(Main({"-install", "-auto"}), 0);
   svc::Config c;
   ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, c), plat::err::kSuccess);
   EXPECT_EQ(c.name, "Korvat SvcMgr");
@@ -57,11 +57,11 @@ TEST_F(PlugwatchShellTest, InstallAutoRegistersTheServiceAndItsEventSource) {
   // one; a relative install folder names no file of the install (the event
   // viewer would load the library from wherever it runs).
   reg::setString(reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, ".\\");
-  ASSERT_EQ(Main({"/INSTALL"}), 1);
+  ASSERT_EQ(Main({"/INSTALL"}), 0);
   EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
             program.substr(0, program.find_last_of("\\/") + 1) + "KvtHBASvcMsg.dll");
   InstallFolder();
-  ASSERT_EQ(Main({"/INSTALL"}), 1);
+  ASSERT_EQ(Main({"/INSTALL"}), 0);
   EXPECT_EQ(reg::getString(reg::Hive::LocalMachine, kSourceKey, "EventMessageFile"),
             "C:\\Program Files\\Korvat\\SVManager\\Common\\KvtHBASvcMsg.dll");
 }
@@ -77,7 +77,7 @@ class InstallTest : public PlugwatchShellTest, public ::testing::WithParamInterf
 
 TEST_P(InstallTest, InstallAloneRegistersOnDemandUnlessAnAutomaticRegistrationWasReplaced) {
   if (*GetParam().existing) InstallDummy(GetParam().existing, GetParam().existingStart, true);
-  ASSERT_EQ(Main({"-install"}), 1);
+  ASSERT_EQ(Main({"-install"}), 0);
   svc::Config c;
   ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, c), plat::err::kSuccess);
   EXPECT_EQ(c.startType, GetParam().expectedStart);
@@ -93,24 +93,45 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallCase{"own_demand", "Korvat SvcMgr", svc::kDemandStart, svc::kDemandStart}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlugwatchShellTest, RemoveEndsWithOneAlsoWhenNothingIsRegistered) {
-  EXPECT_EQ(Main({"-remove"}), 1);
-  ASSERT_EQ(Main({"-install"}), 1);
-  ASSERT_TRUE(reg::keyExists(reg::Hive::LocalMachine, kSourceKey));
-  EXPECT_EQ(Main({"x", "/Remove"}), 1);
+// Installation and removal end with 0 and one line saying what was done,
+// a failure with 1 and its reason; a removal with nothing registered is
+// done. The rows run in order on one service manager.
+TEST_F(PlugwatchShellTest, InstallAndRemoveSayWhatTheyDid) {
+  struct Row {
+    std::vector<std::string> options;
+    bool managerFails;
+    int code;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{"-remove"}, false, 0, "Korvat SvcMgr service is not installed.\n"},
+      {{"-install"}, false, 0, "Korvat SvcMgr service installed.\n"},
+      {{"x", "/Remove"}, false, 0, "Korvat SvcMgr service removed.\n"},
+      {{"-remove"}, false, 0, "Korvat SvcMgr service is not installed.\n"},
+      {{"-install"}, true, 1,
+       "ERROR: Korvat SvcMgr service not installed: the service manager cannot be opened (error 5).\n"},
+      {{"-remove"}, true, 1,
+       "ERROR: Korvat SvcMgr service not removed: the service manager cannot be opened (error 5).\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.out);
+    if (r.managerFails) plat::reg::setDword(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey, "FailOpen", 1);
+    testing::internal::CaptureStdout();
+    const int code = Main(r.options);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), r.out);
+    EXPECT_EQ(code, r.code);
+    plat::reg::deleteTree(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey);
+  }
   EXPECT_FALSE(svc::exists(plugwatch::kServiceName));
   EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, kSourceKey));
-  plat::reg::setDword(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey, "FailOpen", 1);
-  EXPECT_EQ(Main({"-install"}), 0);
-  plat::reg::deleteTree(reg::Hive::LocalMachine, svc::kServiceManagerSettingsKey);
 }
 
 // The service runs as LocalSystem from the path it is registered with: only
 // an administrator may register it (a copy of the program elsewhere would run
 // with those rights) or remove it. Each row starts from the registration
 // 'existing' (none, or one with automatic start) and runs the options as a
-// non-administrator: exit code 0, the registration and its event source as
-// they were.
+// non-administrator: the registration and its event source as
+// they were. The refusal ends with 1.
 struct RefusedCase {
   const char* name;
   std::vector<std::string> options;
@@ -122,11 +143,11 @@ class NonAdministratorTest : public PlugwatchShellTest, public ::testing::WithPa
 TEST_P(NonAdministratorTest, NeitherRegistersNorRemovesTheService) {
   svc::Config before;
   if (GetParam().existing) {
-    ASSERT_EQ(Main({"-install", "-auto"}), 1);
+    ASSERT_EQ(Main({"-install", "-auto"}), 0);
     ASSERT_EQ(svc::queryConfig(plugwatch::kServiceName, before), plat::err::kSuccess);
   }
   reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0);
-  EXPECT_EQ(Main(GetParam().options), 0);
+  EXPECT_EQ(Main(GetParam().options), 1);
   reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 1);
   svc::Config after;
   EXPECT_EQ(svc::exists(plugwatch::kServiceName), GetParam().existing);
@@ -283,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStopTest, ::testing::Values(SIGINT, SIG
                          [](const auto& info) { return std::string(info.param == SIGINT ? "ctrl_c" : "ctrl_break"); });
 
 TEST_F(ProgramTest, AsAServiceItReportsItsStatesAndUnknownControls) {
-  ASSERT_EQ(Run({"-install"}), 1);
+  ASSERT_EQ(Run({"-install"}), 0);
   ASSERT_EQ(svc::start(plugwatch::kServiceName), plat::err::kSuccess);
   ASSERT_EQ(svc::waitWhile(plugwatch::kServiceName, svc::kStartPending, 20000, 10), plat::err::kSuccess);
   EXPECT_EQ(StateOf(plugwatch::kServiceName), svc::kRunning);

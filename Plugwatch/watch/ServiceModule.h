@@ -61,8 +61,11 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
 
   // Program shell.
   void InitModule();
+  // 1 registered (removed, or not registered), 0 failed; the reason of the
+  // last failure is RegistrationFailure().
   int RegisterService();
   int UnregisterService(bool oldName);
+  const std::string& RegistrationFailure() const { return registrationFailure_; }
   void StartDispatch();
   void OnControl(uint32_t control) override;
   void PostQuitToRunThread();
@@ -122,6 +125,7 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
   void RunService() override { RunMonitor(); }
 
  private:
+  int Failed(std::string reason);  // notes the reason; 0
   void HandleArrival(const void* broadcast);
   void HandleRemoveComplete(const void* broadcast);
   // The broadcast is of a handle this module still watches (an adapter's or
@@ -133,6 +137,7 @@ class CServiceModule : public svcmodule::ServiceModuleBase {
   bool WatchNewAdapter(uint32_t kind, const std::string& path, plat::dev::Handle handle, int verbose);
 
   char displayName_[kServiceNameSize] = {};
+  std::string registrationFailure_;
   std::atomic<uint32_t> runThreadId_{0};
   std::atomic<bool> quitRequested_{false};  // a stop or Ctrl+C came (also before the run noted its thread)
   int32_t automaticStart_ = 0;

@@ -79,14 +79,21 @@ void CServiceModule::InitModule() {
   ResetServiceStatus(svc::kStopped);
 }
 
+int CServiceModule::Failed(std::string reason) {
+  registrationFailure_ = std::move(reason);
+  return 0;
+}
+
 int CServiceModule::RegisterService() {
   // Either removal may set automatic start: an installation that replaces
   // an automatic registration keeps it without "auto".
   UnregisterService(true);
   UnregisterService(false);
-  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return 0;
+  if (const plat::Status s = svc::openManager(svc::kManagerAllAccess); s != plat::err::kSuccess)
+    return Failed(plat::format("the service manager cannot be opened (error %u)", static_cast<unsigned>(s)));
   const std::string program = plat::windowsPath(plat::executablePath());
-  if (program.empty() || program.size() > kProgramPathMax) return 0;
+  if (program.empty() || program.size() > kProgramPathMax)
+    return Failed("the program's path cannot be registered");
   svc::Config config;
   config.name = serviceName_;
   config.displayName = displayName_;
@@ -95,7 +102,8 @@ int CServiceModule::RegisterService() {
   config.errorControl = 1;
   config.dependencies = {"RPCSS"};
   config.account = "LocalSystem";
-  if (svc::install(config) != plat::err::kSuccess) return 0;
+  if (const plat::Status s = svc::install(config); s != plat::err::kSuccess)
+    return Failed(plat::format("the service cannot be created (error %u)", static_cast<unsigned>(s)));
   svc::setDescription(serviceName_, kServiceDescription);
 
   reg::Key key;
@@ -114,11 +122,14 @@ int CServiceModule::UnregisterService(bool oldName) {
   // The manager is opened first: to a caller without the rights to change
   // it every service would read as not registered, and "removed" would be
   // reported for a registration left in place.
-  if (svc::openManager(svc::kManagerAllAccess) != plat::err::kSuccess) return 0;
+  if (const plat::Status s = svc::openManager(svc::kManagerAllAccess); s != plat::err::kSuccess)
+    return Failed(plat::format("the service manager cannot be opened (error %u)", static_cast<unsigned>(s)));
   if (!IsServiceRegistered(name)) return 1;
-  if (svc::openService(name, kRemovalRights) != plat::err::kSuccess) return 0;
+  if (const plat::Status s = svc::openService(name, kRemovalRights); s != plat::err::kSuccess)
+    return Failed(plat::format("the service cannot be opened (error %u)", static_cast<unsigned>(s)));
   svc::Config config;
-  if (svc::queryConfig(name, config) != plat::err::kSuccess) return 0;
+  if (const plat::Status s = svc::queryConfig(name, config); s != plat::err::kSuccess)
+    return Failed(plat::format("the service's configuration cannot be read (error %u)", static_cast<unsigned>(s)));
   if (config.startType == svc::kAutoStart) automaticStart_ = 1;
   svc::StatusInfo status;
   if (svc::control(name, svc::kControlStop, &status) == plat::err::kSuccess) {
@@ -128,7 +139,8 @@ int CServiceModule::UnregisterService(bool oldName) {
          ++polls)
       plat::sleepMs(kStopPollMs);
   }
-  if (svc::remove(name) != plat::err::kSuccess) return 0;
+  if (const plat::Status s = svc::remove(name); s != plat::err::kSuccess)
+    return Failed(plat::format("the service cannot be deleted (error %u)", static_cast<unsigned>(s)));
   plat::sleepMs(kAfterDeleteMs);
   // The own source goes also when the old registration was removed.
   reg::deleteTree(reg::Hive::LocalMachine, std::string(kEventLogApplicationKey) + "\\" + serviceName_);
@@ -184,6 +196,17 @@ void CServiceModule::StartDispatch() {
   plat::setConsoleCtrlHandler(nullptr);
 }
 
+namespace {
+
+// The failed registration's line; the program's exit.
+int ReportRegistration(const char* what, const CServiceModule& module) {
+  std::printf("ERROR: %s service %s: %s.\n", module.ServiceName(), what, module.RegistrationFailure().c_str());
+  std::fflush(stdout);
+  return 1;
+}
+
+}  // namespace
+
 int PlugwatchMain(int argc, char** argv) {
   CServiceModule module;
   module.InitModule();
@@ -198,15 +221,25 @@ int PlugwatchMain(int argc, char** argv) {
   for (const char* p = svcmodule::NextOptionStart(line.c_str(), "-/"); p;
        p = svcmodule::NextOptionStart(p, "-/")) {
     const std::string word = OptionWord(p);
+    // Installation and removal end with 0 and one line, or with 1 and the
+    // reason. (The registration's own answer, 1 done and 0 failed, would
+    // read as a failure to every script, and a failure as a success.)
     if (plat::iequals(word, "remove")) {
       module.UnregisterService(true);
-      return module.UnregisterService(false);
+      const bool registered = module.IsServiceRegistered(module.ServiceName());
+      if (module.UnregisterService(false) == 0) return ReportRegistration("not removed", module);
+      std::printf(registered ? "%s service removed.\n" : "%s service is not installed.\n", module.ServiceName());
+      std::fflush(stdout);
+      return 0;
     }
     if (plat::iequals(word, "install")) {
       if (const char* next = svcmodule::NextOptionStart(p, "-/")) {
         if (plat::iequals(OptionWord(next), "auto")) module.SetAutomaticStart(true);
       }
-      return module.RegisterService();
+      if (module.RegisterService() == 0) return ReportRegistration("not installed", module);
+      std::printf("%s service installed.\n", module.ServiceName());
+      std::fflush(stdout);
+      return 0;
     }
     if (plat::iequals(word, "debug")) module.SetRunAsService(false);
   }

@@ -149,7 +149,10 @@ int32_t NvmeList(CommandArgs& args) {
     return discovered;
   }
   const int32_t configured = ListSubsystems(host, args.port, target, kConfigured);
-  if (configured != 0 && discovered != 0 && configured == kNoSubsystemEntries) PrintRmError(kTargetNotFound);
+  // An exit that is not 0 says why, as every command's does: the listing
+  // alone prints no status line.
+  if (configured != 0)
+    PrintRmError(discovered != 0 && configured == kNoSubsystemEntries ? kTargetNotFound : configured);
   return configured;
 }
 

@@ -129,6 +129,21 @@ TEST_F(NvmeTest, ListWithoutSubsystems) {
   EXPECT_EQ(r.code, 823);
   EXPECT_EQ(r.out, std::string("\n\nDiscovered NVMe Subsystems for ") + kPortLower + "\n\nNone\n" +
                        "\n\nConfigured NVMe Subsystems for " + kPortLower + "\n\nNone\n\nERROR: <824>: Target not found\n");
+  // Discovered subsystems but no configured one: the exit's status line.
+  port().nvmeListStatus = {{1, 823}};
+  r = Nvme("nvme-list", {});
+  EXPECT_EQ(r.code, 823);
+  const std::string configuredNone =
+      std::string("\n\nConfigured NVMe Subsystems for ") + kPortLower + "\n\nNone\n\nERROR: <823>: No subsystem entries\n";
+  ASSERT_GE(r.out.size(), configuredNone.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - configuredNone.size()), configuredNone);
+  // Another failure of the configured list.
+  port().nvmeListStatus = {{1, 2}};
+  r = Nvme("nvme-list", {});
+  EXPECT_EQ(r.code, 2);
+  const std::string failed = "\nERROR: <2>: Not Supported\n";
+  ASSERT_GE(r.out.size(), failed.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - failed.size()), failed);
   // Any other failure of the discovered list stops the listing.
   port().nvmeListStatus = {{2, 2}};
   lib().calls.clear();
@@ -324,6 +339,8 @@ TEST_F(NvmeTest, IdentifyNamespace) {
       {{kTargetText, kNqn, "0x1", "00"}, "\nERROR: Invalid namespace identifier type\n" + bad, 21},
       {{kTargetText, kNqn, "0x1", "2"}, "\nERROR: Invalid namespace identifier type\n" + bad, 21},
       {{kTargetText, kNqn, "0x0", "0"}, "\nERROR: Invalid namespace identifier (cannot be zero)\n" + bad, 21},
+      // A namespace id is written in hexadecimal with its prefix, as the help says.
+      {{kTargetText, kNqn, "1", "0"}, "\nERROR: Invalid namespace identifier\n" + bad, 21},
   };
   for (const Row& row : rows) {
     r = Nvme("nvme-id-ns", row.more);

@@ -171,7 +171,10 @@ TEST_F(NvmeInTheLab, ListingsAndTheTable) {
   EXPECT_TRUE(Has(r.out, "NVMe Qualified Name     :  " + names_.nqn + "\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "Model Number            :  KORVAT SIMNVME")) << r.out;
   EXPECT_TRUE(Has(r.out, "\n\nConfigured NVMe Subsystems for ")) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 6), "\nNone\n");
+  const std::string configuredNone =
+      "\nNone\n\nERROR: <823>: No subsystem entries were found for the specified initiator port.\n";
+  ASSERT_GE(r.out.size(), configuredNone.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - configuredNone.size()), configuredNone);
 
   r = Nvme("nvme-set-sstable", {names_.nvmeTarget, names_.nvmeTargetNode, names_.nqn, "0x1", "1", "128"});
   EXPECT_EQ(r.code, 0) << r.out;
@@ -205,16 +208,22 @@ TEST_F(NvmeInTheLab, NamespacesAndFeatures) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "\nSuccessfully deleted namespace 0xffffffff\n");
 
+  // Without a Select every value: the controller supports Save and Select.
   r = Nvme("nvme-get-feature", {names_.nvmeTarget, names_.nqn, "0x07"});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, "\nFeature: Queues\n\nAttribute Name                  Value (Current)\n"
+  EXPECT_EQ(r.out, "\nFeature: Queues\n\nSupported Capabilities:\n\n    Saveable           : No \n"
+                   "    Changeable         : No \n    Namespace Specific : No \n\n"
+                   "\n\nAttribute Name                      Current       Saved       Default\n"
+                   "--------------                     ----------   ----------   ----------\n"
+                   "Allocated I/O Submission Queues          63           63           63\n"
+                   "Allocated I/O Completion Queues          63           63           63\n"
+                   "\n\nNote: The above values are zero based\n");
+  r = Nvme("nvme-get-feature", {names_.nvmeTarget, names_.nqn, "0x07", "Select=2"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "\nFeature: Queues\n\nAttribute Name                  Value (Saved)\n"
                    "--------------                  ---------------\n"
                    "Allocated I/O Submission Queues         63\nAllocated I/O Completion Queues         63\n"
                    "\n\nNote: The above values are zero based\n");
-  r = Nvme("nvme-get-feature", {names_.nvmeTarget, names_.nqn, "0x07", "Select=2"});
-  EXPECT_EQ(r.code, 4);
-  EXPECT_EQ(r.out, "\nERROR: Invalid Select parameter value. Controller only supports Select=0.\n\n\nERROR: <4>: Invalid "
-                   "Argument\n");
 }
 
 TEST_F(NvmeInTheLab, AnotherHostIsRefused) {

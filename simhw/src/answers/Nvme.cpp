@@ -189,6 +189,7 @@ bool identify(const NvmeSubsystem& s, uint32_t dword10, uint32_t nsid, std::vect
       id.put(280, s.capacityBytes, 8);
       id.put(296, s.capacityBytes > bytesTaken(s) ? s.capacityBytes - bytesTaken(s) : 0, 8);
       id.put(516, s.maxNamespaces, 4);
+      id.put(520, 0x0010, 2);  // optional NVM commands: Save and Select of Get Features
       std::memcpy(id.data.data() + 768, s.nqn.data(), std::min<size_t>(s.nqn.size(), 255));
       break;
     case 0x00:
@@ -227,8 +228,22 @@ bool identify(const NvmeSubsystem& s, uint32_t dword10, uint32_t nsid, std::vect
 }
 
 // Get Features of the simulated controller: completion dword 0, and the
-// data of the features that carry some. False for a feature it lacks.
+// data of the features that carry some. False for a feature it lacks. The
+// select (dword 10 bits 10:8) asks for the current, default or saved value
+// (the same here: nothing is ever set) or the supported capabilities
+// (bit 0 saveable, bit 1 namespace specific, bit 2 changeable).
 bool feature(uint32_t dword10, uint32_t dword11, uint32_t& result, std::vector<uint8_t>& data) {
+  constexpr uint32_t kSelectCapabilities = 3;
+  const uint32_t select = dword10 >> 8 & 0x7;
+  if (select > kSelectCapabilities) return false;
+  if (select == kSelectCapabilities) {
+    switch (dword10 & 0xFF) {
+      case 0x04: result = 0x5; return true;  // saveable, changeable
+      case 0x07: result = 0x0; return true;  // fixed once the queues are made
+      case 0x09: case 0x03: case 0x0C: case 0x0D: case 0x81: result = 0x4; return true;
+      default: return false;
+    }
+  }
   switch (dword10 & 0xFF) {
     case 0x04:  // temperature threshold: 343 K over, 273 K under, per sensor
       result = (dword11 >> 20 & 0x3) == 0 ? 343 : 273;

@@ -3,6 +3,8 @@
 // port of the host, and the targets one virtual port sees. On this host or
 // the h= host.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -463,10 +465,11 @@ void PrintVportTarget(size_t index, const RM_TargetMappingEntry& e, uint32_t dri
   PrintWwn(e.FcpId.NodeWWN.wwn);
   Out("\n");
   if (driverType != kLunlessDriver) {
+    // The LUN's bytes as the FCP LUN field carries them (its first level
+    // first), the order targetmapping shows them in; the entry holds the
+    // LUN as a number, whose memory order on this host is the reverse.
     Out("FCP Lun Number:\t\t");
-    uint8_t lun[8];
-    std::memcpy(lun, &e.FcpId.FcpLun, 8);
-    for (uint8_t b : lun) Out("%02X ", b);
+    for (int shift = 56; shift >= 0; shift -= 8) Out("%02X ", static_cast<unsigned>((e.FcpId.FcpLun >> shift) & 0xFF));
     Out("\n\n");
   }
 }
@@ -490,7 +493,16 @@ int32_t VportTargets(CommandArgs& args) {
   if (ReportFailedListRead(read, "PORTCMD_VportTargets", "virtual port targets", "virtual port's targets")) return 1;
   const uint32_t held = static_cast<uint32_t>((list.size() - kTargetListHeader) / sizeof(RM_TargetMappingEntry));
   const uint32_t count = std::min(plat::LoadU32(list.data(), 0), held);
-  Out("%d Target%s Found on Virtual Port ", static_cast<int>(count), count == 1 ? "" : "s");
+  // The list has an entry per LUN: the count is of the target ports.
+  std::vector<std::array<uint8_t, 8>> targets;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::array<uint8_t, 8> wwn{};
+    std::memcpy(wwn.data(), list.data() + kTargetListHeader + i * sizeof(RM_TargetMappingEntry) +
+                                offsetof(RM_TargetMappingEntry, FcpId.PortWWN),
+                8);
+    if (std::find(targets.begin(), targets.end(), wwn) == targets.end()) targets.push_back(wwn);
+  }
+  Out("%d Target%s Found on Virtual Port ", static_cast<int>(targets.size()), targets.size() == 1 ? "" : "s");
   PrintWwn(virtualPort.wwn);
   Out("\n\n");
   if (count == 0) Out("No Targets\n\n");

@@ -306,6 +306,18 @@ TEST_F(VportTest, TargetsOfAVirtualPort) {
   std::string full = second;
   full.replace(full.find("%s"), 2, "SCSI Lun Number:\t1\n");
   EXPECT_NE(r.out.find(full + "FCP Lun Number:\t\t00 01 00 00 00 00 00 00 \n\n"), std::string::npos) << r.out;
+  // Two LUNs of one target: one target found, each LUN an entry.
+  port().vportTargets.push_back(port().vportTargets.back());
+  r = run({"vporttargets", kPortText, kVportText});
+  EXPECT_NE(r.out.find("2 Targets Found on Virtual Port 10:00:00:1F:2B:AA:BB:C1\n\nEntry 00\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Entry 02\n"), std::string::npos) << r.out;
+  port().vportTargets = {port().vportTargets[0], port().vportTargets[0]};
+  r = run({"vporttargets", kPortText, kVportText});
+  EXPECT_NE(r.out.find("1 Target Found on Virtual Port 10:00:00:1F:2B:AA:BB:C1\n\nEntry 00\n"), std::string::npos)
+      << r.out;
+  port().vportTargets.pop_back();
+  port().vportTargets.push_back({Wwn({0x50, 0, 0, 0x1f, 0x2b, 1, 2, 4}), Wwn({0x58, 0, 0, 0x1f, 0x2b, 1, 2, 4})});
   // Driver type 5 shows no LUNs.
   port().driverType = 5;
   r = run({"vporttargets", kPortText, kVportText});

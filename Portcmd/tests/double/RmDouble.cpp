@@ -563,7 +563,7 @@ uint32_t PutTargets(const std::vector<std::pair<HBA_WWN, HBA_WWN>>& pairs, void*
     id.nFcpId = 0x010200 + i;
     id.PortWWN = pairs[i].first;
     id.NodeWWN = pairs[i].second;
-    id.FcpLun = uint64_t{i} << 8;
+    id.FcpLun = uint64_t{i} << 48;  // the LUN as a number, as the library holds it
     std::memcpy(bytes + 8 + i * entrySize + fcpIdAt, &id, sizeof id);
   }
   return 0;

@@ -49,6 +49,9 @@ AttributeValue ReadAttribute(RM_AttributeList* list, uint16_t id);
 // Attribute ID <id> (<status>)" and the status line.
 void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status);
 
+// The HBA attribute of the adapter's driver name.
+inline constexpr uint16_t kAttrDriverName = 0x20D;
+
 // Function types of adapter functions (HBA attribute 0x22C, port 0x320).
 enum FunctionType : uint32_t {
   kFunctionFc = 0,

@@ -43,7 +43,6 @@ constexpr uint32_t kHeaderBytes = 64;
 constexpr uint32_t kFileLimit = 4096;
 constexpr uint32_t kMaxFileParams = 64;
 constexpr uint32_t kHbaAttributeBytes = 4096;
-constexpr uint16_t kAttrDriverName = 0x20D;
 constexpr uint16_t kAttrDriverVersion = 0x215;
 constexpr size_t kNameAt = 4, kVersionAt = 20, kCountAt = 56;
 constexpr size_t kShortText = 15;  // driver names and versions are held in 16-byte fields

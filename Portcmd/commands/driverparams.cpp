@@ -121,6 +121,16 @@ ListRead ReadPortList(RM_HostAddr host, const HBA_WWN& port) {
   return r;
 }
 
+// The driver name of the port's adapter (HBA attribute 0x20D); empty when
+// it cannot be read.
+std::string PortDriverName(RM_HostAddr host, const HBA_WWN& port) {
+  AttributeBuffer buffer = AttributeBuffer::Allocate(kAttributeBytes);
+  if (!buffer) return {};
+  uint32_t size = buffer.capacity();
+  if (RMCALL(RM_GetHBAAttributes)(host, port, buffer.list(), &size) != 0) return {};
+  return ReadAttribute(buffer.list(), kAttrDriverName).text();
+}
+
 bool OnLinux8xDriverHost(RM_HostAddr host, const HBA_WWN& port) {
   AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetServerAttributes", kAttributeBytes);
   if (!buffer) return false;
@@ -266,6 +276,10 @@ int32_t ReportSetDone(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, con
   Out(function == kFunctionFcoe ? "Driver parameter '%s' successfully set to '%s' for FCoE korvat adapters on this host.\n"
                                 : "Driver parameter '%s' successfully set to '%s' for FC korvat adapters on this host.\n",
       name, value);
+  // A global set reaches the adapters of the port's driver only: the line
+  // above alone would promise it to every adapter of the kind.
+  const std::string driver = PortDriverName(host, port);
+  if (!driver.empty()) Out("Only adapters that run the %s driver take it.\n", driver.c_str());
   return 0;
 }
 

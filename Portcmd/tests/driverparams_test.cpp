@@ -220,7 +220,18 @@ TEST_F(DriverParamCommands, SetAndItsActivationHint) {
                        "take several minutes to complete. Rebooting while the RAM disk is being rebuilt\n"
                        "may result in your driver parameter changes not being activated when the machine\n"
                        "comes back up. If you must reboot, please wait 5 minutes before doing so.\n");
+  // A global set reaches the adapters of the port's driver: the line after
+  // the success line names it.
+  port_->driverType = 0;
+  port_->hbaList = ListBuilder().text(0x20D, "gnfc").build();
+  r = set("G", "T", "QueueDepth", "50");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Title("QueueDepth", "50", "G T") +
+                       "Driver parameter 'QueueDepth' successfully set to '50' for FC korvat adapters on this host.\n"
+                       "Only adapters that run the gnfc driver take it.\n"
+                       "\nNew parameter setting has been activated.\n");
   // Its refusal of a per-adapter permanent change says what to do instead.
+  port_->driverType = 5;
   port_->driverSetStatus["QueueDepth"] = 2;
   lib().serverList = ListBuilder().u32(0x106, 0x40000).build();
   r = set("L", "P", "QueueDepth", "9");

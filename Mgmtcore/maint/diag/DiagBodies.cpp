@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "access/MiniportBoards.h"
@@ -62,13 +63,14 @@ void Trace(const char* format, ...) {
 }
 
 // Entry and exit lines of a body.
+// A routine's entry and exit lines.
 class TraceScope {
  public:
-  explicit TraceScope(const char* name) : name_(name) { Trace("[%s] Entered\n", name_); }
-  ~TraceScope() { Trace("[%s] Exit \n", name_); }
+  TraceScope(const char* entered, const char* exit) : exit_(exit) { Trace("%s", entered); }
+  ~TraceScope() { Trace("%s", exit_); }
 
  private:
-  const char* name_;
+  const char* exit_;
 };
 
 // ---- busy table --------------------------------------------------------
@@ -127,6 +129,17 @@ constexpr uint32_t kAttributeInterfaceMode = 0x225;
 bool UsesSli4(int32_t board) {
   uint32_t mode = 0;
   return core::HbaGetAttributeValueByBoardNum(board, kAttributeInterfaceMode, &mode) == 0 && mode >= 4;
+}
+
+// A zeroed buffer; false when the memory cannot be had (the bodies never
+// throw).
+bool Allocate(std::vector<uint8_t>& buffer, size_t bytes) {
+  try {
+    buffer.assign(bytes, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 size_t PatternLength(const char* pattern) { return pattern == nullptr ? 0 : strnlen(pattern, kPatternSize); }
@@ -188,7 +201,7 @@ void FillWithPattern(uint8_t* buffer, size_t size, const char* pattern) {
 
 uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOnError, RM_DiagResults* r,
                                  uint32_t infinite, const char* pattern) {
-  TraceScope scope("Diag_RunPCILoopbackTest");
+  TraceScope scope("[Diag_RunPCILoopbackTest] Entered\n", "[Diag_RunPCILoopbackTest] Exit \n");
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyPciLoopback)) return kStatusTestInProgress;
   SetDiagBusy(board, kBusyPciLoopback);
@@ -196,7 +209,17 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
   r->DiagStatus = r->CompletedCycles = r->Cycle = 0;
 
   constexpr uint32_t kTransfer = 0x400;
-  std::vector<uint8_t> transmit(kTransfer), receive(kTransfer);
+  std::vector<uint8_t> transmit, receive;
+  const bool haveTransmit = Allocate(transmit, kTransfer);
+  if (!haveTransmit || !Allocate(receive, kTransfer)) {
+    if (!haveTransmit)
+      Trace("[Diag_RunPCILoopbackTest] Failed to malloc XmtBuffer. Returning...\n");
+    else
+      Trace("[Diag_RunPCILoopbackTest] Failed to malloc RcvBuffer. Returning...\n");
+    r->DiagStatus = kDiagError;
+    ClearDiagBusy(board, kBusyPciLoopback);
+    return 1;
+  }
   if (PatternLength(pattern) != 0) {
     FillWithPattern(transmit.data(), transmit.size(), pattern);
   } else {
@@ -301,7 +324,7 @@ uint32_t RetryConfigLoopback(int32_t board, uint32_t internal, RM_DiagResults* r
 
 uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles, uint32_t stopOnError,
                               RM_DiagResults* r, uint32_t infinite, const char* pattern) {
-  TraceScope scope("Diag_RunLoopbackTest");
+  TraceScope scope("[Diag_RunLoopbackTest] Entered\n", "[Diag_RunLoopbackTest] Exit \n");
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyLoopback)) {
     r->DiagStatus = kDiagError;
@@ -333,8 +356,17 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
     return 4;
   }
 
+  std::vector<uint8_t> transmit, receive;
+  if (ready && (!Allocate(transmit, kLoopbackBytes) || !Allocate(receive, kLoopbackBytes))) {
+    if (transmit.empty())
+      Trace("[Diag_RunLoopbackTest] Failed to malloc XmitBuf. Returning...\n");
+    else
+      Trace("[Diag_RunLoopbackTest] Failed to malloc RcvBuf. Returning...\n");
+    r->DiagStatus = kDiagError;
+    result = 1;
+    ready = false;
+  }
   if (ready) {
-    std::vector<uint8_t> transmit(kLoopbackBytes), receive(kLoopbackBytes);
     FillWithPattern(transmit.data(), transmit.size(), pattern);
     ZDL_LOOPBACK transfer{};
     transfer.length = kLoopbackBytes;
@@ -422,7 +454,7 @@ constexpr uint8_t kLsAcc = 0x02;
 
 uint32_t Diag_RunEchoTest(int32_t board, const uint8_t* target, uint32_t cycles, uint32_t stopOnError,
                           RM_DiagResults* r, uint32_t infinite, const char* pattern) {
-  TraceScope scope("Diag_RunEchoTest");
+  TraceScope scope("[Diag_RunEchoTest] Entered\n", "[Diag_RunEchoTest] Exit \n");
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyEcho)) return kStatusTestInProgress;
   SetDiagBusy(board, kBusyEcho);
@@ -505,7 +537,7 @@ constexpr uint32_t kHostStatusReady = 0x400000 | 0x800000;
 }  // namespace
 
 uint32_t Diag_RunPostTest(int32_t board, RM_DiagResults* r) {
-  TraceScope scope("Diag_RunPostTest");
+  TraceScope scope("[Diag_RunPostTest] Entered\n", "[Diag_RunPostTest] Exit \n");
   InitDiagBusyTable();
   if (IsDiagBusy(board, kBusyPost)) return kStatusTestInProgress;
   const int32_t family = core::GetBoardFamily(board);
@@ -602,7 +634,7 @@ Sli4Answer SendBeacon4(int32_t board, Mailbox& m) {
 }  // namespace
 
 uint32_t Diag_GetBeaconState(int32_t board, uint8_t* state) {
-  TraceScope scope("Diag_GetBeaconState");
+  TraceScope scope("[Diag_GetBeaconState] Entered\n", "[Diag_GetBeaconState] Exit \n");
   *state = kBeaconUnavailable;
   auto stateOf = [](uint32_t value) { return value == 0 ? kBeaconOff : value == 1 ? kBeaconOn : kBeaconUnavailable; };
   if (!UsesSli4(board)) {
@@ -628,7 +660,7 @@ uint32_t Diag_GetBeaconState(int32_t board, uint8_t* state) {
 }
 
 uint32_t Diag_SetBeaconState(int32_t board, uint8_t state) {
-  TraceScope scope("Diag_SetBeaconState");
+  TraceScope scope("[Diag_SetBeaconState] Entered\n", "[Diag_SetBeaconState] Exit \n");
   const bool on = state == kBeaconOn;
   if (!UsesSli4(board)) {
     Mailbox m = Sli3(kBeaconCommand);
@@ -703,7 +735,7 @@ uint32_t StopDPortTest(int32_t board) {
 }
 
 uint32_t Diag_RunDPortTest(int32_t board, RM_DiagResultsDPort* d) {
-  TraceScope scope("Diag_RunDPortTest");
+  TraceScope scope("[Diag_RunDPortTest] Entered\n", "[Diag_RunDPortTest] Exit \n");
   InitDiagBusyTable();
   uint32_t& state = d->Words[1];
   if (IsDiagBusy(board, kBusyDPort)) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "access/MiniportBoards.h"
@@ -109,6 +110,21 @@ void InstallBridgeChipCommands(const BridgeChipCommands& commands) {
 void ResetBridgeChipCommands() { Seam().Reset(); }
 const BridgeChipCommands& BridgeChip() { return Seam().Get(); }
 
+namespace {
+
+// A zeroed buffer; false when the memory cannot be had (a dump never
+// throws).
+bool Allocate(std::vector<uint8_t>& buffer, size_t bytes) {
+  try {
+    buffer.assign(bytes, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   const BridgeChipCommands& chip = BridgeChip();
   std::vector<uint8_t> config(kConfigBlock);
@@ -119,7 +135,11 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   }
   const uint32_t tableSize = std::min(plat::LoadU32(config.data(), 36), kMaxChipBuffer);
   const uint32_t panicSize = std::min(plat::LoadU32(config.data(), 40), kMaxChipBuffer);
-  std::vector<uint8_t> table(tableSize + 8);
+  std::vector<uint8_t> table;
+  if (!Allocate(table, tableSize + 8)) {
+    TraceAlways("\nDump_TamselLogs_v2: Malloc Error(1)");
+    return kDumpNoMemory;
+  }
   TraceDump(Format("\nIssuing MMI GetLogConfig, Board=%d", static_cast<int>(board)));
   if (const uint32_t s = chip.getLogConfig(board, table.data(), static_cast<uint32_t>(table.size())); s != 0) {
     TraceAlways(Format("\nMMI GetLogConfig Error; RmStatus=%d", static_cast<int>(s)));
@@ -152,7 +172,11 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
                          static_cast<unsigned>(log.entries), static_cast<unsigned>(log.size)));
       continue;
     }
-    std::vector<uint8_t> data(size_t{log.entries} * log.size + 8);
+    std::vector<uint8_t> data;
+    if (!Allocate(data, size_t{log.entries} * log.size + 8)) {
+      TraceAlways("\nDump_TamselLogs_v2: Malloc Error(2)");
+      return kDumpNoMemory;
+    }
     TraceDump(Format("\nIssuing MMI GetLogData, Board=%d", static_cast<int>(board)));
     if (const uint32_t s = chip.getLogData(board, i, data.data(), static_cast<uint32_t>(data.size())); s != 0) {
       TraceAlways(Format("\nMMI GetLogData Error; RmStatus=%d", static_cast<int>(s)));
@@ -163,7 +187,11 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
     if (const uint32_t s = Dump_WriteRawToTxtFile(cee, out.c_str()); s != 0) return s;
   }
   std::string panicText = "\n\nPanic Log Registers\n" + kRule;
-  std::vector<uint8_t> panic(std::max(panicSize, kPanicEntries));
+  std::vector<uint8_t> panic;
+  if (!Allocate(panic, std::max(panicSize, kPanicEntries))) {
+    TraceAlways("\nDump_TamselLogs_v2: Malloc Error(3)");
+    return kDumpNoMemory;
+  }
   TraceDump(Format("\nIssuing MMI GetPanicLog, Board=%d", static_cast<int>(board)));
   if (const uint32_t s = chip.getPanicLog(board, panic.data(), panicSize); s != 0) {
     TraceAlways(Format("\nMMI GetPanicLog Error; RmStatus=%d", static_cast<int>(s)));
@@ -222,7 +250,11 @@ uint32_t Dump_QuorinNVLog(uint32_t board, FILE* txt, FILE* dmp) {
     return kDumpError;
   }
   size = std::min(size, kMaxChipBuffer) & ~3u;  // a record of whole words
-  std::vector<uint8_t> log(size, 0);
+  std::vector<uint8_t> log;
+  if (!Allocate(log, size)) {
+    TraceAlways("\nDump_QuorinNVLog: Memory allocation error.\n");
+    return kDumpNoMemory;
+  }
   if (size > 0 && ReadNvLog(board, log.data(), 0, size, mb) != 0) {
     TraceAlways(Format("\nDump_QuorinNVLog: MBX_READ_EVENT_LOG failed error %d, mbx.Status: 0x%x, mbx.Command: 0x%x, "
                   "logSize: 0x%x. Use 1K approach\n",

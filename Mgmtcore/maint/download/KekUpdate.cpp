@@ -53,13 +53,13 @@ struct SecurityMailbox {
   }
   ~SecurityMailbox() { Wipe(bytes, sizeof bytes); }
   uint16_t status() const { return plat::mbox::Status(bytes); }
-  // The library's status; a failure is traced under 'who' and kept as the
-  // last mailbox failure.
-  int send(const char* who, uint32_t board, uint32_t size, int32_t tries) {
+  // The library's status; a failure is traced with 'failureTrace' (board,
+  // status, command byte, mailbox status) and kept as the last mailbox
+  // failure.
+  int send(const char* failureTrace, uint32_t board, uint32_t size, int32_t tries) {
     const int s = ZDL_IssueMboxWithRetry(kvtaccess::ZdlBoardOf(board), bytes, size, size, tries, kMailboxDelayMs);
     if (s != 0) {
-      KVT_IMAGE_TRACE("[%s] ZDL_IssueMboxWithRetry (Board %d): returnStat %d, mbxCommand= 0x%x, mbxStatus=0x%x\n", who,
-                      board, s, bytes[1], status());
+      KVT_IMAGE_TRACE(failureTrace, board, s, bytes[1], status());
       kvtaccess::RecordLastMboxFailure(bytes);
     }
     return s;
@@ -152,7 +152,8 @@ uint32_t GetKEK_ID(uint32_t board, char* id, uint32_t* size) {
   if (id == nullptr || size == nullptr) return 4;
   if (*size < kKekIdBytes) return kStatusKekError;
   SecurityMailbox mb(kSubGetKekId);
-  if (mb.send("GetKEK_ID", board, kKekMailboxBytes, kKekTries) != 0) return mb.failure();
+  if (mb.send("[GetKEK_ID] ZDL_IssueMboxWithRetry (Board %d): returnStat %d, mbxCommand= 0x%x, mbxStatus=0x%x\n",
+              board, kKekMailboxBytes, kKekTries) != 0) return mb.failure();
   std::memset(id, 0, kKekIdBytes);
   CopyWordsReversed(reinterpret_cast<uint8_t*>(id), mb.bytes + kAnswerIdAt, kAnswerIdBytes);
   *size = plat::mbox::Word(mb.bytes, 2);
@@ -177,7 +178,8 @@ uint32_t SetKEK(uint32_t board, int row) {
   uint8_t padded[kSetIdBytes] = {};
   std::memcpy(padded, id.data(), std::min(id.size(), sizeof padded));
   CopyWordsReversed(mb.bytes + kSetIdAt, padded, sizeof padded);
-  if (mb.send("SetKEK", board, kKekMailboxBytes, kKekTries) != 0) return mb.failure();
+  if (mb.send("[SetKEK] ZDL_IssueMboxWithRetry (Board %d): returnStat %d, mbxCommand= 0x%x, mbxStatus=0x%x\n",
+              board, kKekMailboxBytes, kKekTries) != 0) return mb.failure();
   return 0;
 }
 
@@ -247,7 +249,8 @@ uint32_t ZeroizeSecurityData(uint32_t board) {
   SecurityMailbox mb(kSubZeroize);
   // A failed zeroize leaves the keys on the adapter: the download must not
   // report success.
-  if (mb.send("ZeroizeSecurityData", board, kZeroizeMailboxBytes, 1) != 0) return mb.failure();
+  if (mb.send("[ZeroizeSecurityData] ZDL_IssueMboxWithRetry (Board %d): returnStat %d, mbxCommand= 0x%x, mbxStatus=0x%x\n",
+              board, kZeroizeMailboxBytes, 1) != 0) return mb.failure();
   // The adapter restarts: one that came back ready needs no reset.
   constexpr uint32_t kCameBackReady = 2;
   return WaitAdapterReady(board) == kCameBackReady ? kStatusDownloadInProgress : 0;

@@ -21,10 +21,9 @@ inline constexpr uint32_t kUfiVendorIdOffset = 40;
 inline constexpr uint32_t kUfiDeviceIdOffset = 44;
 // Later layout: the highest adapter revision the file supports.
 inline constexpr uint32_t kUfiAsicSupportOffset = 96;
-// Flash directory: the cookie, then eight id blocks of 16 bytes from byte 48.
-inline constexpr char kUfiFlashDirCookie[32] = {'*', '*', '*', ' ', 'F', 'K', ' ', 'F', 'L', 'A', 'S',
-                                                0,   0,   0,   0,   0,   'H', ' ', 'D', 'I', 'R', 'E',
-                                                'C', 'T', 'O', 'R', 'Y', ' ', '*', '*', '*', ' '};
+// Flash directory: the 32-byte cookie (the literal's terminator is not part
+// of it), then eight id blocks of 16 bytes from byte 48.
+inline constexpr char kUfiFlashDirCookie[33] = "*** FK FLAS\0\0\0\0\0H DIRECTORY *** ";
 inline constexpr uint32_t kUfiDirIdsOffset = 48;
 
 struct CnaImageRequest {

@@ -30,7 +30,7 @@ void SetSlot(uint32_t* record, int slot, const uint32_t* programId) {
 }
 
 // The UPDATE_CFG of region 4 with the record, and its trace.
-uint32_t WriteRecord(uint32_t board, const uint32_t* record, const char* caller) {
+uint32_t WriteRecord(uint32_t board, const uint32_t* record, bool absolute) {
   FlashMailbox mb(kMbxUpdateCfg);
   mb.setWord(1, kWriteRequest);
   mb.setWord(2, kWakeupBytes << 16 | kRegion);
@@ -38,12 +38,19 @@ uint32_t WriteRecord(uint32_t board, const uint32_t* record, const char* caller)
   mb.setWord(4, kWakeupBytes);
   std::memcpy(mb.bytes + 20, record, kWakeupBytes);
   const int s = mb.send(board, 128, 16);
-  KVT_IMAGE_TRACE("\n[%s] IssueMboxWithRetry (Board %d): returnStat %d, mbxComand= 0x%x, mbxStatus=0x%x\n", caller,
-                  board, s, mb.bytes[1], mb.status());
-  static const char* const kLabels[] = {"boot_bios_wd", "sli1_prog_id", "sli2_prog_id",
-                                        "sli3_prog_id", "sli4_prog_id", "EROM_prog_wd"};
-  for (int w = 3; w <= 14; ++w)
-    KVT_IMAGE_TRACE("    %s [%d]: 0x%x\n", kLabels[(w - 3) / 2], (w - 3) % 2, record[w]);
+  if (absolute)
+    KVT_IMAGE_TRACE("\n[UpdateAbsWakeupParms] IssueMboxWithRetry (Board %d): returnStat %d, mbxComand= 0x%x, mbxStatus=0x%x\n",
+                    board, s, mb.bytes[1], mb.status());
+  else
+    KVT_IMAGE_TRACE("\n[UpdateWakeupParms] IssueMboxWithRetry (Board %d): returnStat %d, mbxComand= 0x%x, mbxStatus=0x%x\n",
+                    board, s, mb.bytes[1], mb.status());
+  // Words 3 to 14 of the record as sent.
+  static constexpr const char* kWordLines[12] = {
+      "    boot_bios_wd [0]: 0x%x\n", "    boot_bios_wd [1]: 0x%x\n", "    sli1_prog_id [0]: 0x%x\n",
+      "    sli1_prog_id [1]: 0x%x\n", "    sli2_prog_id [0]: 0x%x\n", "    sli2_prog_id [1]: 0x%x\n",
+      "    sli3_prog_id [0]: 0x%x\n", "    sli3_prog_id [1]: 0x%x\n", "    sli4_prog_id [0]: 0x%x\n",
+      "    sli4_prog_id [1]: 0x%x\n", "    EROM_prog_wd [0]: 0x%x\n", "    EROM_prog_wd [1]: 0x%x\n"};
+  for (int w = 3; w <= 14; ++w) KVT_IMAGE_TRACE(kWordLines[w - 3], record[w]);
   return static_cast<uint32_t>(s);
 }
 
@@ -124,11 +131,11 @@ uint32_t UpdateWakeupParms(uint32_t board, const uint32_t* programId) {
     SetSlot(record, kExpRomSlot, programId);
     processLoadExpRom(board, record, 0);  // writes the record itself when the reload succeeds
   }
-  return WriteRecord(board, record, "UpdateWakeupParms");
+  return WriteRecord(board, record, false);
 }
 
 uint32_t UpdateAbsWakeupParms(uint32_t board, const uint32_t* record) {
-  return WriteRecord(board, record, "UpdateAbsWakeupParms");
+  return WriteRecord(board, record, true);
 }
 
 uint32_t UpdateTempWakeupParms(uint32_t board, const uint32_t* programId, uint32_t* record) {

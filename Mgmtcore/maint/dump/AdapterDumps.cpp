@@ -166,13 +166,15 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
 }
 
 // The SLI interface and memory dumps with the board off line, then back.
-void CollectOffline(uint32_t board, DumpFiles& files, const char* who) {
-  TraceDump(Format("\n%s: call ZDL_SetDumpEnv(OFFDI): status=%x", who, SetMode(board, ZDL_DUMPENV_OFFLINE)));
+void CollectOffline(uint32_t board, DumpFiles& files) {
+  TraceDump(Format("\nDump_UserInitiatedEpt: call ZDL_SetDumpEnv(OFFDI): status=%x", SetMode(board, ZDL_DUMPENV_OFFLINE)));
   Dump_SliInterfaceDump(board, files.txt, files.dmp);
-  TraceDump(Format("\n%s: call ZDL_SetDumpEnv(INITFFDI): status=%x", who, SetMode(board, ZDL_DUMPENV_WARM_START)));
+  TraceDump(Format("\nDump_UserInitiatedEpt: call ZDL_SetDumpEnv(INITFFDI): status=%x",
+                   SetMode(board, ZDL_DUMPENV_WARM_START)));
   Dump_HbaDump(board, files.txt, files.dmp);
   TraceDump("Wrapping up.. setting board back online..");
-  TraceDump(Format("\n%s: call ZDL_SetDumpEnv(ONDI): status=%x", who, kvtaccess::ZdlSetDumpEnv(board, ZDL_DUMPENV_ONLINE)));
+  TraceDump(Format("\nDump_UserInitiatedEpt: call ZDL_SetDumpEnv(ONDI): status=%x",
+                   kvtaccess::ZdlSetDumpEnv(board, ZDL_DUMPENV_ONLINE)));
 }
 
 std::vector<uint32_t> VersionNumbers(const char* text, const char* separators, size_t count) {
@@ -339,7 +341,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
     } else {
       if (core::acquireHbaSemaphoreLong(wwn) != 0) continue;
       collected = true;
-      CollectOffline(b, files, "Dump_UserInitiatedEpt");
+      CollectOffline(b, files);
       if (BridgeFamily(family)) BridgeChipLogs(b, files.cee);
       core::releaseHbaSemaphoreLong(wwn);
     }

@@ -200,7 +200,7 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path) 
   if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
   path = FilePath(folder, std::string(host) + "_" + std::string(base) + "_" + DumpTimeStamp());
   if (path.size() + std::strlen(".core.part") > plat::kMaxPath) return core::kInstallDirTooLong;
-  TraceDump("\ns1=" + path);
+  TraceDump(Format("\ns1=%s", path.c_str()));
   return kDumpOk;
 }
 
@@ -288,7 +288,7 @@ uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
   int purgeCase = 0;
   uint32_t purge = PurgeCount(RetentionCount(), m, r, m - r, purgeCase);
   if (kind == kKindFat && purge > 0) --purge;
-  TraceDump("\n nPurgeCase=" + std::to_string(purgeCase) + ", nPurgeCount=" + std::to_string(purge));
+  TraceDump(Format("\n nPurgeCase=%d, nPurgeCount=%d", purgeCase, static_cast<int>(purge)));
   for (uint32_t i = 0; i < purge; ++i) {
     if (!FindDumpFiles(folder, base, kind, found)) return kDumpError;
     const plat::FoundFile* oldest = nullptr;
@@ -296,7 +296,7 @@ uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
       if (!f.readOnly && (oldest == nullptr || f.lastWrite < oldest->lastWrite)) oldest = &f;
     if (oldest == nullptr) break;
     const std::string path = FilePath(folder, oldest->name);
-    TraceDump("\n DEL: " + path);
+    TraceDump(Format("\n DEL: %s", path.c_str()));
     std::error_code ec;
     std::filesystem::remove(plat::hostPath(path), ec);  // a failed delete is passed over
   }
@@ -331,7 +331,7 @@ uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind) {
     const std::string path = FilePath(folder, f.name);
     std::error_code ec;
     const bool removed = std::filesystem::remove(plat::hostPath(path), ec);
-    TraceDump("\n Del: FileName=" + path + ", status=" + std::to_string(removed ? 0 : 1));
+    TraceDump(Format("\n Del: FileName=%s", path.c_str()) + Format(", status=%d", removed ? 0 : 1));
   }
   return kDumpOk;
 }
@@ -397,7 +397,7 @@ void Dump_CleanupDumpDirWin() {
     const int fd = ::open(plat::hostPath(path).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     if (plat::lockFileRange(fd, 0, 0, true)) {
-      TraceDump("\n Deleting: " + path);
+      TraceDump(Format("\n Deleting: %s", path.c_str()));
       std::error_code ec;
       std::filesystem::remove(plat::hostPath(path), ec);
     }

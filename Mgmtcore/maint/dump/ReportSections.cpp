@@ -381,14 +381,15 @@ uint32_t Dump_WindowsDriverParams(const uint8_t* wwn, FILE* txt, FILE* dmp) {
   if (board < 0) return kDumpUnknownPort;
   char service[256] = {};
   if (kvtaccess::GetDriverServiceName(static_cast<uint32_t>(board), service) != 0) return kDumpError;
-  const std::string base = "System\\CurrentControlSet\\Services\\" + Field(service) + "\\Parameters\\";
+  const std::string svc = Field(service);
   auto value = [](const std::string& key, const char* name) {
     auto v = plat::reg::getString(plat::reg::Hive::LocalMachine, key, name);
     if (v && v->size() > 2048) v->resize(2048);
     return v;
   };
   std::string text;
-  if (auto v = value(base + "Device", "DriverParameter")) text = "Device:           " + *v;
+  if (auto v = value(Format("System\\CurrentControlSet\\Services\\%s\\Parameters\\Device", svc.c_str()), "DriverParameter"))
+    text = "Device:           " + *v;
   auto add = [&](const std::string& item) {
     if (text.size() + item.size() < kRegistryText) text += item;
   };
@@ -399,14 +400,17 @@ uint32_t Dump_WindowsDriverParams(const uint8_t* wwn, FILE* txt, FILE* dmp) {
       core::LogPrintf(core::RmLogFile.load(), "ERROR: Dump_WindowsDriverParams: KvtGetWwpn() failed");
       continue;
     }
-    if (auto v = value(base + "Device" + std::to_string(i), "DriverParameter"))
+    if (auto v = value(Format("System\\CurrentControlSet\\Services\\%s\\Parameters\\Device%d", svc.c_str(), static_cast<int>(i)),
+                       "DriverParameter"))
       add(Format("\n Device%d:          ", static_cast<int>(i)) + *v);
   }
   for (uint32_t i = 0; i < adapters; ++i) {
     uint8_t w[8];
     if (core::KvtGetWwpn(static_cast<int32_t>(i), w) != 0) continue;
     const std::string name = WwnText(w, 8, "");
-    if (auto v = value(base + name, "Parameters")) add("\n " + name + ": " + *v);
+    if (auto v = value(Format("System\\CurrentControlSet\\Services\\%s\\Parameters\\%s", svc.c_str(), name.c_str()),
+                       "Parameters"))
+      add(Format("\n %s: ", name.c_str()) + *v);
   }
   return Section(txt, dmp, kSidParamRegistry, "Driver Parameters: Registry Entries", "", text, true);
 }

@@ -1,5 +1,8 @@
 #include "verify/AifWalk.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "verify/CompatList.h"
 #include "verify/FamilyRules.h"
 #include "verify/ImageKeys.h"
@@ -180,14 +183,21 @@ uint32_t CheckDwcArea(uint32_t family, std::FILE* file, const AifHeader& area, c
 uint32_t CheckBootOrFwcArea(uint32_t family, std::FILE* file, const AifHeader& area, const char* vpd,
                             uint8_t* fVerified, bool fwc) {
   const uint8_t t = static_cast<uint8_t>(area.AVersion >> 24), i = static_cast<uint8_t>(area.AVersion >> 16);
-  const char* kind = fwc ? "FWC" : "BWC";
   *fVerified = VpdAnswer(vpd, t, i);
-  if (*fVerified != 0) KVT_IMAGE_TRACE("[CheckAbsImageFile] %s: *fVerified = %d. Use eVPD way\n", kind, *fVerified);
+  if (*fVerified != 0) {
+    if (fwc)
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] FWC: *fVerified = %d. Use eVPD way\n", *fVerified);
+    else
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] BWC: *fVerified = %d. Use eVPD way\n", *fVerified);
+  }
   if (*fVerified == 2) {
     // An OEM variant gets no exception for these areas.
-    KVT_IMAGE_TRACE("[CheckAbsImageFile] %s: eVPD_EXIST_NO_MATCH.(Type: 0x%x, ID: 0x%x). Returning as "
-                    "Incompatible...\n",
-                    kind, t, i);
+    if (fwc)
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] FWC: eVPD_EXIST_NO_MATCH.(Type: 0x%x, ID: 0x%x). Returning as Incompatible...\n",
+                      t, i);
+    else
+      KVT_IMAGE_TRACE("[CheckAbsImageFile] BWC: eVPD_EXIST_NO_MATCH.(Type: 0x%x, ID: 0x%x). Returning as Incompatible...\n",
+                      t, i);
     return kImageIncompatible;
   }
   if (!fwc) {
@@ -213,7 +223,11 @@ uint32_t CheckBootOrFwcArea(uint32_t family, std::FILE* file, const AifHeader& a
 
 void PrintAreaHeader(const AifHeader& h) {
   if (!core::LogOn(core::kLogFirmware)) return;
-  std::printf("gHostEndian: LITTLE_ENDIAN_HOST\nAif_header: \n");
+  const uint16_t probe = 1;
+  uint8_t first = 0;
+  std::memcpy(&first, &probe, 1);
+  std::printf(first == 1 ? "gHostEndian: LITTLE_ENDIAN_HOST\n" : "gHostEndian: BIG_ENDIAN_HOST\n");
+  std::printf("Aif_header: \n");
   std::printf("compress_br: 0x%x\nreloc_br: 0x%x\nzinit_br: 0x%x\nentry_br: 0x%x\nArea_ID (exit_swi): 0x%x\n",
               h.compress_br, h.reloc_br, h.zinit_br, h.entry_br, h.Area_ID);
   std::printf("rosize: 0x%x\nrwsize: 0x%x\ndbgsize: 0x%x\nzinitsize: 0x%x\ndbgtype: 0x%x\nimagebase: 0x%x\n", h.rosize,

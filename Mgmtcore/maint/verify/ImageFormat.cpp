@@ -88,7 +88,10 @@ uint32_t ReadPRGImageHeader(std::FILE* file, PrgHeader* header) {
   const uint32_t status = ReadImageWords(file, header->word, 12);
   if (status == 0 && core::LogOn(core::kLogEntry)) {
     core::LogPrintf(core::RmLogFile.load(), "[ReadPRGImageHeader]Dump PRG Header:\n");
-    for (int i = 0; i < 12; ++i) core::LogPrintf(core::RmLogFile.load(), "Word %d: 0x%x\n", i, header->word[i]);
+    static constexpr const char* kWordLines[12] = {"Word 0: 0x%x\n", "Word 1: 0x%x\n",  "Word 2: 0x%x\n",  "Word 3: 0x%x\n",
+                                                   "Word 4: 0x%x\n", "Word 5: 0x%x\n",  "Word 6: 0x%x\n",  "Word 7: 0x%x\n",
+                                                   "Word 8: 0x%x\n", "Word 9: 0x%x\n",  "Word 10: 0x%x\n", "Word 11: 0x%x\n"};
+    for (int i = 0; i < 12; ++i) core::LogPrintf(core::RmLogFile.load(), kWordLines[i], header->word[i]);
   }
   return status;
 }

@@ -97,12 +97,12 @@ class ReaderLock {
   bool held_ = false;
 };
 
-// What one attribute list shares from its start to its end: one take of
-// the port's semaphore for the session and the readers after it, and one
-// look at what other processes changed on the host (its device requests,
-// and each registry hive it reads).
+// What one attribute list shares from its start to its end: one look at
+// what other processes changed on the host (its device requests, and each
+// registry hive it reads). The port's semaphore is not part of it: the
+// session and every reader take it for their own commands only, so other
+// processes may act on the adapter between the reads.
 struct ListScope {
-  HbaSemaphoreHold semaphore;
   plat::dev::RequestBatch requests;
   plat::reg::ReadScope settings;
 };

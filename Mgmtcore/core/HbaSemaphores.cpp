@@ -47,14 +47,6 @@ int32_t EntryOfBoard(int32_t board) {
   return -1;
 }
 
-// The hold of this thread (HbaSemaphoreHold): how deep, and the entry it
-// keeps taken (-1: none).
-struct ThreadHold {
-  int depth = 0;
-  int32_t kept = -1;
-};
-thread_local ThreadHold tHold;
-
 bool GiveBack(HbaSemaphoreEntry& e) {
   return e.semaphore_handle != plat::kNullHandle && plat::releaseSemaphore(e.semaphore_handle, 1);
 }
@@ -62,12 +54,9 @@ bool GiveBack(HbaSemaphoreEntry& e) {
 int32_t AcquireEntry(int32_t index, int32_t board) {
   HbaSemaphoreEntry& e = Table().entries[index];
   SEM_TRACE("EPT: acquireHbaSemaphoreByBoardNumber: handle=%x, board=%d", HandleNumber(e.semaphore_handle), board);
-  const bool kept = tHold.kept == index;  // this thread's hold still has it
-  if (kept) tHold.kept = -1;
-  const uint32_t result = kept ? plat::kWaitObject0
-                          : e.semaphore_handle != plat::kNullHandle
-                              ? plat::waitForSingleObject(e.semaphore_handle, kHbaSemaphoreWaitMs)
-                              : plat::kWaitFailed;
+  const uint32_t result = e.semaphore_handle != plat::kNullHandle
+                               ? plat::waitForSingleObject(e.semaphore_handle, kHbaSemaphoreWaitMs)
+                               : plat::kWaitFailed;
   if (result != plat::kWaitObject0) {
     SEM_ALWAYS(" timeout: handle=%x, board=%d, semaphore_count=%d", HandleNumber(e.semaphore_handle), board,
                e.semaphore_count.load());
@@ -81,10 +70,7 @@ int32_t AcquireEntry(int32_t index, int32_t board) {
 
 int32_t ReleaseEntry(int32_t index, int32_t board) {
   HbaSemaphoreEntry& e = Table().entries[index];
-  const bool keep = tHold.depth > 0 && tHold.kept < 0 && e.semaphore_handle != plat::kNullHandle;
-  if (keep) {
-    tHold.kept = index;
-  } else if (!GiveBack(e)) {
+  if (!GiveBack(e)) {
     SEM_ALWAYS(" releaseSem: FAILURE releasing semaphore: board=%d, (Windows) GetLastError=%d, semaphore_count=%d",
                board, static_cast<int>(plat::lastError()), e.semaphore_count.load());
     return 1;
@@ -93,16 +79,6 @@ int32_t ReleaseEntry(int32_t index, int32_t board) {
   SEM_TRACE(" semaphore released: handle=%x, board=%d, semaphore_count=%d", HandleNumber(e.semaphore_handle), board,
             held);
   return 0;
-}
-
-void GiveBackKept() {
-  const int32_t index = tHold.kept;
-  tHold.kept = -1;
-  if (index < 0 || static_cast<uint32_t>(index) >= Table().count) return;
-  HbaSemaphoreEntry& e = Table().entries[index];
-  if (!GiveBack(e))
-    SEM_ALWAYS(" releaseSem: FAILURE releasing semaphore: board=%d, (Windows) GetLastError=%d, semaphore_count=%d",
-               e.board, static_cast<int>(plat::lastError()), e.semaphore_count.load());
 }
 
 // The board number traces show for an entry.
@@ -135,12 +111,6 @@ bool OnAdapter(uint32_t index, const char* serial) {
 }
 
 }  // namespace
-
-HbaSemaphoreHold::HbaSemaphoreHold() { ++tHold.depth; }
-
-HbaSemaphoreHold::~HbaSemaphoreHold() {
-  if (--tHold.depth == 0) GiveBackKept();
-}
 
 int32_t createHbaSemaphore(int32_t /*ignored*/) {
   SemaphoreTable& t = Table();

@@ -58,20 +58,6 @@ int32_t releaseHbaSemaphore(const boards::Board& board);
 int32_t releaseHbaSemaphoreLong(const uint8_t* wwn);
 int32_t releaseAllAdapterSemaphores(const uint8_t* wwn);
 
-// One list, one take: while a hold lives on this thread, the first
-// release of a port's semaphore keeps it taken, and the next acquire of the
-// same port on this thread gets it back without waiting (traces as before);
-// the hold gives it back when it ends. A builder whose phases each take the
-// semaphore holds it from its first take to its end this way, and no other
-// taker can come in between. Holds nest; the outermost one gives it back.
-class HbaSemaphoreHold {
- public:
-  HbaSemaphoreHold();
-  ~HbaSemaphoreHold();
-  HbaSemaphoreHold(const HbaSemaphoreHold&) = delete;
-  HbaSemaphoreHold& operator=(const HbaSemaphoreHold&) = delete;
-};
-
 // Plain named semaphores (count 1, maximum 1), waits of 5000 ms.
 int32_t RM_createSemaphore(int32_t ignored, const char* name, plat::Handle* handle);
 int32_t RM_acquireSemaphore(plat::Handle handle);

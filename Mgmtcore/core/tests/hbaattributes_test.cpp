@@ -11,7 +11,9 @@
 #include "core/AdapterFacade.h"
 #include "core/FeatureTags.h"
 #include "core/DiscoveryAttributes.h"
+#include "core/AttributeSources.h"
 #include "core/HbaAttributes.h"
+#include "core/ModelServices.h"
 #include "core/OlderAttributes.h"
 #include "core/PortAttributes.h"
 #include "plat/clock.h"
@@ -211,6 +213,40 @@ TEST_F(HbaAttributes, PortsThatCannotBeRead) {
   EXPECT_EQ(BuildAt(0).status, 64u) << "the semaphore is held";
   EXPECT_EQ(core::releaseHbaSemaphore(WwnAt(0).data()), 0);
   EXPECT_EQ(BuildAt(0).status, 0u);
+}
+
+// Each read takes the port's semaphore for its own commands only: between
+// the reads of one list (here when the diagnostics level is asked, after
+// the firmware readers) another process could take it, and a list scope
+// does not keep a released semaphore taken.
+TEST_F(HbaAttributes, TheSemaphoreIsFreeBetweenTheReadsOfOneList) {
+  Start(simhw::defaultLab());
+  const auto wwn = WwnAt(0);
+  char name[64];
+  std::snprintf(name, sizeof name, core::kHbaSemaphoreNameFormat, core::kHbaSemaphorePrefix,
+                core::HbaSemaphoreAt(0)->hbaapiIndex);
+  ASSERT_EQ(std::memcmp(core::HbaSemaphoreAt(0)->PortWWN, wwn.data(), 8), 0);
+
+  int asked = 0;
+  bool heldWhenAsked = true;
+  core::ModelServices services;
+  services.getDiagLevel = [&](const uint8_t*, uint32_t*) -> uint32_t {
+    ++asked;
+    heldWhenAsked = modeltest::IsHeld(name);
+    return 190;
+  };
+  core::InstallModelServices(services);
+  EXPECT_EQ(BuildAt(0).status, 0u);
+  core::ResetModelServices();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(heldWhenAsked);
+
+  {
+    const core::ListScope list;
+    ASSERT_EQ(core::acquireHbaSemaphore(wwn.data()), 0);
+    ASSERT_EQ(core::releaseHbaSemaphore(wwn.data()), 0);
+    EXPECT_FALSE(modeltest::IsHeld(name)) << "released inside a list";
+  }
 }
 
 TEST_F(HbaAttributes, SemaphoreStepsAreTraced) {

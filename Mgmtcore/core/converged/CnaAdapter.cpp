@@ -52,7 +52,7 @@ std::string Field(const char* text, size_t size) { return std::string(text, strn
 }  // namespace
 
 void CnaAdapter::Trace(const std::string& text) const {
-  if (log_) log_->WriteLine(text);
+  if (traceLog) traceLog->WriteLine(text);
 }
 
 void CnaAdapter::Init(int32_t* nextBoard) {
@@ -62,7 +62,7 @@ void CnaAdapter::Init(int32_t* nextBoard) {
   InitiSCSIMgmt(nextBoard);
   InitNICMgmt(nextBoard);
   InitFCoEMgmt();
-  initialized = true;
+  initialised = true;
 }
 
 void CnaAdapter::InitPhysicalPortMgmt() {
@@ -72,7 +72,7 @@ void CnaAdapter::InitPhysicalPortMgmt() {
           std::to_string(s) + " " + Hex(tag));
   }
   for (size_t i = 0; i < tags.size(); ++i) {
-    auto port = std::make_unique<CnaPort>(static_cast<uint32_t>(tags[i]), log_);
+    auto port = std::make_unique<CnaPort>(static_cast<uint32_t>(tags[i]), traceLog);
     port->instance = static_cast<int32_t>(i);
     port->adapterSerial = name;
     port->adapter = this;
@@ -153,7 +153,7 @@ void CnaAdapter::ClassifyGeneration(uint32_t deviceId, int (*first)(uint32_t), i
 void CnaAdapter::TakeAsPrimary(CnaFunction& f) {
   if (f.deviceAndFunction != 0) return;
   primaryFunction = &f;
-  primaryPortName = f.portNameNumber;
+  primaryPortName = static_cast<uint32_t>(f.portNameNumber);
 }
 
 void CnaAdapter::ClassifyMakerNic(const NIC& f) {
@@ -174,7 +174,7 @@ void CnaAdapter::InitiSCSIMgmt(int32_t* nextBoard) {
   }
   for (size_t i = 0; i < tags.size(); ++i) {
     const uint32_t t = static_cast<uint32_t>(tags[i]);
-    auto f = std::make_unique<iSCSI>(t, log_);
+    auto f = std::make_unique<iSCSI>(t, traceLog);
     f->instance = static_cast<int32_t>(i);
     f->adapterSerial = name;
     f->adapter = this;
@@ -222,17 +222,18 @@ void CnaAdapter::InitNICMgmt(int32_t* nextBoard) {
   }
   for (size_t i = 0; i < tags.size(); ++i) {
     const uint32_t t = static_cast<uint32_t>(tags[i]);
-    auto f = std::make_unique<NIC>(t, log_);
+    auto f = std::make_unique<NIC>(t, traceLog);
     f->instance = static_cast<int32_t>(i);
     f->adapterSerial = name;
     f->adapter = this;
     if (uint32_t s = f->GetProps(true))
       Trace("[InitNICMgmt]GetNICProps failed. Error= " + std::to_string(s) + " " + Hex(t));
-    ClassifyMakerNic(*f);
     // Without a MAC address the function has no name to be found by; a zero
-    // key would stand for every such function at once.
+    // key would stand for every such function at once. Its ids still name
+    // the generation, as every NIC function's do.
     if (f->wwn == Wwn8{}) {
       Trace("[InitNICMgmt]No MAC address. NIC function skipped. tag= " + Hex(t));
+      ClassifyMakerNic(*f);
       continue;
     }
     ++nicCount;
@@ -303,7 +304,7 @@ void CnaAdapter::InitFCoEMgmt() {
     r->portNumber = port->portNumber;
     r->portName = port->portNameNumber;
 
-    auto f = std::make_unique<FCoE>(r->m_HbaName.data(), log_);
+    auto f = std::make_unique<FCoE>(r->m_HbaName.data(), traceLog);
     f->adapterSerial = r->vpdSerialNumber;
     f->portNumber = r->vpdPortNumber;
     f->portNameNumber = port->portNameNumber;

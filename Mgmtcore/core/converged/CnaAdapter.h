@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/TraceLogFile.h"
+#include "core/AdapterModel.h"
 #include "core/CnaManager.h"
 #include "core/converged/CnaFunction.h"
 #include "core/converged/CnaPort.h"
@@ -19,12 +20,14 @@ using core::TraceLogFile;
 
 class CKvtCNAMgmt;
 
-class CnaAdapter {
+// The base's name is the serial number, its trace log the manager's (may
+// be null); the manager fills the port text, position and container.
+class CnaAdapter : public core::AdapterBase {
  public:
-  CnaAdapter(uint32_t tag, TraceLogFile* log, CKvtCNAMgmt* manager)
-      : tag(tag), eventLog(tag), log_(log), manager_(manager) {}
-  CnaAdapter(const CnaAdapter&) = delete;
-  CnaAdapter& operator=(const CnaAdapter&) = delete;
+  CnaAdapter(uint32_t tag, TraceLogFile* log, CKvtCNAMgmt* manager) : tag(tag), eventLog(tag), manager_(manager) {
+    traceLog = log;
+  }
+  int32_t GetAdapterKind() const override { return core::kAdapterKindCna; }
 
   // Ports, then iSCSI, NIC and FCoE functions; 'nextBoard' numbers the
   // iSCSI logical HBAs and the NIC functions.
@@ -49,13 +52,6 @@ class CnaAdapter {
   EventLog eventLog;
   // Held by the manager around the calls on this adapter's objects.
   std::recursive_mutex callLock;
-  // The serial number (name), the ports' names, position on the card.
-  std::string name;
-  std::string portText;
-  uint32_t position = 0;
-  int32_t primaryPortName = -1;
-  bool hasContainer = false;
-
   std::vector<std::unique_ptr<CnaPort>> ports;
   std::vector<std::unique_ptr<NIC>> nics;
   std::vector<std::unique_ptr<iSCSI>> iscsis;
@@ -75,8 +71,6 @@ class CnaAdapter {
   bool loopbackSupported = false;
   std::string makerSerial, oemSerial;
   uint32_t personalityWord = 0;
-  uint32_t oemIndicator = 0;
-  bool oemIndicatorRead = false;  // read once, for the first claimed FCoE board
   int32_t fcoeCount = 0;
   int32_t logicalIscsiCount = 0;
   int32_t nicCount = 0;
@@ -91,7 +85,6 @@ class CnaAdapter {
   uint32_t maxSupportedControllers = 0;
   int64_t lastRefresh = -1;  // milliseconds of the injectable clock; -1 never read
   uint32_t lastPropertyStatus = 0;
-  bool initialized = false;
 
  private:
   void InitPhysicalPortMgmt();
@@ -109,7 +102,6 @@ class CnaAdapter {
   void ClassifyMakerNic(const NIC& f);
   void Trace(const std::string& text) const;
 
-  TraceLogFile* log_;
   CKvtCNAMgmt* manager_;
 };
 

@@ -35,9 +35,9 @@ class Block {
 }  // namespace
 
 void CnaAdapter::LogProperties() const {
-  if (!log_) return;
-  log_->WriteLine("Vandrel tag: 0x" + Hex(tag));
-  log_->WriteLine(Block()
+  if (!traceLog) return;
+  traceLog->WriteLine("Vandrel tag: 0x" + Hex(tag));
+  traceLog->WriteLine(Block()
                       .line("Manufacturer    : ", manufacturer)
                       .line("ModelNumber     : ", model)
                       .line("Description     : ", modelDescription)
@@ -54,8 +54,8 @@ void CnaAdapter::LogProperties() const {
                       .line("PersonalityManagementWord : ", personalityWord)
                       .text());
   for (const auto& f : iscsis) {
-    log_->WriteLine("Port type: iSCSI ");
-    log_->WriteLine(Block()
+    traceLog->WriteLine("Port type: iSCSI ");
+    traceLog->WriteLine(Block()
                         .line("  Phys. HBA Tag  : 0x", Hex(f->tag))
                         .line("  MAC Address    : ", f->currentMacText)
                         .line("  HBA Name(Base) : ", WwnToText(f->wwn.data()))
@@ -86,7 +86,7 @@ void CnaAdapter::LogProperties() const {
                         .line("  PermanentMACAddress : ", f->primaryMacText)
                         .text());
     for (const iSCSILogicalHba& l : f->logicalHbas)
-      log_->WriteLine(Block()
+      traceLog->WriteLine(Block()
                           .line("    Log.  HBA Tag  : 0x", Hex(l.tag))
                           .line("    InstanceNumber : ", l.instance)
                           .line("    Virtual Board #: 0x", Hex(l.boardNumber))
@@ -94,8 +94,8 @@ void CnaAdapter::LogProperties() const {
                           .text());
   }
   for (const auto& f : nics) {
-    log_->WriteLine("Port type: NIC");
-    log_->WriteLine(Block()
+    traceLog->WriteLine("Port type: NIC");
+    traceLog->WriteLine(Block()
                         .line("  Phys. HBA Tag  : 0x", Hex(f->tag))
                         .line("  MAC Address    : ", f->currentMacText)
                         .line("  HBA Name       : ", WwnToText(f->wwn.data()))
@@ -130,8 +130,8 @@ void CnaAdapter::LogProperties() const {
                         .text());
   }
   for (const auto& p : ports) {
-    log_->WriteLine("Port type: PortDiscoveryAndConfiguration");
-    log_->WriteLine(Block()
+    traceLog->WriteLine("Port type: PortDiscoveryAndConfiguration");
+    traceLog->WriteLine(Block()
                         .line("  Port Tag       : 0x", Hex(p->tag))
                         .line("  FCoEWWPN  : ", WwnToText(p->fcoeWwpn.data()))
                         .line("  InstanceNumber : ", p->instance)

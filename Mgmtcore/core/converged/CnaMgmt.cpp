@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "adapterid/FamilyTests.h"
@@ -58,16 +59,17 @@ CKvtCNAMgmt::CKvtCNAMgmt(core::CKvtFeatureList* owner, const std::filesystem::pa
       nicCount_ += static_cast<uint32_t>(a->nicCount);
     }
     if (adapters_.size() > 1) FormContainers();
+    if (!CnaSerialNumMap.empty()) NumberContainers();
   }
   DumpMaps();
 }
 
 CKvtCNAMgmt::~CKvtCNAMgmt() {
-  containers_.clear();
-  byWwn_.clear();
-  byBoard_.clear();
-  byTempMac_.clear();
+  CnaSerialNumMap.clear();
   adapters_.clear();
+  CnaHbaNameMap.clear();
+  CnaBoardNumMap.clear();
+  CnaTempMACMap.clear();
   if (nodaStarted_) {
     const uint32_t status = mal::MAL_NODA_exit();
     nodaStarted_ = false;
@@ -107,8 +109,7 @@ void CKvtCNAMgmt::InitVandrelMgmt() {
       Trace("[InitVandrelMgmt]GetProps failed. Error= " + std::to_string(s) + " tag= 0x" + hex);
       continue;
     }
-    auto settledText = [](const std::string& t) { return !t.empty() && t[0] != 'N' && t[0] != 'n'; };
-    a->pcieSettled = settledText(a->pcieLinkSpeed) && settledText(a->pcieBusWidth);
+    a->pcieSettled = PcieTextsSettled(a->pcieLinkSpeed, a->pcieBusWidth);
     adapters_.push_back(std::move(a));
     ++adapterCount_;
   }
@@ -123,10 +124,10 @@ void CKvtCNAMgmt::FormContainers() {
         if (c.get() == a.get() || c->name != a->name) continue;
         if (a->portText.empty())
           for (auto& p : a->ports) a->portText += p->portName;
-        if (!a->hasContainer) {
-          auto& members = containers_[a->name];
-          members.push_back(a.get());
-          a->hasContainer = true;
+        if (a->container == nullptr) {
+          auto& container = CnaSerialNumMap[a->name];
+          if (!container) container = std::make_unique<core::AsicContainerBase>(a->name);
+          container->Add(a.get());
         }
       }
       continue;
@@ -136,13 +137,12 @@ void CKvtCNAMgmt::FormContainers() {
                                                     : nullptr;
     if (first) a->name = SerialFromMac(first->currentMacText);
   }
-  // Positions on a card follow the primary port names.
-  for (auto& [serial, members] : containers_) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const CnaAdapter* x, const CnaAdapter* y) { return x->primaryPortName < y->primaryPortName; });
-    uint32_t position = 1;
-    for (CnaAdapter* a : members) a->position = position++;
-  }
+}
+
+// Positions on a card follow the primary port names (the container's order).
+void CKvtCNAMgmt::NumberContainers() {
+  for (auto& [serial, container] : CnaSerialNumMap)
+    if (!container->adapters.empty()) container->NumberAdapters();
 }
 
 void CKvtCNAMgmt::DumpMaps() {
@@ -158,17 +158,27 @@ void CKvtCNAMgmt::DumpMaps() {
     for (auto& p : a->ports)
       Trace("Physical Port: " + std::to_string(p->portNumber) + "   NIC count: " + std::to_string(p->nicCount));
   }
+  Trace("FC/FCoE devices dump...");
+  if (owner_)
+    for (const core::CBoardFeatureRecord* r : owner_->Records()) {
+      char line[160];
+      std::snprintf(line, sizeof line, "Board: %d  PortType: %u  DevId: 0x%04x  HbaName: %s  DefaultWWPN: %s", r->board,
+                    static_cast<unsigned>(r->m_PortType), static_cast<unsigned>(r->m_DevId),
+                    WwnToText(r->m_HbaName.data()).c_str(), WwnToText(r->m_DefaultWWPN.data()).c_str());
+      Trace(line);
+    }
+  Trace("Done FC/FCoE devices.");
   Trace("CnaHbaNameMap dump...");
-  for (auto& [k, f] : byWwn_) Trace("first:" + WwnToText(k.data()) + " .second: " + WwnToText(f->wwn.data()));
+  for (auto& [k, f] : CnaHbaNameMap) Trace("first:" + WwnToText(k.data()) + " .second: " + WwnToText(f->wwn.data()));
   Trace("CnaBoardNumMap dump...");
-  for (auto& [k, f] : byBoard_) Trace("first:" + std::to_string(k) + " .second: " + WwnToText(f->wwn.data()));
+  for (auto& [k, f] : CnaBoardNumMap) Trace("first:" + std::to_string(k) + " .second: " + WwnToText(f->wwn.data()));
   Trace("CnaTempMACMap dump...");
-  for (auto& [k, f] : byTempMac_) Trace("first:" + WwnToText(k.data()) + " .second: " + f->currentMacText);
+  for (auto& [k, f] : CnaTempMACMap) Trace("first:" + WwnToText(k.data()) + " .second: " + f->currentMacText);
 }
 
 // ---- lookups --------------------------------------------------------------------
 
-CnaFunction* CKvtCNAMgmt::GetFunctionByWwn(const uint8_t* wwn) const { return wwn ? Lookup(byWwn_, Key(wwn)) : nullptr; }
+CnaFunction* CKvtCNAMgmt::GetFunctionByWwn(const uint8_t* wwn) const { return wwn ? Lookup(CnaHbaNameMap, Key(wwn)) : nullptr; }
 CnaAdapter* CKvtCNAMgmt::GetAdapterByWwn(const uint8_t* wwn) const {
   CnaFunction* f = GetFunctionByWwn(wwn);
   return f ? f->adapter : nullptr;
@@ -177,7 +187,7 @@ CnaPort* CKvtCNAMgmt::GetPortByWwn(const uint8_t* wwn) const {
   CnaFunction* f = GetFunctionByWwn(wwn);
   return f ? f->port : nullptr;
 }
-CnaFunction* CKvtCNAMgmt::GetFunctionByBoardNum(int32_t board) const { return Lookup(byBoard_, board); }
+CnaFunction* CKvtCNAMgmt::GetFunctionByBoardNum(int32_t board) const { return Lookup(CnaBoardNumMap, board); }
 CnaAdapter* CKvtCNAMgmt::GetAdapterByBoardNum(int32_t board) const {
   CnaFunction* f = GetFunctionByBoardNum(board);
   return f ? f->adapter : nullptr;
@@ -186,7 +196,7 @@ CnaPort* CKvtCNAMgmt::GetPortByBoardNum(int32_t board) const {
   CnaFunction* f = GetFunctionByBoardNum(board);
   return f ? f->port : nullptr;
 }
-NIC* CKvtCNAMgmt::GetFunctionByTempMac(const uint8_t* key) const { return key ? Lookup(byTempMac_, Key(key)) : nullptr; }
+NIC* CKvtCNAMgmt::GetFunctionByTempMac(const uint8_t* key) const { return key ? Lookup(CnaTempMACMap, Key(key)) : nullptr; }
 
 bool CKvtCNAMgmt::KindIs(const uint8_t* wwn, uint32_t kind) const {
   CnaFunction* f = GetFunctionByWwn(wwn);

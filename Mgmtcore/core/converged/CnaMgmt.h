@@ -26,9 +26,9 @@ class CKvtCNAMgmt final : public core::CnaManager {
   ~CKvtCNAMgmt() override;
 
   // Registration, while the adapters build.
-  void AddFunctionName(const Wwn8& wwn, CnaFunction* f) { byWwn_[wwn] = f; }
-  void AddBoardNumber(int32_t board, CnaFunction* f) { byBoard_[board] = f; }
-  void AddTempMac(const Wwn8& key, NIC* f) { byTempMac_[key] = f; }
+  void AddFunctionName(const Wwn8& wwn, CnaFunction* f) { CnaHbaNameMap[wwn] = f; }
+  void AddBoardNumber(int32_t board, CnaFunction* f) { CnaBoardNumMap[board] = f; }
+  void AddTempMac(const Wwn8& key, NIC* f) { CnaTempMACMap[key] = f; }
   core::CKvtFeatureList* Owner() const { return owner_; }
 
   // Lookups (null when absent).
@@ -48,8 +48,10 @@ class CKvtCNAMgmt final : public core::CnaManager {
   const std::vector<std::unique_ptr<CnaAdapter>>& Adapters() const { return adapters_; }
   int32_t NextBoardNumber() const { return nextBoard_; }
   bool NodaStarted() const { return nodaStarted_; }
-  // The container names (serial numbers) with their adapters in position order.
-  std::map<std::string, std::vector<CnaAdapter*>> Containers() const { return containers_; }
+  // The card containers by serial number (two or more controllers each).
+  const std::map<std::string, std::unique_ptr<core::AsicContainerBase>>& Containers() const {
+    return CnaSerialNumMap;
+  }
 
   // core::CnaManager
   bool IsInitialized() const override { return initialized_; }
@@ -124,6 +126,7 @@ class CKvtCNAMgmt final : public core::CnaManager {
   bool KindIs(const uint8_t* wwn, uint32_t kind) const;
   void InitVandrelMgmt();
   void FormContainers();
+  void NumberContainers();
   void DumpMaps();
   void Trace(const std::string& text) const;
   uint8_t FeatureValue(const uint8_t* wwn, uint32_t tag);
@@ -150,10 +153,10 @@ class CKvtCNAMgmt final : public core::CnaManager {
   core::CKvtFeatureList* owner_;
   std::unique_ptr<TraceLogFile> log_;
   std::vector<std::unique_ptr<CnaAdapter>> adapters_;
-  std::map<Wwn8, CnaFunction*> byWwn_;
-  std::map<int32_t, CnaFunction*> byBoard_;
-  std::map<Wwn8, NIC*> byTempMac_;
-  std::map<std::string, std::vector<CnaAdapter*>> containers_;
+  std::map<Wwn8, CnaFunction*> CnaHbaNameMap;
+  std::map<int32_t, CnaFunction*> CnaBoardNumMap;
+  std::map<Wwn8, NIC*> CnaTempMACMap;
+  std::map<std::string, std::unique_ptr<core::AsicContainerBase>> CnaSerialNumMap;
   bool initialized_ = false;
   bool nodaStarted_ = false;
   bool refreshForced_ = false;

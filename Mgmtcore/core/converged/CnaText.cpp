@@ -80,4 +80,9 @@ std::string QosLinkSpeedText(uint16_t speed) {
   return text;
 }
 
+bool PcieTextsSettled(const std::string& linkSpeed, const std::string& busWidth) {
+  auto settled = [](const std::string& t) { return t.empty() || (t[0] != 'N' && t[0] != 'n'); };
+  return settled(linkSpeed) && settled(busWidth);
+}
+
 }  // namespace coremodel

@@ -25,6 +25,10 @@ bool ParseWwnText(const char* text, uint8_t* wwn);
 // The texts that stand for a missing value ("Not Available", "n/a", ...).
 bool IsNotAvailableText(const std::string& text);
 
+// A controller's PCIe texts are final once neither begins with 'N' or 'n'
+// ("N/A", "Not Available" are read again with the next properties).
+bool PcieTextsSettled(const std::string& linkSpeed, const std::string& busWidth);
+
 // A QoS link speed in units of 10 Mbit/s: "No Limit" for 0xFFFF, else
 // "%.2g Gbit/sec" from 1000 Mbit/s on, "%g Mbit/sec" below.
 std::string QosLinkSpeedText(uint16_t speed);

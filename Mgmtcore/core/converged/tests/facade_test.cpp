@@ -4,8 +4,10 @@
 // answered by that manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,30 @@ TEST_F(FacadeWithManager, ConvergedFunctionsHaveBoardsAndFeatures) {
   char text[64];
   ASSERT_EQ(core::CnaGetAttributeText(iscsi.wwn.data(), 0x324, text, sizeof text), 0u);
   EXPECT_EQ(std::string(text), iscsi.primaryMacText);
+}
+
+// The manager's trace dump lists every Fibre Channel board record of the
+// feature list between its two lines, before the name map.
+TEST_F(FacadeWithManager, TheTraceDumpListsTheFcAndFcoeBoards) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 1).convergedAdapter("cna0", 1);
+  CKvtCNAMgmt& installed = start(b.build());
+  // A second manager over the same feature list, with a log of its own.
+  const std::filesystem::path path = plat::rootPath("dump-cnaboardmgmt.log");
+  { CKvtCNAMgmt dumped(installed.Owner(), path); }
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(kvttest::readFile(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  const auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
+  const auto begin = at("FC/FCoE devices dump...");
+  const auto end = at("Done FC/FCoE devices.");
+  ASSERT_LT(begin, static_cast<decltype(begin)>(lines.size()));
+  ASSERT_LT(end, static_cast<decltype(end)>(lines.size()));
+  EXPECT_EQ(end - begin - 1, 2) << "the FC port and the FCoE function";
+  EXPECT_EQ(lines[begin + 1].rfind("Board: 0  ", 0), 0u) << lines[begin + 1];
+  EXPECT_EQ(at("CnaHbaNameMap dump..."), end + 1);
 }
 
 TEST_F(FacadeWithManager, FcoeQosSpeedFromTheDriver) {

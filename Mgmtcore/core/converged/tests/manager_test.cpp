@@ -97,6 +97,87 @@ TEST_F(ManagerTest, WithoutControllersItIsInitialisedAndEmpty) {
   EXPECT_TRUE(m.HasVandrelGroup()) << "NODA answers the query, whatever the count";
 }
 
+// Each NIC function first gives an empty or "n/a" model the default model
+// of the generation known so far, and only then do the maker's own NIC ids
+// name the generation.
+struct GenerationCase {
+  const char* name;
+  const char* description;  // "Vandrel 3 ..." decides the generation at the first reading
+  uint16_t nicDeviceId;
+  const char* model;
+  const char* generation;
+  const char* expectedModel;
+  bool korsit;
+};
+
+void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.name; }
+
+class MakerNicGeneration : public ManagerTest, public ::testing::WithParamInterface<GenerationCase> {};
+
+TEST_P(MakerNicGeneration, ComesAfterTheDefaultModel) {
+  const GenerationCase& c = GetParam();
+  simhw::LabBuilder b;
+  b.convergedAdapter("cna0", 1, false);
+  b.adapter().model = c.model;
+  b.adapter().modelDescription = c.description;
+  b.function(0, simhw::FunctionKind::Nic).ids.deviceId = c.nicDeviceId;
+  b.function(0, simhw::FunctionKind::Nic).ids.subsystemId = c.nicDeviceId;
+  CKvtCNAMgmt& m = build(b.build());
+  ASSERT_EQ(m.AdapterCount(), 1u);
+  const CnaAdapter& a = *m.Adapters()[0];
+  ASSERT_EQ(a.nics.size(), 1u);
+  EXPECT_EQ(a.generation, c.generation);
+  EXPECT_EQ(a.model, c.expectedModel);
+  EXPECT_EQ(a.korsit, c.korsit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MakerNicGeneration,
+    ::testing::Values(
+        // The iSCSI function's ids decide generation "4" first.
+        GenerationCase{"ThirdFamilysModelThenKorsit", "Korvat converged adapter", 0xE220, "n/a", "0", "UF3102", true},
+        GenerationCase{"SecondFamilysModelThenKorsit", "Vandrel 3 converged adapter", 0xE220, "n/a", "0", "UF2102",
+                       true},
+        GenerationCase{"AModelStays", "Vandrel 3 converged adapter", 0xE228, "KVC-10202", "0", "KVC-10202", true}),
+    [](const ::testing::TestParamInfo<GenerationCase>& info) { return std::string(info.param.name); });
+
+// Controllers of one card share a serial number: one container each,
+// positions in the order of their primary port names; a serial no other
+// controller has gets no container.
+TEST_F(ManagerTest, ControllersSharingASerialShareOneContainer) {
+  simhw::LabBuilder b;
+  for (auto [id, serial] : {std::pair{"cna0", "X"}, std::pair{"cna1", "X"}, std::pair{"cna2", "Y"}}) {
+    b.convergedAdapter(id, 1, false);
+    b.adapter().serial = serial;
+  }
+  CKvtCNAMgmt& m = build(b.build());
+  ASSERT_EQ(m.AdapterCount(), 3u);
+  ASSERT_EQ(m.Containers().size(), 1u);
+  const core::AsicContainerBase& card = *m.Containers().at("X");
+  ASSERT_EQ(card.adapters.size(), 2u);
+  uint32_t position = 1;
+  for (const core::AdapterBase* a : card.adapters) {
+    EXPECT_EQ(a->container, &card);
+    EXPECT_EQ(a->position, position++);
+    EXPECT_EQ(a->GetAdapterKind(), core::kAdapterKindCna);
+  }
+  const CnaAdapter& y = *m.Adapters()[2];
+  EXPECT_EQ(y.container, nullptr);
+  EXPECT_EQ(y.position, 0u);
+}
+
+TEST(CnaText, PcieTextsSettleUnlessOneStandsForNone) {
+  struct Row {
+    const char* speed;
+    const char* width;
+    bool settled;
+  };
+  const std::vector<Row> rows = {{"8.0 GT/s", "x8", true}, {"N/A", "x8", false},      {"8.0 GT/s", "n/a", false},
+                                 {"Not Available", "x8", false}, {"", "x8", true}, {"", "", true}};
+  for (const Row& r : rows)
+    EXPECT_EQ(PcieTextsSettled(r.speed, r.width), r.settled) << "'" << r.speed << "' '" << r.width << "'";
+}
+
 TEST(CnaText, Rules) {
   std::string out;
   EXPECT_TRUE(RewordSpeed("10Gb", &out));

@@ -17,14 +17,6 @@ bool AnyFamily(uint32_t id) {
   return IsFirstCnaFamilyDeviceId(id) || IsSecondCnaFamilyDeviceId(id) || IsThirdCnaFamilyDeviceId(id);
 }
 
-bool SomeNicHasSriov(const CnaAdapter& a) {
-  for (const auto& n : a.nics) {
-    mal::MalNicProperties p{};
-    if (mal::MAL_GetNicBasicProperties(n->tag, &p) == 0 && p.SRIOVState == 1) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
@@ -67,8 +59,8 @@ uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
     case 406: return static_cast<uint8_t>(iscsiCount_);
     case 407: return static_cast<uint8_t>(fcoeCount_);
     case 408: return static_cast<uint8_t>(nicCount_);
-    case 412: return port && port->nicCount > 0 && port->fcoeCount > 0;
-    case 413: return port && port->nicCount > 0 && port->iscsiCount > 0;
+    case 412: return PortHasFcoeAndNic(wwn);
+    case 413: return PortHasIscsiAndNic(wwn);
     case 414: return !korsit;
     case 417:
       if (korsit) return 1;
@@ -80,7 +72,7 @@ uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
     case 425: return IsSecondCnaFamilyDeviceId(device) != 0;
     case 426: return baseT && port->phyType != 19;
     case 427: case 428: case 429: return baseT;
-    case 434: return adapter && SomeNicHasSriov(*adapter);
+    case 434: return HasSriovNicFunction(wwn);
     case 436: case 437: return third;
     case 439: case 442: return kind == 6;
     case 443:
@@ -95,12 +87,12 @@ uint8_t CKvtCNAMgmt::FeatureValue(const uint8_t* wwn, uint32_t tag) {
     case 432: return IsUmcActive(wwn);
     case 435:
       if (!f || (port && port->phyType == 19)) return 0;
-      if (IsSecondCnaFamilyDeviceId(device)) return IsConfiguredChannelTypeUnset(wwn);
+      if (IsSecondCnaFamilyDeviceId(device)) return !IsChannelModeSet(wwn);
       return IsThirdCnaFamilyDeviceId(device) && IsSriovStateAvailable(wwn);
     case 440: return IsDcbxAvailable(wwn, korsit, third);
     case 441:
       if (third) return IsPgOperational(wwn);
-      return (f != nullptr || korsit) && IsCurrentChannelTypeUnset(wwn);
+      return (f != nullptr || korsit) && !IsChannelMgmtActive(wwn);
     case 445: return IsQcnAvailable(wwn);
     case 446: return IsJxFlexMode(wwn, third);
     case 448: return HasProfilePortWithoutProtocols(wwn);

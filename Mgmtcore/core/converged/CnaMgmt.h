@@ -132,10 +132,18 @@ class CKvtCNAMgmt final : public core::CnaManager {
   uint8_t FeatureValue(const uint8_t* wwn, uint32_t tag);
   // The NODA-backed predicates of the feature answers; a failed tag lookup
   // or read gives false unless said otherwise.
+  // One of the adapter's NIC physical HBAs (as NODA lists them) reports
+  // SR-IOV state 1; false for an FCoE function, which has no NODA tags.
+  bool HasSriovNicFunction(const uint8_t* wwn);
+  bool PortHasFcoeAndNic(const uint8_t* wwn) const;
+  bool PortHasIscsiAndNic(const uint8_t* wwn) const;
   bool IsUmcActive(const uint8_t* wwn);
   bool IsChannelMgmtSupported(const uint8_t* wwn);  // true when the read fails
-  bool IsConfiguredChannelTypeUnset(const uint8_t* wwn);  // "N/A" or unreadable
-  bool IsCurrentChannelTypeUnset(const uint8_t* wwn);     // "N/A" or unreadable
+  // The current management-channel type reads and is not "N/A".
+  bool IsChannelMgmtActive(const uint8_t* wwn);
+  // A channel mode is configured: the configured profile's Port0 "MCType"
+  // on a third-family adapter, else the configured management-channel type.
+  bool IsChannelModeSet(const uint8_t* wwn);
   bool IsNicOnlyPort(const uint8_t* wwn) const;
   bool IsLowSpeedPort(const uint8_t* wwn) const;
   bool IsDcbxAvailable(const uint8_t* wwn, bool korsit, bool third);

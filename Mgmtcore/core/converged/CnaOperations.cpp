@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "access/MiniportBoards.h"
 #include "core/FeatureList.h"
 #include "core/converged/CnaMgmt.h"
 #include "core/converged/CnaText.h"
@@ -266,8 +267,8 @@ uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, 
   const auto held = LockAdapterOf(wwn);
   if (text == nullptr) return 1;
   CnaFunction* f = GetFunctionByWwn(wwn);
-  if (!f && !IsFcoeFunction(wwn)) return 2;
-  const uint32_t kind = f ? f->GetFunctionKind() : 2;
+  if (!f) return 2;
+  const uint32_t kind = f->GetFunctionKind();
   const uint32_t room = std::min<uint32_t>(size, 255);
   auto put = [&](const std::string& s) {
     CopyCut(s, text, room);
@@ -289,9 +290,9 @@ uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, 
   }
   if (kind == 1) return id == 0x32F ? put(static_cast<iSCSI*>(f)->linkSpeed) : 2;
   if (kind == 2) {
-    if (id == 0x330) return put(QosSpeedText(f ? static_cast<FCoE*>(f)->fcBoardNumber : -1));
+    if (id == 0x330) return put(QosSpeedText(static_cast<FCoE*>(f)->fcBoardNumber));
     if (id != 0x32F) return 2;
-    CnaPort* p = f ? f->port : nullptr;
+    CnaPort* p = f->port;
     const uint32_t state = !p || p->portState == 0 ? 22 : p->fcoePortState;
     if (state != 2) return put("Not Available");
     RefreshProperties(wwn, 2);
@@ -303,7 +304,10 @@ uint32_t CKvtCNAMgmt::GetPortSpeed(const uint8_t* wwn, char* text, uint32_t id, 
 
 std::string CKvtCNAMgmt::QosSpeedText(int32_t board) const {
   uint16_t speed = 0;
-  const uint32_t status = board < 0 ? 3 : ZDL_GetQoSLinkSpeed(static_cast<uint32_t>(board), &speed);
+  // The driver library numbers its boards itself: ask it for its board of
+  // the same port, as every other call of the core does.
+  const uint32_t status =
+      board < 0 ? 3 : ZDL_GetQoSLinkSpeed(kvtaccess::ZdlBoardOf(static_cast<uint32_t>(board)), &speed);
   if (status != 0) {
     Trace("[GetPortSpeed] ZDL_GetQoSLinkSpeed failed. returnStat=" + std::to_string(status));
     return "Not Available";

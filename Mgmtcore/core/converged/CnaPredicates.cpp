@@ -10,6 +10,7 @@
 #include "adapterid/FamilyTests.h"
 #include "cna/mal/MalNodes.h"
 #include "cna/mal/MalOperations.h"
+#include "cna/mal/MalReaders.h"
 #include "cna/mal/MalSetters.h"
 #include "cna/mal/MalValues.h"
 #include "core/converged/CnaMgmt.h"
@@ -71,14 +72,47 @@ bool CKvtCNAMgmt::IsChannelMgmtSupported(const uint8_t* wwn) {
   return !ReadChannelInfo(*this, wwn, &info) || !StartsWith(Upper(info.SupportedMCTypes), "N/A");
 }
 
-bool CKvtCNAMgmt::IsConfiguredChannelTypeUnset(const uint8_t* wwn) {
+bool CKvtCNAMgmt::IsChannelMgmtActive(const uint8_t* wwn) {
   mal::MalChannelMgmtInfo info;
-  return !ReadChannelInfo(*this, wwn, &info) || std::strcmp(info.ConfiguredManagementType, "N/A") == 0;
+  return ReadChannelInfo(*this, wwn, &info) && std::strcmp(info.CurrentManagementType, "N/A") != 0;
 }
 
-bool CKvtCNAMgmt::IsCurrentChannelTypeUnset(const uint8_t* wwn) {
-  mal::MalChannelMgmtInfo info;
-  return !ReadChannelInfo(*this, wwn, &info) || std::strcmp(info.CurrentManagementType, "N/A") == 0;
+bool CKvtCNAMgmt::IsChannelModeSet(const uint8_t* wwn) {
+  uint32_t adapter = 0;
+  if (!AdapterTag(*this, wwn, &adapter)) return false;
+  uint32_t third = 0;
+  if (GetFeature(wwn, 436, &third) == 0 && third == 1) {
+    mal::MalChannelMgmtInfo profile{};  // active, then configured Port0 "MCType"
+    return mal::MAL_GetProfileMultichannelTypes(adapter, &profile) == 0 &&
+           std::strcmp(profile.ConfiguredManagementType, "None") != 0;
+  }
+  mal::MalChannelMgmtInfo info{};
+  return mal::MAL_GetChannelMgmtCnaInfo(adapter, &info) == 0 &&
+         std::strcmp(info.ConfiguredManagementType, "N/A") != 0;
+}
+
+bool CKvtCNAMgmt::HasSriovNicFunction(const uint8_t* wwn) {
+  uint32_t adapter = 0, function = 0, logical = 0, index = 0;
+  if (GetCnaTags(wwn, &adapter, &function, &logical, &index) != 0) return false;
+  std::vector<int32_t> nics(1024);
+  uint32_t count = static_cast<uint32_t>(nics.size());
+  if (mal::MAL_EnumerateHbas(adapter, mal::kMalNicFunctions, &count, nics.data()) != 0) return false;
+  count = std::min<uint32_t>(count, static_cast<uint32_t>(nics.size()));
+  for (uint32_t i = 0; i < count; ++i) {
+    mal::MalNicProperties p{};
+    if (mal::MAL_GetNicBasicProperties(static_cast<uint32_t>(nics[i]), &p) == 0 && p.SRIOVState == 1) return true;
+  }
+  return false;
+}
+
+bool CKvtCNAMgmt::PortHasFcoeAndNic(const uint8_t* wwn) const {
+  const CnaPort* p = GetPortByWwn(wwn);
+  return p && p->nicCount > 0 && p->fcoeCount > 0;
+}
+
+bool CKvtCNAMgmt::PortHasIscsiAndNic(const uint8_t* wwn) const {
+  const CnaPort* p = GetPortByWwn(wwn);
+  return p && p->nicCount > 0 && p->iscsiCount > 0;
 }
 
 bool CKvtCNAMgmt::IsNicOnlyPort(const uint8_t* wwn) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ModelLab.h"
+#include "access/MiniportBoards.h"
 #include "core/AdapterFacade.h"
 #include "core/FeatureList.h"
 #include "core/FeatureTags.h"
@@ -109,6 +110,49 @@ TEST_F(FacadeWithManager, FcoeQosSpeedFromTheDriver) {
     char text[255];
     ASSERT_EQ(core::CnaGetPortSpeed(fcoe.wwn.data(), text, 0x330, sizeof text), 0u);
     EXPECT_STREQ(text, row.text) << row.qos;
+  }
+}
+
+// The driver library numbers the boards itself: here it also takes a Fibre
+// Channel port whose device map names another driver, so its board of the
+// FCoE function is the core's board plus one. The QoS speed is the FCoE
+// function's own.
+TEST_F(FacadeWithManager, FcoeQosSpeedOfItsOwnBoardWhereTheNumberingsDiffer) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 1).convergedAdapter("cna0", 1);
+  CKvtCNAMgmt& m = start(b.build(), [] {
+    ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", "Driver",
+                                   "otherdrv"),
+              0u);
+  });
+  ASSERT_EQ(m.AdapterCount(), 1u);
+  ASSERT_FALSE(m.Adapters()[0]->fcoes.empty());
+  const FCoE& fcoe = *m.Adapters()[0]->fcoes[0];
+  ASSERT_NE(kvtaccess::ZdlBoardOf(static_cast<uint32_t>(fcoe.fcBoardNumber)),
+            static_cast<uint32_t>(fcoe.fcBoardNumber));
+  const simhw::Lab& lab = simhw::currentLab();
+  const int32_t fcPort = lab.adapters[0].ports[0].functions[0].scsiPort;
+  const int32_t fcoePort = lab.adapters[1].ports[0].functions[2].scsiPort;
+  simhw::updateBoardState(static_cast<uint32_t>(fcPort), [](nlohmann::json& s) { s["qosLinkSpeed"] = 50; });
+  simhw::updateBoardState(static_cast<uint32_t>(fcoePort), [](nlohmann::json& s) { s["qosLinkSpeed"] = 0x00FA; });
+  char text[255];
+  ASSERT_EQ(core::CnaGetPortSpeed(fcoe.wwn.data(), text, 0x330, sizeof text), 0u);
+  EXPECT_STREQ(text, "2.5 Gbit/sec");
+}
+
+// A second manager over the same feature list finds the FCoE board records
+// claimed by the first: the WWN is an FCoE board there, but no function of
+// its own, so it has no port speed.
+TEST_F(FacadeWithManager, AnFcoeBoardWithoutItsFunctionHasNoPortSpeed) {
+  CKvtCNAMgmt& installed = start(ThirdFamilyLab());
+  const FCoE& fcoe = *installed.Adapters()[0]->fcoes[0];
+  CKvtCNAMgmt second(installed.Owner(), std::filesystem::path());
+  ASSERT_EQ(second.GetFunctionByWwn(fcoe.wwn.data()), nullptr);
+  ASSERT_TRUE(second.IsFcoeFunction(fcoe.wwn.data()));
+  char text[255] = "untouched";
+  for (uint32_t id : {0x32Fu, 0x330u}) {
+    EXPECT_EQ(second.GetPortSpeed(fcoe.wwn.data(), text, id, sizeof text), 2u) << id;
+    EXPECT_STREQ(text, "untouched");
   }
 }
 

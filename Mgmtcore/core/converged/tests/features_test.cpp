@@ -61,6 +61,26 @@ TEST_F(NodaFeaturesTest, WithoutTheirGroupsTheAnswersTakeTheirFailureCase) {
   for (uint32_t tag : {440u, 445u, 446u, 448u, 449u}) EXPECT_EQ(feature(tag), 0u) << tag;
 }
 
+// Tag 434 asks NODA for the adapter's NIC physical HBAs and their SR-IOV
+// state; an FCoE function, which has no NODA tags of its own, answers 0.
+TEST_F(NodaFeaturesTest, SriovNicFunctionOfTheAdapter) {
+  EXPECT_EQ(feature(434), 0u) << "no NIC physical HBA listed";
+  NODA_Node* listed = instance(ctl_, "NICPhysicalHBA", 0);
+  prop(listed, "SRIOVState", "Disabled");
+  EXPECT_EQ(feature(434), 0u);
+  NODA_set_child_value(listed, "SRIOVState", "%s", "Enabled");
+  EXPECT_EQ(feature(434), 1u) << "listed by NODA, whatever the adapter built";
+
+  const uint8_t name[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x01, 0x02, 0x04};
+  FCoE fcoe(name, nullptr);
+  fcoe.adapter = &adapter_;
+  fcoe.port = &port_;
+  m_->AddFunctionName(fcoe.wwn, &fcoe);
+  uint32_t value = 99;
+  ASSERT_EQ(m_->GetFeature(fcoe.wwn.data(), 434, &value), 0u);
+  EXPECT_EQ(value, 0u);
+}
+
 TEST_F(NodaFeaturesTest, ChannelManagementTypes) {
   struct Row {
     const char *current, *configured, *supported, *generation;

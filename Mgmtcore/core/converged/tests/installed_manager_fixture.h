@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "ModelLab.h"
@@ -26,8 +27,10 @@ class InstalledManagerTest : public nodatest::StartupTest {
     core::SetCnaManagerFactory(nullptr);
     StartupTest::TearDown();
   }
-  coremodel::CKvtCNAMgmt& start(const simhw::Lab& lab) {
+  // 'prepared' runs on the prepared root before the library's start steps.
+  coremodel::CKvtCNAMgmt& start(const simhw::Lab& lab, const std::function<void()>& prepared = {}) {
     prepare(lab);
+    if (prepared) prepared();
     ZDL_FreeDiagEnv();
     modeltest::StartModel();
     EXPECT_EQ(core::InitCnaMgmt(0), 0);

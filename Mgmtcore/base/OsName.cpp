@@ -47,10 +47,10 @@ uint32_t GetOsNameString(char* buffer, uint32_t size) {
         break;
       }
     }
-    if (v.servicePackMajor != 0) {
-      code += (v.servicePackMajor & 0xFu) * 0x100;
-      name += " Service Pack " + std::to_string(v.servicePackMajor);
-    }
+  }
+  if (v.servicePackMajor != 0) {
+    code += (v.servicePackMajor & 0xFu) * 0x100;
+    name += " Service Pack " + std::to_string(v.servicePackMajor);
   }
   if (buffer != nullptr && size != 0) plat::copyText(buffer, size, name);
   return code;

@@ -33,6 +33,9 @@ namespace core {
 namespace {
 
 constexpr uint32_t kNoDriverEvent = 444;
+
+// A handle as the traces print it (all of its bits, in hexadecimal).
+unsigned long HandleNumber(const void* handle) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)); }
 constexpr uint32_t kAttrFunctionType = 0x22C;
 constexpr uint32_t kFunctionIscsi = 1;
 constexpr uint32_t kFunctionNic = 3;
@@ -194,8 +197,8 @@ uint32_t UnRegisterForFCEvents(AdapterEventHandle handle) {
     bool found = false;
     for (const auto& r : gRegistrations) {
       if (LogOn(kLogFirmware))
-        LogPrintf(RmLogFile, "\n UnRegisterForFCEvents callBackHandle 0x %p, 0x%p, eventType = %d", handle,
-                  static_cast<void*>(r.get()), r->eventType);
+        LogPrintf(RmLogFile, "\n UnRegisterForFCEvents callBackHandle 0x %lx, 0x%lx, eventType = %d", HandleNumber(handle),
+                  HandleNumber(r.get()), r->eventType);
       if (r.get() == handle) {
         record = *r;
         found = true;
@@ -234,8 +237,8 @@ uint32_t UnRegisterForFCEvents(AdapterEventHandle handle) {
   // which may be delivering an event that looks for a registration.
   const uint32_t status = ZDL_unRegisterForEvent(static_cast<uint32_t>(zdlBoard), eventId);
   if (LogOn(kLogFirmware))
-    LogPrintf(RmLogFile, "\nZDL_unRegisterForEvent cbhandle=%p, boardNumber=%d, eventID=%u, status=%u", handle,
-              zdlBoard, eventId, status);
+    LogPrintf(RmLogFile, "\nZDL_unRegisterForEvent cbhandle=%lx, boardNumber=%d, eventID=%d, status=%d",
+              HandleNumber(handle), zdlBoard, static_cast<int>(eventId), static_cast<int>(status));
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <atomic>
 #include <thread>
@@ -503,10 +504,25 @@ TEST_F(PortEvents, RscnsOfTheDriverReachTheCallbackPageByPage) {
 }
 
 TEST_F(PortEvents, ADriverRegistrationRemovedIsGoneForGood) {
+  const auto folder = apitest::InstallProduct();
+  core::OpenRmLogFile();
   ASSERT_EQ(Register(ports_.fc, 3), 0u);
   const RM_EventHandle h = Last();
+  core::RmIniSettings.LOG_MODE = core::kLogFirmware;
   EXPECT_EQ(LRM_UnRegisterForAdapterPortEvents(h), 0u);
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
   Forget(h);
+  // The handle in hexadecimal, the driver's event by board.
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h)));
+  const std::string log = kvttest::readFile(folder / "RM.LOG");
+  const std::string found = "\n UnRegisterForFCEvents callBackHandle 0x " + std::string(handle) + ", 0x" + handle +
+                            ", eventType = 3";
+  EXPECT_NE(log.find(found), std::string::npos) << log;
+  const std::regex removed("\nZDL_unRegisterForEvent cbhandle=" + std::string(handle) +
+                           ", boardNumber=" + std::to_string(ZdlBoard(ports_.fc)) + ", eventID=[0-9]+, status=0(?![0-9])");
+  EXPECT_TRUE(std::regex_search(log, removed)) << log;
   EXPECT_EQ(core::AdapterEventRegistrationCount(), 0u);
   core::OnDriverDumpEvent(ZdlBoard(ports_.fc));
   EXPECT_TRUE(DeliveredSoFar().empty()) << "no callback after its unregistration";

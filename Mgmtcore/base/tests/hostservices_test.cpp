@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "Windows Server 2008 R2", 0x10007},
                       OsCase{"UnlistedServer", 6, 4, 0, plat::kServer, "Windows Server vNext", 0x100FE},
                       OsCase{"UnlistedWorkstation", 6, 4, 0, plat::kWorkstation, "Windows Client vNext", 0x100FF},
-                      OsCase{"TooOld", 5, 2, 2, plat::kServer, "Unsupported Windows OS", 0x10000},
+                      OsCase{"TooOld", 5, 2, 0, plat::kServer, "Unsupported Windows OS", 0x10000},
+                      OsCase{"TooOldWithServicePack", 5, 2, 2, plat::kServer,
+                             "Unsupported Windows OS Service Pack 2", 0x10200},
                       OsCase{"ServicePackLowBits", 6, 3, 17, plat::kServer,
                              "Windows Server 2012 R2 Service Pack 17", 0x1010C}),
     [](const auto& info) { return std::string(info.param.name); });

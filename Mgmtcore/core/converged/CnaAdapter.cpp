@@ -55,6 +55,10 @@ void CnaAdapter::Trace(const std::string& text) const {
   if (traceLog) traceLog->WriteLine(text);
 }
 
+void CnaAdapter::Banner(const std::string& text) const {
+  if (traceLog) traceLog->WriteBanner(text);
+}
+
 void CnaAdapter::Init(int32_t* nextBoard) {
   // Functions link to ports, so the ports come first; logical iSCSI HBAs
   // take board numbers before the NIC functions.

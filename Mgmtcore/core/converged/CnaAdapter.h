@@ -101,6 +101,7 @@ class CnaAdapter : public core::AdapterBase {
   // The maker's own NIC device ids name their generation.
   void ClassifyMakerNic(const NIC& f);
   void Trace(const std::string& text) const;
+  void Banner(const std::string& text) const;
 
   CKvtCNAMgmt* manager_;
 };

@@ -42,7 +42,7 @@ void CnaAdapter::LogProperties() const {
                       .line("ModelNumber     : ", model)
                       .line("Description     : ", modelDescription)
                       .line("SerialNumber    : ", name)
-                      .line("BaseMACAddr     : ", MacText(baseMac))
+                      .line("BaseMACAddr     : ", baseMacText)  // the six bytes as they are
                       .line("ActiveFWVersion : ", activeFirmware)
                       .line("FWVersionOnFlash: ", flashFirmware)
                       .line("BIOSVersion     : ", biosVersion)

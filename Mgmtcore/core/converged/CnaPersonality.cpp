@@ -29,7 +29,7 @@ uint32_t CnaAdapter::GetAdapterPersonalityInfo(core::RM_PersonalityInfo* info) {
   if (!info) return 4;
   mal::MalPersonalityInfo p{};
   const uint32_t status = mal::MAL_GetAdapterPersonalityInfo(tag, &p);
-  Trace(HexTag("CVandrel::GetAdapterPersonalityInfo. m_VandrelTag: 0x", tag));
+  Banner(HexTag("CVandrel::GetAdapterPersonalityInfo. m_VandrelTag: 0x", tag));
   Trace(HexTag("MAL_GetAdapterPersonalityInfo status: 0x", status));
   if (status != 0) return status;
   const uint32_t count = std::min(p.count, mal::kMalMaxPersonalities);
@@ -65,7 +65,7 @@ uint32_t CnaAdapter::ChangeAdapterPersonality(const char* personality) {
   char name[mal::kMalPersonalityNameSize] = {};
   std::memcpy(name, personality, strnlen(personality, sizeof name - 1));
   const uint32_t status = mal::MAL_ChangeAdapterPersonality(tag, name);
-  Trace(HexTag("CVandrel::ChangeAdapterPersonality. m_VandrelTag: 0x", tag));
+  Banner(HexTag("CVandrel::ChangeAdapterPersonality. m_VandrelTag: 0x", tag));
   Trace(HexTag("MAL_ChangeAdapterPersonality status: 0x", status) + " . NewPersonality: " + name);
   return status;
 }

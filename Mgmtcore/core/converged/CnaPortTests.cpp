@@ -152,8 +152,8 @@ uint32_t CnaPort::CNALoopback(uint32_t kind, uint32_t count, uint32_t stopOnErro
   uint32_t result = 1;
   const uint32_t adapterTag = adapter ? adapter->GetTag() : 0;
   if (log_) {
-    log_->WriteLine("CNALoopback. TestType= " + std::to_string(kind) + "(" + TestName(kind) + ") .Time: " +
-                    LocalTimeText());
+    log_->WriteBanner("CNALoopback. TestType= " + std::to_string(kind) + "(" + TestName(kind) + ") .Time: " +
+                      LocalTimeText());
     log_->WriteLine("  FCoEWWPN: " + WwnToText(fcoeWwpn.data()) + " .adapter tag= " + std::to_string(adapterTag) +
                     " .port tag= " + std::to_string(tag) + " .count= " + std::to_string(count) +
                     " .stopOnErrors= " + std::to_string(stopOnErrors) + " .infinite= " + std::to_string(infinite));

@@ -77,6 +77,7 @@ TEST_F(ManagerTest, TheTraceLogHoldsEachAdaptersPropertyDump) {
   char board[16];
   std::snprintf(board, sizeof board, "%x", f.logicalHbas[0].boardNumber);
   const std::vector<std::string> lines = {
+      "BaseMACAddr     : " + manager_->Adapters()[1]->baseMacText + "\n",  // six raw bytes
       "Port type: iSCSI \n",
       "  HBA Name(Base) : " + WwnToText(f.wwn.data()) + "\n",
       "    Virtual Board #: 0x" + std::string(board) + "\n",

@@ -4,16 +4,21 @@
 // test of the port's "BaseT10G" group. Waits run on the fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "manager_tree_fixture.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -114,6 +119,29 @@ TEST_F(PortTestsTest, ShortPatternsAreExpandedAndWrittenBack) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(pattern_), strnlen(reinterpret_cast<char*>(pattern_), 8)), out);
     EXPECT_EQ(g_calls, (Calls{"HostToDDRDMATest(" + out + ",4096,10)"})) << in;
   }
+}
+
+// A loopback run opens with a banner in the port's trace log.
+TEST_F(PortTestsTest, ALoopbackOpensWithABanner) {
+  const std::filesystem::path path = plat::rootPath("loopback.log");
+  core::TraceLogFile log(path);
+  CnaPort logged(port_.tag, &log);
+  logged.adapter = port_.adapter;
+  logged.portNumber = port_.portNumber;
+  nic_.port = &logged;
+  EXPECT_EQ(loopback(9, 10), 0u);
+  nic_.port = &port_;
+  std::vector<std::string> lines;
+  std::istringstream in(kvttest::readFile(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::string stars(53, '*');
+  const std::string head = "*CNALoopback. TestType= 9(MACLoopback) .Time: ";
+  const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+  ASSERT_NE(at, lines.end());
+  ASSERT_NE(at, lines.begin());
+  EXPECT_EQ(*(at - 1), stars);
+  EXPECT_GT(at->size(), head.size() + stars.size());
+  EXPECT_EQ(at->substr(at->size() - stars.size()), stars);
 }
 
 TEST_F(PortTestsTest, ACountOfZeroRunsNoBatch) {

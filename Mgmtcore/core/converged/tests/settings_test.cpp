@@ -3,13 +3,19 @@
 // the NODA calls they make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "manager_tree_fixture.h"
 #include "plat/clock.h"
+#include "plat/paths.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -75,6 +81,36 @@ TEST_F(SettingsTest, PersonalityChangeCutsTheName) {
   EXPECT_EQ(m_->ChangeAdapterPersonality(wwn(), nullptr), 4u);
   const uint8_t unknown[8] = {1};
   EXPECT_EQ(m_->ChangeAdapterPersonality(unknown, "NIC"), 1u);
+}
+
+// The lines of a trace log file.
+std::vector<std::string> LogLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(kvttest::readFile(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each personality call opens with a banner naming the adapter tag.
+TEST_F(SettingsTest, PersonalityCallsWriteTheirBanners) {
+  personalities("NIC", "NIC");
+  const std::filesystem::path path = plat::rootPath("personality.log");
+  core::TraceLogFile log(path);
+  adapter_.traceLog = &log;
+  PersonalityBuffer three(3);
+  EXPECT_EQ(m_->GetAdapterPersonalityInfo(wwn(), three.info()), 0u);
+  EXPECT_EQ(m_->ChangeAdapterPersonality(wwn(), "iSCSI"), 0u);
+  adapter_.traceLog = nullptr;
+  char tagText[16];
+  std::snprintf(tagText, sizeof tagText, "%x", adapter_.tag);
+  const std::string stars(53, '*');
+  const std::vector<std::string> lines = LogLines(path);
+  for (const char* name : {"GetAdapterPersonalityInfo", "ChangeAdapterPersonality"}) {
+    const std::string banner = "*CVandrel::" + std::string(name) + ". m_VandrelTag: 0x" + tagText + stars;
+    const auto at = std::find(lines.begin(), lines.end(), banner);
+    ASSERT_NE(at, lines.end()) << banner;
+    EXPECT_EQ(*(at - 1), stars);
+  }
 }
 
 TEST_F(SettingsTest, ThrottleAndVnTagBelongToTheSecondGeneration) {

@@ -239,19 +239,36 @@ bool boardWwpnKeyName(uint32_t board, std::string& name) {
   return true;
 }
 
+// What the walk to a key of the store traces when a step fails: one text
+// a step, each given the key's name and the status.
+struct KeyTraces {
+  const char* service;
+  const char* parameters;
+  const char* auth;
+};
+constexpr KeyTraces kCreateTraces = {"createRegistryKey: Create %s key. status = %xh\n",
+                                     "createRegistryKey: Create %s parameter key. status = %xh\n",
+                                     "createRegistryKey: Create %s auth key. status = %xh\n"};
+constexpr KeyTraces kEnableTraces = {"ZDL_EnableAuthentication: %s Key doesn't exist\n",
+                                     "ZDL_EnableAuthentication: %s ParmKey doesn't exist\n",
+                                     "ZDL_EnableAuthentication: %s AuthKey doesn't exist\n"};
+constexpr KeyTraces kDeleteTraces = {"deleteAuthRegistryKey: Open %s key. status = %xh\n",
+                                     "deleteAuthRegistryKey: Open %s parameter key. status = %xh\n",
+                                     "deleteAuthRegistryKey: Open %s auth key. status = %xh\n"};
+
 // Service, "Parameters" and "AUTH" keys of the store; 0 or the family's
 // status for the first one missing. With 'create' they are made, and AUTH
 // is restricted to administrators.
-uint32_t openAuthKey(std::string_view service, bool create, reg::Key& auth, const char* caller) {
+uint32_t openAuthKey(std::string_view service, bool create, reg::Key& auth, const KeyTraces& traces) {
   struct Step {
     const char* name;
     uint32_t missing;
     const char* trace;
   };
   const Step steps[] = {
-      {nullptr, kNoServiceKey, "%s: Create %s key. status = %xh\n"},
-      {"Parameters", kNoParametersKey, "%s: Create %s parameter key. status = %xh\n"},
-      {"AUTH", kNoAuthKey, "%s: Create %s auth key. status = %xh\n"},
+      {nullptr, kNoServiceKey, traces.service},
+      {"Parameters", kNoParametersKey, traces.parameters},
+      {"AUTH", kNoAuthKey, traces.auth},
   };
   reg::Key key;
   for (const Step& step : steps) {
@@ -263,27 +280,40 @@ uint32_t openAuthKey(std::string_view service, bool create, reg::Key& auth, cons
     else
       st = create ? reg::createKey(key, step.name, reg::kAllAccess, next) : reg::openKey(key, step.name, reg::kAllAccess, next);
     if (st != 0) {
-      ZdlTrace(step.trace, caller, step.name ? step.name : std::string(service).c_str(), st);
+      ZdlTrace(step.trace, step.name ? step.name : std::string(service).c_str(), st);
       return step.missing;
     }
     key = next;
   }
   if (create && reg::restrictToAdministrators(key) != 0) {
-    ZdlTrace("%s: AUTH key not restricted to administrators\n", caller);
+    ZdlTrace("createRegistryKey: AUTH key not restricted to administrators\n");
     return kNoAuthKey;
   }
   auth = key;
   return kDone;
 }
 
-// The remote key of a pair under AUTH: <board>\<local>\<remote>.
+// The remote key of a pair under AUTH: the board's, the local and the
+// remote WWPN key in turn.
 uint32_t pairKey(const reg::Key& auth, const std::string& boardName, const uint8_t* pair, bool create, reg::Key& out) {
-  const std::string path = boardName + "\\" + wwnKeyName(pair) + "\\" + wwnKeyName(pair + 8);
-  const plat::Status st = create ? reg::createKey(auth, path, reg::kAllAccess, out) : reg::openKey(auth, path, reg::kAllAccess, out);
-  if (st != 0) {
-    ZdlTrace("createRegistryKey: Create %s remote wwpn key. status = %xh\n", path.c_str(), st);
-    return kNoWwpnKey;
+  const struct {
+    std::string name;
+    const char* trace;
+  } steps[] = {{boardName, "createRegistryKey: Create %s HBA wwpn key. status = %xh\n"},
+               {wwnKeyName(pair), "createRegistryKey: Create %s port wwpn key. status = %xh\n"},
+               {wwnKeyName(pair + 8), "createRegistryKey: Create %s remote wwpn key. status = %xh\n"}};
+  reg::Key key = auth;
+  for (const auto& step : steps) {
+    reg::Key next;
+    const plat::Status st = create ? reg::createKey(key, step.name, reg::kAllAccess, next)
+                                   : reg::openKey(key, step.name, reg::kAllAccess, next);
+    if (st != 0) {
+      ZdlTrace(step.trace, step.name.c_str(), st);
+      return kNoWwpnKey;
+    }
+    key = next;
   }
+  out = key;
   return kDone;
 }
 
@@ -295,18 +325,22 @@ bool setValue(const reg::Key& key, const char* name, uint32_t type, const void* 
   return true;
 }
 
-// The pair's values for the drivers' restart; kFailed when one is not
-// written, so that the caller does not take a store the restart lacks for
-// a stored one.
+// The pair's values for the drivers' restart. Every value is written even
+// after one failed; kFailed then, so that the caller does not take a store
+// the restart lacks for a stored one.
 uint32_t setRegistryParam(const reg::Key& key, uint32_t command, const void* record) {
+  bool written = true;
+  auto put = [&](const char* name, uint32_t type, const void* data, uint32_t size) {
+    written = setValue(key, name, type, data, size) && written;
+  };
   if (command == kWriteConfig) {
     const ZDL_AuthCfg& c = static_cast<const ZDL_AuthConfig*>(record)->cfg;
     const uint32_t flag = ((c.flags & 1) ? 0x01000000u : 0) | static_cast<uint32_t>(c.authMode) << 16 | c.authTimeOut;
-    const bool written = setValue(key, "AuthFlag", reg::kDword, &flag, 4) &&
-                         setValue(key, "AuthTypePriority", reg::kBinary, c.authPrior, 4) &&
-                         setValue(key, "DHGrpPriority", reg::kBinary, c.grpPrior, 8) &&
-                         setValue(key, "HashPriority", reg::kBinary, c.hashPrior, 4) &&
-                         setValue(key, "ReauthTimer", reg::kDword, &c.rauthTimer, 4);
+    put("AuthFlag", reg::kDword, &flag, 4);
+    put("AuthTypePriority", reg::kBinary, c.authPrior, 4);
+    put("DHGrpPriority", reg::kBinary, c.grpPrior, 8);
+    put("HashPriority", reg::kBinary, c.hashPrior, 4);
+    put("ReauthTimer", reg::kDword, &c.rauthTimer, 4);
     return written ? kDone : kFailed;
   }
   const ZDL_AuthPasswords& p = static_cast<const ZDL_AuthPassword*>(record)->newPasswords;
@@ -319,18 +353,17 @@ uint32_t setRegistryParam(const reg::Key& key, uint32_t command, const void* rec
     if (side.entry.type == ZDL_AUTH_PASSWORD_UNCHANGED) continue;
     const uint32_t length = std::min<uint32_t>(side.entry.length, ZDL_AUTH_PASSWORD_ROOM);
     const uint32_t type = side.entry.type;
-    if (!setValue(key, side.value, reg::kBinary, side.entry.password, length) ||
-        !setValue(key, side.typeValue, reg::kDword, &type, 4))
-      return kFailed;
+    put(side.value, reg::kBinary, side.entry.password, length);
+    put(side.typeValue, reg::kDword, &type, 4);
   }
-  return kDone;
+  return written ? kDone : kFailed;
 }
 
 uint32_t createRegistryKey(uint32_t board, uint32_t command, const void* record) {
   std::string boardName;
   if (!boardWwpnKeyName(board, boardName)) return kFailed;
   reg::Key auth, remote;
-  if (const uint32_t st = openAuthKey(kStoreService, true, auth, "createRegistryKey")) return st;
+  if (const uint32_t st = openAuthKey(kStoreService, true, auth, kCreateTraces)) return st;
   if (const uint32_t st = pairKey(auth, boardName, static_cast<const uint8_t*>(record), true, remote)) return st;
   return setRegistryParam(remote, command, record);
 }
@@ -495,7 +528,9 @@ uint32_t getConfigAuthFromRegistry(const uint8_t* wwpn, ZDL_AuthConfigList* list
   for (const std::string& remoteName : subkeys(authPort)) {
     uint8_t remote[8] = {};
     if (remoteName.size() > 32 || !parseWwnKeyName(remoteName, remote)) continue;
-    ZdlTrace("getConfigAuthFromRegistry: remoteWWPN=%s\n", remoteName.c_str());
+    // The first eight digits of the name, as the name reads them.
+    const uint32_t high = uint32_t{remote[0]} << 24 | uint32_t{remote[1]} << 16 | uint32_t{remote[2]} << 8 | remote[3];
+    ZdlTrace("getConfigAuthFromRegistry: remoteWWPN=%x\n", high);
     if (count < capacity)
       std::memcpy(list->remoteWwpn[count], remote, 8);
     else
@@ -539,7 +574,7 @@ KVT_EXPORT uint32_t ZDL_DeleteAuthConfig(uint32_t board, ZDL_Wwn localWwpn, ZDL_
     reg::Key auth, remote;
     if (!boardWwpnKeyName(board, boardName))
       st = kFailed;
-    else if ((st = openAuthKey(kStoreService, false, auth, "deleteAuthRegistryKey")) == kDone &&
+    else if ((st = openAuthKey(kStoreService, false, auth, kDeleteTraces)) == kDone &&
              (st = pairKey(auth, boardName, pair.localWwpn, false, remote)) == kDone)
       st = reg::deleteTree(auth, boardName + "\\" + wwnKeyName(pair.localWwpn) + "\\" + wwnKeyName(pair.remoteWwpn));
   }
@@ -574,7 +609,7 @@ KVT_EXPORT uint32_t ZDL_EnableAuthentication(uint32_t board) {
   if (const uint32_t st = guardedEntry(board, "ZDL_EnableAuthentication")) return st;
   ZdlTrace("ZDL_EnableAuthentication: board=%x\n", board);
   reg::Key auth;
-  const bool haveStore = openAuthKey(kStoreService, false, auth, "ZDL_EnableAuthentication") == kDone;
+  const bool haveStore = openAuthKey(kStoreService, false, auth, kEnableTraces) == kDone;
   uint32_t driverStatus = 0;
   if (issueAuthEnable(board, kEnable, &driverStatus) != kDone) return kRequestFailed;
   if (!haveStore) return kDone;

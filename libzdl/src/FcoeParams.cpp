@@ -79,6 +79,22 @@ constexpr uint32_t kOffEntries = 36;
 constexpr uint32_t kListHead = 8;
 constexpr uint32_t kQosRequestSize = 32;
 constexpr uint32_t kOffQosSpeed = 30;
+// The fields of an entry the caller receives; the reserved bytes (539,
+// 544-547) stay as the caller left them.
+struct Field {
+  uint32_t offset;
+  uint32_t size;
+};
+constexpr Field kCopiedFields[] = {
+    {0, 8},      // fabric name
+    {8, 8},      // switch name
+    {16, 6},     // FCF MAC address
+    {22, 2},     // state and the byte after it
+    {24, 512},   // VLAN bitmap: the converged FCF list shows it (README)
+    {536, 3},    // FC-MAP
+    {540, 4},    // keep-alive period
+    {548, 4},    // priority and the two bytes after it
+};
 }  // namespace fcf
 
 // Both checks every operation starts with: 3 bad board, 2 no FCoE function.
@@ -429,11 +445,13 @@ KVT_EXPORT uint32_t ZDL_FCoEGetFCFList(uint32_t board, ZDL_FcfList* list) {
       list->version = req.data()[fcf::kOffVersion];
       list->numEntries = known;
       list->activeFcfs = active;
-      // Whole entries: the VLAN bitmap and the other fields travel as the
-      // driver wrote them.
       const uint32_t n = std::min(known, capacity);
       auto* entries = reinterpret_cast<uint8_t*>(list) + fcf::kListHead;
-      if (n > 0) std::memcpy(entries, req.data() + fcf::kOffEntries, static_cast<size_t>(n) * fcf::kEntryBytes);
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* from = req.data() + fcf::kOffEntries + static_cast<size_t>(i) * fcf::kEntryBytes;
+        uint8_t* to = entries + static_cast<size_t>(i) * fcf::kEntryBytes;
+        for (const fcf::Field& field : fcf::kCopiedFields) std::memcpy(to + field.offset, from + field.offset, field.size);
+      }
       return known > capacity ? 7 : 0;
     }
     case 1:

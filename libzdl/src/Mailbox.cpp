@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "Boards.h"
@@ -58,42 +57,6 @@ constexpr uint32_t kOffExtension = 292;
 }  // namespace v2
 
 int triesOf(int32_t retry) { return retry < 1 ? 1 : retry; }
-
-// The plain classic request of this thread, kept for its next one (an
-// attribute list sends several): its driver reads the header, the mailbox
-// and the input length, all written anew each try, and answers in the
-// mailbox and the return code. A kept request so differs from a fresh one in
-// no byte the driver reads (nor in any other while the driver keeps to its
-// own words), without 18 KiB zero-filled again per request.
-thread_local bool tKeptGone = false;  // the thread is ending: lend nothing
-struct KeptPlainRequest {
-  std::unique_ptr<uint8_t[]> buffer;  // zero-filled when made
-  bool lent = false;
-  ~KeptPlainRequest() { tKeptGone = true; }
-};
-thread_local KeptPlainRequest tKept;
-
-// The kept buffer while nothing of this thread uses it (a request answered
-// by calling back into the library takes a fresh one), else null.
-class PlainRequestLoan {
- public:
-  PlainRequestLoan() {
-    if (tKeptGone || tKept.lent) return;
-    if (!tKept.buffer) tKept.buffer.reset(new (std::nothrow) uint8_t[classic::kRequestSize]());
-    if (!tKept.buffer) return;
-    tKept.lent = true;
-    buffer_ = tKept.buffer.get();
-  }
-  ~PlainRequestLoan() {
-    if (buffer_) tKept.lent = false;
-  }
-  PlainRequestLoan(const PlainRequestLoan&) = delete;
-  PlainRequestLoan& operator=(const PlainRequestLoan&) = delete;
-  uint8_t* buffer() const { return buffer_; }
-
- private:
-  uint8_t* buffer_ = nullptr;
-};
 
 void pause(uint32_t delayMs) { plat::sleepMs(delayMs); }
 
@@ -301,10 +264,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetry(uint32_t board, uint8_t* mailbox, uint32_t
     ZdlTrace("ZDL_IssueMboxWithRetry: MBX_READ_EVENT_LOG - size=%x %x\n", logSize, static_cast<uint32_t>(size));
     if (logSize > 0 && !logAddr) return 1;
   }
-  const bool plain = cmd != kCmdDiagDataTransfer && cmd != kCmdReadEventLog;
-  std::optional<PlainRequestLoan> loan;
-  if (plain) loan.emplace();
-  Request req = loan && loan->buffer() ? Request(loan->buffer(), size, cc::kIssueMb) : Request(size, cc::kIssueMb);
+  Request req(size, cc::kIssueMb);
   if (!req.ok()) {
     ZdlTrace("ZDL_IssueMboxWithRetry - malloc failed\n");
     return 1;

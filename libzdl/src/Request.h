@@ -1,6 +1,5 @@
 // One miniport request: a zero-filled buffer of its own with the header
-// written, sent on a board's SCSI port device and freed when it goes (or a
-// buffer its caller lends).
+// written, sent on a board's SCSI port device and freed when it goes.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -23,17 +22,6 @@ class Request {
     if (!data_) return;
     InitSrbHeader(size_, controlCode, data_);
     setSignature(data_, signature);
-  }
-
-  // A request in 'kept', a buffer of 'size' bytes the caller lends and
-  // keeps: only the header is written (its return code cleared), the other
-  // bytes are as the buffer's last request left them.
-  Request(uint8_t* kept, size_t size, uint32_t controlCode, const char* signature = srb::kAdapterSignature)
-      : data_(kept), size_(static_cast<uint32_t>(size)) {
-    if (!data_) return;
-    InitSrbHeader(size_, controlCode, data_);
-    setSignature(data_, signature);
-    clearReturnCode();
   }
 
   bool ok() const { return data_ != nullptr; }
@@ -61,7 +49,7 @@ class Request {
   bool send(DeviceHandle device) { return sendMiniport(device, data_, size_); }
 
  private:
-  std::unique_ptr<uint8_t[]> buf_;  // empty for a lent buffer
+  std::unique_ptr<uint8_t[]> buf_;
   uint8_t* data_ = nullptr;
   uint32_t size_;
 };

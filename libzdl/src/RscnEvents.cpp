@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -40,12 +41,17 @@ enum ExitCode : uint32_t {
 };
 
 // The start record: the creator's copy serves the handshake only.
+// The start record. The thread clears 'slot' (and signals 'ready') once it
+// is set up; the creator's record is not touched after that.
 struct RscnThreadContext {
-  DrvEventReg* slot = nullptr;
+  std::atomic<DrvEventReg*> slot{nullptr};
   uint32_t board = 0;
-  plat::Handle ready = nullptr;  // set once the thread is set up
+  plat::Handle ready = nullptr;
   std::vector<ZDL_VPortEntry> vports;
 };
+
+// Every wait of the handshake, the thread's loop and the stop is bounded.
+constexpr uint32_t kRscnWaitMs = 1000;
 
 // The thread's own ELS sink (KvtWmiEventELS): the subscription's delivery
 // thread decodes into it, the RSCN thread takes the queue.
@@ -205,8 +211,9 @@ void releaseAndSwitchOff(uint32_t board, const uint8_t* wwpn, const char* name) 
 
 uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
   const char* name = virtualPorts ? "LibZdlVPortRscnEventThread" : "LibZdlRscnEventThread";
-  const RscnThreadContext ctx = *creator;  // the creator's copy goes with the handshake
-  DrvEventReg& slot = *ctx.slot;
+  DrvEventReg& slot = *creator->slot.load();
+  const std::vector<ZDL_VPortEntry> vports = creator->vports;  // the creator's copy goes with the handshake
+  const plat::Handle ready = creator->ready;
   events::setCurrentSlot(&slot);
   const uint32_t board = slot.board;
   ZDL_HbaPortAttributes attrs;
@@ -224,7 +231,7 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
   auto hold = [&](bool take) {
     auto one = [&](const uint8_t* wwpn) { take ? holdPort(board, wwpn) : releasePort(board, wwpn); };
     if (!virtualPorts) return one(attrs.PortWWN);
-    for (const ZDL_VPortEntry& vp : ctx.vports) one(vp.wwpn);
+    for (const ZDL_VPortEntry& vp : vports) one(vp.wwpn);
   };
   hold(true);
   auto fail = [&](uint32_t code) {
@@ -234,7 +241,7 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
     return code;
   };
   if (virtualPorts) {
-    switchVirtualPortsOn(board, ctx.vports);
+    switchVirtualPortsOn(board, vports);
     if (RegisterPortRscnEvent(board, sink) != 0) return fail(kNoNodeWwn);
   } else {
     uint8_t node[8];
@@ -246,15 +253,15 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
       return fail(kSubscribeFailed);
     }
   }
-  plat::setEvent(ctx.ready);  // the thread is set up; the creator's record is not touched again
+  // Set up: the creator's record is not touched again.
+  creator->slot.store(nullptr);
+  plat::setEvent(ready);
 
   BoardEntry& e = boardEntry(board);
   bool waitFailed = false;
-  // Both events come with what they announce (a stop request, a queued
-  // RSCN), so the wait needs no time limit.
   for (;;) {
     const plat::Handle handles[2] = {slot.notifyEvent, sink.dataEvent};
-    if (plat::waitForMultipleObjects(handles, 2, false, plat::kInfinite) == plat::kWaitFailed) {
+    if (plat::waitForMultipleObjects(handles, 2, false, kRscnWaitMs) == plat::kWaitFailed) {
       ZdlTrace("%s - wait failed, error=%x\n", name, plat::lastError());
       waitFailed = true;
     }
@@ -266,7 +273,7 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
   }
   ZdlTrace("%s - Closing Thread ", name);
   if (virtualPorts) {
-    for (const ZDL_VPortEntry& vp : ctx.vports) releaseAndSwitchOff(board, vp.wwpn, name);
+    for (const ZDL_VPortEntry& vp : vports) releaseAndSwitchOff(board, vp.wwpn, name);
   } else {
     releaseAndSwitchOff(board, attrs.PortWWN, name);
   }
@@ -289,7 +296,7 @@ plat::Handle startRscnThread(uint32_t board, uint32_t outSize, DrvEventReg& slot
     return nullptr;
   }
   RscnThreadContext ctx;
-  ctx.slot = &slot;
+  ctx.slot.store(&slot);
   ctx.board = board;
   if (virtualPorts) {
     std::vector<uint8_t> bytes(sizeof(ZDL_VPortList) + (kVPortCapacity - 1) * sizeof(ZDL_VPortEntry));
@@ -310,12 +317,21 @@ plat::Handle startRscnThread(uint32_t board, uint32_t outSize, DrvEventReg& slot
     plat::closeHandle(ctx.ready);
     return nullptr;
   }
-  // Handshake: the thread is set up, or it ended with its exit code.
-  const plat::Handle handles[2] = {ctx.ready, thread};
-  const uint32_t w = plat::waitForMultipleObjects(handles, 2, false, plat::kInfinite);
+  // Handshake, 1000 ms at a time: the thread ended first (its exit code
+  // tells why), or it cleared the record's slot (set up). Its ready event
+  // ends a wait early, so a registration does not last a whole slice.
+  const plat::Handle handles[2] = {thread, ctx.ready};
+  bool ended = false;
+  for (;;) {
+    const uint32_t w = plat::waitForMultipleObjects(handles, 2, false, kRscnWaitMs);
+    if (w == plat::kWaitObject0) {
+      ended = true;
+      break;
+    }
+    if (ctx.slot.load() == nullptr) break;
+  }
   plat::closeHandle(ctx.ready);
-  if (w == plat::kWaitObject0) return thread;
-  plat::waitForSingleObject(thread, plat::kInfinite);
+  if (!ended) return thread;
   uint32_t code = 0;
   plat::getExitCodeThread(thread, &code);
   ZdlTrace("%s - event thread failed to initialize.  exit code = %x", name, code);
@@ -340,7 +356,10 @@ void WmiUnRegisterRscn(DrvEventReg& slot) {
     slot.stopFlag = 1;
     if (slot.notifyEvent) plat::setEvent(slot.notifyEvent);
   }
-  if (!events::onThreadOf(slot) && slot.thread) plat::waitForSingleObject(slot.thread, plat::kInfinite);
+  // The thread clears the stop flag once it has let go of everything.
+  if (!events::onThreadOf(slot) && slot.thread)
+    while (slot.stopFlag != 0 && plat::waitForSingleObject(slot.thread, kRscnWaitMs) == plat::kWaitTimeout) {
+    }
   ZdlLockGuard guard(e.eventLock);
   slot.eventMask = 0;
 }

@@ -285,8 +285,10 @@ void freeQueueAndReassemblies() {
   for (uint32_t board = 0; board < boardCount() && board < kMaxBoards; ++board) delivery().reassembly[board].clear();
 }
 
-// The wake event's only purpose is to end the wait: every close request
-// and every queued event signals it, so the wait needs no time limit.
+// Every close request and every queued event signals the wake event; the
+// wait still ends after a minute to look at the close flag again.
+constexpr uint32_t kEventThreadWaitMs = 60000;
+
 uint32_t WmiSDEventThread() {
   DeliveryState& d = delivery();
   t_onEventThread = true;
@@ -295,7 +297,8 @@ uint32_t WmiSDEventThread() {
       dispatch(*event);
       continue;
     }
-    plat::waitForSingleObject(d.wake, plat::kInfinite);
+    plat::waitForSingleObject(d.wake, kEventThreadWaitMs);
+    plat::resetEvent(d.wake);
     std::lock_guard<std::mutex> lock(d.threadMu);
     if (d.thread.closFlag) {
       d.thread.exiting = true;

@@ -1,6 +1,7 @@
 // What the library's threads deliver to the tests' callbacks, and the
 // library's trace, for the driver-event and WMI event tests.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include "Trace.h"
 #include "WmiDelivery.h"
 #include "ZdlLab.h"
+#include "plat/clock.h"
 #include "plat/root.h"
 #include "simhw/Fabric.h"
 #include "simhw/Lab.h"
@@ -59,6 +61,18 @@ class Received {
   std::condition_variable cv_;
   std::vector<T> items_;
 };
+
+// Whether a thread is (or within 20 s of real time comes to be) blocked in
+// a timed wait of the manual clock that ends at 'tick'.
+inline bool waitListed(const plat::FakeClock& clock, uint64_t tick) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const std::vector<uint64_t> ends = clock.waitDeadlines();
+    if (std::find(ends.begin(), ends.end(), tick) != ends.end()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+}
 
 // Holds a library thread inside its callbacks until the test opens it.
 class CallbackGate {

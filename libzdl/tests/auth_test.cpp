@@ -199,6 +199,43 @@ TEST_F(Auth, AStoreThatCannotBeWrittenIsReportedNotPassedAsDone) {
   EXPECT_EQ(reg::getBinary(reg::Hive::LocalMachine, key, "LocalPswd"), storedPassword);
 }
 
+// One value the registry refuses: the values after it are still written,
+// and the write is reported as failed.
+TEST_F(Auth, AValueThatCannotBeWrittenLeavesTheOthersWritten) {
+  ASSERT_EQ(reg::injectWriteFault("AuthTypePriority", 5), 0u);
+  ZDL_AuthConfig c = config(0, 1, true);
+  ZDL_AuthPasswordEntry current{};
+  EXPECT_EQ(ZDL_SetAuthConfig(0, &c, &current), 1u);
+  ASSERT_EQ(reg::injectWriteFault("AuthTypePriority", 0), 0u);
+  const std::string key = pairPath(0, 1);
+  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, "AuthFlag"), 0x0102002du);
+  EXPECT_FALSE(reg::getBinary(reg::Hive::LocalMachine, key, "AuthTypePriority").has_value());
+  EXPECT_TRUE(reg::getBinary(reg::Hive::LocalMachine, key, "DHGrpPriority").has_value());
+  EXPECT_TRUE(reg::getBinary(reg::Hive::LocalMachine, key, "HashPriority").has_value());
+  EXPECT_EQ(reg::getDword(reg::Hive::LocalMachine, key, "ReauthTimer"), 300u);
+  const std::string trace = fileText(logPath_);
+  EXPECT_NE(trace.find("setRegistryParam: SetValue AuthTypePriority failed 5\n"), std::string::npos) << trace;
+}
+
+// The traces name the step of the store that is missing or cannot be made.
+TEST_F(Auth, TheStoreStepsAreTracedByName) {
+  ZDL_AuthConfig c = config(0, 1, false);
+  ZDL_AuthPasswordEntry current{};
+  ASSERT_EQ(ZDL_SetAuthConfig(0, &c, &current), 0u);
+  struct {
+    uint32_t count;
+    uint8_t entries[1][8];
+  } list{};
+  list.count = 1;
+  ASSERT_EQ(ZDL_GetAuthConfigList(0, wwnOf(portWwn(0)), reinterpret_cast<ZDL_AuthConfigList*>(&list)), 0u);
+  reg::deleteTree(reg::Hive::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\kvtstor\\Parameters\\AUTH");
+  EXPECT_EQ(ZDL_EnableAuthentication(0), 0u);
+  const std::string trace = fileText(logPath_);
+  for (const std::string line : {std::string("getConfigAuthFromRegistry: remoteWWPN=2000001f\n"),
+                                 std::string("ZDL_EnableAuthentication: AUTH AuthKey doesn't exist\n")})
+    EXPECT_NE(trace.find(line), std::string::npos) << line;
+}
+
 TEST_F(Auth, ATypeThreePasswordIsNeitherStoredNorItsType) {
   ZDL_AuthPassword p = passwords(0, 1, ZDL_AUTH_PASSWORD_UNCHANGED, 1);
   ASSERT_EQ(ZDL_SetAuthPassword(0, &p), 0u);

@@ -357,7 +357,8 @@ TEST_F(Fcoe, BoardChecks) {
 
 // ---- FCF list and QoS link speed ----
 
-TEST_F(Fcoe, FcfListEntriesArriveWhole) {
+// Each entry's fields arrive; the entry's reserved bytes stay the caller's.
+TEST_F(Fcoe, FcfListEntriesArriveFieldByField) {
   setState("fcfCount", 3);
   setState("fcfVlan", 1002);
   std::vector<uint8_t> buffer(8 + 2 * sizeof(ZDL_FcfEntry), 0xEE);
@@ -383,7 +384,9 @@ TEST_F(Fcoe, FcfListEntriesArriveWhole) {
     EXPECT_EQ(Bytes(e.fcMap, e.fcMap + 3), (Bytes{0x0E, 0xFC, 0x00}));
     EXPECT_EQ(e.keepAlivePeriod, 8000u);
     EXPECT_EQ(e.priority, 128);
-    EXPECT_EQ(e.reserved23, 0) << "not the caller's bytes";
+    EXPECT_EQ(e.reserved23, 0) << "copied with the state";
+    EXPECT_EQ(e.reserved539, 0xEE) << "the caller's byte";
+    EXPECT_EQ(Bytes(e.reserved544, e.reserved544 + 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE})) << "the caller's bytes";
   }
 }
 

@@ -279,7 +279,11 @@ TEST_F(MailboxLab, EachClassicRequestCarriesOnlyItsOwnWords) {
           plat::LoadU32(in, 12) != 20 || plat::LoadU32(in, 16) != code || plat::LoadU32(in, 20) != 0 ||
           plat::LoadU32(in, 24) != size - 28 || std::memcmp(in + 28, expected.bytes, 256) != 0)
         return false;
-      if (!s.transfer) return plat::LoadU32(in, 4128) == s.inLen;
+      // A fresh zero-filled request each call: nothing the driver wrote
+      // into the one before stays.
+      if (!s.transfer)
+        return plat::LoadU32(in, 4128) == s.inLen && std::all_of(in + 284, in + 4128, [](uint8_t b) { return b == 0; }) &&
+               std::all_of(in + 4132, in + size, [](uint8_t b) { return b == 0; });
       return plat::LoadU32(in, 284) == 100 && std::all_of(in + 288, in + 388, [](uint8_t b) { return b == 0x77; }) &&
              std::all_of(in + 388, in + 688, [](uint8_t b) { return b == 0; });
     };

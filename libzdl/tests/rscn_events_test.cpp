@@ -5,6 +5,7 @@
 
 #include "EventTestSupport.h"
 #include "ZdlLab.h"
+#include "plat/clock.h"
 #include "simhw/DriverEvents.h"
 
 using namespace zdltest;
@@ -79,6 +80,24 @@ TEST_F(RscnEvents, OutputSizeFromEightTo1024) {
     EXPECT_EQ(zdl::boardEntry(0).eventRegs[0].outSize, size);
     EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
   }
+}
+
+// The thread looks at its stop flag at least once a second, and the
+// registration does not wait out a whole second when the thread is ready.
+TEST_F(RscnEvents, TheThreadWaitsASecondAtATime) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  const uint64_t start = plat::tickCountMs();
+  const uint32_t id = registerPhysical();
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(plat::tickCountMs(), start);
+  ASSERT_TRUE(waitListed(clock, start + 1000));
+  clock.advance(1000);
+  ASSERT_TRUE(waitListed(clock, start + 2000)) << "it waits again";
+  ASSERT_TRUE(events::raiseRscn(port_, wwpn_, bytePattern(8)));
+  ASSERT_TRUE(g_physical.waitFor(1)) << "an RSCN ends the wait at once";
+  EXPECT_EQ(ZDL_unRegisterForEvent(0, id), 0u);
+  EXPECT_FALSE(rscnOn(wwpn_));
 }
 
 TEST_F(RscnEvents, MultiPartRscnReachesThePhysicalPortCallbackOnce) {

@@ -169,6 +169,21 @@ TEST_F(WmiDelivery, ForcedEventReachesItsCallback) {
   EXPECT_EQ(ZDL_forceWMIEvent(2, ZDL_SD_CATEGORY_ELS, 1), 1u);
 }
 
+// Between events the thread wakes once a minute to look at its close flag.
+TEST_F(WmiDelivery, TheEventThreadLooksAtItsCloseFlagEveryMinute) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  const uint64_t start = plat::tickCountMs();
+  const uint32_t handle = sdRegister(0, wwpn_, ZDL_SD_CATEGORY_ELS, 1);
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(waitListed(clock, start + 60000));
+  clock.advance(60000);
+  ASSERT_TRUE(waitListed(clock, start + 120000)) << "it waits again";
+  EXPECT_EQ(ZDL_forceWMIEvent(0, ZDL_SD_CATEGORY_ELS, 1), 0u);
+  ASSERT_TRUE(g_sdCalls.waitFor(1)) << "an event ends the wait at once";
+  EXPECT_EQ(ZDL_SD_unRegisterForEvent(0, zdlWwn(wwpn_), handle), 0u);
+}
+
 TEST_F(WmiDelivery, StormBeyondTheQueueRoomDropsNewEventsUntilTheCallbackCatchesUp) {
   constexpr uint32_t kRoom = zdl::wmi::EventQueue::kRoom;
   constexpr uint32_t kStorm = kRoom + 3;

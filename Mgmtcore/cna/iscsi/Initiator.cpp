@@ -2,7 +2,12 @@
 // default negotiation values, its QoS values and its statistics.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cna/iscsi/IscsiCommon.h"
 #include "cna/iscsi/IscsiOperations.h"
@@ -66,10 +71,12 @@ uint32_t CRM_iSCSI_GetInitiatorProperties(const uint8_t* wwn, RM_iSCSI_Initiator
   mal::MaliSCSILogicalProperties p;
   if (uint32_t s = ReadLogical(tags.logical, &p, nullptr)) return s;
   const mal::MalDefaultLoginOptions& d = p.defaults;
-  // The CHAP names and secrets stay out of the trace.
+  // The CHAP names are traced; the secrets never are.
   if (TraceOn()) {
     CRM_Trace("AuthOptions\n");
     CRM_Trace("  AuthenticationMethod  = %s\n", p.auth.AuthenticationMethod);
+    CRM_Trace("  InitiatorCHAPName     = %s\n", p.auth.InitiatorCHAPName);
+    CRM_Trace("  TargetCHAPName        = %s\n", p.auth.TargetCHAPName);
     CRM_Trace("DefLoginOptions\n");
     CRM_Trace("  DataPDUInOrder        = %d\n", d.DataPDUInOrder);
     CRM_Trace("  DataSequenceInOrder   = %d\n", d.DataSequenceInOrder);
@@ -118,11 +125,15 @@ uint32_t CRM_iSCSI_GetInitiatorProperties(const uint8_t* wwn, RM_iSCSI_Initiator
 uint32_t CRM_iSCSI_SetInitiatorProperties(const uint8_t* wwn, const RM_iSCSI_InitiatorProperties* props) {
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
-  if (TraceOn()) {  // without the CHAP names and secrets
+  if (TraceOn()) {  // with the CHAP names, without the secrets
     const RM_iSCSI_AuthOptions& a = props->AuthOptions;
     CRM_Trace("New:\n");
     CRM_Trace("AuthOptions\n");
     CRM_Trace("  AuthenticationMethod  = %d\n", a.AuthenticationMethod);
+    CRM_Trace("  InitiatorCHAPName     = %.*s\n", static_cast<int>(strnlen(a.InitiatorCHAPName, sizeof a.InitiatorCHAPName)),
+              a.InitiatorCHAPName);
+    CRM_Trace("  TargetCHAPName        = %.*s\n", static_cast<int>(strnlen(a.TargetCHAPName, sizeof a.TargetCHAPName)),
+              a.TargetCHAPName);
     CRM_Trace("  DefaultiSCSIName      = %.223s\n", props->DefaultiSCSIName);
     CRM_Trace("  InitiatorAlias        = %.31s\n", props->InitiatorAlias);
     CRM_Trace("  InitiatorName         = %.223s\n", props->InitiatorName);
@@ -254,9 +265,21 @@ uint32_t CRM_iSCSI_GetPortStatistics(const uint8_t* wwn, RM_iSCSI_PortStatistics
        kNameLength},
   };
   if (TraceOn()) {
+    // One line per value, numbers and texts together in the alphabetical
+    // order of the property names.
+    std::vector<std::pair<const char*, std::string>> lines;
+    char line[320];
+    for (const auto& n : numbers) {
+      std::snprintf(line, sizeof line, " %-24s = %d\n", n.name, n.value);
+      lines.emplace_back(n.name, line);
+    }
+    for (const auto& t : texts) {
+      std::snprintf(line, sizeof line, " %-24s = %s\n", t.name, t.value);
+      lines.emplace_back(t.name, line);
+    }
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return strcasecmp(a.first, b.first) < 0; });
     CRM_Trace("iSCSI Statistics\n");
-    for (const auto& n : numbers) CRM_Trace(" %-24s = %d\n", n.name, n.value);
-    for (const auto& t : texts) CRM_Trace(" %-24s = %s\n", t.name, t.value);
+    for (const auto& [name, text] : lines) CRM_Trace("%s", text.c_str());
   }
   for (const auto& n : numbers) *n.field = Number(n.value);
   for (const auto& t : texts) CopyBounded(t.field, t.size, t.value, t.limit);

@@ -26,9 +26,16 @@ uint32_t FindTarget(const uint8_t* wwn, const char* name, IscsiTags* tags, uint3
   return iSCSI_getTargetTag(tags->logical, name, target, record.get());
 }
 
-uint32_t EnumerateLuns(uint32_t target, const char* prefix, std::vector<int32_t>* luns) {
+// 'byNumber': the lookup of one LUN, whose trace line names its operation.
+uint32_t EnumerateLuns(uint32_t target, bool byNumber, std::vector<int32_t>* luns) {
   if (uint32_t s = EnumerateSubGroup(target, mal::kMalLuns, luns)) {
-    CRM_Trace("%sCould not get LUNs.              MAL_EnumerateTargetSubGroup returned error 0x%08x.", prefix, s);
+    if (byNumber)
+      CRM_Trace(
+          "CRM_iSCSI_GetLunProperties: Could not get LUNs.              MAL_EnumerateTargetSubGroup returned error "
+          "0x%08x.",
+          s);
+    else
+      CRM_Trace("Could not get LUNs.              MAL_EnumerateTargetSubGroup returned error 0x%08x.", s);
     return s;
   }
   if (luns->size() > kMaxLuns) luns->resize(kMaxLuns);
@@ -46,9 +53,10 @@ uint32_t CRM_iSCSI_GetLuns(const uint8_t* wwn, const char* name, RM_ListHead* li
   std::vector<int32_t> luns;
   RM_iSCSI_LunEntry* entries = ListEntries<RM_iSCSI_LunEntry>(list);
   // A rescan builds the LUN groups anew (with new tags): after a failed
-  // read the LUNs are enumerated again and the listing starts over.
+  // read the LUNs are enumerated again and the listing starts over. Each
+  // failed attempt, the fifth too, is followed by a rescan and a wait.
   for (uint32_t attempt = 1;; ++attempt) {
-    if (uint32_t s = EnumerateLuns(target, "", &luns)) return s;
+    if (uint32_t s = EnumerateLuns(target, false, &luns)) return s;
     const uint32_t n = static_cast<uint32_t>(luns.size());
     if (list->num_entries < n) {
       CRM_Trace(
@@ -67,6 +75,8 @@ uint32_t CRM_iSCSI_GetLuns(const uint8_t* wwn, const char* name, RM_ListHead* li
       list->num_entries = n;
       return kOk;
     }
+    mal::MAL_RescanLUNs(target);
+    plat::sleepMs(kRescanWaitMs);
     if (attempt == kListingTries) {
       CRM_Trace(
           "CRM_iSCSI_GetLuns: Could not get LUN properties.                  MAL_GetLunProperties returned error "
@@ -74,8 +84,6 @@ uint32_t CRM_iSCSI_GetLuns(const uint8_t* wwn, const char* name, RM_ListHead* li
           failed);
       return failed;
     }
-    mal::MAL_RescanLUNs(target);
-    plat::sleepMs(kRescanWaitMs);
   }
 }
 
@@ -84,7 +92,7 @@ uint32_t CRM_iSCSI_GetLunProperties(const uint8_t* wwn, const char* name, uint32
   uint32_t target = 0;
   if (uint32_t s = FindTarget(wwn, name, &tags, &target)) return s;
   std::vector<int32_t> luns;
-  if (uint32_t s = EnumerateLuns(target, "CRM_iSCSI_GetLunProperties: ", &luns)) return s;
+  if (uint32_t s = EnumerateLuns(target, true, &luns)) return s;
   for (int32_t tag : luns) {
     mal::MalLunProperties p{};
     if (uint32_t s = mal::MAL_GetLunProperties(static_cast<uint32_t>(tag), &p)) {

@@ -1,6 +1,7 @@
 // Send-target portals of the iSCSI initiator: the list, their login and
 // authentication options, adding one (which runs discovery through it; a
-// failed add leaves no portal behind) and removing one.
+// portal once made stays when a later step fails, and the caller can remove
+// it) and removing one.
 #include <cstring>
 #include <vector>
 
@@ -58,10 +59,14 @@ PortalSearch FindPortal(uint32_t logicalTag, const RM_IPAddress& portal, bool wi
   return r;
 }
 
+// The set and the add path trace a failed step alike but for the blanks
+// after "returned:" (two on the set path).
+enum class OptionPath { kSet, kAdd };
+
 // The options of a portal, each optional: 2 from a setter is "not
 // supported" and lets the call go on.
-uint32_t ApplyPortalOptions(const char* prefix, uint32_t portalTag, const RM_iSCSI_LoginOptions* login,
-                            const RM_iSCSI_AuthOptions* auth) {
+uint32_t ApplyPortalOptions(const char* prefix, OptionPath path, uint32_t portalTag,
+                            const RM_iSCSI_LoginOptions* login, const RM_iSCSI_AuthOptions* auth) {
   if (login != nullptr) {
     mal::MalLoginOptions text;
     LoginOptionsToText(*login, &text);
@@ -69,7 +74,10 @@ uint32_t ApplyPortalOptions(const char* prefix, uint32_t portalTag, const RM_iSC
     if (s == kNotSupported) {
       CRM_Trace("%s MAL_SetSendTargetPortalLoginOptions() not supported.", prefix);
     } else if (s != 0) {
-      CRM_Trace("%s: MAL_SetSendTargetPortalLoginOptions() returned: %u", prefix, s);
+      if (path == OptionPath::kSet)
+        CRM_Trace("%s: MAL_SetSendTargetPortalLoginOptions() returned:  %d", prefix, static_cast<int>(s));
+      else
+        CRM_Trace("%s: MAL_SetSendTargetPortalLoginOptions() returned: %d", prefix, static_cast<int>(s));
       return s;
     }
   }
@@ -81,7 +89,10 @@ uint32_t ApplyPortalOptions(const char* prefix, uint32_t portalTag, const RM_iSC
     if (s == kNotSupported) {
       CRM_Trace("%s MAL_SetSendTargetPortalAuthOptions() not supported.", prefix);
     } else if (s != 0) {
-      CRM_Trace("%s: MAL_SetSendTargetPortalAuthOptions() returned: %u", prefix, s);
+      if (path == OptionPath::kSet)
+        CRM_Trace("%s: MAL_SetSendTargetPortalAuthOptions() returned:  %d", prefix, static_cast<int>(s));
+      else
+        CRM_Trace("%s: MAL_SetSendTargetPortalAuthOptions() returned: %d", prefix, static_cast<int>(s));
       return s;
     }
   }
@@ -124,17 +135,21 @@ uint32_t CRM_iSCSI_GetSendTargetPortals(const uint8_t* wwn, RM_ListHead* list) {
 
 uint32_t CRM_iSCSI_GetSendTargetPortalProperties(const uint8_t* wwn, const RM_IPAddress* portal,
                                                  RM_iSCSI_SendTargetPortal* out) {
-  static constexpr const char* kPrefix = "CRM_iSCSI_GetSendTargetPortalProperties()";
   IscsiTags tags;
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
   const PortalSearch r = FindPortal(tags.logical, *portal, true);
-  if (r.readStep == 1) CRM_Trace("%s: MAL_GetSendTargetPortals() \nreturned:  %u", kPrefix, r.status);
-  if (r.readStep == 2) CRM_Trace("%s: MAL_EnumerateSendTargetPortals() \nreturned:  %u", kPrefix, r.status);
-  if (r.status == kEntityMissing) CRM_Trace("%s:  portal not found.", kPrefix);
+  if (r.readStep == 1)
+    CRM_Trace("CRM_iSCSI_GetSendTargetPortalProperties(): MAL_GetSendTargetPortals() \nreturned:  %d",
+              static_cast<int>(r.status));
+  if (r.readStep == 2)
+    CRM_Trace("CRM_iSCSI_GetSendTargetPortalProperties(): MAL_EnumerateSendTargetPortals() \nreturned:  %d",
+              static_cast<int>(r.status));
+  if (r.status == kEntityMissing) CRM_Trace("CRM_iSCSI_GetSendTargetPortalProperties():  portal not found.");
   if (r.status != 0) return r.status;
   mal::MalSendTargetPortalProperties p{};
   if (uint32_t s = mal::MAL_GetSendTargetPortalProperties(r.tag, &p)) {
-    CRM_Trace("%s: MAL_GetSendTargetPortalProperties() \nreturned:  %u", kPrefix, s);
+    CRM_Trace("CRM_iSCSI_GetSendTargetPortalProperties(): MAL_GetSendTargetPortalProperties() \nreturned:  %d",
+              static_cast<int>(s));
     return s;
   }
   out->Address = *portal;
@@ -155,7 +170,7 @@ uint32_t CRM_iSCSI_SetSendTargetPortalProperties(const uint8_t* wwn, const RM_IP
   if (r.readStep == 2) CRM_Trace("%s: MAL_EnumerateSendTargetPortals() returned:  %u", kPrefix, r.status);
   if (r.status == kEntityMissing) CRM_Trace("%s:  portal not found.", kPrefix);
   if (r.status != 0) return r.status;
-  return ApplyPortalOptions(kPrefix, r.tag, &in->LoginOptions, &in->AuthOptions);
+  return ApplyPortalOptions(kPrefix, OptionPath::kSet, r.tag, &in->LoginOptions, &in->AuthOptions);
 }
 
 uint32_t CRM_iSCSI_AddSendTargetPortal(const uint8_t* wwn, const RM_IPAddress* portal, uint8_t,
@@ -175,18 +190,12 @@ uint32_t CRM_iSCSI_AddSendTargetPortal(const uint8_t* wwn, const RM_IPAddress* p
     CRM_Trace("%s: iSCSI_getSendTargetPortalTag() returned %u\n", kPrefix, s);
     return s;
   }
-  // A later step that fails takes the new portal away again: a failed add
-  // leaves the portal list (and the file that keeps it) as it was, and the
-  // same add can be tried again.
-  auto withdraw = [&](uint32_t status) {
-    if (uint32_t s = mal::MAL_DelSendTargetPortal(tags.logical, portalTag))
-      CRM_Trace("%s: MAL_DelSendTargetPortal() returned: %u", kPrefix, s);
-    return status;
-  };
-  if (uint32_t s = ApplyPortalOptions(kPrefix, portalTag, login, auth)) return withdraw(s);
+  // The portal stays when a later step fails: the caller sees the step's
+  // status and can remove it.
+  if (uint32_t s = ApplyPortalOptions(kPrefix, OptionPath::kAdd, portalTag, login, auth)) return s;
   if (uint32_t s = mal::MAL_DiscoverTargets(portalTag)) {
-    CRM_Trace("%s: MAL_DiscoverTargets() returned %u\n", kPrefix, s);
-    return withdraw(kDiscoveryFailed);
+    CRM_Trace("%s: MAL_DiscoverTargets() returned %d\n", kPrefix, static_cast<int>(s));
+    return kDiscoveryFailed;
   }
   return kOk;
 }
@@ -201,7 +210,7 @@ uint32_t CRM_iSCSI_RemoveSendTargetPortal(const uint8_t* wwn, const RM_IPAddress
     return s;
   }
   if (uint32_t s = mal::MAL_DelSendTargetPortal(tags.logical, portalTag)) {
-    CRM_Trace("%s: MAL_DelSendTargetPortal() returned: %u", kPrefix, s);
+    CRM_Trace("CRM_iSCSI_RemoveSendTargetPortal(): MAL_DelSendTargetPortal() returned: %d", static_cast<int>(s));
     return s;
   }
   return kOk;

@@ -65,8 +65,8 @@ bool PortalPlaceHolds(const mal::MalTargetPortal& place, const RM_IPAddress& por
          place.TargetPortNumber == static_cast<int32_t>(portal.port);
 }
 
-// The target options; 'twoIsSuccess' takes "not supported" (2) from a
-// setter as done.
+// The target options; 'twoIsSuccess' (the set path) takes "not supported"
+// (2) from a setter as done.
 uint32_t SetTargetOptions(const char* prefix, uint32_t targetTag, const RM_iSCSI_LoginOptions* login,
                           const RM_iSCSI_AuthOptions* auth, bool authFirst, bool twoIsSuccess) {
   auto setLogin = [&]() -> uint32_t {
@@ -78,7 +78,9 @@ uint32_t SetTargetOptions(const char* prefix, uint32_t targetTag, const RM_iSCSI
       CRM_Trace("%s: MAL_SetTargetLoginOptions() not supported.", prefix);
       return kOk;
     }
-    if (s != 0) CRM_Trace("%s: MAL_SetTargetLoginOptions() returned: %u", prefix, s);
+    // The set path traces "returned %d", the add path "returned: %d".
+    if (s != 0 && twoIsSuccess) CRM_Trace("%s: MAL_SetTargetLoginOptions() returned %d", prefix, static_cast<int>(s));
+    if (s != 0 && !twoIsSuccess) CRM_Trace("%s: MAL_SetTargetLoginOptions() returned: %d", prefix, static_cast<int>(s));
     return s;
   };
   auto setAuth = [&]() -> uint32_t {
@@ -91,7 +93,8 @@ uint32_t SetTargetOptions(const char* prefix, uint32_t targetTag, const RM_iSCSI
       CRM_Trace("%s: MAL_SetTargetAuthOptions() not supported.", prefix);
       return kOk;
     }
-    if (s != 0) CRM_Trace("%s: MAL_SetTargetAuthOptions() returned: %u", prefix, s);
+    if (s != 0 && twoIsSuccess) CRM_Trace("%s: MAL_SetTargetAuthOptions() returned %d", prefix, static_cast<int>(s));
+    if (s != 0 && !twoIsSuccess) CRM_Trace("%s: MAL_SetTargetAuthOptions() returned: %d", prefix, static_cast<int>(s));
     return s;
   };
   if (authFirst) {

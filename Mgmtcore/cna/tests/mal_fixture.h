@@ -81,6 +81,35 @@ inline int recordingHandler(NODA_Node*, NODA_Node* action, char* params) {
   return 0;
 }
 
+// The entries of RM.LOG without their heads: the time, and the process id
+// where the entry has one (the operations' traces have none).
+inline std::vector<std::string> RmLogEntries() {
+  std::string text = kvttest::readFile(coretest::installFile("RM.LOG"));
+  // The header each open of the log writes.
+  for (size_t h = text.find("\n\nSVM VERSION:"); h != std::string::npos; h = text.find("\n\nSVM VERSION:")) {
+    const size_t end = text.find(')', h);
+    text.erase(h, end == std::string::npos ? std::string::npos : end + 1 - h);
+  }
+  const auto isHead = [&](size_t at) {  // "(12:34:56.789) " at 'at'
+    return at + 15 <= text.size() && text[at] == '(' && text[at + 3] == ':' && text[at + 6] == ':' &&
+           text[at + 9] == '.' && text.compare(at + 13, 2, ") ") == 0;
+  };
+  std::vector<std::string> entries;
+  size_t at = text.find("\n(");
+  while (at != std::string::npos && isHead(at + 1)) {
+    size_t body = at + 16;
+    if (body < text.size() && text[body] == '(') {
+      const size_t pid = text.find(") ", body);
+      if (pid != std::string::npos && text.find_first_not_of("0123456789", body + 1) == pid) body = pid + 2;
+    }
+    size_t next = text.find("\n(", body);
+    while (next != std::string::npos && !isHead(next + 1)) next = text.find("\n(", next + 1);
+    entries.push_back(text.substr(body, next == std::string::npos ? std::string::npos : next - body));
+    at = next;
+  }
+  return entries;
+}
+
 // One action parameter as the schema describes it.
 struct Param {
   const char* name;
@@ -161,26 +190,7 @@ class MalTreeTest : public nodatest::DataFolderTest {
     return v ? v : "<missing>";
   }
 
-  // The entries of RM.LOG without their time and process heads.
-  static std::vector<std::string> logEntries() {
-    std::string text = kvttest::readFile(coretest::installFile("RM.LOG"));
-    // The header each open of the log writes.
-    for (size_t h = text.find("\n\nSVM VERSION:"); h != std::string::npos; h = text.find("\n\nSVM VERSION:")) {
-      const size_t end = text.find(')', h);
-      text.erase(h, end == std::string::npos ? std::string::npos : end + 1 - h);
-    }
-    std::vector<std::string> entries;
-    size_t at = text.find("\n(");
-    while (at != std::string::npos) {
-      const size_t head = text.find(") (", at);
-      const size_t body = head == std::string::npos ? std::string::npos : text.find(") ", head + 3);
-      if (body == std::string::npos) break;
-      const size_t next = text.find("\n(", body);
-      entries.push_back(text.substr(body + 2, next == std::string::npos ? std::string::npos : next - body - 2));
-      at = next;
-    }
-    return entries;
-  }
+  static std::vector<std::string> logEntries() { return RmLogEntries(); }
   static std::string logText() { return kvttest::readFile(coretest::installFile("RM.LOG")); }
 
   NODA_Hierarchy h_;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "iscsi_fixture.h"
 
@@ -45,6 +46,30 @@ TEST_F(IscsiInitiator, Reading) {
   EXPECT_EQ(d.LoginOptions.InitialR2T, 1);
   EXPECT_EQ(d.MaxRecvDataSegmentLength, 8192u);
   EXPECT_EQ(d.DefaultTime2Retain, 20);
+}
+
+// The read and the set traces carry the CHAP names after the method; the
+// secrets never.
+TEST_F(IscsiInitiator, TheTracesCarryTheChapNames) {
+  core::RmIniSettings.LOG_MODE = core::kLogIscsiQos;
+  RM_iSCSI_InitiatorProperties p = Read();
+  p.AuthOptions.InitiatorCHAPNameValid = 1;
+  std::strcpy(p.AuthOptions.InitiatorCHAPName, "new-initiator-chap");
+  ASSERT_EQ(CRM_iSCSI_SetInitiatorProperties(wwn(), &p), 0u);
+  const std::vector<std::string> entries = logEntries();
+  auto after = [&](const std::string& line, size_t from) {
+    for (size_t i = from; i + 2 < entries.size(); ++i)
+      if (entries[i] == line) return std::vector<std::string>(entries.begin() + i, entries.begin() + i + 3);
+    return std::vector<std::string>{};
+  };
+  EXPECT_EQ(after("  AuthenticationMethod  = Mutual CHAP\n", 0),
+            (std::vector<std::string>{"  AuthenticationMethod  = Mutual CHAP\n",
+                                      "  InitiatorCHAPName     = initiator-chap\n",
+                                      "  TargetCHAPName        = target-chap\n"}));
+  EXPECT_EQ(after("  AuthenticationMethod  = 2\n", 0),
+            (std::vector<std::string>{"  AuthenticationMethod  = 2\n", "  InitiatorCHAPName     = new-initiator-chap\n",
+                                      "  TargetCHAPName        = target-chap\n"}));
+  for (const std::string& e : entries) EXPECT_EQ(e.find("secret"), std::string::npos) << e;
 }
 
 TEST_F(IscsiInitiator, OnlyWhatChangedIsWritten) {
@@ -147,7 +172,19 @@ TEST_F(IscsiInitiator, Statistics) {
   prop(st, "LastSessionRmtNodeName", std::string(300, 'r').c_str());
   prop(st, "LastTgtFailureName", "name");
   RM_iSCSI_PortStatistics s{};
+  core::RmIniSettings.LOG_MODE = core::kLogIscsiQos;
   ASSERT_EQ(CRM_iSCSI_GetPortStatistics(wwn(), &s), 0u);
+  // The trace takes numbers and texts together by name: the failure type
+  // texts stand among the counters.
+  const std::vector<std::string> entries = logEntries();
+  ASSERT_GE(entries.size(), 28u);
+  const std::vector<std::string> head(entries.end() - 28, entries.end() - 22);
+  EXPECT_EQ(head, (std::vector<std::string>{"iSCSI Statistics\n", " LastFailureTime          = 1\n",
+                                            " LastFailureType          = type\n",
+                                            " LastSessionFailureType   = session\n",
+                                            " LastSessionRmtNodeName   = " + std::string(223, 'r') + "\n",
+                                            " LastTgtFailureAddr       = addr\n"}));
+  EXPECT_EQ(entries.back(), " SessionFormatErrors      = 22\n");
   EXPECT_EQ(s.LastFailureTime, 1u);
   EXPECT_EQ(s.NodeRoles, 12u);
   EXPECT_EQ(s.SessionFormatErrors, 22u);

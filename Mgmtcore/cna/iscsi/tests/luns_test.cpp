@@ -2,6 +2,8 @@
 // that builds the LUN groups anew, and one LUN by number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "iscsi_fixture.h"
 #include "plat/clock.h"
 
@@ -49,12 +51,14 @@ TEST_F(IscsiLuns, AFailingLunIsListedAfterTwoRescans) {
   EXPECT_EQ(list[1].LUNNumber, 0x1234u);
 }
 
+// Every failed try is followed by a rescan and a wait, the fifth too.
 TEST_F(IscsiLuns, ALunThatKeepsFailingEndsAfterFiveTries) {
   Lun(target_, 0, "0000000000000500");
   answer("LUNNumber", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}});
   List<RM_iSCSI_LunEntry> list(4);
   EXPECT_EQ(CRM_iSCSI_GetLuns(wwn(), "iqn.target", list.head()), 114u);
-  EXPECT_EQ(clock_.sleptMs(), 6000u);
+  EXPECT_EQ(clock_.sleptMs(), 7500u) << "five waits";
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "RescanLUNs()"), 6) << "the first and one after each try";
 }
 
 TEST_F(IscsiLuns, OneLunByNumber) {

@@ -65,22 +65,34 @@ TEST_F(IscsiPortals, AddingAPortalRunsDiscovery) {
   EXPECT_EQ(g_calls, (Calls{"AddSendTargetPortal(192.168.10.20,3260)", "DiscoverTargets()"}));
 }
 
-// An add that fails after the portal was made (its options, its
-// discovery) takes the portal away again and answers the step's status.
-TEST_F(IscsiPortals, AFailedAddLeavesNoPortal) {
+// An add whose later step fails (its options, its discovery) leaves the
+// portal in place and answers the step's status; the add and the set path
+// trace a failed options step with one and with two blanks.
+TEST_F(IscsiPortals, AFailedAddKeepsThePortal) {
+  core::RmIniSettings.LOG_MODE = core::kLogIscsiQos;
   SendTargetPortal(0, "192.168.10.20", "3260");
   const RM_IPAddress portal = IPv4(192, 168, 10, 20, 3260);
   answer("DiscoverTargets", {{1, 3}});
   EXPECT_EQ(CRM_iSCSI_AddSendTargetPortal(wwn(), &portal, 0, nullptr, nullptr), 116u);
-  EXPECT_EQ(g_calls, (Calls{"AddSendTargetPortal(192.168.10.20,3260)", "DiscoverTargets()",
-                            "DeleteSendTargetPortal(0)"}));
+  EXPECT_EQ(g_calls, (Calls{"AddSendTargetPortal(192.168.10.20,3260)", "DiscoverTargets()"}));
   g_calls.clear();
   answer("HeaderDigest", {{1, 21}});
   const RM_iSCSI_LoginOptions login{};
   EXPECT_EQ(CRM_iSCSI_AddSendTargetPortal(wwn(), &portal, 0, &login, nullptr), 114u) << "the options' failure";
-  ASSERT_FALSE(g_calls.empty());
-  EXPECT_EQ(g_calls.back(), "DeleteSendTargetPortal(0)");
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "DeleteSendTargetPortal(0)"), 0);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "DiscoverTargets()"), 0);
+  answer("HeaderDigest", {{1, 21}});
+  RM_iSCSI_SendTargetPortal in{};
+  EXPECT_EQ(CRM_iSCSI_SetSendTargetPortalProperties(wwn(), &portal, &in), 114u);
+  std::vector<std::string> failures;
+  for (const std::string& e : logEntries())
+    if (e.find("() returned") != std::string::npos) failures.push_back(e);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "CRM_iSCSI_AddSendTargetPortal(): MAL_DiscoverTargets() returned 114\n",
+                          "CRM_iSCSI_AddSendTargetPortal(): MAL_SetSendTargetPortalLoginOptions() returned: 114",
+                          "CRM_iSCSI_SetSendTargetPortalProperties(): MAL_SetSendTargetPortalLoginOptions() "
+                          "returned:  114",
+                      }));
 }
 
 }  // namespace

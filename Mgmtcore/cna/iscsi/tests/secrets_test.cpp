@@ -1,6 +1,6 @@
-// CHAP names and secrets stay out of RM.LOG with every trace class on:
-// reading and writing the initiator's and a target's CHAP settings, and a
-// target login carrying them.
+// CHAP secrets stay out of RM.LOG with every trace class on (the CHAP
+// names are traced): reading and writing the initiator's and a target's
+// CHAP settings, and a target login carrying them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,7 +37,7 @@ class IscsiSecrets : public IscsiTreeTest {
   }
 };
 
-TEST_F(IscsiSecrets, NoChapNameOrSecretReachesTheLog) {
+TEST_F(IscsiSecrets, NoChapSecretReachesTheLog) {
   const std::string before = logText();
   const struct {
     const char* what;
@@ -74,9 +74,10 @@ TEST_F(IscsiSecrets, NoChapNameOrSecretReachesTheLog) {
   }
   const std::string log = logText().substr(before.size());
   EXPECT_NE(log.find("iqn.target0"), std::string::npos) << "the trace is on";
-  for (const char* text : {"initiator-chap", "target-chap", "initiatorsecret1", "targetsecret12", kNewInitiatorName,
-                           kNewTargetName, kNewInitiatorSecret, kNewTargetSecret})
+  for (const char* text : {"initiatorsecret1", "targetsecret12", kNewInitiatorSecret, kNewTargetSecret})
     EXPECT_EQ(log.find(text), std::string::npos) << text << " in:\n" << log;
+  for (const char* name : {"initiator-chap", "target-chap", kNewInitiatorName, kNewTargetName})
+    EXPECT_NE(log.find(name), std::string::npos) << name << ": CHAP names are traced";
 }
 
 // A secret longer than 16 characters is refused with 21 before any CHAP

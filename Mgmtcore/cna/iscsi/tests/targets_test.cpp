@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "iscsi_fixture.h"
 
@@ -98,6 +99,25 @@ TEST_F(IscsiTargets, OptionsReadWithoutSecrets) {
   EXPECT_EQ(login.HeaderDigest, 1);
   EXPECT_EQ(login.ImmediateData, 1);
   EXPECT_EQ(login.InitialR2T, 0);
+}
+
+// A failed options write is traced "returned %d" on the set path and
+// "returned: %d" on the add path.
+TEST_F(IscsiTargets, AFailedOptionsWriteIsTracedByItsPath) {
+  core::RmIniSettings.LOG_MODE = core::kLogIscsiQos;
+  Portal(Target(0, "iqn.target0"), 0, "192.168.10.20", "3260");
+  const RM_iSCSI_AuthOptions none{};  // no CHAP: DeleteCHAP
+  answer("DeleteCHAP", {{1, 21}, {1, 21}});
+  EXPECT_EQ(CRM_iSCSI_SetTargetLoginAuthProperties(wwn(), "iqn.target0", &none, nullptr), 114u);
+  answer("AddTarget", {{1, 21}});
+  const RM_IPAddress added = IPv4(192, 168, 10, 21, 3260);
+  EXPECT_EQ(CRM_iSCSI_AddTarget(wwn(), 0, 0, "iqn.target0", &added, nullptr, &none), 114u);
+  std::vector<std::string> failures;
+  for (const std::string& e : logEntries())
+    if (e.find("MAL_SetTargetAuthOptions") != std::string::npos) failures.push_back(e);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "CRM_iSCSI_SetTargetLoginAuthProperties(): MAL_SetTargetAuthOptions() returned 114",
+                          "CRM_iSCSI_AddTarget(): MAL_SetTargetAuthOptions() returned: 114"}));
 }
 
 TEST_F(IscsiTargets, RemovingATargetWithSessions) {

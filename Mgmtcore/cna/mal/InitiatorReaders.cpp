@@ -67,7 +67,10 @@ uint32_t MAL_GetiSCSILogicalProperties(uint32_t logicalHba, MaliSCSILogicalPrope
   if (uint32_t s = MAL_GetGroup_Authentication(auth, &p->auth)) return s;
   if (uint32_t s = MAL_GetGroup_InitiatorDefaultLoginOptions(logicalHba, &p->defaults)) return s;
   if (uint32_t s = MAL_GetGroup_InitiatoriSCSIName(logicalHba, p)) return s;
-  const uint32_t qos = MAL_GetGroup_iSCSIQoS(logicalHba, &p->qos);  // optional
+  // The QoS block is optional: a failed read clears it and the reader goes
+  // on. A busy adapter is answered as busy, so that QoS values of zero are
+  // never reported for an adapter that was only busy.
+  const uint32_t qos = MAL_GetGroup_iSCSIQoS(logicalHba, &p->qos);
   if (isBusy(qos)) return qos;
   if (uint32_t s = MAL_GetGroup_LoginOptions(logicalHba, "Initiator", &p->loginOptions)) return s;
   return MAL_GetGroup_LoginOptions(logicalHba, "InitiatorDefault", &p->defaults.texts);

@@ -50,10 +50,10 @@ uint32_t mapStatus(uint32_t noda, bool busyIs64, bool raw = false) {
   return raw ? noda : kMalNodaError;
 }
 
-// The CHAP names are kept out of the trace with the secrets: a name and a
-// secret together are a login.
+// The CHAP secrets by name, for a node NODA does not mark; the CHAP names
+// are no secrets and are traced.
 bool isSecretName(const char* name) {
-  for (const char* secret : {"InitiatorSecret", "TargetSecret", "InitiatorCHAPName", "TargetCHAPName"})
+  for (const char* secret : {"InitiatorSecret", "TargetSecret"})
     if (strcasecmp(name, secret) == 0) return true;
   return false;
 }
@@ -84,24 +84,27 @@ uint32_t secretParameters(uint32_t action) {
   return mask;
 }
 
-// The parameter lines of an action entry: the first five given parameters.
+// The parameter lines of an action entry: the first five given parameters,
+// a secret without its line.
 void appendParameterLines(std::string& out, const char* params, uint32_t secrets) {
   if (!params) return;
+  static constexpr const char* kLines[] = {"  params[0]: %.*s\n", "  params[1]: %.*s\n", "  params[2]: %.*s\n",
+                                           "  params[3]: %.*s\n", "  params[4]: %.*s\n"};
   for (uint32_t i = 0; i < 5; ++i) {
     const char* p = params + i * kNodaValueSize;
-    if (p[0] == '\0' || static_cast<uint8_t>(p[0]) == kNodaParamAbsent) continue;
-    if (secrets & (1u << i))
-      appendf(out, "  params[%u]: %s\n", i, core::kMaskedText);
-    else
-      appendf(out, "  params[%u]: %.*s\n", i, static_cast<int>(strnlen(p, kNodaValueSize)), p);
+    if (p[0] == '\0' || static_cast<uint8_t>(p[0]) == kNodaParamAbsent || (secrets & (1u << i)) != 0) continue;
+    appendf(out, kLines[i], static_cast<int>(strnlen(p, kNodaValueSize)), p);
   }
 }
 
-void appendOutcome(std::string& out, uint32_t noda, const char* okText, const char* errorPrefix) {
+// The outcome piece of an entry: 'okText', or 'errorFormat' with the NODA
+// status.
+void appendOutcome(std::string& out, uint32_t noda, const char* okText,
+                   const char* errorFormat = "ERROR: status=%d\n") {
   if (noda == 0)
     out += okText;
   else
-    appendf(out, "%sERROR: status=%d\n", errorPrefix, static_cast<int32_t>(noda));
+    appendf(out, errorFormat, static_cast<int32_t>(noda));
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ uint32_t get_last_status(uint32_t* code, char* text) {
     if (noda == 0)
       appendf(entry, "string=%s\n", text);
     else
-      appendOutcome(entry, noda, "", "");
+      appendOutcome(entry, noda, "");
     writeEntry(entry);
   }
   return noda;
@@ -153,7 +156,7 @@ uint32_t get_node_tag(uint32_t parent, const char* name, int32_t* tag, uint32_t 
     if (noda == 0)
       appendf(entry, "tag=%d\n", *tag);
     else
-      appendOutcome(entry, noda, "", "");
+      appendOutcome(entry, noda, "");
     writeEntry(entry);
   }
   trace_last_status(static_cast<int32_t>(noda));
@@ -174,11 +177,12 @@ uint32_t get_property_val(uint32_t parent, uint32_t property, char* value, uint3
     std::string entry;
     appendf(entry, "get_property_val: parent=%d, tag=%d:  ", static_cast<int32_t>(parent),
             static_cast<int32_t>(property));
-    if (noda == 0)
-      appendf(entry, "val=%.*s\n", static_cast<int>(strnlen(value, length)),
-              secret ? core::kMaskedText : value);
+    if (noda == 0 && secret)
+      entry += "OK\n";
+    else if (noda == 0)
+      appendf(entry, "val=%.*s\n", static_cast<int>(strnlen(value, length)), value);
     else
-      appendOutcome(entry, noda, "", "");
+      appendOutcome(entry, noda, "");
     writeEntry(entry);
   }
   trace_last_status(static_cast<int32_t>(noda));
@@ -199,7 +203,7 @@ uint32_t get_valid_inst(uint32_t parent, const char* group, int32_t* instances, 
     if (noda == 0)
       appendf(entry, "count=%d\n", found);
     else
-      appendOutcome(entry, noda, "", "");
+      appendOutcome(entry, noda, "");
     writeEntry(entry);
   }
   trace_last_status(static_cast<int32_t>(noda));
@@ -215,7 +219,7 @@ uint32_t refresh_group(uint32_t group) {
   if (tracing()) {
     std::string entry;
     appendf(entry, "refresh_group:    group=%d: ", static_cast<int32_t>(group));
-    appendOutcome(entry, noda, "OK\n", "");
+    appendOutcome(entry, noda, "OK\n");
     writeEntry(entry);
   }
   trace_last_status(static_cast<int32_t>(noda));
@@ -234,10 +238,14 @@ uint32_t set_property_val(uint32_t parent, uint32_t property, const char* value,
   }
   if (trace) {
     std::string entry;
-    appendf(entry, "set_property_val: parent=%d, tag=%d, val=%.256s, len=%d:  ", static_cast<int32_t>(parent),
-            static_cast<int32_t>(property), secret ? core::kMaskedText : (value ? value : ""),
-            static_cast<int32_t>(length));
-    appendOutcome(entry, noda, "OK\n", "");
+    // A secret's head leaves out the value.
+    if (secret)
+      appendf(entry, "set_property_val: parent=%d, tag=%d, len=%d:  ", static_cast<int32_t>(parent),
+              static_cast<int32_t>(property), static_cast<int32_t>(length));
+    else
+      appendf(entry, "set_property_val: parent=%d, tag=%d, val=%.256s, len=%d:  ", static_cast<int32_t>(parent),
+              static_cast<int32_t>(property), value ? value : "", static_cast<int32_t>(length));
+    appendOutcome(entry, noda, "OK\n");
     writeEntry(entry);
   }
   trace_last_status(static_cast<int32_t>(noda));
@@ -259,7 +267,7 @@ uint32_t do_action(uint32_t parent, uint32_t action, char* params, void* output,
                           static_cast<int32_t*>(output));
   }
   if (trace) {
-    appendOutcome(entry, noda, "OK\n", "");
+    appendOutcome(entry, noda, "OK\n");
     cut(entry, kActionEntryLimit);
     writeEntry(entry);
   }
@@ -286,11 +294,11 @@ uint32_t do_action_with_status(uint32_t parent, uint32_t action, char* params, v
   }
   if (statusRead != 0) *code = static_cast<uint32_t>(-1);
   if (trace) {
-    appendOutcome(entry, noda, "  NODA_do_action: OK\n", "  NODA_do_action: ");
+    appendOutcome(entry, noda, "  NODA_do_action: OK\n", "  NODA_do_action: ERROR: status=%d\n");
     cut(entry, kActionEntryLimit);
     writeEntry(entry);
     std::string second;
-    appendOutcome(second, statusRead, "  NODA_get_last_status: OK\n", "  NODA_get_last_status: ");
+    appendOutcome(second, statusRead, "  NODA_get_last_status: OK\n", "  NODA_get_last_status: ERROR: status=%d\n");
     appendf(second, "  status_code = %d\n", static_cast<int32_t>(*code));
     appendf(second, "  status_string = %s\n", statusRead == 0 ? text : "");
     cut(second, kActionEntryLimit);
@@ -307,7 +315,10 @@ uint32_t MAL_NODA_init(char* serviceVersion, char* hierarchyVersion) {
   }
   if (tracing()) {
     std::string entry = "MAL_NODA_init:\n";
-    appendOutcome(entry, noda, "OK\n", "NODA_init: ");
+    if (noda == 0)
+      entry += "OK\n";
+    else
+      appendf(entry, "ERROR: NODA_init: status=%d\n", static_cast<int32_t>(noda));
     writeEntry(entry);
   }
   if (noda == kNodaBusy) return kMalAdapterBusy;
@@ -334,7 +345,10 @@ uint32_t MAL_NODA_exit() {
   }
   if (tracing()) {
     std::string entry;
-    appendOutcome(entry, noda, "OK\n", "NODA_exit: ");
+    if (noda == 0)
+      entry = "OK\n";
+    else
+      appendf(entry, "ERROR: NODA_exit: status=%d\n", static_cast<int32_t>(noda));
     writeEntry(entry);
   }
   return noda == 0 ? kMalOk : kMalNodaError;

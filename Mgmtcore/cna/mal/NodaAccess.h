@@ -15,10 +15,11 @@
 //   do_action (raw), with_status   0        64       unchanged
 //
 // After a failure the six wrappers above call trace_last_status, so the
-// entry of NODA's last status follows theirs. CHAP secrets and names never
-// reach the trace: a property or action parameter that NODA marks secret
-// (or, as a fallback, one named InitiatorSecret, TargetSecret,
-// InitiatorCHAPName or TargetCHAPName) is written as "********".
+// entry of NODA's last status follows theirs. CHAP secrets never reach the
+// trace: for a property or action parameter that NODA marks secret (or, as
+// a fallback, one named InitiatorSecret or TargetSecret) a read traces "OK"
+// instead of the value, a write's entry leaves the value out, and an action
+// writes no line for the parameter. The CHAP names are traced.
 //
 // Direct users of the NODA exports (the tree dump, parameter descriptions)
 // hold the lock with NodaAccessGuard around each call.

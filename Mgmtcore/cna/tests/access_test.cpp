@@ -141,33 +141,45 @@ TEST_F(AccessTest, EntriesOfTheOtherWrappers) {
       << "six parameters trace five";
 }
 
+// A secret's read traces "OK" instead of its value, its write leaves the
+// value out of the head, and an action writes no line for a secret
+// parameter (NODA's mark or, without one, the name). The CHAP names are
+// traced as any other value.
 TEST_F(AccessTest, SecretsNeverReachTheTrace) {
   core::RmIniSettings.LOG_MODE = core::kLogMal;
   NODA_Node* auth = group(root(), "Authentication");
-  NODA_Node* marked = prop(auth, "TargetSecret", "", 1);
+  NODA_Node* marked = prop(auth, "Passkey", "", 1);
   NODA_Node* byName = prop(auth, "InitiatorSecret", "");  // no mark: the name alone
+  NODA_Node* name = prop(auth, "TargetCHAPName", "");
   NODA_Node* chap = action(auth, "ConfigureCHAP",
-                           {{"AuthenticationMethod", 1}, {"InitiatorSecret", NODA_PARAM_SECRET}, {"Passkey", 3}});
+                           {{"AuthenticationMethod", 1}, {"InitiatorCHAPName"}, {"InitiatorSecret"}, {"Key", 3}});
   ASSERT_EQ(set_property_val(tag(auth), tag(marked), "TopSecret1234", 14), 0u);
   ASSERT_EQ(set_property_val(tag(auth), tag(byName), "NameSecret123", 14), 0u);
+  ASSERT_EQ(set_property_val(tag(auth), tag(name), "target-chap", 12), 0u);
   char v[256];
   ASSERT_EQ(get_property_val(tag(auth), tag(marked), v, 256), 0u);
   ASSERT_EQ(get_property_val(tag(auth), tag(byName), v, 256), 0u);
+  ASSERT_EQ(get_property_val(tag(auth), tag(name), v, 256), 0u);
   ActionBlock b("One-Way CHAP");
-  std::snprintf(b.params + 256, 256, "%s", "ParamSecret12");
-  std::snprintf(b.params + 512, 256, "%s", "FlaggedKey123");
+  std::snprintf(b.params + 256, 256, "%s", "initiator-chap");
+  std::snprintf(b.params + 512, 256, "%s", "ParamSecret12");
+  std::snprintf(b.params + 768, 256, "%s", "FlaggedKey123");
   ASSERT_EQ(do_action(tag(auth), tag(chap), b.params, b.output, 0), 0u);
-  const std::string log = logText();
-  for (const char* secret : {"TopSecret1234", "NameSecret123", "ParamSecret12", "FlaggedKey123"})
-    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   const std::string a = std::to_string(auth->tag);
-  const std::vector<std::string> entries = logEntries();
-  ASSERT_EQ(entries.size(), 5u);
-  EXPECT_EQ(entries[0], "set_property_val: parent=" + a + ", tag=" + std::to_string(marked->tag) +
-                            ", val=********, len=14:  OK\n");
-  EXPECT_EQ(entries[2], "get_property_val: parent=" + a + ", tag=" + std::to_string(marked->tag) + ":  val=********\n");
-  EXPECT_EQ(entries[4], "do_action:        parent=" + a + ", action=" + std::to_string(chap->tag) +
-                            ":  \n  params[0]: One-Way CHAP\n  params[1]: ********\n  params[2]: ********\nOK\n");
+  const auto head = [&](const char* wrapper, NODA_Node* p) {
+    return std::string(wrapper) + "parent=" + a + ", tag=" + std::to_string(p->tag);
+  };
+  EXPECT_EQ(logEntries(),
+            (std::vector<std::string>{
+                head("set_property_val: ", marked) + ", len=14:  OK\n",
+                head("set_property_val: ", byName) + ", len=14:  OK\n",
+                head("set_property_val: ", name) + ", val=target-chap, len=12:  OK\n",
+                head("get_property_val: ", marked) + ":  OK\n",
+                head("get_property_val: ", byName) + ":  OK\n",
+                head("get_property_val: ", name) + ":  val=target-chap\n",
+                "do_action:        parent=" + a + ", action=" + std::to_string(chap->tag) +
+                    ":  \n  params[0]: One-Way CHAP\n  params[1]: initiator-chap\nOK\n",
+            }));
 }
 
 TEST_F(AccessTest, BitClearWritesNothingButStillReadsTheLastStatus) {

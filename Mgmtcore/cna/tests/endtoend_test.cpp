@@ -12,6 +12,7 @@
 #include "cna/mal/NodaAccess.h"
 #include "engine/noda_locks.h"
 #include "plat/clock.h"
+#include "mal_fixture.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -106,6 +107,10 @@ TEST_F(MalEndToEndTest, StartWithoutConvergedControllersFindsNone) {
 
 TEST_F(MalEndToEndTest, StartWhileTheStartLockIsBusyLeavesTheVersions) {
   prepare(simhw::defaultLab());
+  coretest::resetSettings();
+  coretest::setInstallFolder();
+  core::OpenRmLogFile();
+  core::RmIniSettings.LOG_MODE = core::kLogMal;
   char service[256] = "untouched";
   char hierarchy[256] = "untouched";
   // NODA answers busy without building anything; the layer says 64.
@@ -116,6 +121,9 @@ TEST_F(MalEndToEndTest, StartWhileTheStartLockIsBusyLeavesTheVersions) {
   NODA_init_lock_release();
   EXPECT_STREQ(service, "untouched");
   EXPECT_STREQ(hierarchy, "untouched");
+  EXPECT_EQ(maltest::RmLogEntries(), (std::vector<std::string>{"MAL_NODA_init:\nERROR: NODA_init: status=14\n"}));
+  core::RmIniSettings.LOG_MODE = 0;
+  core::CloseRmLogFile();
 }
 
 }  // namespace

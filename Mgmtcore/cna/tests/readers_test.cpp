@@ -163,6 +163,11 @@ TEST_F(ReadersTest, LogicalHbaWithoutQosStillReadsOptionsAndNames) {
   EXPECT_STREQ(p.loginOptions.DataDigest, "CRC32C");
   EXPECT_EQ(p.defaults.MaxBurstLength, 262144);
   EXPECT_EQ(p.qos.MaxIosPerSecond, 0) << "cleared";
+  // A busy adapter is its answer: the QoS values are not taken for zero.
+  props(group(l, "iSCSIQoS"), {{"MinBitsPerSecond", "0"}, {"MaxBitsPerSecond", "0"}, {"MaxBytesPerSecond", "7"},
+                               {"MaxIosPerSecond", "9"}});
+  answer("MaxIosPerSecond", {{NODA_STATUS_BUSY, NODA_STATUS_BUSY, ""}});
+  EXPECT_EQ(MAL_GetiSCSILogicalProperties(tag(l), &p), 64u);
 }
 
 TEST_F(ReadersTest, PortalsSessionsAndLuns) {

@@ -345,13 +345,13 @@ uint32_t SetPgBandwidth(const DcbPort& p, const int32_t* percent) {
   MalPgProperties zeroed = AdminHalf(read);
   for (MalPgEntry& e : zeroed.admin) e.Bandwidth = 0;
   TracePgSettings("Before Set PGBandwidth", 0, zeroed);
-  uint32_t written = MAL_SetPGBandwidth(p.tag, &zeroed);
-  if (written == 0) {
-    MalPgProperties next = AdminHalf(read);
-    for (int n = 0; n < 8; ++n) next.admin[n].Bandwidth = percent[n];
-    written = MAL_SetPGBandwidth(p.tag, &next);
-    TracePgSettings("After Set PGBandwidth", written, next);
-  }
+  MAL_SetPGBandwidth(p.tag, &zeroed);
+  // The caller's write runs whatever the zeroing answered; its status is
+  // the answer.
+  MalPgProperties next = AdminHalf(read);
+  for (int n = 0; n < 8; ++n) next.admin[n].Bandwidth = percent[n];
+  const uint32_t written = MAL_SetPGBandwidth(p.tag, &next);
+  TracePgSettings("After Set PGBandwidth", written, next);
   return RestoredOnFailure(p.tag, written, read);
 }
 

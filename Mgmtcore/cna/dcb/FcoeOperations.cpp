@@ -255,10 +255,9 @@ uint32_t CRM_CNA_FCOE_GetFcfList(const uint8_t* wwn, CnaFcfList* list) {
   const uint32_t delivered = std::min<uint32_t>(r->numEntries, capacity);
   TraceFcfList("After Get ZDL FCF List", status, *r, status == 0 ? delivered : 0);
   if (status != 0) {
+    // The driver's count, also when it is more than the room: the caller
+    // can ask again with room for it.
     list->count = r->numEntries;
-    // More FCFs than the caller made room for: the caller asks again with
-    // room for the count, as with the other lists.
-    if (status == kMoreData && r->numEntries > capacity) return kMoreData;
     return kFcfListFailed;
   }
   for (uint32_t i = 0; i < delivered; ++i) {

@@ -157,6 +157,18 @@ TEST_F(DcbPortTest, BandwidthsAreZeroedBeforeTheyAreWritten) {
   EXPECT_EQ(GetPgBandwidth(Port(), read, 3), 21u);
 }
 
+// The caller's bandwidths are written whatever the zeroing answered, and
+// that write's status is the answer.
+TEST_F(DcbPortTest, AFailedZeroingStillWritesTheBandwidths) {
+  answer("ConfigurePGSettings", {{1, 0, ""}});
+  const int32_t percent[8] = {50, 50, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(SetPgBandwidth(Port(), percent), 0u);
+  ASSERT_EQ(g_calls.size(), 9u) << "the failed zeroing stops at its first group";
+  EXPECT_EQ(g_calls[0], "ConfigurePGSettings(0xe7,0)");
+  EXPECT_EQ(g_calls[1], "ConfigurePGSettings(0xe7,50)");
+  EXPECT_EQ(g_calls[2], "ConfigurePGSettings(0x10,50)");
+}
+
 TEST_F(DcbPortTest, DefaultsFollowTheProtocolsOfTheTlvs) {
   Tlv(adminTlv_, 0, "1", "cbc", "0");
   Tlv(adminTlv_, 1, "0", "8906", "0");

@@ -211,15 +211,16 @@ TEST_F(FcoeLab, TheFcfListCopiesTheDriversEntries) {
   EXPECT_EQ(CRM_CNA_FCOE_GetFcfList(wwn(), list), 12u);
 }
 
-// More FCFs than the list has room for is 7 with the count the driver
-// knows, so that the caller can read again; a failing driver stays 12.
+// More FCFs than the list has room for fails with 12 like any driver
+// failure, with the count the driver knows, so that the caller can read
+// again.
 TEST_F(FcoeLab, AListTooShortForTheFcfsGivesTheirCount) {
   Start({}, {{0x306, 2}});
   ASSERT_TRUE(simhw::updateBoardState(scsiPort_, [](nlohmann::json& s) { s["fcfCount"] = 3; }));
   std::vector<uint8_t> room(kCnaFcfListHeaderSize + 3 * sizeof(CnaFcfEntry), 0);
   auto* list = reinterpret_cast<CnaFcfList*>(room.data());
   list->count = 2;
-  EXPECT_EQ(CRM_CNA_FCOE_GetFcfList(wwn(), list), 7u);
+  EXPECT_EQ(CRM_CNA_FCOE_GetFcfList(wwn(), list), 12u);
   EXPECT_EQ(list->count, 3u);
   ASSERT_EQ(CRM_CNA_FCOE_GetFcfList(wwn(), list), 0u);
   EXPECT_EQ(list->count, 3u);

@@ -82,7 +82,7 @@ void InstallConfigRoutines() {
   attributes.nicSetSriovEnabled = [](const uint8_t* wwn, uint8_t state) { return CRM_NIC_SetSRIOVEnabled(wwn, state); };
   attributes.nicSetVepaState = [](const uint8_t* wwn, uint8_t state) { return CRM_NIC_SetVEPAState(wwn, state); };
   attributes.getDriverParamVal = [](const uint8_t* wwn, const char* name, uint32_t* value) {
-    return GetDriverParamValue(wwn, name, value);
+    return getDriverParamVal(wwn, name, value);
   };
   core::InstallAttributeServices(attributes);
 

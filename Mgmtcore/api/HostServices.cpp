@@ -72,7 +72,7 @@ KVT_EXPORT RM_STATUS RM_ValidateWwn(const HBA_WWN* wwn) {
   return static_cast<RM_STATUS>(core::ValidateWwnFormat(wwn != nullptr ? wwn->wwn : nullptr));
 }
 
-KVT_EXPORT uint8_t RM_RunningInVM(void) { return core::IsNicVirtualFunctionSeen() != 0 ? 1 : 0; }
+KVT_EXPORT uint8_t RM_RunningInVM(void) { return cnaconfig::CRM_RunningInVM(); }
 
 // A valid logon keeps the pair for the security sections of later
 // secure-management requests of this process.

@@ -12,6 +12,8 @@
 
 #include "ApiTestSupport.h"
 #include "plat/bytes.h"
+#include "plat/clock.h"
+#include "plat/handles.h"
 #include "cna/config/ConfigOperations.h"
 #include "simhw/Cna.h"
 #include "simhw/Fabric.h"
@@ -146,6 +148,28 @@ TEST_F(ConfigHost, NoDeadControllerNoEntries) {
   EXPECT_EQ(count, 0u);
 }
 
+// A library whose converged-adapter interface could not start (its start
+// lock held by another process) has no node tree: the list answers the
+// enumeration's failure with count 0, not an empty list.
+TEST_F(ConfigHost, WithoutTheNodeTreeTheListAnswersTheEnumeration) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xE200, 2);
+  lab_ = apitest::PrepareHost(b.build());
+  const plat::Handle start = plat::createSemaphore("Global\\QZT_NODA_INIT_LOCK", 1, 1);
+  ASSERT_EQ(plat::waitForSingleObject(start, 0), plat::kWaitObject0);
+  {
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    ASSERT_EQ(RM_InitLib(), 0u);
+  }
+  plat::releaseSemaphore(start, 1);
+  plat::closeHandle(start);
+  std::vector<DeadNicPortEntry> list(4);
+  uint32_t count = 4;
+  EXPECT_EQ(RM_ListDeadNicPorts(list.data(), &count), 114u);
+  EXPECT_EQ(count, 0u);
+}
+
 // Target mode never runs on this host's ports: an update has nothing to
 // do there, and another host's port is not this host's to update.
 TEST_F(ConfigHost, TargetModeUpdateOfThisHostsPortsOnly) {
@@ -169,7 +193,7 @@ TEST_F(ConfigHost, DriverParameterValuesOnTwoThreads) {
   auto run = [&](int which, const char* name, uint32_t expected) {
     for (int round = 0; round < 25; ++round) {
       uint32_t value = 0;
-      if (cnaconfig::GetDriverParamValue(ports[which].second.wwn, name, &value) != 0 || value != expected)
+      if (cnaconfig::getDriverParamVal(ports[which].second.wwn, name, &value) != 0 || value != expected)
         ++wrong[which];
     }
   };
@@ -179,7 +203,7 @@ TEST_F(ConfigHost, DriverParameterValuesOnTwoThreads) {
   EXPECT_EQ(wrong[0], 0u);
   EXPECT_EQ(wrong[1], 0u);
   uint32_t value = 0;
-  EXPECT_EQ(cnaconfig::GetDriverParamValue(ports[0].second.wwn, "NoSuchParam", &value), 2u);
+  EXPECT_EQ(cnaconfig::getDriverParamVal(ports[0].second.wwn, "NoSuchParam", &value), 2u);
 }
 
 // The port's own level is its driver parameter; the levels are what its

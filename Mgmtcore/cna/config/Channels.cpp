@@ -53,17 +53,18 @@ uint32_t SettableMaskOf(const std::string& configured) {
   return 0;
 }
 
-// The Type text compared over its own length (an empty text is none).
+// The upper-cased Type text compared over its own length with each
+// protocol name in turn: a Type that begins a name (an empty one too)
+// takes the first such name.
 uint32_t ProtocolOfType(const char* type) {
   const std::string t = Upper(type);
-  if (t.empty()) return 0;
   struct Row {
     const char* text;
     uint32_t bit;
   };
   for (const Row& r : {Row{"NIC", kChannelNic}, Row{"NIC+ROCE", kChannelNicRoce}, Row{"FCOE", kChannelFcoe},
                        Row{"ISCSI", kChannelIscsi}})
-    if (std::strncmp(t.c_str(), r.text, t.size()) == 0 && t.size() == std::strlen(r.text)) return r.bit;
+    if (std::strncmp(t.c_str(), r.text, t.size()) == 0) return r.bit;
   return 0;
 }
 

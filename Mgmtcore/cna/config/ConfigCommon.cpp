@@ -37,13 +37,13 @@ ConfigLookup Defaults() {
     if (s == 0) *type = static_cast<uint32_t>(t);
     return s;
   };
-  l.controllersPresent = [] { return core::IsVandrelPresent() != 0; };
+  l.nicVirtualFunctionSeen = [] { return core::IsNicVirtualFunctionSeen() != 0; };
   return l;
 }
 
 using LookupSeam = core::ServiceSeam<ConfigLookup, &ConfigLookup::feature, &ConfigLookup::functionTags,
                                      &ConfigLookup::portTags, &ConfigLookup::cnaAttribute, &ConfigLookup::driverType,
-                                     &ConfigLookup::controllersPresent>;
+                                     &ConfigLookup::nicVirtualFunctionSeen>;
 LookupSeam& Seam() {
   static LookupSeam seam(Defaults);
   return seam;

@@ -25,8 +25,8 @@ struct ConfigLookup {
   std::function<uint32_t(const uint8_t* wwn, uint32_t id, uint32_t* value)> cnaAttribute;
   // The driver type of a local port (3 when the WWN is no local board).
   std::function<uint32_t(const uint8_t* wwn, uint32_t* type)> driverType;
-  // Whether the adapter manager holds converged controllers.
-  std::function<bool()> controllersPresent;
+  // Whether the feature list has seen a NIC virtual function.
+  std::function<bool()> nicVirtualFunctionSeen;
 };
 // Members left empty keep what is installed.
 void InstallConfigLookup(const ConfigLookup& lookup);

@@ -40,6 +40,9 @@ uint32_t CRM_NIC_SetVEPAState(const uint8_t* wwn, uint8_t state);
 uint32_t CRM_GetVirtualFunctionList(const uint8_t* wwn, VirtualFunctionList* list);
 // 'mac' in the low six bytes of the value as it lies in memory.
 uint32_t CRM_GetVirtualFunctionProperties(const uint8_t* wwn, uint64_t mac, VirtualFunctionProperties* props);
+// 1 when the feature list has seen a NIC virtual function: the system runs
+// inside a virtual machine.
+uint8_t CRM_RunningInVM();
 
 // ---- small operations -----------------------------------------------------
 
@@ -76,7 +79,7 @@ uint32_t CRM_DiagSetNVP(const uint8_t* wwn, int32_t nvp);
 // A driver parameter's current value, copied out of the calling thread's
 // parameter list: 0, 2 when the driver has no such parameter, 5 or 185
 // when the port or its driver type cannot be found.
-uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* value);
+uint32_t getDriverParamVal(const uint8_t* wwn, const char* name, uint32_t* value);
 
 // The priority level record of a port (24 bytes): word 0 the port's own
 // level (its "BwayPriority" driver parameter, 0 without one), the count at

@@ -202,4 +202,6 @@ uint32_t CRM_GetVirtualFunctionProperties(const uint8_t* wwn, uint64_t mac, Virt
   return 0;
 }
 
+uint8_t CRM_RunningInVM() { return Lookup().nicVirtualFunctionSeen() ? 1 : 0; }
+
 }  // namespace cnaconfig

@@ -103,12 +103,8 @@ uint32_t CRM_SetPortProtocols(const uint8_t* wwn, const PortProtocolRequest* req
   for (uint32_t i = 0; i < count && chosen == nullptr; ++i)
     if (Fits(profiles->profiles[i], nic, fcoe, iscsi)) chosen = &profiles->profiles[i];
   if (chosen == nullptr) return kStatusHardwareOrFirmwareNotSupported;
-  // The interface library may offer no action that applies the protocols:
-  // then nothing is changed, not even the profile id.
-  uint32_t pm = 0, action = 0;
-  if (mal::findGroup(controller, "ProfileManagement", &pm) != 0 ||
-      mal::findAction(pm, "SetPortProtocols", &action) != 0)
-    return kStatusNotSupported;
+  // The profile id is set first; an interface library without an action
+  // that applies the protocols then answers 114 for the action.
   auto config = std::unique_ptr<mal::MalPortConfig>(new (std::nothrow) mal::MalPortConfig());
   if (config == nullptr) return kStatusNoMemory;
   config->ProfileId = chosen->ProfileId;

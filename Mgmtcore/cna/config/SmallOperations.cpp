@@ -89,45 +89,43 @@ uint64_t SpeedOfText(const char* text) {
 }  // namespace
 
 uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
-  constexpr const char* kName = "CRM_ListDeadNicPorts: ";
   Trace(kTraceCalls, "CRM_ListDeadNicPorts:");
   if (list == nullptr) return kStatusNullBuffer;
   if (count == nullptr) return kStatusInvalidArgument;
   const uint32_t room = *count;
-  // A host without converged controllers has no node tree to ask.
-  if (!Lookup().controllersPresent()) {
-    *count = 0;
-    return 0;
-  }
   std::vector<int32_t> controllers;
   uint32_t status = EnumerateTags(mal::MAL_EnumerateVandrels, &controllers);
   if (status != 0) {
-    Trace(kTraceDetail, "%sMAL_EnumerateVandrels failed: error=%u", kName, status);
+    Trace(kTraceDetail, "CRM_ListDeadNicPorts: MAL_EnumerateVandrels failed: error=%u", status);
     *count = 0;
     return status;
   }
-  Trace(kTraceDetail, "%sVkCount=%zu", kName, controllers.size());
+  Trace(kTraceDetail, "CRM_ListDeadNicPorts: VkCount=%zu", controllers.size());
   uint32_t written = 0;
   for (int32_t controller : controllers) {
     const uint32_t tag = static_cast<uint32_t>(controller);
     char state[mal::kNodaValueSize] = {};
     const bool dead = mal::readText(tag, "ControllerStatus", state) == 0 && strcasecmp(state, "Dead") == 0;
-    Trace(kTraceDetail, "%sVandrel Tag=%u, ControllerStatus=%s", kName, tag, dead ? "Dead" : "Alive");
+    Trace(kTraceDetail, "CRM_ListDeadNicPorts: Vandrel Tag=%u, ControllerStatus=%s", tag, dead ? "Dead" : "Alive");
     if (!dead) continue;
     auto vk = std::make_unique<mal::MalVKProperties>();
     std::memset(vk.get(), 0, sizeof *vk);
+    if ((status = mal::MAL_GetVKProperties(tag, vk.get())) != 0) {
+      Trace(kTraceDetail, "CRM_ListDeadNicPorts: MAL_GetVKProperties failed: error=%u", status);
+      *count = 0;
+      return status;
+    }
     std::vector<int32_t> functions;
-    if ((status = mal::MAL_GetVKProperties(tag, vk.get())) != 0 ||
-        (status = EnumerateTags(
+    if ((status = EnumerateTags(
              [&](uint32_t* n, int32_t* tags) { return mal::MAL_EnumerateHbas(tag, mal::kMalNicFunctions, n, tags); },
              &functions)) != 0) {
-      Trace(kTraceDetail, "%sreading the controller failed: error=%u", kName, status);
+      Trace(kTraceDetail, "CRM_ListDeadNicPorts: MAL_EnumerateHbas(MAL_GID_NicPhysicalHBA) failed: error=%u", status);
       *count = 0;
       return status;
     }
     for (int32_t function : functions) {
       if (written == room) {
-        Trace(kTraceDetail, "%sERROR: The number of dead NIC ports exceeds the buffer size.", kName);
+        Trace(kTraceDetail, "CRM_ListDeadNicPorts: ERROR: The number of dead NIC ports exceeds the buffer size.");
         return kStatusInsufficientBuff;
       }
       mal::MalNicProperties nic;
@@ -141,8 +139,8 @@ uint32_t CRM_ListDeadNicPorts(DeadNicPortEntry* list, uint32_t* count) {
                                                             : nullptr;
       if (mac == nullptr) {
         status = kStatusPartialData;
-        Trace(kTraceDetail, "%sFailed to get a MAC Address for Vandrel Tag=%u, NIC Phys Tag=%d.  Skipping.", kName, tag,
-              function);
+        Trace(kTraceDetail, "CRM_ListDeadNicPorts: Failed to get a MAC Address for Vandrel Tag=%u, NIC Phys Tag=%d.  Skipping.",
+              tag, function);
         continue;
       }
       DeadNicPortEntry& e = list[written++];
@@ -196,6 +194,8 @@ uint32_t CRM_GetFRUVPD(const uint8_t* wwn, uint8_t* buffer, uint32_t* length) {
   const uint32_t asic = core::GetAdapterAsicType(wwn);
   uint8_t primary[8];
   if (core::GetFruVpdPortWwn(wwn, primary) == 0) std::memcpy(port, primary, 8);
+  Trace(kTraceVpd, "[CRM_GetFRUVPD] Fetching FRU VPD for port %02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X\n", port[0],
+        port[1], port[2], port[3], port[4], port[5], port[6], port[7]);
   const int32_t board = core::GetBoardNumberFromWwn(port);
   Trace(kTraceVpd, "[CRM_GetFRUVPD] board = %d, asic = %u\n", board, asic);
   if (board < 0) return kStatusNotKorvatPort;
@@ -263,7 +263,7 @@ uint32_t CRM_DiagSetNVP(const uint8_t* wwn, int32_t nvp) {
   return s;
 }
 
-uint32_t GetDriverParamValue(const uint8_t* wwn, const char* name, uint32_t* value) {
+uint32_t getDriverParamVal(const uint8_t* wwn, const char* name, uint32_t* value) {
   if (name == nullptr || value == nullptr) return kStatusInvalidArgument;
   HBA_HANDLE handle = core::OpenLocalAdapterByWwn(wwn);
   if (handle == 0) return kNoLocalAdapter;
@@ -301,7 +301,7 @@ uint32_t CRM_GetPriorityLevelList(const uint8_t* wwn, void* record) {
   if (Feature(wwn, kFeatureKorsitFc, &enabled) == 0 && enabled == 0) return kStatusHardwareNotSupported;
   plat::StoreU32(record, 0, 0);
   uint32_t level = 0;
-  const uint32_t s = GetDriverParamValue(wwn, "BwayPriority", &level);
+  const uint32_t s = getDriverParamVal(wwn, "BwayPriority", &level);
   if (s == 0) plat::StoreU32(record, 0, level);
   // A driver without the parameter leaves the port's level at 0.
   else if (s != kStatusNotSupported) return s;

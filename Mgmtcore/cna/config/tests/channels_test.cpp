@@ -120,6 +120,24 @@ TEST_F(Channels, SettingTheAdaptersMode) {
   }
 }
 
+// The Type text, upper-cased, is compared over its own length with NIC,
+// NIC+ROCE, FCOE and ISCSI in that order: a Type that begins one of them
+// takes the first such one.
+TEST_F(Channels, TypeTextsAreComparedOverTheirLength) {
+  const struct {
+    const char* type;
+    uint32_t protocol;
+  } rows[] = {{"NIC", kChannelNic},   {"nic+roce", kChannelNicRoce}, {"FCoE", kChannelFcoe}, {"iscsi", kChannelIscsi},
+              {"NI", kChannelNic},    {"NIC+", kChannelNicRoce},     {"FC", kChannelFcoe},   {"", kChannelNic},
+              {"NICX", 0},            {"RDMA", 0}};
+  std::vector<ChannelSpec> specs;
+  for (const auto& r : rows) specs.push_back({r.type, "10", "100"});
+  AddChannels(specs);
+  ChannelMgmtPortInfo info{};
+  ASSERT_EQ(CRM_GetChannelMgmtPortInfo(kWwn, &info), 0u);
+  for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(info.channels[i].protocol, rows[i].protocol) << rows[i].type;
+}
+
 TEST_F(Channels, PortChannelsByMode) {
   AddChannels({{"NIC", "25", "100"}, {"iSCSI", "25", "100"}, {"nic+roce", "50", "100", "Disabled"}});
   struct Case {

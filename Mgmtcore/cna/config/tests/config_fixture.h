@@ -57,7 +57,7 @@ class ConfigTreeTest : public maltest::MalTreeTest {
       *value = it->second;
       return 0;
     };
-    lookup.controllersPresent = [] { return true; };
+    lookup.nicVirtualFunctionSeen = [this] { return nicVirtualFunctionSeen_; };
     cnaconfig::InstallConfigLookup(lookup);
   }
   void TearDown() override {
@@ -66,6 +66,7 @@ class ConfigTreeTest : public maltest::MalTreeTest {
   }
 
   std::map<uint32_t, uint32_t> features_;
+  bool nicVirtualFunctionSeen_ = false;
   std::map<uint32_t, uint32_t> attributes_;
   uint32_t tagStatus_ = 0;
   NODA_Node* controller_ = nullptr;

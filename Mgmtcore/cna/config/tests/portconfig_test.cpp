@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "cna/mal/MalStatus.h"
 #include "config_fixture.h"
 
 namespace configtest {
@@ -240,14 +241,18 @@ TEST_F(Profiles, ChoosingAProfile) {
   Offer(1, "21", {{"NIC", "2"}, {"FCoE", "2"}});
   Offer(2, "22", {{"NIC", "4"}, {"iSCSI", "0"}});
   Offer(3, "23", {{"NIC", "2"}, {"iSCSI", "1"}});
+  // The first fitting profile is chosen (22 for two NICs: 21 offers FCoE
+  // functions) and its id set; without an action that applies the
+  // protocols the request then answers 114.
   struct Case {
     const char* what;
     std::vector<uint32_t> protocols;
     uint32_t status;
+    Calls calls;
   } cases[] = {
-      {"two NIC functions", {1, 1}, kStatusNotSupported},
-      {"one FCoE function", {3}, kStatusHardwareOrFirmwareNotSupported},
-      {"five NIC functions", {1, 1, 1, 1, 1}, kStatusHardwareOrFirmwareNotSupported},
+      {"two NIC functions", {1, 1}, mal::kMalNodaError, {"SetProfileId(22)"}},
+      {"one FCoE function", {3}, kStatusHardwareOrFirmwareNotSupported, {}},
+      {"five NIC functions", {1, 1, 1, 1, 1}, kStatusHardwareOrFirmwareNotSupported, {}},
   };
   for (const Case& c : cases) {
     PortProtocolRequest request{};
@@ -256,10 +261,9 @@ TEST_F(Profiles, ChoosingAProfile) {
     for (size_t j = 0; j < c.protocols.size(); ++j) request.ports[0].protocols[j] = c.protocols[j];
     g_calls.clear();
     EXPECT_EQ(CRM_SetPortProtocols(kWwn, &request, 0), c.status) << c.what;
-    EXPECT_EQ(g_calls, Calls{}) << c.what << ": no action to apply them, the profile id stays";
+    EXPECT_EQ(g_calls, c.calls) << c.what;
   }
-  // With the action the first fitting profile is chosen: 22 for two NICs
-  // (21 offers FCoE functions).
+  // With the action the protocols follow the id.
   action(pm_, "SetPortProtocols", {{"Port0"}});
   PortProtocolRequest request{};
   request.portCount = 1;

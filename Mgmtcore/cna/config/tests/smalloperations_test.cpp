@@ -3,6 +3,7 @@
 // small trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -63,6 +64,38 @@ TEST_F(SmallOperations, DeadNicPortsBeyondTheRoom) {
   EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), kStatusInsufficientBuff);
   EXPECT_EQ(count, 4u) << "the count is left as it came";
   EXPECT_EQ(Mac(list[3]), "00-1F-2B-00-01-01");
+}
+
+// A failed read of the controller, or of the NIC functions below it, ends
+// the list with count 0 and that status, each traced by its name.
+TEST_F(SmallOperations, DeadNicPortsEndOnAFailedRead) {
+  core::RmIniSettings.LOG_MODE = kTraceDetail;
+  prop(Controller(0, "Dead", {{"00-1F-2B-00-00-01", ""}}), "PHYConfigurationId", "1");
+  answer("PHYConfigurationId", {{NODA_STATUS_BUSY, NODA_STATUS_BUSY, ""}});  // the batch's last read
+  DeadNicPortEntry list[4] = {};
+  uint32_t count = 4;
+  EXPECT_EQ(CRM_ListDeadNicPorts(list, &count), 64u);
+  EXPECT_EQ(count, 0u);
+  const std::vector<std::string> entries = logEntries();
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "CRM_ListDeadNicPorts: MAL_GetVKProperties failed: error=64"),
+            entries.end());
+}
+
+// The VPD request traces the port asked for, the port whose VPD is
+// fetched (the same when no other port stands for it) and the board.
+TEST_F(SmallOperations, FruVpdTracesTheFetchedPort) {
+  core::RmIniSettings.LOG_MODE = kTraceVpd;
+  std::vector<uint8_t> buffer(300);
+  uint32_t length = 300;
+  EXPECT_EQ(CRM_GetFRUVPD(kWwn, buffer.data(), &length), 190u) << "no board here";
+  char port[32];
+  std::snprintf(port, sizeof port, "%02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X", kWwn[0], kWwn[1], kWwn[2], kWwn[3],
+                kWwn[4], kWwn[5], kWwn[6], kWwn[7]);
+  const std::vector<std::string> entries = logEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0], "[CRM_GetFRUVPD] FRU VPD requested for port " + std::string(port) + "\n");
+  EXPECT_EQ(entries[1], "[CRM_GetFRUVPD] Fetching FRU VPD for port " + std::string(port) + "\n");
+  EXPECT_EQ(entries[2].rfind("[CRM_GetFRUVPD] board = -1, asic = ", 0), 0u);
 }
 
 TEST_F(SmallOperations, FruVpdKeywordForm) {

@@ -24,10 +24,6 @@ constexpr uint32_t kNoMemory = 35;
 constexpr uint32_t kAllLogs = 99;
 constexpr uint32_t kMaxReadWords = 1024;
 
-struct Args {
-  uint32_t board, a1, a2, a3, a4, a5, a6;
-};
-
 // A buffer of 'size' bytes, or none when it cannot be had (the test then
 // prints its error line and answers 35).
 bool Allocate(std::vector<uint8_t>& buffer, uint64_t size, const char* issuer) {
@@ -71,73 +67,6 @@ bool PrintRing(const uint8_t* reply, uint32_t replySize, uint32_t at, uint32_t e
   return true;
 }
 
-uint32_t Reset(const Args& a, uint32_t image) {
-  DebugPrintf(image ? "\nIssuing OstrelReset(Golden), Board=%d" : "\nIssuing OstrelReset(Operational), Board=%d",
-              a.board);
-  return CRM_OstrelCmd_Reset(a.board, image);
-}
-
-uint32_t SetMode(const Args& a, uint32_t mode) {
-  DebugPrintf(mode ? "\nIssuing SetMode(Maintenance), Board=%d" : "\nIssuing SetMode(Normal), Board=%d", a.board);
-  return CRM_OstrelCmd_SetMode(a.board, mode);
-}
-
-uint32_t ReadMem(const Args& a) {
-  if (a.a2 > kMaxReadWords) return kParameterValueInvalid;
-  std::vector<uint8_t> buffer;
-  if (!Allocate(buffer, 4ull * a.a2 + 4, "CRM_OstrelTest_ReadMem")) return kNoMemory;
-  DebugPrintf("\nIssuing ReadMem, Board=%d, Address=%08lx, WordCount=%08lx\n", a.board,
-              static_cast<unsigned long>(a.a1), static_cast<unsigned long>(a.a2));
-  const uint32_t status = CRM_OstrelCmd_ReadMem(a.board, a.a1, a.a2, reinterpret_cast<uint32_t*>(buffer.data()),
-                                                static_cast<uint32_t>(buffer.size()));
-  if (status == 0) {
-    DebugPrintf("\nMemory Buffer (excluding Response Code): \n");
-    core::PrintWordDump(buffer.data() + 4, a.a2);
-    DebugPrintf("\n");
-  }
-  return status;
-}
-
-uint32_t WriteMem(const Args& a) {
-  if (a.a2 > 4) return kInvalidArgument;
-  DebugPrintf("\nIssuing WriteMem, Board=%d, Address=%08lx, WordCount=%08lx", a.board, static_cast<unsigned long>(a.a1),
-              static_cast<unsigned long>(a.a2));
-  DebugPrintf("\n  w0=%08lx, w1=%08lx, w2=%08lx, w3=%08lx\n", static_cast<unsigned long>(a.a3),
-              static_cast<unsigned long>(a.a4), static_cast<unsigned long>(a.a5), static_cast<unsigned long>(a.a6));
-  return CRM_OstrelCmd_WriteMem(a.board, a.a1, a.a2, a.a3, a.a4, a.a5, a.a6);
-}
-
-uint32_t SetFruData(const Args& a) {
-  DebugPrintf("\nIssuing SetFruData: Board=%d", a.board);
-  DebugPrintf(", Mac0=%08lx:%08lx", static_cast<unsigned long>(a.a1), static_cast<unsigned long>(a.a2));
-  DebugPrintf(", Mac1=%08lx:%08lx", static_cast<unsigned long>(a.a3), static_cast<unsigned long>(a.a4));
-  DebugPrintf(", Flags=%08lx\n", static_cast<unsigned long>(a.a5));
-  return CRM_OstrelCmd_SetFruData(a.board, a.a1, a.a2, a.a3, a.a4, a.a5);
-}
-
-uint32_t Loopback(const Args& a) {
-  DebugPrintf("\nIssuing Loopback: Board=%d, PortId=%d, LbMode=%d\n", a.board, a.a1, a.a2);
-  return CRM_OstrelCmd_Loopback(a.board, a.a1, a.a2);
-}
-
-uint32_t Diagnostic(const Args& a) {
-  DebugPrintf("\nIssuing Diagnostic, Board=%d, LoopCount=%d\n", a.board, a.a1);
-  return CRM_OstrelCmd_Diagnostic(a.board, a.a1);
-}
-
-uint32_t Panic(const Args& a) {
-  DebugPrintf("\nIssuing Panic, Board=%d\n", a.board);
-  return CRM_OstrelCmd_Panic(a.board);
-}
-
-uint32_t GetAsicStats(const Args& a) {
-  DebugPrintf("\nIssuing GetAsicStats, Board=%d\n", a.board);
-  std::vector<uint8_t> reply(kAsicStatsReplySize);
-  const uint32_t status = CRM_OstrelCmd_GetAsicStats(a.board, reply.data());
-  if (status == 0) PrintCounters(reply.data(), kAsicCounterNames, 191, 32);
-  return status;
-}
-
 void PrintPortValues(const uint32_t* pause, const uint32_t* priority, const uint32_t* cos, const uint32_t* uif) {
   for (uint32_t p = 0; p < 2; ++p) {
     DebugPrintf("\n Port: %d", p);
@@ -148,10 +77,121 @@ void PrintPortValues(const uint32_t* pause, const uint32_t* priority, const uint
   }
 }
 
-uint32_t GetConfig(const Args& a) {
-  DebugPrintf("\nIssuing GetConfig, Board=%d\n", a.board);
+// GetConfig with its success line, as the log and panic tests begin.
+uint32_t ConfigFirst(uint32_t board, OstrelConfig& config) {
+  DebugPrintf("\nIssuing GetConfig, Board=%d\n", board);
+  const uint32_t status = CRM_OstrelCmd_GetConfig(board, &config);
+  if (status == 0) DebugPrintf("\nSuccess\n");
+  return status;
+}
+
+// The log table: config, then the table of LogConfigSize + 8 bytes. The
+// number of logs is held to the rows the reply has room for.
+uint32_t ReadLogTable(uint32_t board, std::vector<uint8_t>& table, uint32_t* logs, const char* issuer) {
+  OstrelConfig config{};
+  if (uint32_t status = ConfigFirst(board, config); status != 0) return status;
+  if (!Allocate(table, static_cast<uint64_t>(config.LogConfigSize) + kLogTableHeaderSize, issuer)) return kNoMemory;
+  DebugPrintf("\nIssuing GetLogConfig, Board=%d\n", board);
+  if (uint32_t status = CRM_OstrelCmd_GetLogConfig(board, table.data(), static_cast<uint32_t>(table.size()));
+      status != 0)
+    return status;
+  const uint32_t room = static_cast<uint32_t>((table.size() - kLogTableHeaderSize) / sizeof(OstrelLogEntry));
+  *logs = plat::LoadU16(table.data(), 4);
+  if (*logs > room) return 1;
+  return 0;
+}
+
+OstrelLogEntry LogAt(const std::vector<uint8_t>& table, uint32_t i) {
+  OstrelLogEntry e;
+  std::memcpy(&e, table.data() + kLogTableHeaderSize + i * sizeof e, sizeof e);
+  e.Name[sizeof e.Name - 1] = '\0';
+  return e;
+}
+
+}  // namespace
+
+uint32_t CRM_OstrelTest_ResetOperational(uint32_t board) {
+  DebugPrintf("\nIssuing OstrelReset(Operational), Board=%d", board);
+  return CRM_OstrelCmd_Reset(board, 0);
+}
+
+uint32_t CRM_OstrelTest_ResetGolden(uint32_t board) {
+  DebugPrintf("\nIssuing OstrelReset(Golden), Board=%d", board);
+  return CRM_OstrelCmd_Reset(board, 1);
+}
+
+uint32_t CRM_OstrelTest_SetModeMaintenance(uint32_t board) {
+  DebugPrintf("\nIssuing SetMode(Maintenance), Board=%d", board);
+  return CRM_OstrelCmd_SetMode(board, 1);
+}
+
+uint32_t CRM_OstrelTest_SetModeNormal(uint32_t board) {
+  DebugPrintf("\nIssuing SetMode(Normal), Board=%d", board);
+  return CRM_OstrelCmd_SetMode(board, 0);
+}
+
+uint32_t CRM_OstrelTest_ReadMem(uint32_t board, uint32_t address, uint32_t count) {
+  if (count > kMaxReadWords) return kParameterValueInvalid;
+  std::vector<uint8_t> buffer;
+  if (!Allocate(buffer, 4ull * count + 4, "CRM_OstrelTest_ReadMem")) return kNoMemory;
+  DebugPrintf("\nIssuing ReadMem, Board=%d, Address=%08lx, WordCount=%08lx\n", board,
+              static_cast<unsigned long>(address), static_cast<unsigned long>(count));
+  const uint32_t status = CRM_OstrelCmd_ReadMem(board, address, count, reinterpret_cast<uint32_t*>(buffer.data()),
+                                                static_cast<uint32_t>(buffer.size()));
+  if (status == 0) {
+    DebugPrintf("\nMemory Buffer (excluding Response Code): \n");
+    core::PrintWordDump(buffer.data() + 4, count);
+    DebugPrintf("\n");
+  }
+  return status;
+}
+
+uint32_t CRM_OstrelTest_WriteMem(uint32_t board, uint32_t address, uint32_t count, uint32_t w0, uint32_t w1,
+                                 uint32_t w2, uint32_t w3) {
+  if (count > 4) return kInvalidArgument;
+  DebugPrintf("\nIssuing WriteMem, Board=%d, Address=%08lx, WordCount=%08lx", board, static_cast<unsigned long>(address),
+              static_cast<unsigned long>(count));
+  DebugPrintf("\n  w0=%08lx, w1=%08lx, w2=%08lx, w3=%08lx\n", static_cast<unsigned long>(w0),
+              static_cast<unsigned long>(w1), static_cast<unsigned long>(w2), static_cast<unsigned long>(w3));
+  return CRM_OstrelCmd_WriteMem(board, address, count, w0, w1, w2, w3);
+}
+
+uint32_t CRM_OstrelTest_SetFruData(uint32_t board, uint32_t mac0High, uint32_t mac0Low, uint32_t mac1High,
+                                   uint32_t mac1Low, uint32_t flags) {
+  DebugPrintf("\nIssuing SetFruData: Board=%d", board);
+  DebugPrintf(", Mac0=%08lx:%08lx", static_cast<unsigned long>(mac0High), static_cast<unsigned long>(mac0Low));
+  DebugPrintf(", Mac1=%08lx:%08lx", static_cast<unsigned long>(mac1High), static_cast<unsigned long>(mac1Low));
+  DebugPrintf(", Flags=%08lx\n", static_cast<unsigned long>(flags));
+  return CRM_OstrelCmd_SetFruData(board, mac0High, mac0Low, mac1High, mac1Low, flags);
+}
+
+uint32_t CRM_OstrelTest_Loopback(uint32_t board, uint32_t portId, uint32_t mode) {
+  DebugPrintf("\nIssuing Loopback: Board=%d, PortId=%d, LbMode=%d\n", board, portId, mode);
+  return CRM_OstrelCmd_Loopback(board, portId, mode);
+}
+
+uint32_t CRM_OstrelTest_Diagnostic(uint32_t board, uint32_t loops) {
+  DebugPrintf("\nIssuing Diagnostic, Board=%d, LoopCount=%d\n", board, loops);
+  return CRM_OstrelCmd_Diagnostic(board, loops);
+}
+
+uint32_t CRM_OstrelTest_Panic(uint32_t board) {
+  DebugPrintf("\nIssuing Panic, Board=%d\n", board);
+  return CRM_OstrelCmd_Panic(board);
+}
+
+uint32_t CRM_OstrelTest_GetAsicStats(uint32_t board) {
+  DebugPrintf("\nIssuing GetAsicStats, Board=%d\n", board);
+  std::vector<uint8_t> reply(kAsicStatsReplySize);
+  const uint32_t status = CRM_OstrelCmd_GetAsicStats(board, reply.data());
+  if (status == 0) PrintCounters(reply.data(), kAsicCounterNames, 191, 32);
+  return status;
+}
+
+uint32_t CRM_OstrelTest_GetConfig(uint32_t board) {
+  DebugPrintf("\nIssuing GetConfig, Board=%d\n", board);
   OstrelConfig c{};
-  const uint32_t status = CRM_OstrelCmd_GetConfig(a.board, &c);
+  const uint32_t status = CRM_OstrelCmd_GetConfig(board, &c);
   if (status != 0) return status;
   DebugPrintf("\nDefault");
   PrintPortValues(c.PauseType, c.Priority, c.FcoeCos, c.UifPortType);
@@ -166,18 +206,18 @@ uint32_t GetConfig(const Args& a) {
   return 0;
 }
 
-uint32_t GetDiagLog(const Args& a) {
-  DebugPrintf("\nIssuing GetDiagLog, Board=%d\n", a.board);
+uint32_t CRM_OstrelTest_GetDiagLog(uint32_t board) {
+  DebugPrintf("\nIssuing GetDiagLog, Board=%d\n", board);
   std::vector<uint8_t> reply(kDiagLogReplySize);
-  const uint32_t status = CRM_OstrelCmd_GetDiagLog(a.board, reply.data());
+  const uint32_t status = CRM_OstrelCmd_GetDiagLog(board, reply.data());
   if (status == 0) core::PrintWordDump(reply.data() + 8, 512);
   return status;
 }
 
-uint32_t GetFruData(const Args& a) {
-  DebugPrintf("\nIssuing GetFruData, Board=%d\n", a.board);
+uint32_t CRM_OstrelTest_GetFruData(uint32_t board) {
+  DebugPrintf("\nIssuing GetFruData, Board=%d\n", board);
   OstrelFruData fru{};
-  const uint32_t status = CRM_OstrelCmd_GetFruData(a.board, &fru);
+  const uint32_t status = CRM_OstrelCmd_GetFruData(board, &fru);
   if (status != 0) return status;
   DebugPrintf("\nMac Address 0 = %s", Mac(fru.Mac0Low, fru.Mac0High).c_str());
   DebugPrintf("\nMac Address 1 = %s", Mac(fru.Mac1Low, fru.Mac1High).c_str());
@@ -185,10 +225,10 @@ uint32_t GetFruData(const Args& a) {
   return 0;
 }
 
-uint32_t GetInit(const Args& a) {
-  DebugPrintf("\nIssuing GetInit, Board=%d\n", a.board);
+uint32_t CRM_OstrelTest_GetInit(uint32_t board) {
+  DebugPrintf("\nIssuing GetInit, Board=%d\n", board);
   OstrelInit init{};
-  const uint32_t status = CRM_OstrelCmd_GetInit(a.board, &init);
+  const uint32_t status = CRM_OstrelCmd_GetInit(board, &init);
   if (status != 0) return status;
   DebugPrintf("\nBBCredit     = %08lx", static_cast<unsigned long>(init.BBCredit));
   DebugPrintf("\nFrameSize    = %08lx", static_cast<unsigned long>(init.FrameSize));
@@ -210,11 +250,11 @@ uint32_t GetInit(const Args& a) {
   return 0;
 }
 
-uint32_t GetLbMode(const Args& a) {
-  if (a.a1 > 1) return kInvalidArgument;
-  DebugPrintf("\nIssuing GetLbMode: Board=%d, PortId=%d\n", a.board, a.a1);
+uint32_t CRM_OstrelTest_GetLbMode(uint32_t board, uint32_t portId) {
+  if (portId > 1) return kInvalidArgument;
+  DebugPrintf("\nIssuing GetLbMode: Board=%d, PortId=%d\n", board, portId);
   uint32_t mode = 0;
-  const uint32_t status = CRM_OstrelCmd_GetLbMode(a.board, a.a1, &mode);
+  const uint32_t status = CRM_OstrelCmd_GetLbMode(board, portId, &mode);
   if (status != 0) return status;
   DebugPrintf("\nMode = %d", mode);
   if (mode == 0) DebugPrintf(" (Disabled)");
@@ -222,11 +262,11 @@ uint32_t GetLbMode(const Args& a) {
   return 0;
 }
 
-uint32_t GetLifStats(const Args& a) {
-  if (a.a1 > 3) return kParameterValueInvalid;
-  DebugPrintf("\nIssuing GetLifStats, Board=%d, LifId=%d\n", a.board, a.a1);
+uint32_t CRM_OstrelTest_GetLifStats(uint32_t board, uint32_t lifId) {
+  if (lifId > 3) return kParameterValueInvalid;
+  DebugPrintf("\nIssuing GetLifStats, Board=%d, LifId=%d\n", board, lifId);
   std::vector<uint8_t> reply(kLifStatsReplySize);
-  const uint32_t status = CRM_OstrelCmd_GetLifStats(a.board, a.a1, reply.data());
+  const uint32_t status = CRM_OstrelCmd_GetLifStats(board, lifId, reply.data());
   if (status == 0)
     for (uint32_t i = 0; i < 8; ++i)
       DebugPrintf("\n %-15s %llu", (std::string(kLifCounterNames[i]) + ":").c_str(),
@@ -234,64 +274,33 @@ uint32_t GetLifStats(const Args& a) {
   return status;
 }
 
-uint32_t GetPortStats(const Args& a) {
-  if (a.a1 > 5) return kParameterValueInvalid;
-  DebugPrintf("\nIssuing GetPortStats, Board=%d, PortId=%d\n", a.board, a.a1);
+uint32_t CRM_OstrelTest_GetPortStats(uint32_t board, uint32_t portId) {
+  if (portId > 5) return kParameterValueInvalid;
+  DebugPrintf("\nIssuing GetPortStats, Board=%d, PortId=%d\n", board, portId);
   std::vector<uint8_t> reply(kPortStatsReplySize);
-  const uint32_t status = CRM_OstrelCmd_GetPortStats(a.board, a.a1, reply.data());
+  const uint32_t status = CRM_OstrelCmd_GetPortStats(board, portId, reply.data());
   if (status != 0) return status;
-  if (a.a1 < 4)
+  if (portId < 4)
     PrintCounters(reply.data(), kEthernetPortCounterNames, 51, 18);
   else
     PrintCounters(reply.data(), kFcPortCounterNames, 24, 26);
   return 0;
 }
 
-uint32_t GetSfpData(const Args& a) {
-  DebugPrintf("\nIssuing GetSfpData, Board=%d\n", a.board);
+uint32_t CRM_OstrelTest_GetSfpData(uint32_t board) {
+  DebugPrintf("\nIssuing GetSfpData, Board=%d\n", board);
   uint8_t a0[kSfpPageSize], a2[kSfpPageSize];
-  const uint32_t status = CRM_OstrelCmd_GetSfpData(a.board, a0, a2);
+  const uint32_t status = CRM_OstrelCmd_GetSfpData(board, a0, a2);
   if (status != 0) return status;
   core::PrintByteDumpAscii(a0, kSfpPageSize);
   core::PrintByteDumpAscii(a2, kSfpPageSize);
   return 0;
 }
 
-// GetConfig with its success line, as the log and panic tests begin.
-uint32_t ConfigFirst(const Args& a, OstrelConfig& config) {
-  DebugPrintf("\nIssuing GetConfig, Board=%d\n", a.board);
-  const uint32_t status = CRM_OstrelCmd_GetConfig(a.board, &config);
-  if (status == 0) DebugPrintf("\nSuccess\n");
-  return status;
-}
-
-// The log table: config, then the table of LogConfigSize + 8 bytes. The
-// number of logs is held to the rows the reply has room for.
-uint32_t ReadLogTable(const Args& a, std::vector<uint8_t>& table, uint32_t* logs, const char* issuer) {
-  OstrelConfig config{};
-  if (uint32_t status = ConfigFirst(a, config); status != 0) return status;
-  if (!Allocate(table, static_cast<uint64_t>(config.LogConfigSize) + kLogTableHeaderSize, issuer)) return kNoMemory;
-  DebugPrintf("\nIssuing GetLogConfig, Board=%d\n", a.board);
-  if (uint32_t status = CRM_OstrelCmd_GetLogConfig(a.board, table.data(), static_cast<uint32_t>(table.size()));
-      status != 0)
-    return status;
-  const uint32_t room = static_cast<uint32_t>((table.size() - kLogTableHeaderSize) / sizeof(OstrelLogEntry));
-  *logs = plat::LoadU16(table.data(), 4);
-  if (*logs > room) return 1;
-  return 0;
-}
-
-OstrelLogEntry LogAt(const std::vector<uint8_t>& table, uint32_t i) {
-  OstrelLogEntry e;
-  std::memcpy(&e, table.data() + kLogTableHeaderSize + i * sizeof e, sizeof e);
-  e.Name[sizeof e.Name - 1] = '\0';
-  return e;
-}
-
-uint32_t GetLogConfig(const Args& a) {
+uint32_t CRM_OstrelTest_GetLogConfig(uint32_t board) {
   std::vector<uint8_t> table;
   uint32_t logs = 0;
-  if (uint32_t status = ReadLogTable(a, table, &logs, "CRM_OstrelTest_GetLogConfig"); status != 0) return status;
+  if (uint32_t status = ReadLogTable(board, table, &logs, "CRM_OstrelTest_GetLogConfig"); status != 0) return status;
   DebugPrintf("\nLogId   Entries   Size   Name");
   DebugPrintf("\n-----   -------   ----   ----");
   for (uint32_t i = 0; i < logs; ++i) {
@@ -302,21 +311,21 @@ uint32_t GetLogConfig(const Args& a) {
   return 0;
 }
 
-uint32_t GetLogData(const Args& a) {
+uint32_t CRM_OstrelTest_GetLogData(uint32_t board, uint32_t logId) {
   std::vector<uint8_t> table;
   uint32_t logs = 0;
-  if (uint32_t status = ReadLogTable(a, table, &logs, "CRM_OstrelTest_GetLogData"); status != 0) return status;
+  if (uint32_t status = ReadLogTable(board, table, &logs, "CRM_OstrelTest_GetLogData"); status != 0) return status;
   DebugPrintf("\nSuccess\n");
-  if (a.a1 >= logs && a.a1 != kAllLogs) return kParameterValueInvalid;
+  if (logId >= logs && logId != kAllLogs) return kParameterValueInvalid;
   uint32_t status = 0;
   for (uint32_t i = 0; i < logs; ++i) {
-    if (a.a1 != kAllLogs && a.a1 != i) continue;
+    if (logId != kAllLogs && logId != i) continue;
     const OstrelLogEntry e = LogAt(table, i);
     std::vector<uint8_t> ring;
     const uint64_t size = static_cast<uint64_t>(e.Entries) * e.Size + kLogRingHeaderSize;
     if (!Allocate(ring, size, "CRM_OstrelTest_GetLogData")) return kNoMemory;
-    DebugPrintf("\nIssuing GetLogData, Board=%d\n", a.board);
-    status = CRM_OstrelCmd_GetLogData(a.board, e.LogId, ring.data(), static_cast<uint32_t>(size));
+    DebugPrintf("\nIssuing GetLogData, Board=%d\n", board);
+    status = CRM_OstrelCmd_GetLogData(board, e.LogId, ring.data(), static_cast<uint32_t>(size));
     if (status != 0) continue;
     DebugPrintf("\nLog %d:", e.LogId);
     DebugPrintf(" %s", e.Name);
@@ -329,15 +338,15 @@ uint32_t GetLogData(const Args& a) {
   return status;
 }
 
-uint32_t GetPanicLog(const Args& a) {
+uint32_t CRM_OstrelTest_GetPanicLog(uint32_t board) {
   OstrelConfig config{};
-  if (uint32_t status = ConfigFirst(a, config); status != 0) return status;
+  if (uint32_t status = ConfigFirst(board, config); status != 0) return status;
   // The record's fixed part must fit before anything of it is read.
   if (config.PanicLogSize < kPanicRecordHeaderSize) return 1;
   std::vector<uint8_t> record;
   if (!Allocate(record, config.PanicLogSize, "CRM_OstrelTest_GetPanicLog")) return kNoMemory;
-  DebugPrintf("\nIssuing GetPanicLog, Board=%d\n", a.board);
-  const uint32_t status = CRM_OstrelCmd_GetPanicLog(a.board, record.data(), config.PanicLogSize);
+  DebugPrintf("\nIssuing GetPanicLog, Board=%d\n", board);
+  const uint32_t status = CRM_OstrelCmd_GetPanicLog(board, record.data(), config.PanicLogSize);
   if (status != 0) return status;
   const uint8_t* r = record.data();
   DebugPrintf("\nType         = %08lx", static_cast<unsigned long>(plat::LoadU32(r, 8)));
@@ -358,34 +367,41 @@ uint32_t GetPanicLog(const Args& a) {
   return whole ? 0 : 1;
 }
 
+namespace {
+
+// The arguments of one test, as the console receives them.
+struct Args {
+  uint32_t board, a1, a2, a3, a4, a5, a6;
+};
+
 struct TestRow {
   uint32_t number;
   uint32_t (*run)(const Args&);
 };
 
 const TestRow kTests[] = {
-    {1, [](const Args& a) { return Reset(a, 0); }},
-    {2, [](const Args& a) { return Reset(a, 1); }},
-    {3, [](const Args& a) { return SetMode(a, 1); }},
-    {4, [](const Args& a) { return SetMode(a, 0); }},
-    {5, ReadMem},
-    {6, WriteMem},
-    {7, SetFruData},
-    {8, Loopback},
-    {9, Diagnostic},
-    {10, Panic},
-    {21, GetAsicStats},
-    {22, GetConfig},
-    {23, GetDiagLog},
-    {24, GetFruData},
-    {25, GetInit},
-    {26, GetLbMode},
-    {27, GetLifStats},
-    {28, GetLogConfig},
-    {29, GetLogData},
-    {30, GetPanicLog},
-    {31, GetPortStats},
-    {32, GetSfpData},
+    {1, [](const Args& a) { return CRM_OstrelTest_ResetOperational(a.board); }},
+    {2, [](const Args& a) { return CRM_OstrelTest_ResetGolden(a.board); }},
+    {3, [](const Args& a) { return CRM_OstrelTest_SetModeMaintenance(a.board); }},
+    {4, [](const Args& a) { return CRM_OstrelTest_SetModeNormal(a.board); }},
+    {5, [](const Args& a) { return CRM_OstrelTest_ReadMem(a.board, a.a1, a.a2); }},
+    {6, [](const Args& a) { return CRM_OstrelTest_WriteMem(a.board, a.a1, a.a2, a.a3, a.a4, a.a5, a.a6); }},
+    {7, [](const Args& a) { return CRM_OstrelTest_SetFruData(a.board, a.a1, a.a2, a.a3, a.a4, a.a5); }},
+    {8, [](const Args& a) { return CRM_OstrelTest_Loopback(a.board, a.a1, a.a2); }},
+    {9, [](const Args& a) { return CRM_OstrelTest_Diagnostic(a.board, a.a1); }},
+    {10, [](const Args& a) { return CRM_OstrelTest_Panic(a.board); }},
+    {21, [](const Args& a) { return CRM_OstrelTest_GetAsicStats(a.board); }},
+    {22, [](const Args& a) { return CRM_OstrelTest_GetConfig(a.board); }},
+    {23, [](const Args& a) { return CRM_OstrelTest_GetDiagLog(a.board); }},
+    {24, [](const Args& a) { return CRM_OstrelTest_GetFruData(a.board); }},
+    {25, [](const Args& a) { return CRM_OstrelTest_GetInit(a.board); }},
+    {26, [](const Args& a) { return CRM_OstrelTest_GetLbMode(a.board, a.a1); }},
+    {27, [](const Args& a) { return CRM_OstrelTest_GetLifStats(a.board, a.a1); }},
+    {28, [](const Args& a) { return CRM_OstrelTest_GetLogConfig(a.board); }},
+    {29, [](const Args& a) { return CRM_OstrelTest_GetLogData(a.board, a.a1); }},
+    {30, [](const Args& a) { return CRM_OstrelTest_GetPanicLog(a.board); }},
+    {31, [](const Args& a) { return CRM_OstrelTest_GetPortStats(a.board, a.a1); }},
+    {32, [](const Args& a) { return CRM_OstrelTest_GetSfpData(a.board); }},
 };
 
 }  // namespace

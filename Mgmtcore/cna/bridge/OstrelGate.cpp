@@ -51,46 +51,38 @@ uint32_t TracedChannel(uint32_t board) {
   return channel;
 }
 
-MaintenanceGuard::MaintenanceGuard(uint32_t board, bool active) : board_(board) {
-  if (!active) return;
+uint32_t CRM_OstrelMaintenanceGuard(uint32_t board, uint32_t* portState) {
   const int32_t index = core::GetHbaapiBoardNumber(static_cast<int32_t>(board));
-  if (index < 0) {
-    status_ = 1;
-    return;
-  }
+  if (index < 0) return 1;
   HBA_HANDLE handle = 0;
-  if (const int32_t opened = core::OpenLocalAdapter(static_cast<uint32_t>(index), &handle); opened != 0) {
-    status_ = static_cast<uint32_t>(opened);
-    return;
-  }
+  if (const int32_t opened = core::OpenLocalAdapter(static_cast<uint32_t>(index), &handle); opened != 0)
+    return static_cast<uint32_t>(opened);
   if (core::acquireHbaSemaphoreByBoardNumber(static_cast<int32_t>(board)) != 0) {
     core::CloseLocalAdapter(handle);
-    status_ = 1;
-    return;
+    return 1;
   }
-  semaphoreHeld_ = true;
   HBA_PORTATTRIBUTES attributes{};
   const HBA_STATUS read = core::ReadPortAttributesFresh(handle, 0, &attributes);
-  if (read != HBA_STATUS_OK && read != HBA_STATUS_ERROR_STALE_DATA) {
-    status_ = 1;
-  } else {
-    portState_ = attributes.PortState;
-    if (portState_ != kPortStateOnline) {
-      status_ = CRM_OstrelCmd_SetMode(board, 1);
-      switched_ = status_ == 0;
+  uint32_t status = 1;
+  bool switched = false;
+  if (read == HBA_STATUS_OK || read == HBA_STATUS_ERROR_STALE_DATA) {
+    status = 0;
+    if (attributes.PortState != kPortStateOnline) {
+      status = CRM_OstrelCmd_SetMode(board, 1);
+      switched = status == 0;
     }
+    *portState = attributes.PortState;
   }
-  // An online port needs no mode switch, so nothing is held past the read.
-  if (!switched_) {
-    core::releaseHbaSemaphoreByBoardNumber(static_cast<int32_t>(board));
-    semaphoreHeld_ = false;
-  }
+  // Kept only while the chip is in maintenance mode (until the end).
+  if (!switched) core::releaseHbaSemaphoreByBoardNumber(static_cast<int32_t>(board));
   core::CloseLocalAdapter(handle);
+  return status;
 }
 
-MaintenanceGuard::~MaintenanceGuard() {
-  if (switched_) CRM_OstrelCmd_SetMode(board_, 0);
-  if (semaphoreHeld_) core::releaseHbaSemaphoreByBoardNumber(static_cast<int32_t>(board_));
+void CRM_OstrelMaintenanceEnd(uint32_t board, uint32_t portState) {
+  if (portState == kPortStateOnline) return;
+  CRM_OstrelCmd_SetMode(board, 0);
+  core::releaseHbaSemaphoreByBoardNumber(static_cast<int32_t>(board));
 }
 
 }  // namespace bridge

@@ -21,27 +21,42 @@ uint32_t GetHbaChannelNumber(uint32_t board);
 uint32_t TracedChannel(uint32_t board);
 
 // Prepares one chip access: reads the port state through the HBA API under
-// the board's semaphore and, for a port that is not online, switches the
-// chip to maintenance mode. The semaphore then stays held until the guard
-// switches the chip back to normal mode (its end), so no other process can
-// end maintenance mode in between. status() is 0, 1, 3 or the status of the
-// mode switch; a failed guard touches nothing at its end.
-class MaintenanceGuard {
+// the board's semaphore, writes it to *portState and, for a port that is
+// not online, switches the chip to maintenance mode. 0, 1 (no HBA API
+// index, the semaphore not had, the port attributes unread), 3 (the
+// adapter not opened) or the status of the mode switch. After 0 the caller
+// runs its commands and ends with CRM_OstrelMaintenanceEnd.
+//
+// The board's semaphore stays held from the switch to maintenance mode to
+// the switch back, so that no other process ends maintenance mode under a
+// running sequence; for an online port it is released after the read.
+uint32_t CRM_OstrelMaintenanceGuard(uint32_t board, uint32_t* portState);
+// After a guard that answered 0: for a port that is not online, switches
+// the chip back to normal mode (its status ignored) and releases the
+// board's semaphore.
+void CRM_OstrelMaintenanceEnd(uint32_t board, uint32_t portState);
+
+// The guard and its end as one scope: status() is the guard's; a failed
+// guard ends nothing. An inactive scope does nothing (a caller that holds
+// the guard itself).
+class OstrelMaintenanceScope {
  public:
-  MaintenanceGuard(uint32_t board, bool active = true);
-  ~MaintenanceGuard();
-  MaintenanceGuard(const MaintenanceGuard&) = delete;
-  MaintenanceGuard& operator=(const MaintenanceGuard&) = delete;
+  explicit OstrelMaintenanceScope(uint32_t board, bool active = true) : board_(board), active_(active) {
+    if (active_) status_ = CRM_OstrelMaintenanceGuard(board_, &portState_);
+  }
+  ~OstrelMaintenanceScope() {
+    if (active_ && status_ == 0) CRM_OstrelMaintenanceEnd(board_, portState_);
+  }
+  OstrelMaintenanceScope(const OstrelMaintenanceScope&) = delete;
+  OstrelMaintenanceScope& operator=(const OstrelMaintenanceScope&) = delete;
 
   uint32_t status() const { return status_; }
-  uint32_t portState() const { return portState_; }
 
  private:
   uint32_t board_;
+  bool active_;
   uint32_t status_ = 0;
   uint32_t portState_ = kPortStateOnline;
-  bool switched_ = false;
-  bool semaphoreHeld_ = false;
 };
 
 }  // namespace bridge

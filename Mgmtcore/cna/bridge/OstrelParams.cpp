@@ -48,34 +48,62 @@ uint32_t CRM_GetOstrelParams(uint32_t board, OstrelParams* out, uint32_t guard) 
   uint8_t wwn[8];
   if (core::KvtGetWwpn(static_cast<int32_t>(board), wwn) != 0) return kUnknownBoard;
   if (uint32_t status = CheckChipBoard(board, kFeatureCeeConfig); status != 0) return status;
-  MaintenanceGuard mode(board, guard != 0);
+  OstrelMaintenanceScope mode(board, guard != 0);
   if (mode.status() != 0) return mode.status();
   return ReadParams(board, out);
 }
 
+uint32_t CRM_OstrelCmd_SetPfcConfig(uint32_t board, uint32_t id, uint32_t value) {
+  OstrelMaintenanceScope mode(board);
+  if (mode.status() != 0) return mode.status();
+  // The guard is held here: the read takes none of its own.
+  OstrelParams current{};
+  if (uint32_t status = CRM_GetOstrelParams(board, &current, 0); status != 0) return status;
+  TracedChannel(board);
+  uint32_t command[3] = {kOstrelSetPfcConfig, id == kParamPauseType ? value : current.ConfigPauseType,
+                         id == kParamPauseType ? current.ConfigPriority : value};
+  uint32_t reply = 0, replySize = 4;
+  return CRM_OstrelCmd_Send(board, command, sizeof command, 3, &reply, &replySize);
+}
+
+namespace {
+
+uint32_t GuardedValueCommand(uint32_t board, uint32_t code, uint32_t value) {
+  OstrelMaintenanceScope mode(board);
+  if (mode.status() != 0) return mode.status();
+  return SendValueCommand(board, code, value);
+}
+
+}  // namespace
+
+uint32_t CRM_OstrelCmd_SetFcoePriority(uint32_t board, uint32_t value) {
+  return GuardedValueCommand(board, kOstrelSetFcoePriority, value);
+}
+
+uint32_t CRM_OstrelCmd_SetUifPortType(uint32_t board, uint32_t value) {
+  return GuardedValueCommand(board, kOstrelSetUifPortType, value);
+}
+
+uint32_t CRM_OstrelCmd_SetParam25(uint32_t board, uint32_t value) {
+  return GuardedValueCommand(board, kOstrelSetParam25, value);
+}
+
 uint32_t CRM_SetOstrelParam(uint32_t board, uint32_t id, uint32_t value) {
   if (uint32_t status = CheckChipBoard(board, kFeatureCeeConfig); status != 0) return status;
-  if (id < kParamPauseType || id > kParam6) return kParameterValueInvalid;
-  if (id == kParam6) return CRM_OstrelCmd_SetParam43(board, value);
-  MaintenanceGuard mode(board);
-  if (mode.status() != 0) return mode.status();
   switch (id) {
     case kParamPauseType:
-    case kParamPfcBitmap: {
-      OstrelParams current{};
-      if (uint32_t status = ReadParams(board, &current); status != 0) return status;
-      TracedChannel(board);
-      uint32_t command[3] = {kOstrelSetPfcConfig, id == kParamPauseType ? value : current.ConfigPauseType,
-                             id == kParamPauseType ? current.ConfigPriority : value};
-      uint32_t reply = 0, replySize = 4;
-      return CRM_OstrelCmd_Send(board, command, sizeof command, 3, &reply, &replySize);
-    }
+    case kParamPfcBitmap:
+      return CRM_OstrelCmd_SetPfcConfig(board, id, value);
     case kParamFcoePriority:
-      return SendValueCommand(board, kOstrelSetFcoePriority, value);
+      return CRM_OstrelCmd_SetFcoePriority(board, value);
     case kParamPortType:
-      return SendValueCommand(board, kOstrelSetUifPortType, value);
+      return CRM_OstrelCmd_SetUifPortType(board, value);
+    case kParam5:
+      return CRM_OstrelCmd_SetParam25(board, value);
+    case kParam6:
+      return CRM_OstrelCmd_SetParam43(board, value);
     default:
-      return SendValueCommand(board, kOstrelSetParam25, value);
+      return kParameterValueInvalid;
   }
 }
 

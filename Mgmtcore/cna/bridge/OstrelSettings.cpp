@@ -28,7 +28,7 @@ constexpr uint32_t kFcfReplyEntry = 44;
 // The common frame around 'steps'.
 uint32_t ChipSetting(uint32_t board, const std::function<uint32_t()>& steps) {
   if (uint32_t status = CheckChipBoard(board, kFeatureCeeConfig); status != 0) return status;
-  MaintenanceGuard mode(board);
+  OstrelMaintenanceScope mode(board);
   if (mode.status() != 0) return mode.status();
   if (!CRM_OstrelSupportsCee(board)) return kStatusHardwareNotSupported;
   return steps();

@@ -196,15 +196,15 @@ TEST_F(OfflinePort, AGuardKeepsTheBoardUntilItSwitchesBack) {
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
   OstrelParams params{};
-  {
-    MaintenanceGuard first(0);
-    ASSERT_EQ(first.status(), 0u);
-    simhw::clearRequestLog();
-    std::thread other([&] { EXPECT_EQ(CRM_GetOstrelParams(0, &params, 1), 1u); });
-    other.join();
-    EXPECT_TRUE(SentCommands().empty()) << "the other user sent nothing";
-    EXPECT_EQ(ChipState()["mode"], "maintenance");
-  }
+  uint32_t portState = 0;
+  ASSERT_EQ(CRM_OstrelMaintenanceGuard(0, &portState), 0u);
+  EXPECT_NE(portState, kPortStateOnline);
+  simhw::clearRequestLog();
+  std::thread other([&] { EXPECT_EQ(CRM_GetOstrelParams(0, &params, 1), 1u); });
+  other.join();
+  EXPECT_TRUE(SentCommands().empty()) << "the other user sent nothing";
+  EXPECT_EQ(ChipState()["mode"], "maintenance");
+  CRM_OstrelMaintenanceEnd(0, portState);
   EXPECT_EQ(ChipState()["mode"], "normal");
   EXPECT_EQ(CRM_GetOstrelParams(0, &params, 1), 0u) << "free again once the first switched back";
 }

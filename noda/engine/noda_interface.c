@@ -122,20 +122,28 @@ NODA_EXPORT uint32_t NODA_get_property_val(int32_t parent_tag, int32_t property_
   return locked_call_end(&call, result);
 }
 
-/* Last status of a failed value check, prefixed with a parameter's name. */
+/* Last status of a failed value check; an action parameter's name heads
+ * the text. */
 static void record_check_failure(int status, const char* name, int32_t min, int32_t max) {
-  char prefix[NODA_NAME_SIZE + 4] = "";
-  if (name) snprintf(prefix, sizeof prefix, "%s: ", name);
+  const uint32_t code = (uint32_t)status;
   switch (status) {
     case NODA_STATUS_INVALID_NUM_CHARS:
-      NODA_set_last_status_fmt((uint32_t)status, "%sNumber of characters should be from %d to %d.", prefix, min, max);
+      if (name)
+        NODA_set_last_status_fmt(code, "%s: Number of characters should be from %d to %d.", name, min, max);
+      else
+        NODA_set_last_status_fmt(code, "Number of characters should be from %d to %d.", min, max);
       break;
     case NODA_STATUS_VALUE_OUT_OF_RANGE:
-      NODA_set_last_status_fmt((uint32_t)status, "%sValue out of range. Valid range is from %d to %d.", prefix, min,
-                               max);
+      if (name)
+        NODA_set_last_status_fmt(code, "%s: Value out of range. Valid range is from %d to %d.", name, min, max);
+      else
+        NODA_set_last_status_fmt(code, "Value out of range. Valid range is from %d to %d.", min, max);
       break;
     default:
-      NODA_set_last_status_fmt((uint32_t)status, "%sInvalid value.", prefix);
+      if (name)
+        NODA_set_last_status_fmt(code, "%s: Invalid value.", name);
+      else
+        NODA_set_last_status_fmt(code, "Invalid value.");
       break;
   }
 }
@@ -190,7 +198,13 @@ static int prepare_params(const NODA_ActionRecord* record, char* block) {
       record_check_failure(status, d->name, d->min, d->max);
       return 1;
     }
-    snprintf(slot, NODA_VALUE_SIZE, "%.255s", checked);
+    /* A text that fills its whole slot has no room for its end: refused
+     * with the longest that fits, never passed on cut. */
+    if (strlen(checked) >= NODA_VALUE_SIZE) {
+      record_check_failure(NODA_STATUS_INVALID_NUM_CHARS, d->name, d->min, NODA_VALUE_SIZE - 1);
+      return 1;
+    }
+    snprintf(slot, NODA_VALUE_SIZE, "%s", checked);
   }
   return 0;
 }

@@ -16,8 +16,9 @@ enum { P_METHOD = 0, P_INITIATOR_NAME = 1, P_INITIATOR_SECRET = 2, P_TARGET_NAME
 static const char* param(const char* params, int i) { return params + (size_t)i * NODA_VALUE_SIZE; }
 
 /* 0 when 'secret' is 12-16 characters, or "0x"/"0X" and an even 24-32
- * hexadecimal digits; else the status recorded (8 or 6). */
-static int check_secret(const char* secret, const char* label) {
+ * hexadecimal digits; else the status recorded (8 or 6), the length
+ * messages naming the target's or the initiator's secret. */
+static int check_secret(const char* secret, int target) {
   const size_t n = strlen(secret);
   if (n >= 2 && secret[0] == '0' && (secret[1] == 'x' || secret[1] == 'X')) {
     /* Digits first: an odd count is refused as odd whatever its length. */
@@ -30,13 +31,15 @@ static int check_secret(const char* secret, const char* label) {
       return 6;
     }
     if (n < 26 || n > 34) {
-      NODA_set_last_status_fmt(8, "%s: Number of characters should be from 24 to 32.", label);
+      NODA_set_last_status(8, target ? "TargetSecret: Number of characters should be from 24 to 32."
+                                     : "InitiatorSecret: Number of characters should be from 24 to 32.");
       return 8;
     }
     return 0;
   }
   if (n < 12 || n > 16) {
-    NODA_set_last_status_fmt(8, "%s: Number of characters should be from 12 to 16.", label);
+    NODA_set_last_status(8, target ? "TargetSecret: Number of characters should be from 12 to 16."
+                                   : "InitiatorSecret: Number of characters should be from 12 to 16.");
     return 8;
   }
   return 0;
@@ -82,9 +85,9 @@ int do_ConfigureCHAP(NODA_Node* authentication, NODA_Node* action, char* params)
     NODA_record_status(138);
     return 1;
   }
-  if (check_secret(target_secret, "TargetSecret") != 0) return 1;
+  if (check_secret(target_secret, 1) != 0) return 1;
   if (!mutual && (initiator_name[0] || initiator_secret[0])) NODA_record_status(137); /* a warning only */
-  if (mutual && check_secret(initiator_secret, "InitiatorSecret") != 0) return 1;
+  if (mutual && check_secret(initiator_secret, 0) != 0) return 1;
   if (strcmp(initiator_secret, target_secret) == 0) {
     NODA_record_status(38);
     return 1;

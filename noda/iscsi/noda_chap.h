@@ -13,11 +13,12 @@ extern "C" {
 
 /* Parameters: method, initiator CHAP name, initiator secret, target CHAP
  * name, target secret. A secret is 12-16 characters, or "0x" and an even
- * 24-32 hexadecimal digits (names of 256 characters, which a field would
- * cut, the action table refuses). 0 (also with the
- * warning 137 of a one-way method given initiator values); 1 with the
- * last status of the first refused check (nothing stored) or when a file
- * write failed (the properties stay as stored). */
+ * 24-32 hexadecimal digits. A name reaches the handler whole: one that
+ * fills its whole parameter slot, with no room for its end, is refused
+ * before (see NODA_do_action). 0 (also with the warning 137 of a one-way
+ * method given initiator values); 1 with the last status of the first
+ * refused check (nothing stored) or when a file write failed (the
+ * properties stay as stored). */
 int do_ConfigureCHAP(NODA_Node* authentication, NODA_Node* action, char* params);
 /* Method "None", names and secrets empty. 0, or 1 when a file write
  * failed. */

@@ -127,6 +127,7 @@ NODA_Node* setup_target(NODA_Node* logical_hba, const char* name, NODA_Node* cre
   NODA_Node* target = create_Target(logical_hba, creator, action, params);
   if (!target) {
     NODA_record_status(156);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: initialize_Target failed ,MAX Targets Reached!!\n", __func__);
     return NULL;
   }
   if (NODA_set_child_property(target, "TargetISCSIName", name) != 0 ||
@@ -141,7 +142,7 @@ NODA_Node* setup_target(NODA_Node* logical_hba, const char* name, NODA_Node* cre
 
 NODA_Node* setup_portal(NODA_Node* target, const char* address, const char* port, const char* tag) {
   if (!target || !address || !port || !tag) return NULL;
-  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s: %s port %s\n", __func__, address, port);
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:ip:port = %s:%s\n", __func__, address, port);
   NODA_Node* portal = create_TargetPortal(target, NULL, NULL, NULL);
   if (!portal) return NULL;
   if (NODA_set_child_property(portal, "TargetIPAddress", address) != 0 ||

@@ -194,7 +194,7 @@ int handle_NICPhysicalHBA_LogicalLinkStatus(NODA_Node* property, char* value, in
 int handle_NICPhysicalHBA_MTUSize(NODA_Node* property, char* value, int mode) {
   (void)mode;
   if (NODA_update_nic_mtu(property->parent, NODA_get_vk_port_number(property)) != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:the MTU query failed\n", __func__);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "Failed to get th MTUSize for this nic interface\n");
     return 1;
   }
   return NODA_default_accessor(property, value, NODA_ACCESS_GET);

@@ -321,6 +321,9 @@ TEST_F(AttributesTest, HostSideFunctionProperties) {
 
   EXPECT_EQ(NODA_update_nic_mtu(nic, 1), 0);
   EXPECT_EQ(stored({"Vandrel0", "NICPhysicalHBA0"}, "MTUSize"), "1500");
+  simhw::faults::onControl("", NODA_OID_GEN_MAXIMUM_FRAME_SIZE, {simhw::faults::Step::fail(31)});
+  EXPECT_EQ(value({"Vandrel0", "NICPhysicalHBA0"}, "MTUSize"), "<status 1>");
+  EXPECT_NE(logText().find("Failed to get th MTUSize for this nic interface\n"), std::string::npos);
   EXPECT_EQ(NODA_update_nic_mac_address(nic), 0);
   EXPECT_EQ(stored({"Vandrel0", "NICPhysicalHBA0"}, "MACAddress").size(), 17u);
   EXPECT_EQ(stored({"Vandrel0", "NICPhysicalHBA0"}, "IfName"), noda_glob.nic_ifname[0]);

@@ -99,8 +99,13 @@ TEST_F(LoginOptionsTest, ConfigureChapChecksInOrder) {
       {"short hex initiator secret", {"Mutual CHAP", "ichap", hex22, "tchap", hex24}, 1, 8,
        "InitiatorSecret: Number of characters should be from 24 to 32."},
       {"one-way secrets alike", {"One-Way CHAP", "", "tsecret123456", "tchap", "tsecret123456"}, 1, 38, ""},
+      // A name may be 256 characters by the table, but one that fills its
+      // whole parameter slot is refused with the longest that fits, never
+      // passed on cut; 255 characters are stored whole.
       {"256-character name", {"One-Way CHAP", "", "", std::string(256, 'n'), "tsecret123456"}, 1, 8,
        "TargetCHAPName: Number of characters should be from 1 to 255."},
+      {"255-character names", {"Mutual CHAP", std::string(255, 'i'), "isecret12345", std::string(255, 't'), hex24}, 0,
+       0, ""},
       {"separator in a name", {"One-Way CHAP", "", "", "t,chap", "tsecret123456"}, 1, 17, ""},
       {"one-way with initiator values", {"one-way chap", "ichap", "isecret12345", "tchap", "tsecret123456"}, 0, 137,
        ""},

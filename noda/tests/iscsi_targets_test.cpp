@@ -88,14 +88,17 @@ TEST_F(TargetTest, TargetCreationFailures) {
   EXPECT_EQ(newTarget("iqn.2001-05.com.example:one-too-many"), nullptr);
   EXPECT_EQ(lastStatus(&code), "Failed to add a target. Max targets are reached.");
   EXPECT_EQ(code, 156u);
+  EXPECT_NE(logText().find("setup_target: initialize_Target failed ,MAX Targets Reached!!\n"), std::string::npos);
 }
 
 TEST_F(TargetTest, PortalAndSessionLookups) {
   NODA_Node* t = newTarget();
+  NODA_set_log_level(NODA_LOG_DEBUG);
   NODA_Node* p0 = setup_portal(t, "FE80:0000:0000:0000:0000:0000:0000:0001", "3260", "1");
   NODA_Node* p1 = setup_portal(t, "192.168.0.9", "3261", "2");
   ASSERT_NE(p0, nullptr);
   ASSERT_NE(p1, nullptr);
+  EXPECT_NE(logText().find("setup_portal:ip:port = 192.168.0.9:3261\n"), std::string::npos);
   EXPECT_EQ(get(p1, "PortalGroupTag"), "2");
   EXPECT_EQ(NODA_find_target_portal(t, "192.168.0.9", "3261"), p1);
   EXPECT_EQ(NODA_find_target_portal(t, "fe80:0000:0000:0000:0000:0000:0000:0001", "3260"), nullptr);

@@ -25,13 +25,13 @@ constexpr uint32_t kAllLogs = 99;
 constexpr uint32_t kMaxReadWords = 1024;
 
 // A buffer of 'size' bytes, or none when it cannot be had (the test then
-// prints its error line and answers 35).
-bool Allocate(std::vector<uint8_t>& buffer, uint64_t size, const char* issuer) {
+// prints its error line 'failed' and answers 35).
+bool Allocate(std::vector<uint8_t>& buffer, uint64_t size, const char* failed) {
   try {
     buffer.assign(static_cast<size_t>(size), 0);
     return true;
   } catch (const std::bad_alloc&) {
-    DebugPrintf("\n%s: ERROR: Malloc Error", issuer);
+    DebugPrintf("%s", failed);
     return false;
   }
 }
@@ -87,10 +87,10 @@ uint32_t ConfigFirst(uint32_t board, OstrelConfig& config) {
 
 // The log table: config, then the table of LogConfigSize + 8 bytes. The
 // number of logs is held to the rows the reply has room for.
-uint32_t ReadLogTable(uint32_t board, std::vector<uint8_t>& table, uint32_t* logs, const char* issuer) {
+uint32_t ReadLogTable(uint32_t board, std::vector<uint8_t>& table, uint32_t* logs, const char* failed) {
   OstrelConfig config{};
   if (uint32_t status = ConfigFirst(board, config); status != 0) return status;
-  if (!Allocate(table, static_cast<uint64_t>(config.LogConfigSize) + kLogTableHeaderSize, issuer)) return kNoMemory;
+  if (!Allocate(table, static_cast<uint64_t>(config.LogConfigSize) + kLogTableHeaderSize, failed)) return kNoMemory;
   DebugPrintf("\nIssuing GetLogConfig, Board=%d\n", board);
   if (uint32_t status = CRM_OstrelCmd_GetLogConfig(board, table.data(), static_cast<uint32_t>(table.size()));
       status != 0)
@@ -133,7 +133,7 @@ uint32_t CRM_OstrelTest_SetModeNormal(uint32_t board) {
 uint32_t CRM_OstrelTest_ReadMem(uint32_t board, uint32_t address, uint32_t count) {
   if (count > kMaxReadWords) return kParameterValueInvalid;
   std::vector<uint8_t> buffer;
-  if (!Allocate(buffer, 4ull * count + 4, "CRM_OstrelTest_ReadMem")) return kNoMemory;
+  if (!Allocate(buffer, 4ull * count + 4, "\nCRM_OstrelTest_ReadMem: ERROR: Malloc Error")) return kNoMemory;
   DebugPrintf("\nIssuing ReadMem, Board=%d, Address=%08lx, WordCount=%08lx\n", board,
               static_cast<unsigned long>(address), static_cast<unsigned long>(count));
   const uint32_t status = CRM_OstrelCmd_ReadMem(board, address, count, reinterpret_cast<uint32_t*>(buffer.data()),
@@ -300,7 +300,9 @@ uint32_t CRM_OstrelTest_GetSfpData(uint32_t board) {
 uint32_t CRM_OstrelTest_GetLogConfig(uint32_t board) {
   std::vector<uint8_t> table;
   uint32_t logs = 0;
-  if (uint32_t status = ReadLogTable(board, table, &logs, "CRM_OstrelTest_GetLogConfig"); status != 0) return status;
+  if (uint32_t status = ReadLogTable(board, table, &logs, "\nCRM_OstrelTest_GetLogConfig: ERROR: Malloc Error");
+      status != 0)
+    return status;
   DebugPrintf("\nLogId   Entries   Size   Name");
   DebugPrintf("\n-----   -------   ----   ----");
   for (uint32_t i = 0; i < logs; ++i) {
@@ -314,7 +316,9 @@ uint32_t CRM_OstrelTest_GetLogConfig(uint32_t board) {
 uint32_t CRM_OstrelTest_GetLogData(uint32_t board, uint32_t logId) {
   std::vector<uint8_t> table;
   uint32_t logs = 0;
-  if (uint32_t status = ReadLogTable(board, table, &logs, "CRM_OstrelTest_GetLogData"); status != 0) return status;
+  if (uint32_t status = ReadLogTable(board, table, &logs, "\nCRM_OstrelTest_GetLogData: ERROR: Malloc Error");
+      status != 0)
+    return status;
   DebugPrintf("\nSuccess\n");
   if (logId >= logs && logId != kAllLogs) return kParameterValueInvalid;
   uint32_t status = 0;
@@ -323,7 +327,7 @@ uint32_t CRM_OstrelTest_GetLogData(uint32_t board, uint32_t logId) {
     const OstrelLogEntry e = LogAt(table, i);
     std::vector<uint8_t> ring;
     const uint64_t size = static_cast<uint64_t>(e.Entries) * e.Size + kLogRingHeaderSize;
-    if (!Allocate(ring, size, "CRM_OstrelTest_GetLogData")) return kNoMemory;
+    if (!Allocate(ring, size, "\nCRM_OstrelTest_GetLogData: ERROR: Malloc Error")) return kNoMemory;
     DebugPrintf("\nIssuing GetLogData, Board=%d\n", board);
     status = CRM_OstrelCmd_GetLogData(board, e.LogId, ring.data(), static_cast<uint32_t>(size));
     if (status != 0) continue;
@@ -344,7 +348,7 @@ uint32_t CRM_OstrelTest_GetPanicLog(uint32_t board) {
   // The record's fixed part must fit before anything of it is read.
   if (config.PanicLogSize < kPanicRecordHeaderSize) return 1;
   std::vector<uint8_t> record;
-  if (!Allocate(record, config.PanicLogSize, "CRM_OstrelTest_GetPanicLog")) return kNoMemory;
+  if (!Allocate(record, config.PanicLogSize, "\nCRM_OstrelTest_GetPanicLog: ERROR: Malloc Error")) return kNoMemory;
   DebugPrintf("\nIssuing GetPanicLog, Board=%d\n", board);
   const uint32_t status = CRM_OstrelCmd_GetPanicLog(board, record.data(), config.PanicLogSize);
   if (status != 0) return status;

@@ -91,7 +91,8 @@ uint32_t ModeTextsForSet(uint32_t controller, bool profileChannels, std::string*
     return 0;
   }
   for (const char* profile : {"ActiveProfile", "ConfiguredProfile"}) {
-    Trace(kTraceMal, "Calling MAL_EnumeratePMPorts (%s)", profile);
+    Trace(kTraceMal, std::strcmp(profile, "ActiveProfile") == 0 ? "Calling MAL_EnumeratePMPorts (ActiveProfile)"
+                                                               : "Calling MAL_EnumeratePMPorts (ConfiguredProfile)");
     std::vector<int32_t> ports;
     uint32_t s = EnumerateTags(
         [&](uint32_t* n, int32_t* t) { return mal::MAL_EnumeratePMPorts(controller, profile, n, t); }, &ports);

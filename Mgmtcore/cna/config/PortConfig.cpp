@@ -330,8 +330,7 @@ uint32_t CRM_SetAdapterPortConfigDefaults(const uint8_t* wwn) {
 }
 
 uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
-  constexpr const char* kName = "CRM_SetAriFuncs: ";
-  Trace(kTraceDetail, "%sariFunctionCount = %d", kName, count);
+  Trace(kTraceDetail, "CRM_SetAriFuncs: ariFunctionCount = %d", count);
   uint32_t controller = 0;
   if (const uint32_t s = ControllerOf(wwn, &controller)) return s;
   uint32_t configured = 0;
@@ -339,7 +338,7 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
   std::string settable;
   if (const uint32_t s = Text(configured, "SettableMaxFunctionNumber", &settable)) return s;
   if (strcasecmp(settable.c_str(), "Yes") != 0) {
-    Trace(kTraceDetail, "%sERROR: ARI not settable. SettableMaxFunctionNumber=%s", kName, settable.c_str());
+    Trace(kTraceDetail, "CRM_SetAriFuncs: ERROR: ARI not settable. SettableMaxFunctionNumber=%s", settable.c_str());
     return kStatusNotSupported;
   }
   int32_t ipl = 0, max = 0;
@@ -347,27 +346,28 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
   // The count comes from callers and remote requests, the maxima from the
   // adapter: no arithmetic on them may wrap.
   if (count != -1 && static_cast<uint32_t>(count) - 1 > static_cast<uint32_t>(ipl)) {
-    Trace(kTraceDetail, "%sERROR: ariFunctionCount is out of range: ariFunctionCount=%d, IPLMaxFunctionNumber=%d",
-          kName, count, ipl);
+    Trace(kTraceDetail,
+          "CRM_SetAriFuncs: ERROR: ariFunctionCount is out of range: ariFunctionCount=%d, IPLMaxFunctionNumber=%d", count,
+          ipl);
     return kStatusInvalidArgument;
   }
   if (const uint32_t s = Int(configured, "MaxFunctionNumber", &max)) return s;
   if (count == -1 && max == kDefaultAriCount - 1) {
-    Trace(kTraceDetail, "%sThe function count is already set to the default value. No changes made.", kName);
+    Trace(kTraceDetail, "CRM_SetAriFuncs: The function count is already set to the default value. No changes made.");
     return 0;
   }
   if (count != -1 && int64_t{count} - 1 == max) {
-    Trace(kTraceDetail, "%sNew function count equals current. No changes made.", kName);
+    Trace(kTraceDetail, "CRM_SetAriFuncs: New function count equals current. No changes made.");
     return 0;
   }
   if (count != -1 && count != kDefaultAriCount && int64_t{count} != int64_t{ipl} + 1) return kStatusInvalidArgument;
-  Trace(kTraceDetail, "%sAll checks successful. Performing write", kName);
+  Trace(kTraceDetail, "CRM_SetAriFuncs: All checks successful. Performing write");
   if (count == -1 || count == kDefaultAriCount) {
     // Functions above the default count go back to none first.
     auto record = std::make_unique<AdapterConfigInfo>();
     std::memset(record.get(), 0, sizeof *record);
     uint32_t s = CRM_GetAdapterPortConfig(wwn, record.get());
-    Trace(kTraceDetail, "%sCRM_GetAdapterPortConfig returned %u", kName, s);
+    Trace(kTraceDetail, "CRM_SetAriFuncs: CRM_GetAdapterPortConfig returned %u", s);
     if (s != 0) return s;
     bool changed = false;
     for (uint32_t i = 0; i < record->configured.portCount; ++i)
@@ -380,12 +380,12 @@ uint32_t CRM_SetAriFuncs(const uint8_t* wwn, int32_t count) {
       }
     if (changed) {
       s = CRM_SetAdapterPortConfig(wwn, record.get());
-      Trace(kTraceDetail, "%sCRM_SetAdapterPortConfig returned %u", kName, s);
+      Trace(kTraceDetail, "CRM_SetAriFuncs: CRM_SetAdapterPortConfig returned %u", s);
       if (s != 0) return s;
     }
   }
   const uint32_t s = mal::MAL_SetMaxFunctionNumber(controller, static_cast<uint32_t>(count == -1 ? -1 : count - 1));
-  Trace(kTraceDetail, "%sMAL_SetMaxFunctionNumber(ariFunctionCount=%d) returned %u", kName, count, s);
+  Trace(kTraceDetail, "CRM_SetAriFuncs: MAL_SetMaxFunctionNumber(ariFunctionCount=%d) returned %u", count, s);
   return s;
 }
 

@@ -63,17 +63,6 @@ uint32_t FcoeBoard(const uint8_t* wwn, uint32_t* board) {
   return 0;
 }
 
-std::string Hex8(const uint8_t* p, const char* separator) {
-  std::string s;
-  char two[4];
-  for (int i = 0; i < 8; ++i) {
-    std::snprintf(two, sizeof two, "%02X", p[i]);
-    if (i) s += separator;
-    s += two;
-  }
-  return s;
-}
-
 bool Tracing() { return core::LogOn(core::kLogGeneral); }
 
 void TraceFip(const char* step, uint32_t status, const ZDL_FipParams& r) {
@@ -98,8 +87,10 @@ void TraceConnectList(const char* step, uint32_t status, const ZDL_FcfConnectLis
   core::LogLine(log, "*Entry:0*");
   core::LogLinePrintf(log, "flags=%d", r.entries[0].flags);
   core::LogLinePrintf(log, "vlan_id=%d", r.entries[0].value);
-  core::LogLinePrintf(log, "fabric_name=%s", Hex8(r.entries[0].fabricName, "").c_str());
-  core::LogLinePrintf(log, "switch_name=%s", Hex8(r.entries[0].switchName, "").c_str());
+  const uint8_t* f = r.entries[0].fabricName;
+  const uint8_t* w = r.entries[0].switchName;
+  core::LogLinePrintf(log, "fabric_name=%02X%02X%02X%02X%02X%02X%02X%02X", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]);
+  core::LogLinePrintf(log, "switch_name=%02X%02X%02X%02X%02X%02X%02X%02X", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 void TraceFcfList(const char* step, uint32_t status, const ZDL_FcfList& r, uint32_t entries) {
@@ -112,8 +103,12 @@ void TraceFcfList(const char* step, uint32_t status, const ZDL_FcfList& r, uint3
   for (uint32_t i = 0; i < entries; ++i) {
     const ZDL_FcfEntry& e = r.entries[i];
     core::LogLinePrintf(log, "#Entry No %d", i);
-    core::LogLinePrintf(log, "fabric_name=%s", Hex8(e.fabricName, ":").c_str());
-    core::LogLinePrintf(log, "switch_name=%s", Hex8(e.switchName, "").c_str());
+    const uint8_t* f = e.fabricName;
+    const uint8_t* w = e.switchName;
+    core::LogLinePrintf(log, "fabric_name=%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", f[0], f[1], f[2], f[3], f[4], f[5],
+                        f[6], f[7]);
+    core::LogLinePrintf(log, "switch_name=%02X%02X%02X%02X%02X%02X%02X%02X", w[0], w[1], w[2], w[3], w[4], w[5], w[6],
+                        w[7]);
     core::LogLinePrintf(log, "FCMap = %02X%02X%02X", e.fcMap[0], e.fcMap[1], e.fcMap[2]);
     core::LogLinePrintf(log, "LKA_Period = %lu", static_cast<unsigned long>(e.keepAlivePeriod));
     core::LogLinePrintf(log, "Priority = %lu", static_cast<unsigned long>(e.priority));
@@ -122,9 +117,10 @@ void TraceFcfList(const char* step, uint32_t status, const ZDL_FcfList& r, uint3
   core::LogLinePrintf(log, "ActiveFCFs=%d", r.activeFcfs);
 }
 
-// One driver call, timed under LOG_MODE 0x200000.
+// One driver call, timed under LOG_MODE 0x200000; 'timing' takes the board,
+// the seconds and the microseconds.
 template <typename Call>
-uint32_t Timed(uint32_t board, const char* name, Call&& call) {
+uint32_t Timed(uint32_t board, const char* timing, Call&& call) {
   const bool timed = core::LogOn(core::kLogTiming);
   if (timed) core::StartTiming();
   const uint32_t status = call();
@@ -132,8 +128,7 @@ uint32_t Timed(uint32_t board, const char* name, Call&& call) {
     core::StopTiming();
     uint32_t seconds = 0, fraction = 0;
     core::GetElapsedTiming(&seconds, &fraction);
-    core::LogLinePrintf(core::RmLogFile.load(), "board = %d, %s completed in %d.%06d seconds", board, name, seconds,
-                        fraction);
+    core::LogLinePrintf(core::RmLogFile.load(), timing, board, seconds, fraction);
   }
   return status;
 }
@@ -151,7 +146,8 @@ uint32_t CRM_CNA_FCOE_GetFIPParams(const uint8_t* wwn, CnaFipParams* out) {
   ZDL_FipParams r{};
   r.version = 1;
   TraceFip("Before ZDL GetFIPParam", 0, r);
-  const uint32_t status = Timed(board, "ZDL_FCoEGetParams", [&] { return ZDL_FCoEGetParams(board, &r); });
+  const uint32_t status = Timed(board, "board = %d, ZDL_FCoEGetParams completed in %d.%06d seconds",
+        [&] { return ZDL_FCoEGetParams(board, &r); });
   TraceFip("After ZDL GetFIPParam", status, r);
   if (status != 0) return status;
   out->version = r.version;
@@ -170,7 +166,8 @@ uint32_t CRM_CNA_FCOE_SetFIPParams(const uint8_t* wwn, const CnaFipParams* in) {
   r.vlanValid = in->vlanValid;
   r.vlanId = in->vlanId;
   TraceFip("Before ZDL SetFIPParam", 0, r);
-  const uint32_t status = Timed(board, "ZDL_FCoESetParams", [&] { return ZDL_FCoESetParams(board, &r); });
+  const uint32_t status = Timed(board, "board = %d, ZDL_FCoESetParams completed in %d.%06d seconds",
+        [&] { return ZDL_FCoESetParams(board, &r); });
   TraceFip("After ZDL SetFIPParam", status, r);
   return status;
 }
@@ -183,7 +180,8 @@ uint32_t CRM_CNA_FCOE_GetFCFConnectList(const uint8_t* wwn, CnaFcfConnectList* o
   r.numEntries = 1;
   TraceConnectList("Before ZDL GetFCFConnectList", 0, r);
   const uint32_t status =
-      Timed(board, "ZDL_FCoEGetFCFConnectList", [&] { return ZDL_FCoEGetFCFConnectList(board, &r); });
+      Timed(board, "board = %d, ZDL_FCoEGetFCFConnectList completed in %d.%06d seconds",
+            [&] { return ZDL_FCoEGetFCFConnectList(board, &r); });
   TraceConnectList("After ZDL GetFCFConnectList", status, r);
   if (status != 0) return status;
   ZDL_FcfConnectEntry& e = r.entries[0];
@@ -227,7 +225,8 @@ uint32_t CRM_CNA_FCOE_SetFCFConnectList(const uint8_t* wwn, CnaFcfConnectList* i
   std::memcpy(r.entries[0].switchName, in->switchName, 8);
   TraceConnectList("Before ZDL SetFCFConnectList", 0, r);
   const uint32_t status =
-      Timed(board, "ZDL_FCoESetFCFConnectList", [&] { return ZDL_FCoESetFCFConnectList(board, &r); });
+      Timed(board, "board = %d, ZDL_FCoESetFCFConnectList completed in %d.%06d seconds",
+            [&] { return ZDL_FCoESetFCFConnectList(board, &r); });
   TraceConnectList("After ZDL SetFCFConnectList", status, r);
   return status;
 }
@@ -251,7 +250,8 @@ uint32_t CRM_CNA_FCOE_GetFcfList(const uint8_t* wwn, CnaFcfList* list) {
   r->version = 1;
   r->numEntries = static_cast<uint16_t>(capacity);
   TraceFcfList("Before GetZDL FCF List", 0, *r, 0);
-  const uint32_t status = Timed(board, "ZDL_FCoEGetFCFList", [&] { return ZDL_FCoEGetFCFList(board, r); });
+  const uint32_t status = Timed(board, "board = %d, ZDL_FCoEGetFCFList completed in %d.%06d seconds",
+        [&] { return ZDL_FCoEGetFCFList(board, r); });
   const uint32_t delivered = std::min<uint32_t>(r->numEntries, capacity);
   TraceFcfList("After Get ZDL FCF List", status, *r, status == 0 ? delivered : 0);
   if (status != 0) {
@@ -309,8 +309,11 @@ uint32_t KVT_CNA_FCOE_GetPortAttributes(const uint8_t* wwn, HBA_PORTATTRIBUTES* 
   } else if (status != HBA_STATUS_OK) {
     release = 3;
   }
-  if (traced)
-    core::LogLinePrintf(log, "KVT_CNA_FCOE_GetPortAttributes: calling releaseHbaSemaphore(%d): ", release);
+  static constexpr const char* kRelease[] = {"KVT_CNA_FCOE_GetPortAttributes: calling releaseHbaSemaphore(1): ",
+                                             "KVT_CNA_FCOE_GetPortAttributes: calling releaseHbaSemaphore(2): ",
+                                             "KVT_CNA_FCOE_GetPortAttributes: calling releaseHbaSemaphore(3): ",
+                                             "KVT_CNA_FCOE_GetPortAttributes: calling releaseHbaSemaphore(4): "};
+  if (traced && release >= 1 && release <= 4) core::LogLine(log, kRelease[release - 1]);
   core::releaseHbaSemaphore(wwn);
   core::CloseLocalAdapter(handle);
   return status;

@@ -219,62 +219,65 @@ uint32_t CRM_iSCSI_GetPortStatistics(const uint8_t* wwn, RM_iSCSI_PortStatistics
     CRM_Trace("Could not get PortStatistics.              MAL_GetiSCSIStatistics returned error 0x%08x.", s);
     return s;
   }
+  // Each value with its trace line; the trace takes them together in the
+  // alphabetical order of the property names.
   const struct {
     const char* name;
+    const char* trace;
     int32_t value;
     uint32_t* field;
   } numbers[] = {
-      {"LastFailureTime", st.LastFailureTime, &out->LastFailureTime},
-      {"LoginAcceptRsps", st.LoginAcceptRsps, &out->LoginAcceptRsps},
-      {"LoginAuthFailRsps", st.LoginAuthFailRsps, &out->LoginAuthFailRsps},
-      {"LoginAuthFails", st.LoginAuthFails, &out->LoginAuthFails},
-      {"LoginFailures", st.LoginFailures, &out->LoginFailures},
-      {"LoginNegoFails", st.LoginNegoFails, &out->LoginNegoFails},
-      {"LoginOtherFailRsps", st.LoginOtherFailRsps, &out->LoginOtherFailRsps},
-      {"LoginRedirectRsps", st.LoginRedirectRsps, &out->LoginRedirectRsps},
-      {"LogoutNormals", st.LogoutNormals, &out->LogoutNormals},
-      {"LogoutOthers", st.LogoutOthers, &out->LogoutOthers},
-      {"NodeCount", st.NodeCount, &out->NodeCount},
-      {"NodeRoles", st.NodeRoles, &out->NodeRoles},
-      {"PortalCount", st.PortalCount, &out->PortalCount},
-      {"PortalProtocol", st.PortalProtocol, &out->PortalProtocol},
-      {"PortalRole", st.PortalRole, &out->PortalRole},
-      {"PortalTag", st.PortalTag, &out->PortalTag},
-      {"PortRowStatus", st.PortRowStatus, &out->PortRowStatus},
-      {"SessionConnectionTimeout", st.SessionConnectionTimeout, &out->SessionConnectionTimeout},
-      {"SessionCount", st.SessionCount, &out->SessionCount},
-      {"SessionDigestErrors", st.SessionDigestErrors, &out->SessionDigestErrors},
-      {"SessionFailureCount", st.SessionFailureCount, &out->SessionFailureCount},
-      {"SessionFormatErrors", st.SessionFormatErrors, &out->SessionFormatErrors},
+      {"LastFailureTime", " LastFailureTime          = %d\n", st.LastFailureTime, &out->LastFailureTime},
+      {"LoginAcceptRsps", " LoginAcceptRsps          = %d\n", st.LoginAcceptRsps, &out->LoginAcceptRsps},
+      {"LoginAuthFailRsps", " LoginAuthFailRsps        = %d\n", st.LoginAuthFailRsps, &out->LoginAuthFailRsps},
+      {"LoginAuthFails", " LoginAuthFails           = %d\n", st.LoginAuthFails, &out->LoginAuthFails},
+      {"LoginFailures", " LoginFailures            = %d\n", st.LoginFailures, &out->LoginFailures},
+      {"LoginNegoFails", " LoginNegoFails           = %d\n", st.LoginNegoFails, &out->LoginNegoFails},
+      {"LoginOtherFailRsps", " LoginOtherFailRsps       = %d\n", st.LoginOtherFailRsps, &out->LoginOtherFailRsps},
+      {"LoginRedirectRsps", " LoginRedirectRsps        = %d\n", st.LoginRedirectRsps, &out->LoginRedirectRsps},
+      {"LogoutNormals", " LogoutNormals            = %d\n", st.LogoutNormals, &out->LogoutNormals},
+      {"LogoutOthers", " LogoutOthers             = %d\n", st.LogoutOthers, &out->LogoutOthers},
+      {"NodeCount", " NodeCount                = %d\n", st.NodeCount, &out->NodeCount},
+      {"NodeRoles", " NodeRoles                = %d\n", st.NodeRoles, &out->NodeRoles},
+      {"PortalCount", " PortalCount              = %d\n", st.PortalCount, &out->PortalCount},
+      {"PortalProtocol", " PortalProtocol           = %d\n", st.PortalProtocol, &out->PortalProtocol},
+      {"PortalRole", " PortalRole               = %d\n", st.PortalRole, &out->PortalRole},
+      {"PortalTag", " PortalTag                = %d\n", st.PortalTag, &out->PortalTag},
+      {"PortRowStatus", " PortRowStatus            = %d\n", st.PortRowStatus, &out->PortRowStatus},
+      {"SessionConnectionTimeout", " SessionConnectionTimeout = %d\n", st.SessionConnectionTimeout, &out->SessionConnectionTimeout},
+      {"SessionCount", " SessionCount             = %d\n", st.SessionCount, &out->SessionCount},
+      {"SessionDigestErrors", " SessionDigestErrors      = %d\n", st.SessionDigestErrors, &out->SessionDigestErrors},
+      {"SessionFailureCount", " SessionFailureCount      = %d\n", st.SessionFailureCount, &out->SessionFailureCount},
+      {"SessionFormatErrors", " SessionFormatErrors      = %d\n", st.SessionFormatErrors, &out->SessionFormatErrors},
   };
   const struct {
     const char* name;
+    const char* trace;
     const char* value;
     char* field;
     uint32_t size;
     uint32_t limit;
   } texts[] = {
-      {"LastFailureType", st.LastFailureType, out->LastFailureType, sizeof out->LastFailureType, kTextLength},
-      {"LastSessionFailureType", st.LastSessionFailureType, out->LastSessionFailureType,
-       sizeof out->LastSessionFailureType, kTextLength},
-      {"LastSessionRmtNodeName", st.LastSessionRmtNodeName, out->LastSessionRmtNodeName,
-       sizeof out->LastSessionRmtNodeName, kNameLength},
-      {"LastTgtFailureAddr", st.LastTgtFailureAddr, out->LastTgtFailureAddr, sizeof out->LastTgtFailureAddr,
-       kTextLength},
-      {"LastTgtFailureName", st.LastTgtFailureName, out->LastTgtFailureName, sizeof out->LastTgtFailureName,
-       kNameLength},
+      {"LastFailureType", " LastFailureType          = %s\n", st.LastFailureType, out->LastFailureType,
+       sizeof out->LastFailureType, kTextLength},
+      {"LastSessionFailureType", " LastSessionFailureType   = %s\n", st.LastSessionFailureType,
+       out->LastSessionFailureType, sizeof out->LastSessionFailureType, kTextLength},
+      {"LastSessionRmtNodeName", " LastSessionRmtNodeName   = %s\n", st.LastSessionRmtNodeName,
+       out->LastSessionRmtNodeName, sizeof out->LastSessionRmtNodeName, kNameLength},
+      {"LastTgtFailureAddr", " LastTgtFailureAddr       = %s\n", st.LastTgtFailureAddr, out->LastTgtFailureAddr,
+       sizeof out->LastTgtFailureAddr, kTextLength},
+      {"LastTgtFailureName", " LastTgtFailureName       = %s\n", st.LastTgtFailureName, out->LastTgtFailureName,
+       sizeof out->LastTgtFailureName, kNameLength},
   };
   if (TraceOn()) {
-    // One line per value, numbers and texts together in the alphabetical
-    // order of the property names.
     std::vector<std::pair<const char*, std::string>> lines;
     char line[320];
     for (const auto& n : numbers) {
-      std::snprintf(line, sizeof line, " %-24s = %d\n", n.name, n.value);
+      std::snprintf(line, sizeof line, n.trace, n.value);
       lines.emplace_back(n.name, line);
     }
     for (const auto& t : texts) {
-      std::snprintf(line, sizeof line, " %-24s = %s\n", t.name, t.value);
+      std::snprintf(line, sizeof line, t.trace, t.value);
       lines.emplace_back(t.name, line);
     }
     std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return strcasecmp(a.first, b.first) < 0; });

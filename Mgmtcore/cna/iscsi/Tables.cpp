@@ -64,26 +64,28 @@ uint32_t ReadRoutes(const char* prefix, uint32_t physical, RouteTable* t) {
 }
 
 // Deletes the first row 'matches' picks, by its tag, and gives the delete's
-// status (its failure traced); nothing when no row matches.
+// status (its failure traced with 'failed', the prefix and the status);
+// nothing when no row matches.
 template <typename Entry, uint32_t Max, typename Matches>
-std::optional<uint32_t> DeleteFirstMatch(const char* prefix, const char* deleteName,
+std::optional<uint32_t> DeleteFirstMatch(const char* prefix, const char* failed,
                                          uint32_t (*remove)(uint32_t, uint32_t), uint32_t physical,
                                          const Table<Entry, Max>& t, Matches matches) {
   for (uint32_t i = 0; i < t.count; ++i) {
     if (!matches(t.entries[i])) continue;
     const uint32_t s = remove(physical, static_cast<uint32_t>(t.entries[i].tag));
-    if (s != 0) CRM_Trace("%s: %s() returned %u", prefix, deleteName, s);
+    if (s != 0) CRM_Trace(failed, prefix, static_cast<int>(s));
     return s;
   }
   return std::nullopt;
 }
 
-bool TooSmall(RM_ListHead* list, uint32_t count, const char* prefix, const char* capacity, const char* needed) {
+// 'trace' takes the prefix, the caller's room and the count.
+bool TooSmall(RM_ListHead* list, uint32_t count, const char* prefix, const char* trace) {
   if (list->num_entries >= count) {
     list->num_entries = count;
     return false;
   }
-  CRM_Trace("%s: %s=%u, %s=%u", prefix, capacity, list->num_entries, needed, count);
+  CRM_Trace(trace, prefix, static_cast<int>(list->num_entries), static_cast<int>(count));
   list->num_entries = count;
   return true;
 }
@@ -207,7 +209,7 @@ uint32_t CRM_Ini_GetARPTable(const uint8_t* wwn, RM_ListHead* list) {
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
   ArpTable t;
   if (uint32_t s = ReadArp(kPrefix, tags.physical, &t)) return s;
-  if (TooSmall(list, t.count, kPrefix, "pARPTable->num_entries", "arpTableEntries")) return kMoreData;
+  if (TooSmall(list, t.count, kPrefix, "%s: pARPTable->num_entries=%d, arpTableEntries=%d")) return kMoreData;
   RM_Ini_ARPEntry* entries = ListEntries<RM_Ini_ARPEntry>(list);
   for (uint32_t i = 0; i < t.count; ++i) {
     std::memcpy(entries[i].Address.address, t.entries[i].IPAddress, 4);
@@ -239,7 +241,7 @@ uint32_t CRM_Ini_DeleteARPTableEntry(const uint8_t* wwn, const RM_Ini_ARPEntry* 
   ArpTable t;
   if (uint32_t s = ReadArp(kPrefix, tags.physical, &t)) return s;
   const std::optional<uint32_t> deleted =
-      DeleteFirstMatch(kPrefix, "MAL_DeleteArpTableEntry", mal::MAL_DeleteArpTableEntry, tags.physical, t,
+      DeleteFirstMatch(kPrefix, "%s: MAL_DeleteArpTableEntry() returned %d", mal::MAL_DeleteArpTableEntry, tags.physical, t,
                        [&](const mal::MalArpEntry& e) {
                          return std::memcmp(e.IPAddress, entry->Address.address, 4) == 0 &&
                                 std::memcmp(e.MACAddress, entry->MACAddress, 6) == 0;
@@ -259,7 +261,7 @@ uint32_t CRM_Ini_GetRouteTable(const uint8_t* wwn, RM_ListHead* list) {
   if (uint32_t s = iSCSI_GetTags(wwn, &tags)) return s;
   RouteTable t;
   if (uint32_t s = ReadRoutes(kPrefix, tags.physical, &t)) return s;
-  if (TooSmall(list, t.count, kPrefix, "pRouteTable->num_entries", "routeTableEntries")) return kMoreData;
+  if (TooSmall(list, t.count, kPrefix, "%s: pRouteTable->num_entries=%d, routeTableEntries=%d")) return kMoreData;
   RM_Ini_RouteEntry* entries = ListEntries<RM_Ini_RouteEntry>(list);
   for (uint32_t i = 0; i < t.count; ++i) {
     entries[i].reserved = 0;
@@ -292,7 +294,7 @@ uint32_t CRM_Ini_DeleteRouteTableEntry(const uint8_t* wwn, const RM_Ini_RouteEnt
   RouteTable t;
   if (uint32_t s = ReadRoutes(kPrefix, tags.physical, &t)) return s;
   const std::optional<uint32_t> deleted = DeleteFirstMatch(
-      kPrefix, "MAL_DeleteRouteTableEntry", mal::MAL_DeleteRouteTableEntry, tags.physical, t,
+      kPrefix, "%s: MAL_DeleteRouteTableEntry() returned %d", mal::MAL_DeleteRouteTableEntry, tags.physical, t,
       [&](const mal::MalRouteEntry& e) {
         return std::memcmp(e.Destination, entry->Destination, 4) == 0 &&
                std::memcmp(e.SubnetMask, entry->SubnetMask, 4) == 0 && std::memcmp(e.Gateway, entry->Gateway, 4) == 0;

@@ -296,4 +296,26 @@ TEST_F(SettersTest, UpgradeFlashResults) {
   EXPECT_EQ(MAL_SetNodaDebugLevel(3), 114u) << "no NODADebugLevel under this ROOT";
 }
 
+// The maintenance actions: the event log is refreshed before it is
+// cleared (a failed refresh clears nothing), FAT data and the iSCSI
+// configuration are each one action, the debug level one property text.
+TEST_F(SettersTest, MaintenanceActions) {
+  NODA_Node* ctl = group(root(), "Ctl");
+  actions(group(ctl, "EventLog"), {"RefreshEventLog", "ClearEventLog"});
+  actions(group(ctl, "FATData"), {"ClearFATData"});
+  NODA_Node* iscsi = group(ctl, "iSCSI");
+  action(iscsi, "EraseConfiguration", {{"LogicalHBAInstanceNumber"}});
+  prop(root(), "NODADebugLevel", "0");
+  EXPECT_EQ(MAL_ClearEventLog(tag(ctl)), 0u);
+  EXPECT_EQ(MAL_ClearFATData(tag(ctl)), 0u);
+  EXPECT_EQ(MAL_RunEraseConfiguration(tag(iscsi)), 0u);
+  EXPECT_EQ(MAL_SetNodaDebugLevel(3), 0u);
+  EXPECT_EQ(g_calls, (Calls{"RefreshEventLog()", "ClearEventLog()", "ClearFATData()", "EraseConfiguration()",
+                            "set NODADebugLevel=3"}));
+  g_calls.clear();
+  answer("RefreshEventLog", {{1, 0, ""}});
+  EXPECT_EQ(MAL_ClearEventLog(tag(ctl)), 114u);
+  EXPECT_EQ(g_calls, (Calls{"RefreshEventLog()"})) << "nothing cleared";
+}
+
 }  // namespace

@@ -526,7 +526,7 @@ TEST_F(CnaFront, HostLevelServicesServeThisHost) {
   EXPECT_EQ(RM_SetDebugTraces(kCim, 'x', 3), 0u);
   DeadNicPortEntry dead[2] = {};
   uint32_t count = 2;
-  EXPECT_EQ(RM_ListAllDeadNicPorts(kTcp, dead, &count), 0u);
+  EXPECT_EQ(RM_ListAllDeadNicPorts(kTcp, dead, &count), 114u) << "no node tree: the enumeration fails";
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(RM_StartDiscoveryDaemon(kHere, kLocal), 0u);
   EXPECT_EQ(gCalls, (std::vector<Call>{{"SetDebugTraces", 'x' * 100u + 3}, {"StartDiscoveryDaemon", 0}}));

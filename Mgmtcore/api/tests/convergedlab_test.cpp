@@ -87,18 +87,18 @@ TEST_F(ConvergedLab, OnlyUserProfilesAreListedAndTheRoomIsChecked) {
   }
 }
 
-// The library offers no action that applies protocols: a fitting profile
-// is found, and still nothing changes.
-TEST_F(ConvergedLab, PortProtocolsChangeNoProfile) {
+// The library offers no action that applies protocols: the fitting
+// profile's id is set, and then the action is not found (114).
+TEST_F(ConvergedLab, PortProtocolsSetTheProfileIdOnly) {
   PortProtocolRequest request{};
+  request.ports[0] = {1, {3}};
+  EXPECT_EQ(RM_SetPortProtocols(kLabHere, Cna0(0), &request, 0), 251u) << "one FCoE function: every profile has two";
+  EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextId", 0), 2) << "nothing set";
   request.portCount = 2;
   request.ports[0] = {1, {1}};
   request.ports[1] = {1, {1}};
-  EXPECT_EQ(RM_SetPortProtocols(kLabHere, Cna0(0), &request, 0), 2u);
-  request.ports[0] = {1, {3}};
-  request.ports[1] = {0, {}};
-  EXPECT_EQ(RM_SetPortProtocols(kLabHere, Cna0(0), &request, 0), 251u) << "one FCoE function: every profile has two";
-  EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextId", 0), 2);
+  EXPECT_EQ(RM_SetPortProtocols(kLabHere, Cna0(0), &request, 0), 114u);
+  EXPECT_EQ(simhw::cna::profileModel("cna0").value("nextId", 0), 1) << "the first profile that fits";
 }
 
 // Forty configurations: the caller's record holds 32, and only those can

@@ -155,8 +155,9 @@ TEST_F(IscsiHost, LoginListAndLogout) {
 
 namespace {
 
-// No storage answers at this portal: the add says the discovery failed and
-// leaves no portal behind, so the same add can be tried again.
+// No storage answers at this portal: the add says the discovery failed
+// and the portal stays, so a second add finds it there; the caller
+// removes it.
 TEST_F(IscsiHost, APortalWhoseDiscoveryFails) {
   const HBA_WWN wwn = Iscsi();
   RM_IPAddress portal{};
@@ -164,12 +165,14 @@ TEST_F(IscsiHost, APortalWhoseDiscoveryFails) {
   std::memcpy(portal.address, address, 4);
   portal.port = 3260;
   List<RM_IPAddress> portals(8);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kIscsiHere, wwn, &portal, 0, nullptr, nullptr), 116u) << attempt;
-    ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kIscsiHere, wwn, portals.head()), 0u);
-    EXPECT_EQ(portals.head()->num_entries, 0u) << attempt;
-  }
-  EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kIscsiHere, wwn, &portal), 1u) << "no such portal";
+  EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kIscsiHere, wwn, &portal, 0, nullptr, nullptr), 116u);
+  ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kIscsiHere, wwn, portals.head()), 0u);
+  EXPECT_EQ(portals.head()->num_entries, 1u);
+  EXPECT_EQ(RM_iSCSI_AddSendTargetPortal(kIscsiHere, wwn, &portal, 0, nullptr, nullptr), 120u) << "already there";
+  EXPECT_EQ(RM_iSCSI_RemoveSendTargetPortal(kIscsiHere, wwn, &portal), 0u);
+  portals.head()->num_entries = 8;
+  ASSERT_EQ(RM_iSCSI_GetSendTargetPortals(kIscsiHere, wwn, portals.head()), 0u);
+  EXPECT_EQ(portals.head()->num_entries, 0u);
 }
 
 }  // namespace

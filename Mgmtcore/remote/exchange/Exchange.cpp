@@ -32,9 +32,9 @@ struct Mapping {
 constexpr Mapping kConnectMap[] = {{kOobConnectFailed, 301}, {kOobConnectTimeout, 303}, {kOobReserved1024, 304}};
 // Sending and waiting; any other nonzero code gives 1.
 constexpr Mapping kSendMap[] = {{0, 0}, {kOobTimeout, 302}, {kOobConnectFailed, 303}, {kOobReserved1024, 304}};
-// Vendor-unique byte of a reason-0xFF reject. The agent's refused logon
-// (206) reaches the caller as it is, not as the operation's own failure.
-constexpr Mapping kRejectMap[] = {{34, 168}, {35, 181}, {206, 206}, {25, 306}, {33, 262}, {32, 307}};
+// Vendor-unique byte of a reason-0xFF reject; any other reject is the
+// operation's to read.
+constexpr Mapping kRejectMap[] = {{34, 168}, {35, 181}, {25, 306}, {33, 262}, {32, 307}};
 
 struct StatusText {
   uint32_t status;

@@ -51,7 +51,8 @@ uint32_t Query(const ClientOperation& op, RM_HostAddr host, const uint8_t* wwn, 
   }
   if (request.issue(host, wwn) != 0) return kError;
   const ReplyView reply = request.reply();
-  if (!reply.accepted()) return reply.rejected() && reply.reason() == kCtRejectVendor ? reply.vendor() : kError;
+  // A reject is never a success: its status byte 0 reads as 1.
+  if (!reply.accepted()) return VendorRejectStatus(reply);
   if (reply.effective() < kMinReply) return kError;
   if (const uint32_t status = reply.bigEndianWord(kAgentStatus); status != 0) return status;
   if (!reply.has(kReplyRecord, kRecordSize)) return kError;

@@ -568,5 +568,6 @@ uint32_t RRM_SetAriFuncs(RM_HostAddr host, const uint8_t* wwn, uint32_t count) {
   if (const uint32_t s = request.issue(host, wwn); s != 0) return s;
   const ReplyView reply = request.reply();
   if (reply.accepted()) return kOk;
-  return reply.rejected() && reply.reason() == kCtRejectVendor ? reply.vendor() : kInternalCallFailed;
+  // A reject is never a success: its status byte 0 reads as 1.
+  return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kInternalCallFailed;
 }

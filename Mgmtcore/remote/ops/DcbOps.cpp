@@ -85,17 +85,22 @@ uint32_t Chip(const ClientOperation& op, const RM_HostAddr& host, const uint8_t*
   return rejectStatus(reply);
 }
 
-// The agent refuses the additional CEE parameters with its status as the
-// explanation and vendor code 0; a vendor code, where an agent sends one,
-// counts first.
+// The agent refuses the additional CEE parameters with reason 9 and its
+// status as the explanation (vendor code 0); a vendor code, where an agent
+// sends one, counts first.
 uint32_t CeeAddlRejectStatus(const ReplyView& reply) {
   return reply.vendor() ? reply.vendor() : ExplanationStatus(reply);
 }
 
-// An older-chip record unpacked from byte 108 once 'length' bytes arrived.
-OnAccept Unpacked(void* record, uint32_t length, uint32_t (*unpack)(const uint8_t*, void*)) {
+// An older-chip record unpacked from byte 108: the reply is at least
+// 'minimumReply' bytes long and holds the whole packed record, else 188. A
+// reply that reaches the minimum but ends inside the record would be
+// unpacked from bytes that never arrived, and the caller given zeros as
+// its settings.
+OnAccept Unpacked(void* record, uint32_t minimumReply, uint32_t packedLength,
+                  uint32_t (*unpack)(const uint8_t*, void*)) {
   return [=](const ReplyView& reply) {
-    if (!reply.has(kCtReplyDataOffset, length)) return kBadData;
+    if (!reply.has(0, minimumReply) || !reply.has(kCtReplyDataOffset, packedLength)) return kBadData;
     unpack(ReplyData(reply), record);
     return kOk;
   };
@@ -317,13 +322,13 @@ uint32_t RRM_CNA_FCOE_GetFcfList(RM_HostAddr host, const uint8_t* wwn, void* lis
 uint32_t RRM_CEE_GetAddlParams(RM_HostAddr host, const uint8_t* wwn, void* record) {
   if (!record) return kInvalidArgument;
   return Chip(remote::sends::RRM_CEE_GetAddlParams, host, wwn, 128, 124, {},
-              Unpacked(record, kCeeAddlPacked, UnpackCeeAddlParams), {}, CeeAddlRejectStatus);
+              Unpacked(record, 112, kCeeAddlPacked, UnpackCeeAddlParams), {}, CeeAddlRejectStatus);
 }
 
 uint32_t RRM_GetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* record) {
   if (!record) return kInvalidArgument;
   return Chip(remote::sends::RRM_GetEtsPgInfo, host, wwn, 124, 184, {},
-              Unpacked(record, kEtsInfoPacked, UnpackEtsPgInfo));
+              Unpacked(record, 128, kEtsInfoPacked, UnpackEtsPgInfo));
 }
 
 uint32_t RRM_SetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* set) {
@@ -336,7 +341,7 @@ uint32_t RRM_SetEtsPgInfo(RM_HostAddr host, const uint8_t* wwn, void* set) {
 uint32_t RRM_GetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record) {
   if (!record) return kInvalidArgument;
   return Chip(remote::sends::RRM_GetFcoeFipParams, host, wwn, 124, 144, {},
-              Unpacked(record, kFipPackedOn, UnpackFipParams));
+              Unpacked(record, 140, kFipPackedOn, UnpackFipParams));
 }
 
 uint32_t RRM_SetFcoeFipParams(RM_HostAddr host, const uint8_t* wwn, void* record) {

@@ -35,25 +35,23 @@ constexpr uint32_t kCeePfc[] = {64, 124, 184};
 constexpr uint32_t kCeePg[] = {244, 368, 492};
 constexpr uint32_t kCeeTlv[] = {616, 912, 1208};
 
-// Cursor writers and readers of the packed older-chip records.
-struct Writer {
-  uint8_t* p;
-  uint8_t* start;
-  explicit Writer(uint8_t* out) : p(out), start(out) {}
-  void net32(uint32_t v) { plat::StoreU32(p, 0, htonl(v)), p += 4; }
-  void net16(uint16_t v) { plat::StoreU16(p, 0, htons(v)), p += 2; }
-  void raw(const void* data, uint32_t n) { std::memcpy(p, data, n), p += n; }
-  uint32_t written() const { return static_cast<uint32_t>(p - start); }
-};
-struct Reader {
-  const uint8_t* p;
-  const uint8_t* start;
-  explicit Reader(const uint8_t* in) : p(in), start(in) {}
-  uint32_t net32() { uint32_t v = ntohl(plat::LoadU32(p, 0)); p += 4; return v; }
-  uint16_t net16() { uint16_t v = ntohs(plat::LoadU16(p, 0)); p += 2; return v; }
-  void raw(void* data, uint32_t n) { std::memcpy(data, p, n), p += n; }
-  uint32_t read() const { return static_cast<uint32_t>(p - start); }
-};
+// Cursor helpers of the packed older-chip records: each advances the
+// cursor past what it wrote or read.
+void PutNet32(uint8_t*& p, uint32_t v) { plat::StoreU32(p, 0, htonl(v)), p += 4; }
+uint32_t GetNet32(const uint8_t*& p) {
+  const uint32_t v = ntohl(plat::LoadU32(p, 0));
+  p += 4;
+  return v;
+}
+void PutNet16(uint8_t*& p, uint16_t v) { plat::StoreU16(p, 0, htons(v)), p += 2; }
+uint16_t GetNet16(const uint8_t*& p) {
+  const uint16_t v = ntohs(plat::LoadU16(p, 0));
+  p += 2;
+  return v;
+}
+// Byte arrays travel unchanged.
+void PutBytes(uint8_t*& p, const void* data, uint32_t n) { std::memcpy(p, data, n), p += n; }
+void GetBytes(const uint8_t*& p, void* data, uint32_t n) { std::memcpy(data, p, n), p += n; }
 
 }  // namespace
 
@@ -132,127 +130,127 @@ void SwapFcfListData(void* to, const void* from, uint32_t entries) {
 // ---- the older FCoE chip --------------------------------------------------
 
 uint32_t PackCeeAddlParams(uint8_t* out, const void* record) {
-  Writer w(out);
-  for (uint32_t i = 0; i < 3; ++i) w.net32(plat::LoadU32(record, 4 * i));
-  return w.written();
+  uint8_t* w = out;
+  for (uint32_t i = 0; i < 3; ++i) PutNet32(w, plat::LoadU32(record, 4 * i));
+  return static_cast<uint32_t>(w - out);
 }
 
 uint32_t UnpackCeeAddlParams(const uint8_t* in, void* record) {
-  Reader r(in);
-  for (uint32_t i = 0; i < 3; ++i) plat::StoreU32(record, 4 * i, r.net32());
-  return r.read();
+  const uint8_t* r = in;
+  for (uint32_t i = 0; i < 3; ++i) plat::StoreU32(record, 4 * i, GetNet32(r));
+  return static_cast<uint32_t>(r - in);
 }
 
 uint32_t PackEtsPriorityGroup(uint8_t* out, const void* set) {
-  Writer w(out);
-  w.net32(plat::LoadU32(set, 0));
-  w.raw(Bytes(set) + 4, 16);
-  return w.written();
+  uint8_t* w = out;
+  PutNet32(w, plat::LoadU32(set, 0));
+  PutBytes(w, Bytes(set) + 4, 16);
+  return static_cast<uint32_t>(w - out);
 }
 
 uint32_t UnpackEtsPriorityGroup(const uint8_t* in, void* set) {
-  Reader r(in);
-  plat::StoreU32(set, 0, r.net32());
-  r.raw(Bytes(set) + 4, 16);
-  return r.read();
+  const uint8_t* r = in;
+  plat::StoreU32(set, 0, GetNet32(r));
+  GetBytes(r, Bytes(set) + 4, 16);
+  return static_cast<uint32_t>(r - in);
 }
 
 uint32_t PackEtsPgInfo(uint8_t* out, const void* record) {
-  Writer w(out);
-  w.net32(plat::LoadU32(record, 0));
-  w.net32(plat::LoadU32(record, 4));
-  w.p += PackEtsPriorityGroup(w.p, Bytes(record) + 8);
-  w.p += PackEtsPriorityGroup(w.p, Bytes(record) + 28);
-  w.raw(Bytes(record) + 48, 24);
-  return w.written();
+  uint8_t* w = out;
+  PutNet32(w, plat::LoadU32(record, 0));
+  PutNet32(w, plat::LoadU32(record, 4));
+  w += PackEtsPriorityGroup(w, Bytes(record) + 8);
+  w += PackEtsPriorityGroup(w, Bytes(record) + 28);
+  PutBytes(w, Bytes(record) + 48, 24);
+  return static_cast<uint32_t>(w - out);
 }
 
 uint32_t UnpackEtsPgInfo(const uint8_t* in, void* record) {
-  Reader r(in);
-  plat::StoreU32(record, 0, r.net32());
-  plat::StoreU32(record, 4, r.net32());
-  r.p += UnpackEtsPriorityGroup(r.p, Bytes(record) + 8);
-  r.p += UnpackEtsPriorityGroup(r.p, Bytes(record) + 28);
-  r.raw(Bytes(record) + 48, 24);
-  return r.read();
+  const uint8_t* r = in;
+  plat::StoreU32(record, 0, GetNet32(r));
+  plat::StoreU32(record, 4, GetNet32(r));
+  r += UnpackEtsPriorityGroup(r, Bytes(record) + 8);
+  r += UnpackEtsPriorityGroup(r, Bytes(record) + 28);
+  GetBytes(r, Bytes(record) + 48, 24);
+  return static_cast<uint32_t>(r - in);
 }
 
 // FIP record: version 0, mode 4; FIP on: switch name 8, fabric name 16,
 // address modes 24 and 25, time-out 26, VLAN 28; FIP off: FC map 8, VLAN 12.
 uint32_t PackFipParams(uint8_t* out, const void* record) {
-  Writer w(out);
+  uint8_t* w = out;
   const uint8_t* rec = Bytes(record);
-  w.net32(plat::LoadU32(rec, 0));
-  w.raw(rec + 4, 1);
+  PutNet32(w, plat::LoadU32(rec, 0));
+  PutBytes(w, rec + 4, 1);
   if (rec[4] == 1) {
-    w.raw(rec + 16, 8);
-    w.raw(rec + 8, 8);
-    w.raw(rec + 24, 2);
-    w.net16(plat::LoadU16(rec, 26));
-    w.net16(plat::LoadU16(rec, 28));
+    PutBytes(w, rec + 16, 8);
+    PutBytes(w, rec + 8, 8);
+    PutBytes(w, rec + 24, 2);
+    PutNet16(w, plat::LoadU16(rec, 26));
+    PutNet16(w, plat::LoadU16(rec, 28));
   } else {
-    w.net32(plat::LoadU32(rec, 8));
-    w.net16(plat::LoadU16(rec, 12));
+    PutNet32(w, plat::LoadU32(rec, 8));
+    PutNet16(w, plat::LoadU16(rec, 12));
   }
-  return w.written();
+  return static_cast<uint32_t>(w - out);
 }
 
 uint32_t UnpackFipParams(const uint8_t* in, void* record) {
-  Reader r(in);
+  const uint8_t* r = in;
   uint8_t* rec = Bytes(record);
-  plat::StoreU32(rec, 0, r.net32());
-  r.raw(rec + 4, 1);
+  plat::StoreU32(rec, 0, GetNet32(r));
+  GetBytes(r, rec + 4, 1);
   if (rec[4] == 1) {
-    r.raw(rec + 16, 8);
-    r.raw(rec + 8, 8);
-    r.raw(rec + 24, 2);
-    plat::StoreU16(rec, 26, r.net16());
-    plat::StoreU16(rec, 28, r.net16());
+    GetBytes(r, rec + 16, 8);
+    GetBytes(r, rec + 8, 8);
+    GetBytes(r, rec + 24, 2);
+    plat::StoreU16(rec, 26, GetNet16(r));
+    plat::StoreU16(rec, 28, GetNet16(r));
   } else {
-    plat::StoreU32(rec, 8, r.net32());
-    plat::StoreU16(rec, 12, r.net16());
+    plat::StoreU32(rec, 8, GetNet32(r));
+    plat::StoreU16(rec, 12, GetNet16(r));
   }
-  return r.read();
+  return static_cast<uint32_t>(r - in);
 }
 
 uint32_t PackFcfList(uint8_t* out, const void* list) {
-  Writer w(out);
+  uint8_t* w = out;
   const uint32_t count = plat::LoadU32(list, 0);
-  w.net32(count);
-  w.net32(plat::LoadU32(list, 4));
+  PutNet32(w, count);
+  PutNet32(w, plat::LoadU32(list, 4));
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = Bytes(list) + kOstrelFcfHeader + kOstrelFcfEntry * i;
-    w.raw(e, 6);
-    w.net16(plat::LoadU16(e, 6));
-    w.raw(e + 8, 16);
-    w.net32(plat::LoadU32(e, 24));
-    w.net32(plat::LoadU32(e, 28));
-    w.net16(plat::LoadU16(e, 32));
-    w.net16(plat::LoadU16(e, 34));
-    w.net32(plat::LoadU16(e, 38));  // the priority travels widened, before the modes
-    w.net16(plat::LoadU16(e, 36));
+    PutBytes(w, e, 6);
+    PutNet16(w, plat::LoadU16(e, 6));
+    PutBytes(w, e + 8, 16);
+    PutNet32(w, plat::LoadU32(e, 24));
+    PutNet32(w, plat::LoadU32(e, 28));
+    PutNet16(w, plat::LoadU16(e, 32));
+    PutNet16(w, plat::LoadU16(e, 34));
+    PutNet32(w, plat::LoadU16(e, 38));  // the priority travels widened, before the modes
+    PutNet16(w, plat::LoadU16(e, 36));
   }
-  return w.written();
+  return static_cast<uint32_t>(w - out);
 }
 
 uint32_t UnpackFcfList(const uint8_t* in, void* list) {
-  Reader r(in);
-  const uint32_t count = r.net32();
+  const uint8_t* r = in;
+  const uint32_t count = GetNet32(r);
   plat::StoreU32(list, 0, count);
-  plat::StoreU32(list, 4, r.net32());
+  plat::StoreU32(list, 4, GetNet32(r));
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* e = Bytes(list) + kOstrelFcfHeader + kOstrelFcfEntry * i;
-    r.raw(e, 6);
-    plat::StoreU16(e, 6, r.net16());
-    r.raw(e + 8, 16);
-    plat::StoreU32(e, 24, r.net32());
-    plat::StoreU32(e, 28, r.net32());
-    plat::StoreU16(e, 32, r.net16());
-    plat::StoreU16(e, 34, r.net16());
-    plat::StoreU16(e, 38, static_cast<uint16_t>(r.net32()));
-    plat::StoreU16(e, 36, r.net16());
+    GetBytes(r, e, 6);
+    plat::StoreU16(e, 6, GetNet16(r));
+    GetBytes(r, e + 8, 16);
+    plat::StoreU32(e, 24, GetNet32(r));
+    plat::StoreU32(e, 28, GetNet32(r));
+    plat::StoreU16(e, 32, GetNet16(r));
+    plat::StoreU16(e, 34, GetNet16(r));
+    plat::StoreU16(e, 38, static_cast<uint16_t>(GetNet32(r)));
+    plat::StoreU16(e, 36, GetNet16(r));
   }
-  return r.read();
+  return static_cast<uint32_t>(r - in);
 }
 
 }  // namespace remote::wire

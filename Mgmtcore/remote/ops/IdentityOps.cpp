@@ -36,13 +36,14 @@ uint32_t ReplyWord(const ReplyView& reply) {
   return reply.has(kReplyWord, 4) ? plat::LoadU32(reply.at(kReplyWord), 0) : 0;
 }
 
-// An accept 0; a reject with reason 0xFF its explanation, and the WWN
-// status the reply still carries; anything else 1.
+// An accept 0; a reject with reason 0xFF its explanation (1 when it is 0:
+// a reject is never a success, and no names are read out of it), and the
+// WWN status the reply still carries; anything else 1.
 uint32_t WwnRule(const ReplyView& reply, uint32_t* wwnStatus) {
   if (reply.accepted()) return kOk;
   if (reply.rejected() && reply.reason() == kCtRejectVendor) {
     if (wwnStatus != nullptr) *wwnStatus = ReplyWord(reply);
-    return reply.explanation();
+    return ExplanationStatus(reply);
   }
   return kError;
 }

@@ -41,15 +41,6 @@ uint32_t RuleA(const ReplyView& reply) {
   return reply.rejected() && reply.reason() == kCtRejectVendor ? VendorStatus(reply) : kError;
 }
 
-// The mask and OAS setters' refusal of a LUN that would be both masked and
-// OAS-enabled (375) reaches the client as the vendor byte's low 8 bits,
-// 119; no other status of these setters has those bits, so the byte stands
-// for 375 (as every agent sends it).
-constexpr uint32_t kMaskAndOas = 375;
-uint32_t SetterRule(const ReplyView& reply) {
-  const uint32_t s = RuleA(reply);
-  return s == (kMaskAndOas & 0xFF) ? kMaskAndOas : s;
-}
 
 // Sends a request built by 'fill' and answers by 'rule'; 'accepted' reads
 // an accept.
@@ -192,7 +183,7 @@ uint32_t RRM_SetLunMask(RM_HostAddr host, const uint8_t* port, const uint8_t* ta
         r.bytes(32, port, 8);
         r.bytes(40, target, 8);
       },
-      kNothingToRead, SetterRule);
+      kNothingToRead);
 }
 
 uint32_t RRM_GetLunUnMaskByHba(RM_HostAddr host, const uint8_t* port, uint32_t option, uint32_t* state) {
@@ -239,7 +230,7 @@ uint32_t RRM_SetOASLunState(RM_HostAddr host, const uint8_t* port, const uint8_t
         r.bytes(32, vport, 8);
         r.bytes(40, target, 8);
       },
-      kNothingToRead, SetterRule);
+      kNothingToRead);
 }
 
 uint32_t RRM_SetOASLunInfo(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,
@@ -259,7 +250,7 @@ uint32_t RRM_SetOASLunInfo(RM_HostAddr host, const uint8_t* port, const uint8_t*
         r.bytes(36, vport, 8);
         r.bytes(44, target, 8);
       },
-      kNothingToRead, SetterRule);
+      kNothingToRead);
 }
 
 uint32_t RRM_GetOASLunList(RM_HostAddr host, const uint8_t* port, const uint8_t* vport, const uint8_t* target,

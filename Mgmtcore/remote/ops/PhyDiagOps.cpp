@@ -211,7 +211,7 @@ uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t 
     if (reply.rejected() && reply.reason() == kRejectBusy) return kStatusAdapterBusy;
     if (reply.rejected() && reply.reason() == kCtRejectVendor) {
       Trace(kLogRemote, "\nRRM_DiagGetResultsDPort failed. Status=%d\n", reply.vendor());
-      return reply.vendor();
+      return VendorStatus(reply);  // a reject is never a success: 0 reads as 1
     }
     return kError;
   }

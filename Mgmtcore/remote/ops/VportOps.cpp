@@ -468,7 +468,7 @@ uint32_t RRM_MountRemoteLun(RM_HostAddr host, const void* data, uint32_t length,
         path[1] = 0;
       }
     } else if (reply.rejected() && reply.reason() == kCtRejectVendor) {
-      status = reply.vendor();
+      status = VendorStatus(reply);  // a reject is never a success: 0 reads as 1
     }
     if (status != kStillRunning) return status;
     if (first) {

@@ -237,5 +237,37 @@ TEST_F(DcbOps, OlderChipRecords) {
   EXPECT_EQ(agent.requests().at(1).wire.size(), 128u);
 }
 
+// The shortest accept each record reader takes: the FIP parameters need a
+// reply of 140 bytes though their packed form (FIP on) is 27; the CEE and
+// ETS readers need their whole packed record after byte 108 (120 and 180
+// bytes), beyond the 112 and 128 they ask at least.
+TEST_F(DcbOps, OlderChipRecordsNeedTheirShortestReply) {
+  struct Row {
+    uint16_t code;
+    uint32_t replyBytes;
+    uint32_t status;
+  };
+  const Row rows[] = {{0x0137, 139, 188}, {0x0137, 140, 0},  {0x0137, 135, 188}, {0x0134, 119, 188},
+                      {0x0134, 120, 0},   {0x0135, 179, 188}, {0x0135, 180, 0}};
+  for (const Row& r : rows) {
+    Bytes data(r.replyBytes - 108, 0);
+    if (r.code == 0x0137) data[4] = 1;  // FIP on
+    agent.expect(r.code, Reply(CT_RESPONSE_ACC, 0, data));
+  }
+  start();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << r.code << std::dec << ", " << r.replyBytes << " bytes");
+    uint8_t record[72];
+    std::memset(record, 0xEE, sizeof record);
+    const uint32_t status = r.code == 0x0137   ? RRM_GetFcoeFipParams(agent.handle(), kWwn, record)
+                            : r.code == 0x0134 ? RRM_CEE_GetAddlParams(agent.handle(), kWwn, record)
+                                               : RRM_GetEtsPgInfo(agent.handle(), kWwn, record);
+    EXPECT_EQ(status, r.status);
+    if (status != 0) {
+      EXPECT_EQ(record[0], 0xEE) << "untouched";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace remote::testing

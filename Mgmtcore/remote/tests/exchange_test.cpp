@@ -196,7 +196,7 @@ TEST_F(Exchange, RejectsAreMappedOrLeftToTheCaller) {
     uint8_t reason, explanation, vendor;
     uint32_t status;
   } rows[] = {{0xFF, 0, 25, 306}, {0xFF, 0, 32, 307}, {0xFF, 0, 33, 262}, {0xFF, 0, 35, 181},
-              {0xFF, 0, 206, 206},  // the agent's refused logon
+              {0xFF, 0, 206, 0},  // the agent's refused logon: the operation reads it
               {0x09, 5, 0, 0},    {0x09, 0, 25, 0},   {0x01, 0, 0, 0}};
   ScriptedAgent agent;
   for (const Row& r : rows) agent.expect(0x0102, AgentReply::reject(r.reason, r.explanation, r.vendor));

@@ -199,17 +199,18 @@ TEST_F(LunOps, SettersAndTheirStatuses) {
 }
 
 // An agent's 375 (a LUN masked and OAS-enabled at once) travels in the
-// vendor byte as 119: each setter gives its caller 375 again.
-TEST_F(LunOps, SettersHearTheMaskAndOasRefusalWhole) {
+// vendor byte as its low 8 bits, 119, and every operation answers the byte
+// as it came.
+TEST_F(LunOps, TheMaskAndOasRefusalArrivesAsItsVendorByte) {
   for (uint16_t code : {0x01E2, 0x01E6, 0x01EB, 0x01E4}) agent.expect(code, AgentReply::reject(0xFF, 0, 375 & 0xFF));
   start();
   const RM_HostAddr h = agent.handle();
   const RM_OASLunInfo info{1, 7, {0, 0}, 4, 1};
-  EXPECT_EQ(RRM_SetLunMask(h, kWwn, kTargetWwn, 0, 3, 4, RM_LUNMASK_OP_80000001), 375u);
-  EXPECT_EQ(RRM_SetOASLunState(h, kWwn, kVport, kTargetWwn, 5, 1, 0), 375u);
-  EXPECT_EQ(RRM_SetOASLunInfo(h, kWwn, kVport, kTargetWwn, 0, &info), 375u);
+  EXPECT_EQ(RRM_SetLunMask(h, kWwn, kTargetWwn, 0, 3, 4, RM_LUNMASK_OP_80000001), 119u);
+  EXPECT_EQ(RRM_SetOASLunState(h, kWwn, kVport, kTargetWwn, 5, 1, 0), 119u);
+  EXPECT_EQ(RRM_SetOASLunInfo(h, kWwn, kVport, kTargetWwn, 0, &info), 119u);
   uint32_t state = 0;
-  EXPECT_EQ(RRM_GetLunUnMaskByTarget(h, kWwn, kTargetWwn, 1, &state), 119u) << "a query never answers 375";
+  EXPECT_EQ(RRM_GetLunUnMaskByTarget(h, kWwn, kTargetWwn, 1, &state), 119u);
 }
 
 TEST(SwapLunListData, SwapsTheHeaderWordsAndEachOsLunOnly) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "RemoteOpsTestSupport.h"
@@ -355,6 +356,36 @@ TEST_F(RemoteOps, ScsiCommands) {
   EXPECT_EQ(payload(9, 48), Cat({k201, {0, 0, 0, 0}, ValueBytes(lun), kWwnBytes, HostBytes(h),
                                  std::vector<uint8_t>(vport, vport + 8),
                                  std::vector<uint8_t>(kTargetWwn, kTargetWwn + 8)}));
+}
+
+// A reject whose status byte is 0 (reason 0xFF, explanation and vendor
+// byte 0) is a failure to every operation that reads the agent's status
+// from it: 1, and nothing is read out of the reject.
+TEST_F(RemoteOps, RejectsWithAZeroStatusByteAreFailures) {
+  struct Row {
+    const char* name;
+    uint16_t code;
+    std::function<uint32_t(RM_HostAddr)> call;
+  };
+  uint8_t record[40] = {};
+  uint8_t wwpn[8] = {0xEE}, wwnn[8] = {0xEE};
+  uint32_t wwnStatus = 0;
+  RM_DiagResultsDPort dport{};
+  char16_t path[256] = {};
+  const Row rows[] = {
+      {"authentication configuration", 0x01F0,
+       [&](RM_HostAddr h) { return RRM_GetAuthenticationConfig(h, kWwn, record); }},
+      {"authentication state", 0x01F6,
+       [&](RM_HostAddr h) { return RRM_GetAuthenticationState(h, kWwn, record); }},
+      {"WWN read", 0x01F8, [&](RM_HostAddr h) { return RRM_ReadWWN(h, kWwn, 3, wwpn, wwnn, &wwnStatus); }},
+      {"ARI functions", 0x0707, [&](RM_HostAddr h) { return RRM_SetAriFuncs(h, kWwn, 4); }},
+      {"D_Port results", 0x0720, [&](RM_HostAddr h) { return RRM_DiagGetResultsDPort(h, kWwn, 1, &dport); }},
+      {"LUN mount", 0x01B0, [&](RM_HostAddr h) { return RRM_MountRemoteLun(h, "x", 1, path, 1); }},
+  };
+  for (const Row& r : rows) agent.expect(r.code, AgentReply::reject(0xFF, 0, 0));
+  start();
+  for (const Row& r : rows) EXPECT_EQ(r.call(agent.handle()), 1u) << r.name;
+  EXPECT_EQ(wwpn[0], 0xEE) << "no names read out of the reject";
 }
 
 }  // namespace

@@ -177,9 +177,9 @@ TEST_F(LunStorageOfTwoHosts, OasListsArriveInPagesFromTheHostNamed) {
 }
 
 // A mask range the library refuses (21) reaches no agent; one that holds
-// an optimized-access LUN of the host named is refused there with 375
-// (and OAS on a masked LUN likewise); one it takes reaches the named
-// host's driver only.
+// an optimized-access LUN of the host named is refused there with 375,
+// which reaches the caller as the reject's vendor byte, 119 (and OAS on a
+// masked LUN likewise); one it takes reaches the named host's driver only.
 TEST_F(LunStorageOfTwoHosts, MasksReachOnlyTheNamedHostsDriverAndNeverAnOasLun) {
   struct Row {
     const char* name;
@@ -190,9 +190,9 @@ TEST_F(LunStorageOfTwoHosts, MasksReachOnlyTheNamedHostsDriverAndNeverAnOasLun) 
   const Row rows[] = {
       {"a LUN operation without a LUN", true, 0, 0, RM_LUNMASK_OP_1, 21},
       {"past LUN 255", true, 250, 6, RM_LUNMASK_OP_80000001, 21},
-      {"A's last LUNs, LUN 254 OAS-enabled", true, 250, 5, RM_LUNMASK_OP_80000001, 375},
+      {"A's last LUNs, LUN 254 OAS-enabled", true, 250, 5, RM_LUNMASK_OP_80000001, 119},  // 375's low byte
       {"A's LUNs 250-253", true, 250, 4, RM_LUNMASK_OP_80000001, 0},
-      {"B's LUNs 0-1, LUN 1 OAS-enabled", false, 0, 2, RM_LUNMASK_OP_80000001, 375},
+      {"B's LUNs 0-1, LUN 1 OAS-enabled", false, 0, 2, RM_LUNMASK_OP_80000001, 119},
       {"B's LUN 2", false, 2, 1, RM_LUNMASK_OP_80000001, 0},
       {"A's LUNs 0-1: its LUN 1 is no OAS LUN", true, 0, 2, RM_LUNMASK_OP_80000001, 0},
   };
@@ -215,12 +215,13 @@ TEST_F(LunStorageOfTwoHosts, MasksReachOnlyTheNamedHostsDriverAndNeverAnOasLun) 
     EXPECT_TRUE(MasksSentOn(!r.hostA).empty()) << "the other host's driver is not asked";
   }
 
-  // B's LUN 2 is masked now: optimized access is refused on it, nothing sent.
+  // B's LUN 2 is masked now: optimized access is refused on it, nothing
+  // sent; the agent's 375 travels in the reject's vendor byte as 119.
   ClearLogs();
   const HBA_WWN portB = PortOfHost(0x0b);
-  EXPECT_EQ(RMCALL(RM_SetOASLunState)(b_, portB, portB, target_, 2, 1, kDriver), 375u);
+  EXPECT_EQ(RMCALL(RM_SetOASLunState)(b_, portB, portB, target_, 2, 1, kDriver), 119u);
   RM_OASLunInfo info{1, 5, {0, 0}, 2, 1};
-  EXPECT_EQ(RMCALL(RM_SetOASLunInfo)(b_, portB, portB, target_, kDriver, &info), 375u);
+  EXPECT_EQ(RMCALL(RM_SetOASLunInfo)(b_, portB, portB, target_, kDriver, &info), 119u);
   hostB_->on(client_, [] {
     EXPECT_TRUE(simhw::requestsWithCode(kSetLunOas).empty());
     EXPECT_TRUE(simhw::requestsWithCode(kSetLunOasInfo).empty());

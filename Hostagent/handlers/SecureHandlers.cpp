@@ -26,7 +26,7 @@ void ProcessCmdGrk(AgentRequest& request) {
   uint8_t key[4] = {};
   uint32_t status = GetAntiReplayKey(2, key);
   if (status == 0 && reply.Capacity() >= kMinimumReplyRoom) {
-    // The key word travels converted both ways: its bytes arrive as laid out.
+    // The key word is not converted: its bytes travel as they lie here.
     reply.PutBytes(kKeyOffset, key, sizeof key);
     reply.SetSize(kKeyReplySize);
     return;

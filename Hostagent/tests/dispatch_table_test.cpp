@@ -46,7 +46,7 @@ TEST(DispatchTable, RowsThatMatter) {
       {0x0152, "GST:  Get Status", true, 3, 5},
       {0x0606, "STDD: Start Discovery Daemon", true, 2, 4},
       {0x0702, "GDP:  Get Driver Params", false, 1, 1},
-      {0x0441, "Secure Mgmt: Get Request Key", true, 2, 3},
+      {0x0441, "Secure Mgmt: Get Request Key", true, 2, 2},
       {0x045B, "EFD: Set EventLogTraceLevel", false, 7, 3},
   };
   for (const Case& c : cases) {

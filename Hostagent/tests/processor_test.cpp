@@ -198,14 +198,11 @@ TEST_F(Processor, RequestKey) {
   EXPECT_EQ(key.bytes[0], 3);
   EXPECT_EQ(key.bytes[6], 0x24);
   EXPECT_EQ(key.Word(240), 201u);
-  // Reply word 62 (the key) travels converted: undone, it is the agent's key.
+  // Reply word 62 (the key) travels unconverted: its bytes are the agent's key.
   uint8_t current[4] = {};
   ASSERT_EQ(remote::secure::SecureServer::process().antiReplayKey(1, current), 0u);
-  const uint32_t wire = key.Word(248);
-  uint8_t laidOut[4];
-  std::memcpy(laidOut, &wire, 4);
-  EXPECT_EQ(std::memcmp(laidOut, current, 4), 0);
-  EXPECT_NE(wire, 0u);
+  EXPECT_EQ(std::memcmp(&key.bytes[248], current, 4), 0);
+  EXPECT_NE(key.Word(248), 0u);
 }
 
 // The words converted in each direction: 26 + q (+34 for a GS-4 block) in

@@ -278,8 +278,7 @@ uint32_t RequestAntiReplayKeyFromServer(RM_HostAddr host, const uint8_t* wwn, ui
   if (s == 0) {
     RejectDetail d = readReject(reply, size);
     if (size >= kCtHeaderSize && CtGetCommandCode(reply) == CT_RESPONSE_ACC && size >= 252) {
-      // Both sides convert the key's word, so its bytes arrive as the agent
-      // laid them out.
+      // The key's word travels unconverted: its four bytes as they came.
       std::memcpy(key, reply + 248, 4);
       Trace(kLogSecure, "\nRequestAntiReplayKeyFromServer: rSize=%08lx", static_cast<unsigned long>(size));
     } else if (d.reject && d.reason == kCtRejectVendor && d.vendor != 0) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -109,7 +110,7 @@ TEST_F(Exchange, WordCounts) {
       {0x0102, 1, false, 28, 27}, {0x0102, 1, true, 28, 27},   // not protected
       {0x0126, 1, true, 62, 27},                               // set B: secured copy
       {0x0126, 1, false, 28, 27},
-      {0x0441, 5, false, 62, 63},                              // the key request, GS-4 from the start
+      {0x0441, 5, false, 62, 62},                              // the key request, GS-4 from the start
       {0x012D, 5, true, 62, 62},                               // set A
       {0x0101, 3, false, 26, 26},                              // GS type 0xFA / 0x10
   };
@@ -208,6 +209,28 @@ TEST_F(Exchange, RejectsAreMappedOrLeftToTheCaller) {
     EXPECT_EQ(CtGetCommandCode(c.reply.data()), CT_RESPONSE_RJT);
   }
   agent.verify();
+}
+
+// The anti-replay key travels at reply byte 248 unconverted: the caller
+// gets its four bytes as they came on the wire.
+TEST_F(Exchange, TheAntiReplayKeyIsTheReplysBytesAsTheyCame) {
+  ScriptedAgent agent;
+  agent.setHandler([](const AgentRequest& req) {
+    std::vector<uint8_t> reply(260, 0);
+    uint8_t* b = reply.data();
+    CtSetManagementHeader(b, kCtRevisionGs4, 0x24);
+    CtSetCommandCode(b, CT_RESPONSE_ACC);
+    CtSetWord(b, kCtRequestTagOffset, req.requestTag);
+    CtSetWord(b, kCtSecurePayloadOffset, kCtPayloadMark);
+    CtConvertWords(b, kCtHeaderWords + kCtSecureSectionWords + 2, static_cast<uint32_t>(reply.size()));
+    const uint8_t onTheWire[4] = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(b + 248, onTheWire, 4);
+    return AgentReply::raw(reply);
+  });
+  ASSERT_EQ(agent.start(), 0u);
+  uint8_t key[4] = {};
+  ASSERT_EQ(RequestAntiReplayKeyFromServer(agent.handle(), kWwn, 2, key), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(key, key + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
 }
 
 TEST_F(Exchange, ADigestMismatchIsRetriedTwice) {

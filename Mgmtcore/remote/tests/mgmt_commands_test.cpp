@@ -115,11 +115,11 @@ TEST(MgmtCommands, ClientOperationsAndTheirRowsAgree) {
   EXPECT_EQ(sends::RRM_GetHbaAttributes2.code(), 0x0101) << "the version-2 request shares the server row";
 }
 
-TEST(MgmtCommands, TheRequestKeyReplyConvertsItsKeyWord) {
+TEST(MgmtCommands, TheRequestKeyReplyLeavesItsKeyWordUnconverted) {
   uint32_t q = 0, r = 0;
   GetCtSwapCounts(0x0441, &q, &r);
   EXPECT_EQ(q, 2u);
-  EXPECT_EQ(r, 3u);  // 26 + 34 + 3 = 63 words: the key at byte 248 included
+  EXPECT_EQ(r, 2u);  // 26 + 34 + 2 = 62 words: the key at byte 248 stays as it lies
 }
 
 }  // namespace

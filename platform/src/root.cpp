@@ -1,5 +1,6 @@
 #include "plat/root.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "plat/filelock.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace plat {
 
@@ -28,6 +31,8 @@ fs::path defaultRoot() {
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "korvat" / "root";
   return fs::temp_directory_path() / "korvat-root";
 }
+
+constexpr const char kMarkNotFileText[] = "not a plain file (a link, a folder or a pipe)";
 
 constexpr const char kMarkText[] =
     "This folder is a system root prepared by kvtroot setup: the programs of the suite run on it.\n";
@@ -61,8 +66,11 @@ RootState rootState(const fs::path& root) {
   if (::stat(root.c_str(), &st) != 0) return errno == EACCES ? RootState::Unreadable : RootState::Absent;
   if (!S_ISDIR(st.st_mode)) return RootState::NotSetUp;
   if (::access(root.c_str(), R_OK | X_OK) != 0) return RootState::Unreadable;
-  if (::stat((root / kRootMarkFile).c_str(), &st) != 0) return errno == EACCES ? RootState::Unreadable : RootState::NotSetUp;
-  return S_ISREG(st.st_mode) ? RootState::SetUp : RootState::NotSetUp;
+  // The mark's own name, not what a link there leads to: a link planted to
+  // a file elsewhere (or to none) makes no root, and neither a folder nor a
+  // pipe is a mark.
+  if (::lstat((root / kRootMarkFile).c_str(), &st) != 0) return errno == EACCES ? RootState::Unreadable : RootState::NotSetUp;
+  return S_ISREG(st.st_mode) ? RootState::SetUp : RootState::MarkNotFile;
 }
 
 bool markRootSetUp(std::string* error) {
@@ -70,9 +78,20 @@ bool markRootSetUp(std::string* error) {
   std::error_code ec;
   fs::create_directories(root, ec);
   const fs::path mark = root / kRootMarkFile;
-  std::FILE* f = std::fopen(mark.c_str(), "w");
-  bool written = f != nullptr && std::fputs(kMarkText, f) >= 0;
-  if (f != nullptr && std::fclose(f) != 0) written = false;
+  struct stat st {};
+  if (::lstat(mark.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error != nullptr) *error = mark.string() + ": " + kMarkNotFileText;
+    return false;
+  }
+  // Written beside the name and put in its place: never through what
+  // stands under the name (a second link of an outside file).
+  const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool written = false;
+  if (folder >= 0) {
+    FileReplacement file(folder, kRootMarkFile, 0644);
+    ::close(folder);
+    written = file.opened() && writeAllToFd(file.fd(), kMarkText) && file.commit();
+  }
   if (!written && error != nullptr) *error = mark.string() + ": " + std::strerror(errno);
   return written;
 }
@@ -91,6 +110,9 @@ std::string rootRefusal(std::string_view program, const fs::path& root, RootStat
     case RootState::Unreadable:
       return who + ": the system root " + folder + " cannot be read by this account: use a root of its own (" +
              kSystemRootEnv + "), prepared by kvtroot setup";
+    case RootState::MarkNotFile:
+      return who + ": the mark " + (root / kRootMarkFile).string() + " of the system root is " + kMarkNotFileText +
+             ": remove it, then run kvtroot setup";
   }
   return {};
 }

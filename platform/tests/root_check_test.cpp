@@ -1,7 +1,9 @@
 // The root check every program makes at its start: a folder that is not a
 // set-up root (missing, empty, holding other files, a file, or one the
-// account cannot read) is refused with one line and a non-zero exit, and
-// nothing is created there.
+// account cannot read), or whose mark is no plain file (a link another
+// account planted, a folder, a pipe), is refused with one line and a
+// non-zero exit, and nothing is created there; the mark is never written
+// through such a name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 
 #include "plat/paths.h"
 #include "plat/root.h"
+#include "testsupport/Accounts.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
@@ -64,13 +67,49 @@ Checked CheckInChild(const fs::path& root, uid_t account) {
   return c;
 }
 
+// What another account plants as the mark of a root of its own.
+enum class MarkKind { LinkOutside, DanglingLink, Pipe, Folder };
+
+// The file outside the planted roots a planted link names (the machine's
+// root account's, owner-only) and what it holds, in the folder 'outside'
+// (the test's own root, not the root planted).
+fs::path OutsideFile(const fs::path& outside) { return outside / "outside-root.txt"; }
+constexpr const char kOutsideText[] = "root's own\n";
+fs::path DanglingTarget(const fs::path& outside) { return outside / "dangling-target"; }
+
+// 'root' made a folder of the other account's, holding the planted mark.
+void PlantMark(const fs::path& root, MarkKind kind, const fs::path& outside) {
+  fs::create_directories(root);
+  if (!fs::exists(OutsideFile(outside))) {
+    std::ofstream(OutsideFile(outside)) << kOutsideText;
+    fs::permissions(OutsideFile(outside), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  ASSERT_TRUE(kvttest::giveToOtherAccount(root));
+  const fs::path mark = root / plat::kRootMarkFile;
+  using kvttest::Planted;
+  switch (kind) {
+    case MarkKind::LinkOutside:
+      ASSERT_TRUE(kvttest::plantAsOtherAccount(mark, Planted::Link, OutsideFile(outside)));
+      break;
+    case MarkKind::DanglingLink:
+      ASSERT_TRUE(kvttest::plantAsOtherAccount(mark, Planted::Link, DanglingTarget(outside)));
+      break;
+    case MarkKind::Pipe: ASSERT_TRUE(kvttest::plantAsOtherAccount(mark, Planted::Pipe)); break;
+    case MarkKind::Folder: ASSERT_TRUE(kvttest::plantAsOtherAccount(mark, Planted::Folder)); break;
+  }
+}
+
 TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
   const fs::path base = plat::systemRoot() / "folders";
   fs::create_directories(base);
   const std::string program = plat::executablePath().filename().string();
   const std::string setUp = "run kvtroot setup to prepare it (KVT_SYSTEM_ROOT names the root)\n";
+  const std::string markNotFile =
+      "the mark <folder>/kvtroot.setup of the system root is not a plain file (a link, a folder or a pipe): remove "
+      "it, then run kvtroot setup\n";
   // The machine's root account reads every folder: an ordinary account plays the one that may not.
   const uid_t ordinary = geteuid() == 0 ? 65534 : 0;
+  const fs::path outside = plat::systemRoot();
   struct Row {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -90,7 +129,13 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
       {"a-file", [](const fs::path& f) { std::ofstream(f) << "not a folder\n"; }, plat::RootState::NotSetUp,
        "<folder> is not a system root set up by kvtroot setup: " + setUp},
       {"a-mark-folder", [](const fs::path& f) { fs::create_directories(f / plat::kRootMarkFile); },
-       plat::RootState::NotSetUp, "<folder> is not a system root set up by kvtroot setup: " + setUp},
+       plat::RootState::MarkNotFile, markNotFile},
+      {"a-mark-linked-outside", [&](const fs::path& f) { PlantMark(f, MarkKind::LinkOutside, outside); },
+       plat::RootState::MarkNotFile, markNotFile},
+      {"a-dangling-mark", [&](const fs::path& f) { PlantMark(f, MarkKind::DanglingLink, outside); },
+       plat::RootState::MarkNotFile, markNotFile},
+      {"a-mark-pipe", [&](const fs::path& f) { PlantMark(f, MarkKind::Pipe, outside); }, plat::RootState::MarkNotFile,
+       markNotFile},
       {"unreadable",
        [&](const fs::path& f) {
          fs::create_directories(f);
@@ -118,11 +163,31 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
     }
     const Checked c = CheckInChild(folder, asOrdinary ? ordinary : 0);
     std::string line = r.line;
-    if (const size_t at = line.find("<folder>"); at != std::string::npos) line.replace(at, 8, folder.string());
+    for (size_t at = line.find("<folder>"); at != std::string::npos; at = line.find("<folder>"))
+      line.replace(at, 8, folder.string());
     EXPECT_EQ(c.code, line.empty() ? 0 : plat::kRootRefusedExitCode);
     EXPECT_EQ(c.err, line.empty() ? "" : program + ": " + line);
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(Contents(folder), before) << "the check created something there";
+  }
+}
+
+// The mark is written under its own name only: a link, a pipe or a folder
+// planted there stays as it was, nothing is written through it, and the
+// call says why.
+TEST(RootCheck, TheMarkIsNeverWrittenThroughALinkAPipeOrAFolder) {
+  for (const MarkKind kind : {MarkKind::LinkOutside, MarkKind::DanglingLink, MarkKind::Pipe, MarkKind::Folder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const fs::path outside = plat::systemRoot();
+    kvttest::TempRoot root("planted");
+    fs::remove(root.path() / plat::kRootMarkFile);
+    PlantMark(root.path(), kind, outside);
+    std::string error;
+    EXPECT_FALSE(plat::markRootSetUp(&error));
+    EXPECT_EQ(error, (root.path() / plat::kRootMarkFile).string() + ": not a plain file (a link, a folder or a pipe)");
+    EXPECT_EQ(plat::rootState(root.path()), plat::RootState::MarkNotFile);
+    EXPECT_EQ(kvttest::readFile(OutsideFile(outside)), kOutsideText);
+    EXPECT_FALSE(fs::exists(DanglingTarget(outside)));
   }
 }
 

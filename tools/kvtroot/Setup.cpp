@@ -212,7 +212,10 @@ void linkTools(const fs::path& installHost, bool force) {
 int setup(const SetupOptions& options) {
   const fs::path root = plat::systemRoot();
   const plat::RootState state = plat::rootState(root);
-  if (state == plat::RootState::Unreadable) {
+  // A mark that is no plain file (a link to a file elsewhere, a folder, a
+  // pipe) is refused before anything is written: set-up would otherwise
+  // write the mark through it, or hang on the pipe.
+  if (state == plat::RootState::Unreadable || state == plat::RootState::MarkNotFile) {
     std::fprintf(stderr, "%s\n", plat::rootRefusal("kvtroot", root, state).c_str());
     return plat::kRootRefusedExitCode;
   }

@@ -19,6 +19,7 @@
 #include "plat/registry.h"
 #include "plat/root.h"
 #include "simhw/Lab.h"
+#include "testsupport/Accounts.h"
 #include "testsupport/TempRoot.h"
 #include "KvtrootRun.h"
 
@@ -246,6 +247,48 @@ TEST(KvtrootSetup, ARootSetUpBeforeKeepsItsAdaptersSettingsAndFilesAndFreshStart
   EXPECT_EQ(refused.out, "kvtroot: " + other.string() +
                              " is not a system root set up by kvtroot setup: --fresh empties a system root only\n");
   EXPECT_EQ(kvttest::readFile(other / "notes.txt"), "mine\n");
+}
+
+// A root another account owns, whose mark it made a link (to a file of the
+// machine's root account outside the root, or to nothing), a pipe or a
+// folder: set-up refuses it with the one line and exit 78 before it writes
+// anything (no lab, no registry, nothing through the link), and a pipe
+// never holds it up.
+TEST(KvtrootSetup, RefusesAMarkThatIsNoPlainFileBeforeWritingAnything) {
+  using kvttest::Planted;
+  const fs::path outside = plat::systemRoot() / "roots-file.txt";
+  std::ofstream(outside) << "root's own\n";
+  fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path dangling = plat::systemRoot() / "made-by-no-one";
+  struct Row {
+    const char* name;
+    Planted planted;
+    fs::path target;
+  };
+  const Row rows[] = {
+      {"link-outside", Planted::Link, outside},
+      {"dangling-link", Planted::Link, dangling},
+      {"pipe", Planted::Pipe, {}},
+      {"folder", Planted::Folder, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path root = plat::systemRoot() / "planted" / r.name;
+    fs::create_directories(root);
+    ASSERT_TRUE(kvttest::giveToOtherAccount(root));
+    const fs::path mark = root / plat::kRootMarkFile;
+    ASSERT_TRUE(kvttest::plantAsOtherAccount(mark, r.planted, r.target));
+    const KvtrootRun run = kvtroottest::RunStaged("kvtroot", root, {"setup"}, plat::systemRoot());
+    EXPECT_EQ(run.code, plat::kRootRefusedExitCode);
+    EXPECT_EQ(run.out, "kvtroot: the mark " + mark.string() +
+                           " of the system root is not a plain file (a link, a folder or a pipe): remove it, then run "
+                           "kvtroot setup\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{plat::kRootMarkFile}) << "set-up wrote into the root";
+    EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
+  }
 }
 
 // kvtroot reg set, the key as the READMEs write it: each row's whole output

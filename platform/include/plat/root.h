@@ -41,13 +41,16 @@ enum class RootState : uint8_t {
   Absent,      // no such folder
   NotSetUp,    // a folder (or a file) without the mark
   Unreadable,  // the account may not look into it
+  MarkNotFile, // the mark's name holds a link, a folder, a pipe: never taken, never written through
 };
 
 // What 'root' is to the programs. Looks only: creates nothing.
 RootState rootState(const std::filesystem::path& root);
 
-// Mark the current root as set up (creating the folder). False, with the
-// reason in *error, when the mark cannot be written.
+// Mark the current root as set up (creating the folder). The mark is
+// written under its own name only: a link, folder or pipe standing there is
+// left as it is and the call fails. False, with the reason in *error, when
+// the mark cannot be written.
 bool markRootSetUp(std::string* error = nullptr);
 
 // The one line (without its line end) a program named 'program' prints when

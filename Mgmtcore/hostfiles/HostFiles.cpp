@@ -1,5 +1,6 @@
 #include "hostfiles/HostFiles.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "plat/filelock.h"
 #include "plat/filewrite.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace hostfiles {
 namespace {
@@ -25,43 +27,52 @@ constexpr size_t kMaxPathChars = 512;
 std::mutex gRenameMu;
 std::function<bool(const std::string&, const std::string&)> gRename;
 
-bool RenameOver(const std::string& from, const std::string& to) {
-  {
-    std::lock_guard<std::mutex> lock(gRenameMu);
-    if (gRename) return gRename(from, to);
-  }
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  return !ec;
+// The test hook's answer for the replacement of 'to' by 'from' (true
+// without a hook: the replacement goes ahead).
+bool RenameAllowed(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(gRenameMu);
+  return !gRename || gRename(from, to);
 }
 
 bool OwnerOnly(HostFile file) { return file == HostFile::CimHosts; }
+unsigned FileMode(HostFile file) { return OwnerOnly(file) ? 0600 : 0644; }
 
 void Wipe(std::string& text) {
   if (!text.empty()) explicit_bzero(text.data(), text.size());
 }
 
-// Opens 'path' for writing ('append' or truncating): owner-only for the CIM
-// host file, whose mode is set again on an existing file.
-std::FILE* OpenForWrite(HostFile file, const std::string& path, bool append) {
-  if (!OwnerOnly(file)) return std::fopen(path.c_str(), append ? "ab" : "wb");
-  const int fd = plat::openOwnerOnly(path.c_str(), append);
-  if (fd < 0) return nullptr;
-  std::FILE* out = ::fdopen(fd, append ? "ab" : "wb");
-  if (out == nullptr) ::close(fd);
-  return out;
+// A descriptor closed with its scope.
+struct Descriptor {
+  explicit Descriptor(int value) : fd(value) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+// Whether a failed open met a name that is no plain file: a link (at the
+// name or on the way to the folder), a folder, a pipe, a device.
+bool NotPlainFileError(int error) { return error == ELOOP || error == EINVAL || error == ENOTDIR || error == EISDIR; }
+
+// The install folder holding the host files, opened without following a
+// link anywhere below the root's drive: a host file is only ever the
+// folder's own entry, never a file elsewhere a link (or a linked folder)
+// leads to, which another account could have planted. -1 (errno) when it
+// cannot be opened so.
+int OpenFolder(const FilePaths& paths) { return plat::openFolderNoLinks(std::filesystem::path(paths.file).parent_path()); }
+
+void TraceNotPlainFile(HostFile file) {
+  if (core::LogOn(core::kLogGeneral))
+    core::LogLinePrintf(core::RmLogFile.load(), "%s: not a plain file (a link, a folder or a pipe): left as it is",
+                        FileName(file));
 }
 
-bool WriteAll(std::FILE* out, const std::string& text) {
-  bool written = plat::writeFileBytes(out, text.data(), text.size()) == text.size();
-  written = std::fflush(out) == 0 && written;
-  return written;
-}
 
 }  // namespace
 
 const char* FileName(HostFile file) { return file == HostFile::HostList ? kHostListFileName : kCimHostFileName; }
-const char* TemporaryName(HostFile file) { return file == HostFile::HostList ? "hbahosts.tmp" : "kvthbacimhosts.tmp"; }
 const char* LockName(HostFile file) { return file == HostFile::HostList ? kHostListLockName : kCimHostLockName; }
 
 std::optional<FilePaths> PathsOf(HostFile file) {
@@ -70,7 +81,7 @@ std::optional<FilePaths> PathsOf(HostFile file) {
   folder[sizeof folder - 1] = '\0';
   const std::string base(folder);
   if (base.size() + std::strlen(FileName(file)) >= kMaxPathChars) return std::nullopt;
-  return FilePaths{plat::hostPath(base + FileName(file)).string(), plat::hostPath(base + TemporaryName(file)).string()};
+  return FilePaths{plat::hostPath(base + FileName(file)).string()};
 }
 
 NamedLock::NamedLock(HostFile file) { handle_ = plat::createSemaphore(LockName(file), 1, 1); }
@@ -102,10 +113,20 @@ LinesRead ReadEachLine(HostFile file, const std::function<void(std::string_view 
   longest = std::min(longest, kMaxLineChars);
   const std::optional<FilePaths> paths = PathsOf(file);
   if (!paths) return read;
-  std::error_code ec;
-  if (!std::filesystem::exists(paths->file, ec)) return read;
-  std::FILE* in = std::fopen(paths->file.c_str(), "rb");
+  // Opened as a regular file only and at once: a pipe or a device there
+  // (or a link to one) would hold the reader forever.
+  const Descriptor folder(OpenFolder(*paths));
+  const int fd = folder.fd >= 0 ? plat::openRegularFileAt(folder.fd, FileName(file), O_RDONLY) : -1;
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) return read;
+    read.result = NotPlainFileError(error) ? LineRead::NotPlainFile : LineRead::Unreadable;
+    if (read.result == LineRead::NotPlainFile) TraceNotPlainFile(file);
+    return read;
+  }
+  std::FILE* in = ::fdopen(fd, "rb");
   if (in == nullptr) {
+    ::close(fd);
     read.result = LineRead::Unreadable;
     return read;
   }
@@ -166,7 +187,8 @@ FileLines ReadLines(HostFile file) {
   FileLines content;
   const LinesRead read = ReadEachLine(file, [&](std::string_view line) { content.lines.emplace_back(line); });
   content.exists = read.result != LineRead::Missing;
-  content.readable = read.result != LineRead::Unreadable;
+  content.readable = read.result == LineRead::Read || read.result == LineRead::Missing;
+  content.notPlainFile = read.result == LineRead::NotPlainFile;
   content.lastLacksEnd = read.lastLacksEnd;
   if (!content.readable) {
     for (std::string& line : content.lines) Wipe(line);
@@ -178,24 +200,28 @@ FileLines ReadLines(HostFile file) {
 bool AppendLine(HostFile file, const FileLines& read, std::string_view line) {
   const std::optional<FilePaths> paths = PathsOf(file);
   if (!paths || !read.readable) return false;
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(paths->file, ec);
-  const uintmax_t before = existed ? std::filesystem::file_size(paths->file, ec) : 0;
-  if (ec) return false;
-  std::FILE* out = OpenForWrite(file, paths->file, true);
-  if (out == nullptr) return false;
+  const Descriptor folder(OpenFolder(*paths));
+  if (folder.fd < 0) return false;
+  struct stat st {};
+  const bool existed = ::fstatat(folder.fd, FileName(file), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const Descriptor out(plat::openRegularFileAt(folder.fd, FileName(file), O_WRONLY | O_APPEND | O_CREAT, FileMode(file)));
+  if (out.fd < 0) {
+    if (NotPlainFileError(errno)) TraceNotPlainFile(file);
+    return false;
+  }
+  if (::fstat(out.fd, &st) != 0 || (OwnerOnly(file) && ::fchmod(out.fd, 0600) != 0)) return false;
+  const off_t before = st.st_size;
   std::string text = read.lastLacksEnd ? "\n" : "";
   text.append(line);
   if (text.empty() || text.back() != '\n') text += '\n';
-  bool written = WriteAll(out, text);
-  written = std::fclose(out) == 0 && written;
+  const bool written = plat::writeAllToFd(out.fd, text);
   Wipe(text);
   if (written) return true;
   // A cut line would be read as an entry of its own: the file goes back.
   if (existed) {
-    std::filesystem::resize_file(paths->file, before, ec);
+    if (::ftruncate(out.fd, before) != 0) TraceNotPlainFile(file);
   } else {
-    std::filesystem::remove(paths->file, ec);
+    ::unlinkat(folder.fd, FileName(file), 0);
   }
   return false;
 }
@@ -227,18 +253,24 @@ Rewrite RewriteWithout(HostFile file, const FileLines& read, const std::function
     text.append(append);
     if (text.back() != '\n') text += '\n';
   }
-  bool written = false;
-  if (std::FILE* out = OpenForWrite(file, paths->temporary, false)) {
-    written = WriteAll(out, text);
-    written = std::fclose(out) == 0 && written;
-  }
-  Wipe(text);
-  if (!written || !RenameOver(paths->temporary, paths->file)) {
-    std::error_code ec;
-    std::filesystem::remove(paths->temporary, ec);
+  const Descriptor folder(OpenFolder(*paths));
+  struct stat st {};
+  const bool standing = folder.fd >= 0 && ::fstatat(folder.fd, FileName(file), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (folder.fd < 0 || (standing && !S_ISREG(st.st_mode))) {
+    if (standing) TraceNotPlainFile(file);
+    Wipe(text);
     return Rewrite::Failed;
   }
-  return Rewrite::Removed;
+  // Written beside the file under a name of the writer's own and put in
+  // its place whole: never through a name prepared beforehand.
+  plat::FileReplacement out(folder.fd, FileName(file), FileMode(file));
+  bool written = out.opened() && plat::writeAllToFd(out.fd(), text);
+  Wipe(text);
+  const std::string temporary = (std::filesystem::path(paths->file).parent_path() / out.temporaryPath()).string();
+  written = written && RenameAllowed(temporary, paths->file) && out.commit();
+  // Files of writers killed before their commit go with the next rewrite.
+  plat::FileReplacement::removeAbandoned(folder.fd, FileName(file));
+  return written ? Rewrite::Removed : Rewrite::Failed;
 }
 
 void SetRenameForTest(std::function<bool(const std::string& from, const std::string& to)> rename) {

@@ -6,12 +6,22 @@
 // Contract: every append and rewrite runs under the file's named lock
 // ("hbahost_lock", "hbacimhost_lock"; 5000 ms wait), which every process of
 // the host shares. An append is flushed before the lock goes and cut back
-// when it fails; a rewrite writes the temporary file (hbahosts.tmp,
-// kvthbacimhosts.tmp) and renames it over the file in one step, so a reader
-// always finds the old file or the new one whole. Lines are written with LF;
-// LF and CR LF lines are read. The CIM host file and its temporary file are
-// owner-only (0600) after every write. Read lines of the CIM host file are
-// overwritten when they go.
+// when it fails; a rewrite writes a temporary file of its own beside the
+// file (plat::FileReplacement, "<file>.XXXXXX.part") and puts it in the
+// file's place in one step, so a reader always finds the old file or the
+// new one whole; temporary files of writers killed before that go with the
+// next rewrite. Lines are written with LF; LF and CR LF lines are read. The
+// CIM host file and its temporary file are owner-only (0600) after every
+// write. Read lines of the CIM host file are overwritten when they go.
+//
+// Every open, read or write, is of the install folder's own entry: the
+// folder is opened without following a link anywhere below the root's
+// drive (plat::openFolderNoLinks) and the file in it without following a
+// link at its name, as a regular file only and without waiting
+// (plat::openRegularFileAt). A link (to another account's file, to a
+// device), a pipe or a folder under a host file's name is left as it is,
+// traced in RM.LOG, and reads as NotPlainFile: nothing is read from it,
+// written to it, or waited on.
 //
 // Every reader takes a line of at most kMaxLineChars characters (without
 // its line end): a longer line no writer makes (junk, a file not ours) is
@@ -41,14 +51,12 @@ inline constexpr const char* kCimHostLockName = "hbacimhost_lock";
 inline constexpr size_t kMaxLineChars = 1023;
 
 const char* FileName(HostFile file);
-const char* TemporaryName(HostFile file);
 const char* LockName(HostFile file);
 
-// Host paths of the file and its temporary file; none when the install
-// folder is unknown or the path too long.
+// The host path of the file; none when the install folder is unknown or the
+// path too long.
 struct FilePaths {
   std::string file;
-  std::string temporary;
 };
 std::optional<FilePaths> PathsOf(HostFile file);
 
@@ -90,6 +98,7 @@ struct FileLines {
   ~FileLines();
   bool exists = false;
   bool readable = true;
+  bool notPlainFile = false;  // a link, a pipe or a folder stands at the name
   bool lastLacksEnd = false;
   std::deque<std::string> lines;  // never moved while held: wiped at the end
 };
@@ -99,8 +108,9 @@ FileLines ReadLines(HostFile file);
 // text is overwritten after the call: a caller keeps a copy). Lines longer
 // than 'longest' (at most kMaxLineChars) are passed over. Missing: the file is not there (or
 // the install folder unknown); Unreadable: it could not be opened or a
-// read failed part-way (the lines before were handed over).
-enum class LineRead { Read, Missing, Unreadable };
+// read failed part-way (the lines before were handed over); NotPlainFile:
+// a link, a pipe or a folder stands at the name (nothing read).
+enum class LineRead { Read, Missing, Unreadable, NotPlainFile };
 struct LinesRead {
   LineRead result = LineRead::Missing;
   bool lastLacksEnd = false;
@@ -124,8 +134,9 @@ enum class Rewrite { Removed, Unchanged, Failed };
 Rewrite RewriteWithout(HostFile file, const FileLines& read, const std::function<bool(const std::string&)>& drop,
                        std::string_view append = {});
 
-// Test hook: the rename of the temporary file over the file (default
-// std::filesystem::rename); true on success. An empty hook removes it.
+// Test hook: asked with the temporary file and the file just before the
+// temporary file takes the file's place; false fails the rewrite there, as
+// a failed rename would. An empty hook removes it.
 void SetRenameForTest(std::function<bool(const std::string& from, const std::string& to)> rename);
 
 }  // namespace hostfiles

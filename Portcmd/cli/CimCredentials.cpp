@@ -22,6 +22,7 @@
 #include "hostfiles/HostFiles.h"
 #include "plat/filelock.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace portcmd {
 
@@ -68,8 +69,14 @@ void Unscramble(std::string_view scrambled, char* password) {
 
 File File::OpenRead(const std::string& path) {
   File opened;
-  opened.file_ = std::fopen(path.c_str(), "r");
-  if (!opened.file_) return opened;
+  // A regular file only, opened at once: a pipe or a link to a device under
+  // the name would hold the program forever.
+  const int fd = plat::openRegularFile(path, O_RDONLY);
+  opened.file_ = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (!opened.file_) {
+    if (fd >= 0) ::close(fd);
+    return opened;
+  }
   opened.buffer_ = std::make_unique<char[]>(kFileBufferBytes);
   std::setvbuf(opened.file_, opened.buffer_.get(), _IOFBF, kFileBufferBytes);
   return opened;

@@ -38,6 +38,16 @@ constexpr uint32_t kNodeRoom = 256;
 constexpr uint16_t kCimSecurePort = 5989;
 constexpr const char* kNoLock = "\nUnable to get host file lock to add entry.\n";
 
+// A link (to a file of another account, to a device), a pipe or a folder
+// under the host file's name is never read, written or waited on: the
+// command says so and changes nothing.
+bool RefusedNotPlainFile(const hostfiles::FileLines& read, HostFile file) {
+  if (!read.notPlainFile) return false;
+  Out("\nThe host file %s is not a plain file (a link, a folder or a pipe): it is left as it is.\n",
+      hostfiles::FileName(file));
+  return true;
+}
+
 bool Ignored(std::string_view text) { return text == "0.0.0.0" || text == "255.255.255.255"; }
 
 // A port text of AddHost: a C integer literal in 1024-65535; the message
@@ -148,6 +158,7 @@ int32_t AddHostTcp(const std::string& text) {
     return kFailed;
   }
   const hostfiles::FileLines read = hostfiles::ReadLines(HostFile::HostList);
+  if (RefusedNotPlainFile(read, HostFile::HostList)) return kFailed;
   for (const std::string& line : read.lines) {
     hostfiles::HostFileLine listed;
     if (hostfiles::ParseHostFileLine(line, &listed) && listed.address == bare) {
@@ -199,6 +210,7 @@ int32_t RemoveHostTcp(const std::string& text) {
     return kFailed;
   }
   const hostfiles::FileLines read = hostfiles::ReadLines(HostFile::HostList);
+  if (RefusedNotPlainFile(read, HostFile::HostList)) return kFailed;
   const hostfiles::Rewrite result = hostfiles::RewriteWithout(HostFile::HostList, read, [&](const std::string& line) {
     hostfiles::HostFileLine listed;
     if (!hostfiles::ParseHostFileLine(line, &listed)) return false;
@@ -249,6 +261,7 @@ int32_t AddHostCim(CIMCredentials* entry) {
   char narrow[64] = {};
   RMCALL(RM_IPtoStrA)(&address, narrow);
   const hostfiles::FileLines read = hostfiles::ReadLines(HostFile::CimHosts);
+  if (RefusedNotPlainFile(read, HostFile::CimHosts)) return kFailed;
   for (const std::string& line : read.lines) {
     CIMCredentials listed{};
     const bool same = ReadCimHostLine(line, &listed) && std::strcmp(listed.IpAddress, narrow) == 0;
@@ -305,6 +318,7 @@ int32_t RemoveHostCim(const CIMCredentials& entry) {
     return kFailed;
   }
   const hostfiles::FileLines read = hostfiles::ReadLines(HostFile::CimHosts);
+  if (RefusedNotPlainFile(read, HostFile::CimHosts)) return kFailed;
   const hostfiles::Rewrite result = hostfiles::RewriteWithout(HostFile::CimHosts, read, [&](const std::string& line) {
     CIMCredentials listed{};
     const bool same = ReadCimHostLine(line, &listed) && *host == listed.IpAddress;

@@ -11,6 +11,8 @@
 #include "plat/clock.h"
 #include "plat/handles.h"
 #include "plat/process.h"
+#include "plat/root.h"
+#include "testsupport/Accounts.h"
 #include "testsupport/TempRoot.h"
 
 namespace portcmdtest {
@@ -23,8 +25,7 @@ class HostListTest : public PortcmdTest {
  protected:
   void SetUp() override {
     PortcmdTest::SetUp();
-    for (const char* name : {"hbahosts.lst", "hbahosts.tmp", "kvthbacimhosts.dll", "kvthbacimhosts.tmp"})
-      std::filesystem::remove(installFile(name));
+    for (const char* name : {"hbahosts.lst", "kvthbacimhosts.dll"}) std::filesystem::remove_all(installFile(name));
     addPort(kRemote, "::1");
     addPort(kRemote, "127.0.0.7");
     addPort(kLocal);
@@ -135,7 +136,8 @@ TEST_F(HostListTest, RemoveHostByNameTakesEveryLineOfThatNameWhateverItsCase) {
   r = run({"removehost", "127.0.0.4"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nHost 127.0.0.4 not found in host file.\n");
-  EXPECT_FALSE(std::filesystem::exists(installFile("hbahosts.tmp")));
+  for (const auto& entry : std::filesystem::directory_iterator(installFile("")))
+    EXPECT_NE(entry.path().extension(), ".part") << "a temporary file was left: " << entry.path();
 }
 
 TEST_F(HostListTest, CimHostsAreAddedOnceOwnerOnlyAndWithoutAStorablePasswordNotAtAll) {
@@ -187,6 +189,54 @@ TEST_F(HostListTest, AHostNameWithControlCharactersIsShownAndStoredEscaped) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "Added 127.0.0.7:5988 (" + shown + ") to host file\n");
   EXPECT_EQ(readFile("kvthbacimhosts.dll"), "127.0.0.7,5988,root," + Scrambled("s3cret") + ",root/cimv2," + shown + "\n");
+}
+
+// Another account that owns the install folder of its root plants a link
+// under a host file's name (to a file of the machine's root account, to a
+// device), a pipe or a folder, and root runs the host list commands on that
+// root: each says the file is no plain file and leaves everything as it
+// was: nothing appended through the link, no mode changed, no wait on the
+// pipe or the device.
+TEST_F(HostListTest, AHostFilePlantedAsALinkAPipeOrAFolderIsLeftAsItIs) {
+  using kvttest::Planted;
+  namespace fs = std::filesystem;
+  const fs::path outside = plat::systemRoot() / "roots-own.txt";
+  std::ofstream(outside) << "root's own\n";
+  const fs::perms outsideMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(outside, outsideMode);
+  ASSERT_TRUE(kvttest::giveToOtherAccount(installFile("")));
+  lib().cimServerNames["127.0.0.7"] = "cimserver";
+  struct Row {
+    const char* file;
+    Planted planted;
+    fs::path target;
+    std::vector<std::string> command;
+  };
+  const std::vector<std::string> addTcp = {"addhost", "127.0.0.7"};
+  const std::vector<std::string> addCim = {"m=cim", "u=root", "p=s3cret", "n=root/cimv2", "addhost", "127.0.0.7"};
+  const Row rows[] = {
+      {"hbahosts.lst", Planted::Link, outside, addTcp},
+      {"hbahosts.lst", Planted::Link, outside, {"removehost", "127.0.0.7"}},
+      {"hbahosts.lst", Planted::Link, "/dev/zero", addTcp},
+      {"hbahosts.lst", Planted::Pipe, {}, addTcp},
+      {"hbahosts.lst", Planted::Folder, {}, addTcp},
+      {"kvthbacimhosts.dll", Planted::Link, outside, addCim},
+      {"kvthbacimhosts.dll", Planted::Pipe, {}, addCim},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.file) + " " + r.command.back() + " " + std::to_string(static_cast<int>(r.planted)));
+    const fs::path planted = installFile(r.file);
+    ASSERT_TRUE(kvttest::plantAsOtherAccount(planted, r.planted, r.target));
+    const fs::file_type kind = fs::symlink_status(planted).type();
+    const RunResult run = this->run(r.command);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, std::string("\nThe host file ") + r.file +
+                           " is not a plain file (a link, a folder or a pipe): it is left as it is.\n");
+    EXPECT_EQ(fs::symlink_status(planted).type(), kind);
+    EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, outsideMode);
+    fs::remove_all(planted);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "plat/regularfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
@@ -16,7 +17,11 @@
 namespace plat {
 
 int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned mode) {
-  const int fd = ::open(hostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+  return openRegularFileAt(AT_FDCWD, hostPath.string(), flags, mode);
+}
+
+int openRegularFileAt(int folderFd, const std::string& name, int flags, unsigned mode) {
+  const int fd = ::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -163,6 +168,35 @@ void FileReplacement::discard() {
   ::unlinkat(folder_, tempName_.c_str(), 0);
   ::close(fd_);
   fd_ = -1;
+}
+
+void FileReplacement::removeAbandoned(int folderFd, const std::string& name) {
+  const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (folder == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  const std::string stem = name.substr(0, kMaxNameBytes - (sizeof kTemporaryTail - 1)) + ".";
+  const std::string tail = ".part";
+  const size_t length = stem.size() + 6 + tail.size();
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string found = entry->d_name;
+    if (found.size() != length || found.compare(0, stem.size(), stem) != 0 ||
+        found.compare(length - tail.size(), tail.size(), tail) != 0)
+      continue;
+    const int fd = ::openat(folderFd, found.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    // A writer that still lives holds its lock: its file is passed by.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+      ::unlinkat(folderFd, found.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(folder);
 }
 
 bool FileReplacement::commit() {

@@ -1,6 +1,6 @@
 // The host files' readers as one table of lines and what each reader makes
-// of them, the line makers, and the file work: appends, rewrites through the
-// temporary file, owner-only CIM files.
+// of them, the line makers, and the file work: appends, rewrites through a
+// temporary file, owner-only CIM files, names that are no plain file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +16,9 @@
 #include "hostfiles/Readers.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/root.h"
+#include "testsupport/Accounts.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -258,8 +261,7 @@ class HostFiles : public ::testing::Test {
                          plat::kDefaultInstallFolder);
     folder_ = plat::hostPath(plat::kDefaultInstallFolder);
     std::filesystem::create_directories(folder_);
-    for (const char* name : {"hbahosts.lst", "hbahosts.tmp", "kvthbacimhosts.dll", "kvthbacimhosts.tmp"})
-      std::filesystem::remove(folder_ / name);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove_all(entry.path());
   }
   void TearDown() override { hostfiles::SetRenameForTest(nullptr); }
   void Write(const char* name, const std::string& text) { std::ofstream(folder_ / name, std::ios::binary) << text; }
@@ -268,6 +270,13 @@ class HostFiles : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The names of the folder's temporary files left behind.
+  std::vector<std::string> Temporaries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      if (entry.path().extension() == ".part") names.push_back(entry.path().filename().string());
+    return names;
   }
   std::filesystem::perms Mode(const char* name) {
     return std::filesystem::status(folder_ / name).permissions() & std::filesystem::perms::all;
@@ -294,12 +303,12 @@ TEST_F(HostFiles, ARewriteLeavesNoTemporaryFileAndKeepsTheFileOnFailure) {
   auto dropNone = [](const std::string&) { return false; };
   EXPECT_EQ(hostfiles::RewriteWithout(HostFile::HostList, hostfiles::ReadLines(HostFile::HostList), dropNone),
             hostfiles::Rewrite::Unchanged);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   hostfiles::SetRenameForTest([](const std::string&, const std::string&) { return false; });
   EXPECT_EQ(hostfiles::RewriteWithout(HostFile::HostList, hostfiles::ReadLines(HostFile::HostList), dropB),
             hostfiles::Rewrite::Failed);
   EXPECT_EQ(Read("hbahosts.lst"), text);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   hostfiles::SetRenameForTest(nullptr);
   EXPECT_EQ(hostfiles::RewriteWithout(HostFile::HostList, hostfiles::ReadLines(HostFile::HostList), dropB),
             hostfiles::Rewrite::Removed);
@@ -315,9 +324,8 @@ TEST_F(HostFiles, TheCimHostFileIsOwnerOnlyAfterEveryWrite) {
   ASSERT_TRUE(hostfiles::AppendLine(HostFile::CimHosts, hostfiles::ReadLines(HostFile::CimHosts), "10.1.1.2,5988,u,,n,b\n"));
   EXPECT_EQ(Mode("kvthbacimhosts.dll"), ownerOnly);
   bool seenTemporary = false;
-  hostfiles::SetRenameForTest([&](const std::string& from, const std::string& to) {
+  hostfiles::SetRenameForTest([&](const std::string& from, const std::string&) {
     seenTemporary = (std::filesystem::status(from).permissions() & std::filesystem::perms::all) == ownerOnly;
-    std::filesystem::rename(from, to);
     return true;
   });
   EXPECT_EQ(hostfiles::RewriteWithout(HostFile::CimHosts, hostfiles::ReadLines(HostFile::CimHosts),
@@ -326,6 +334,77 @@ TEST_F(HostFiles, TheCimHostFileIsOwnerOnlyAfterEveryWrite) {
   EXPECT_TRUE(seenTemporary);
   EXPECT_EQ(Mode("kvthbacimhosts.dll"), ownerOnly);
   EXPECT_EQ(Read("kvthbacimhosts.dll"), "10.1.1.2,5988,u,,n,b\n");
+}
+
+// What another account that owns the install folder plants under a host
+// file's name, or in place of the install folder itself: nothing is read
+// from it, written through it or waited on, and the file's name keeps
+// what stood there.
+TEST_F(HostFiles, ANameThatIsNoPlainFileIsNeitherReadNorWrittenThrough) {
+  using kvttest::Planted;
+  namespace fs = std::filesystem;
+  const fs::path outside = plat::systemRoot() / "outside";
+  fs::create_directories(outside);
+  const std::string held = "10.9.9.9  # root's own\n";
+  for (const char* name : {"hbahosts.lst", "kvthbacimhosts.dll", "secret.txt"}) {
+    std::ofstream(outside / name) << held;
+    fs::permissions(outside / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  ASSERT_TRUE(kvttest::giveToOtherAccount(folder_));
+  struct Row {
+    const char* name;
+    Planted planted;
+    fs::path target;
+  };
+  const Row rows[] = {
+      {"a link to another account's file", Planted::Link, outside / "secret.txt"},
+      {"a link to a device", Planted::Link, "/dev/zero"},
+      {"a link to nothing", Planted::Link, outside / "made-by-no-one"},
+      {"a pipe", Planted::Pipe, {}},
+      {"a folder", Planted::Folder, {}},
+  };
+  auto dropAll = [](const std::string&) { return true; };
+  auto expectLeftAlone = [&](HostFile file) {
+    const hostfiles::LinesRead read = hostfiles::ReadEachLine(file, [](std::string_view) { ADD_FAILURE() << "a line was read"; });
+    EXPECT_EQ(read.result, hostfiles::LineRead::NotPlainFile);
+    const hostfiles::FileLines lines = hostfiles::ReadLines(file);
+    EXPECT_TRUE(lines.notPlainFile);
+    EXPECT_FALSE(lines.readable);
+    hostfiles::FileLines empty;  // what a caller that read nothing would pass
+    EXPECT_FALSE(hostfiles::AppendLine(file, empty, "10.1.1.3  # c\n"));
+    EXPECT_EQ(hostfiles::RewriteWithout(file, empty, dropAll, "10.1.1.4  # d\n"), hostfiles::Rewrite::Failed);
+  };
+  for (const HostFile file : {HostFile::HostList, HostFile::CimHosts}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(hostfiles::FileName(file)) + ": " + r.name);
+      const fs::path at = folder_ / hostfiles::FileName(file);
+      ASSERT_TRUE(kvttest::plantAsOtherAccount(at, r.planted, r.target));
+      const fs::file_type kind = fs::symlink_status(at).type();
+      expectLeftAlone(file);
+      EXPECT_FALSE(fs::exists(outside / "made-by-no-one"));
+      EXPECT_EQ(fs::symlink_status(at).type(), kind);
+      EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+      fs::remove_all(at);
+    }
+  }
+  // The install folder itself a link to a folder elsewhere that holds host
+  // files: neither is read or written there.
+  const fs::path install = folder_.has_filename() ? folder_ : folder_.parent_path();
+  fs::rename(install, install.string() + ".away");
+  ASSERT_TRUE(kvttest::giveToOtherAccount(install.parent_path()));
+  ASSERT_TRUE(kvttest::plantAsOtherAccount(install, Planted::Link, outside));
+  for (const HostFile file : {HostFile::HostList, HostFile::CimHosts}) {
+    SCOPED_TRACE(std::string("the install folder a link: ") + hostfiles::FileName(file));
+    expectLeftAlone(file);
+  }
+  fs::remove(install);
+  fs::rename(install.string() + ".away", install);
+  for (const char* name : {"hbahosts.lst", "kvthbacimhosts.dll", "secret.txt"}) {
+    EXPECT_EQ(kvttest::readFile(outside / name), held) << name;
+    EXPECT_EQ(fs::status(outside / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << name;
+  }
 }
 
 // A line no writer makes (junk of megabytes, a line one character past the

@@ -31,7 +31,8 @@ bool holdFileInUse(int fd);
 uint32_t deleteFileUnlessInUse(const std::string& hostPath);
 
 // Create (or open) a file for writing that only its owner (and root) can
-// read: mode 0600. For logs and files that may hold secrets.
+// read: mode 0600. For logs and files that may hold secrets. A link at the
+// name is not followed and only a regular file is taken (-1 otherwise).
 int openOwnerOnly(const char* hostPath, bool append);
 
 // Replaces a file with 'contents' so that a crash at any moment leaves either

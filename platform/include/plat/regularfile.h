@@ -14,6 +14,8 @@ namespace plat {
 // ELOOP), what was opened is no regular file (errno EINVAL; it is closed)
 // or the open fails.
 int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned mode = 0600);
+// The same for the file 'name' (no separator) of the open folder 'folderFd'.
+int openRegularFileAt(int folderFd, const std::string& name, int flags, unsigned mode = 0600);
 
 // openRegularFile for writing, created or emptied, that leaves the file
 // readable and writable by its owner only, also one that stood there with
@@ -61,6 +63,10 @@ class FileReplacement {
   // the name (a folder stands there, the rename fails); the temporary file
   // is then gone and what stood under the name as it was.
   bool commit();
+
+  // Removes the temporary files of writers of 'name' in 'folderFd' that
+  // ended before their commit (killed): those no writer holds locked.
+  static void removeAbandoned(int folderFd, const std::string& name);
 
  private:
   void create(unsigned mode);

@@ -1,6 +1,12 @@
 #include "plat/findfiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <chrono>
 
 #include "plat/paths.h"
 
@@ -64,6 +70,40 @@ bool findFiles(std::string_view windowsPattern, std::vector<FoundFile>& found) {
     f.lastWrite = fs::last_write_time(it->path(), entryEc);
     found.push_back(std::move(f));
   }
+  return true;
+}
+
+bool findFilesAt(int folderFd, std::string_view pattern, std::vector<FoundFile>& found) {
+  found.clear();
+  if (pattern == "*.*") pattern = "*";
+  const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (folder == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || !wildcardMatch(pattern, name)) continue;
+    FoundFile f;
+    f.name = name;
+    struct stat own {}, led {};
+    const bool stated = ::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+    // What a link leads to counts as findFiles counts it (a folder, its
+    // mode and time); it is never a regular file itself.
+    const struct stat& shown = stated && S_ISLNK(own.st_mode) && ::fstatat(folderFd, name.c_str(), &led, 0) == 0 ? led : own;
+    if (stated) {
+      f.directory = S_ISDIR(shown.st_mode);
+      f.regular = S_ISREG(own.st_mode);
+      f.readOnly = (shown.st_mode & S_IWUSR) == 0;
+      const auto since = std::chrono::seconds(shown.st_mtim.tv_sec) + std::chrono::nanoseconds(shown.st_mtim.tv_nsec);
+      f.lastWrite = fs::file_time_type::clock::from_sys(
+          std::chrono::time_point_cast<fs::file_time_type::clock::duration>(std::chrono::system_clock::time_point(
+              std::chrono::duration_cast<std::chrono::system_clock::duration>(since))));
+    }
+    found.push_back(std::move(f));
+  }
+  ::closedir(folder);
   return true;
 }
 

@@ -128,15 +128,14 @@ uint32_t UserFfsCycle(uint32_t board, DumpFiles& files) {
     }
     uint32_t saved = Dump_GetFFSDump(board, old, kFfsByFirmware);
     if ((std::fflush(old) != 0 || std::ferror(old) != 0) && saved == kDumpOk) saved = kDumpWriteFailed;
-    std::error_code ec;
-    if (saved == kDumpOk) std::filesystem::rename(plat::hostPath(part), plat::hostPath(path), ec);
+    if (saved == kDumpOk) RenameDumpFile(part, path);
     if (std::fclose(old) != 0 && saved == kDumpOk) saved = kDumpWriteFailed;
     if (saved != kDumpOk) {
       // The image stays on the adapter for the next dump; the piece that
       // was written is no copy of it.
       TraceAlways(Format("Dump_UserInitiatedEpt: Dump_GetFFSDump error: status=0x%x", saved));
-      std::filesystem::remove(plat::hostPath(part), ec);
-      std::filesystem::remove(plat::hostPath(path), ec);
+      RemoveDumpFile(part);
+      RemoveDumpFile(path);
       return saved;
     }
     if (const uint32_t s = SLI_CFG_DeleteFFSDump(board); s != 0) {
@@ -242,8 +241,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
     ~OwnFileGuard() {
       if (file == nullptr) return;
       std::fclose(file);
-      std::error_code ec;
-      if (!part.empty()) std::filesystem::remove(plat::hostPath(part), ec);
+      if (!part.empty()) RemoveDumpFile(part);
     }
   } ownGuard{ownTxt, ownTxtPart};
   if (wwnIn == nullptr) return kDumpBadParameter;
@@ -303,7 +301,6 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
   const std::string base = korsit ? AdapterSerialBase(wwn) : WwnText(wwn);
   // The Korsit adapters keep a flash-file-system image instead of a binary dump.
   const uint32_t fileDevice = korsit ? kFfsFamily : family;
-  if (const uint32_t s = Dump_PurgeHbaDumpFiles(base, fileDevice); s != 0) return s;
   if (ownTxt != nullptr) {
     files.txt = ownTxt;
     if (!ownTxtPart.empty()) files.parts.push_back(ownTxtPart);
@@ -312,6 +309,7 @@ uint32_t Dump_UserInitiatedEpt(const uint8_t*, const uint8_t* wwnIn, FILE* ownTx
     Dump_CloseDumpFiles(files);
     return s;
   }
+  files.purge = DumpFiles::Purge{base, fileDevice};
 
   Dump_RevisionInfo(facts, files.txt, files.dmp, kind);
   Dump_AdapterInfo(facts, files.txt, files.dmp, kind);
@@ -378,7 +376,6 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
   const bool ffs = family == kFfsFamily || family == kFfsFcoeFamily;
   if (ffs) {
     const std::string base = AdapterSerialBase(wwn);
-    Dump_PurgeHbaDumpFiles(base, kFfsFamily);
     bool taken = false;
     for (uint32_t attempt = 0; attempt < kSemaphoreTries && !taken; ++attempt) taken = core::acquireAllAdapterSemaphores(wwn) == 0;
     if (!taken) return kDumpAdapterBusy;
@@ -400,6 +397,7 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
       core::releaseAllAdapterSemaphores(wwn);
       return s;
     }
+    files.purge = DumpFiles::Purge{base, kFfsFamily};
     if (const uint32_t s = Dump_GetFFSDump(board, files.bin, kFfsByFirmware); s != 0) {
       TraceAlways(Format("Dump_DriverDumpEpt: Dump_GetFFSDump error: status=0x%x", s));
       Dump_CloseDumpFiles(files);
@@ -411,11 +409,11 @@ uint32_t Dump_DriverDumpEpt(uint32_t board, const void* out, uint32_t outSize) {
     core::releaseAllAdapterSemaphores(wwn);
   } else {
     const std::string base = WwnText(wwn);
-    Dump_PurgeHbaDumpFiles(base, family);
     if (const uint32_t s = Dump_CreateDumpFiles(base, files, family, false); s != 0) {
       Dump_CloseDumpFiles(files);
       return s;
     }
+    files.purge = DumpFiles::Purge{base, family};
     bool taken = false;
     for (uint32_t attempt = 0; attempt < kSemaphoreTries && !taken; ++attempt)
       taken = core::acquireHbaSemaphoreByBoardNumberLong(ib) == 0;
@@ -479,9 +477,9 @@ uint32_t Dump_TemperatureDumpEpt(uint32_t board, uint32_t eventType, uint32_t te
     return static_cast<uint32_t>(s);
   }
   const std::string base = WwnText(wwn);
-  if (const uint32_t s = Dump_PurgeHbaDumpFiles(base, 0); s != 0) return s;
   DumpFiles files;
   if (const uint32_t s = Dump_CreateDumpFiles(base, files, 0, true); s != 0) return s;
+  files.purge = DumpFiles::Purge{base, 0};
   constexpr const char* kFatal = "Fatal Temperature Event; cannot obtain adapter information.\n";
   AdapterFacts facts;
   facts.wwn = wwn;

@@ -105,13 +105,22 @@ uint32_t CoreIntoFolder(uint32_t controller, const char* options, const std::str
   const std::string part = base + ".core.part", final = base + ".core";
   TraceAlways("Core dump started: " + Format("Temporary dump file name is %s", part.c_str()));
   const uint32_t status = Dump_RetrieveCoreFile(controller, options, part.c_str());
-  std::error_code ec;
-  std::filesystem::rename(plat::hostPath(part), plat::hostPath(final), ec);  // nothing to move when none was created
-  if (status == 0 && !ec)
+  const bool moved = RenameDumpFile(part, final);  // nothing to move when none was created
+  if (status == 0 && moved)
     TraceAlways("Core dump completed: " + Format("Final dump file name is %s", final.c_str()));
   else
     TraceAlways(Format("Core dump failed: status=%d", static_cast<int>(status)));
   return status;
+}
+
+// The name a file of the dump took (the path without its folder).
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+// The retention purge of a converged controller's dumps, run once the new
+// dump is whole: a dump that fails takes no old one with it.
+uint32_t PurgeAfter(uint32_t status, const std::string& serial, bool core, const std::vector<std::string>& made) {
+  if (status != 0) return status;
+  return Dump_PurgeCnaDumpFiles(serial, core, made);
 }
 
 // A retrieval into 'file': what a failed one began there is no dump and is
@@ -119,10 +128,7 @@ uint32_t CoreIntoFolder(uint32_t controller, const char* options, const std::str
 template <class Retrieve>
 uint32_t WholeFileOrNone(const std::string& file, Retrieve retrieve) {
   const uint32_t status = retrieve(file.c_str());
-  if (status != 0) {
-    std::error_code ec;
-    std::filesystem::remove(plat::hostPath(file), ec);
-  }
+  if (status != 0) RemoveDumpFile(file);
   return status;
 }
 
@@ -209,7 +215,6 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
   uint32_t adapterTag = 0, portTag = 0;
   if (const uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); s != 0) return s;
   const std::string serial = SerialOfFunction(wwn);
-  if (const uint32_t s = Dump_PurgeCnaDumpFiles(serial, false); s != 0) return s;
   if (SnapshotModeText(mode) == nullptr) return kDumpBadParameter;  // before any file
   std::string base;
   if (const uint32_t s = Dump_GenerateEfdFilename(serial, base); s != 0) return s;
@@ -223,7 +228,8 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
   FILE* txt = nullptr;
   const std::string part = base + ".txt" + kPartialSuffix;
   if (const uint32_t s = Dump_OpenTxtFile(part.c_str(), &txt); s != 0) return s;
-  return Dump_UserInitiatedEpt(nullptr, wwn, txt, part);
+  return PurgeAfter(Dump_UserInitiatedEpt(nullptr, wwn, txt, part), serial, false,
+                    {NameOf(base + ".efd"), NameOf(base + ".txt")});
 }
 
 uint32_t _IntGenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused) {
@@ -238,7 +244,6 @@ uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
   uint32_t adapterTag = 0, portTag = 0;
   if (const uint32_t s = core::KVT_CNA_GetPortDiscoConfigTags(wwn, &adapterTag, &portTag); s != 0) return s;
   const std::string serial = SerialOfFunction(wwn);
-  if (const uint32_t s = Dump_PurgeCnaDumpFiles(serial, true); s != 0) return s;
   std::string base;
   if (const uint32_t s = Dump_GenerateEfdFilename(serial, base); s != 0) return s;
   if (CoreDumpStopsMonitor(options)) {
@@ -252,7 +257,7 @@ uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
       TraceAlways("Unable to signal the auto-dump thread to stop.");
     }
   }
-  return CoreIntoFolder(adapterTag, options, base);
+  return PurgeAfter(CoreIntoFolder(adapterTag, options, base), serial, true, {NameOf(base + ".core")});
 }
 
 uint32_t _IntGenerateCoreDump(const uint8_t* wwn, const char* options) { return Dump_GenerateCoreDump(wwn, options); }
@@ -265,16 +270,15 @@ uint32_t Dump_RetrieveCoreDump(uint32_t controller, const char* options) {
     TraceAlways(Format("Dump_RetrieveCoreDump: Dump_GetVKSerialNumber failed: error=%d", static_cast<int>(status)));
     return status;
   }
-  if ((status = Dump_PurgeCnaDumpFiles(serial, true)) != 0) {
-    TraceAlways(Format("Dump_RetrieveCoreDump: Dump_PurgeCnaDumpFiles failed: error=%d", static_cast<int>(status)));
-    return status;
-  }
   std::string base;
   if ((status = Dump_GenerateEfdFilename(serial, base)) != 0) {
     TraceAlways(Format("Dump_RetrieveCoreDump: Dump_GenerateCnaFilenameBase failed: error=%d", static_cast<int>(status)));
     return status;
   }
-  return CoreIntoFolder(controller, options, base);
+  if ((status = CoreIntoFolder(controller, options, base)) != 0) return status;
+  if ((status = Dump_PurgeCnaDumpFiles(serial, true, {NameOf(base + ".core")})) != 0)
+    TraceAlways(Format("Dump_RetrieveCoreDump: Dump_PurgeCnaDumpFiles failed: error=%d", static_cast<int>(status)));
+  return status;
 }
 
 uint32_t Dump_RetrieveCoreFile(uint32_t controller, const char* options, const char* file) {

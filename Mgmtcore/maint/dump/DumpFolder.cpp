@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +32,7 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 #include "plat/text.h"
 
 namespace dump {
@@ -58,15 +64,42 @@ bool IsBridgeChipDevice(uint32_t deviceId) { return deviceId == 0xFE05 || device
 
 std::string FilePath(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
-// The dump files of 'base' and 'kind' in the folder; false when the folder
-// cannot be searched.
-bool FindDumpFiles(const std::string& folder, std::string_view base, uint32_t kind,
-                   std::vector<plat::FoundFile>& found) {
+// A folder opened without following a link anywhere below the root's
+// drive: what is made, renamed, removed or listed in it is the folder's
+// own entry, never something a linked folder (another account's, another
+// host's files) leads to. -1 when it cannot be opened so.
+class OpenedFolder {
+ public:
+  explicit OpenedFolder(const std::string& windowsFolder) : fd_(plat::openFolderNoLinks(plat::hostPath(windowsFolder))) {}
+  ~OpenedFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The folder and the name of a Windows path of a file.
+std::pair<std::string, std::string> FolderAndName(const std::string& windowsPath) {
+  const size_t cut = windowsPath.find_last_of("\\/");
+  if (cut == std::string::npos) return {".", windowsPath};
+  return {windowsPath.substr(0, cut), windowsPath.substr(cut + 1)};
+}
+
+// The dump files of 'base' and 'kind' in the folder, but those named in
+// 'keep'; false when the folder cannot be searched.
+bool FindDumpFiles(const OpenedFolder& folder, std::string_view base, uint32_t kind,
+                   const std::vector<std::string>& keep, std::vector<plat::FoundFile>& found) {
   std::vector<plat::FoundFile> all;
-  if (!plat::findFiles(folder + "\\*" + DumpFileExtension(kind), all)) return false;
+  if (!folder.ok() || !plat::findFilesAt(folder.fd(), std::string("*") + DumpFileExtension(kind), all)) return false;
   found.clear();
   for (auto& f : all)
-    if (f.regular && IsDumpFileOf(f.name, base, kind)) found.push_back(std::move(f));
+    if (f.regular && IsDumpFileOf(f.name, base, kind) && std::find(keep.begin(), keep.end(), f.name) == keep.end())
+      found.push_back(std::move(f));
   return true;
 }
 
@@ -99,6 +132,36 @@ bool IsPartialName(std::string_view name) {
   return name.size() >= suffix.size() && EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
+// The writable ".part" files of the folder that no writer holds (a writer
+// keeps its file locked while open), those last written at least 'age' ago
+// when one is given.
+void RemovePartFiles(const std::string& folder, std::optional<std::chrono::seconds> age) {
+  const OpenedFolder opened(folder);
+  std::vector<plat::FoundFile> found;
+  if (!opened.ok() || !plat::findFilesAt(opened.fd(), "*.part", found)) return;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& f : found) {
+    if (!f.regular || f.readOnly || (age && now - f.lastWrite < *age)) continue;
+    const int fd = ::openat(opened.fd(), f.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (plat::lockFileRange(fd, 0, 0, true)) {
+      TraceDump(Format("\n Deleting: %s", FilePath(folder, f.name).c_str()));
+      ::unlinkat(opened.fd(), f.name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+}
+
+// What dumps cut off by a kill left: every program that writes dumps
+// clears them from its folder as a dump starts, not only the agent's
+// start-up. A minute of quiet first: a converged controller's core dump is
+// written by the node library, which holds no lock on its file.
+constexpr std::chrono::seconds kStalePartAge{60};
+void ClearStalePartFiles(const std::string& folder) { RemovePartFiles(folder, kStalePartAge); }
+
+std::mutex gDumpFileHookMu;
+std::function<int(const std::string&)> gDumpFileHook;
+
 // One file of the dump under its ".part" name.
 FILE* OpenPart(DumpFiles& files, const char* extension, const char* mode) {
   const std::string path = files.basePath + extension + kPartialSuffix;
@@ -112,18 +175,42 @@ FILE* OpenPart(DumpFiles& files, const char* extension, const char* mode) {
 
 }  // namespace
 
+void SetDumpFileHookForTest(std::function<int(const std::string& name)> hook) {
+  std::lock_guard<std::mutex> lock(gDumpFileHookMu);
+  gDumpFileHook = std::move(hook);
+}
+
 FILE* OpenDumpFile(const std::string& windowsPath, const char* mode) {
-  const int fd = ::open(plat::hostPath(windowsPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  // A file made before keeps its mode unless it is a plain file of ours.
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    ::fchmod(fd, 0600);
-    plat::lockFileRange(fd, 0, 0, true);
+  const auto [folderPath, name] = FolderAndName(windowsPath);
+  const OpenedFolder folder(folderPath);
+  if (!folder.ok()) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gDumpFileHookMu);
+    if (const int given = gDumpFileHook ? gDumpFileHook(name) : -1; given >= 0) return ::fdopen(given, mode);
   }
+  // A regular file of the folder's own only: a link at the name, a pipe or
+  // a device there is left as it is.
+  const int fd = plat::openRegularFileAt(folder.fd(), name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return nullptr;
+  ::fchmod(fd, 0600);
+  plat::lockFileRange(fd, 0, 0, true);
   FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) ::close(fd);
   return file;
+}
+
+bool RenameDumpFile(const std::string& fromWindowsPath, const std::string& toWindowsPath) {
+  const auto [fromFolder, fromName] = FolderAndName(fromWindowsPath);
+  const auto [toFolder, toName] = FolderAndName(toWindowsPath);
+  if (fromFolder != toFolder) return false;
+  const OpenedFolder folder(fromFolder);
+  return folder.ok() && ::renameat(folder.fd(), fromName.c_str(), folder.fd(), toName.c_str()) == 0;
+}
+
+bool RemoveDumpFile(const std::string& windowsPath) {
+  const auto [folderPath, name] = FolderAndName(windowsPath);
+  const OpenedFolder folder(folderPath);
+  return folder.ok() && ::unlinkat(folder.fd(), name.c_str(), 0) == 0;
 }
 
 const char* DumpFileExtension(uint32_t kind) { return kind < std::size(kExtensions) ? kExtensions[kind] : ""; }
@@ -193,9 +280,18 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path) 
   std::string folder;
   if (const uint32_t status = DumpFolderPath(folder); status != kDumpOk)
     return status == core::kInstallDirTooLong ? status : kDumpCannotCreate;
+  // The folder is made in the install folder, itself opened without links,
+  // and must then open so too: a linked dump folder is refused.
   std::error_code ec;
-  std::filesystem::create_directories(plat::hostPath(folder), ec);
-  if (Dump_StatPath(folder.c_str()) != kDumpOk) return kDumpCannotCreate;
+  const auto [install, dumpName] = FolderAndName(folder);
+  std::filesystem::create_directories(plat::hostPath(install), ec);
+  {
+    const OpenedFolder installFolder(install);
+    if (!installFolder.ok()) return kDumpCannotCreate;
+    if (::mkdirat(installFolder.fd(), dumpName.c_str(), 0755) != 0 && errno != EEXIST) return kDumpCannotCreate;
+  }
+  if (!OpenedFolder(folder).ok()) return kDumpCannotCreate;
+  ClearStalePartFiles(folder);
   char host[kMaxHostName] = {};
   if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
   path = FilePath(folder, std::string(host) + "_" + std::string(base) + "_" + DumpTimeStamp());
@@ -259,30 +355,34 @@ uint32_t Dump_CloseDumpFiles(DumpFiles& files) {
   // off (ended or not) leaves nothing under a dump's name.
   const bool whole = written && files.ended;
   bool ok = true;
+  std::vector<std::string> made;  // the names the dump's files took
   for (auto part = files.parts.rbegin(); whole && part != files.parts.rend(); ++part) {
-    std::error_code ec;
-    std::filesystem::rename(plat::hostPath(*part), plat::hostPath(part->substr(0, part->size() - std::strlen(kPartialSuffix))), ec);
-    if (ec) ok = false;
+    const std::string path = part->substr(0, part->size() - std::strlen(kPartialSuffix));
+    if (RenameDumpFile(*part, path)) made.push_back(FolderAndName(path).second);
+    else ok = false;
   }
   ok = CloseFile(files.txt) && ok;
   ok = CloseFile(files.dmp) && ok;
   ok = CloseFile(files.cee) && ok;
   ok = CloseFile(files.bin) && ok;
-  for (const std::string& part : files.parts) {
-    std::error_code ec;
-    if (!whole) std::filesystem::remove(plat::hostPath(part), ec);
-  }
+  for (const std::string& part : files.parts)
+    if (!whole) RemoveDumpFile(part);
   files.parts.clear();
   files.ended = false;
+  const std::optional<DumpFiles::Purge> purge = std::exchange(files.purge, std::nullopt);
   if (!written) return kDumpWriteFailed;
-  return ok ? kDumpOk : kDumpCannotClose;
+  if (!ok) return kDumpCannotClose;
+  // The old dumps go only now that the new one stands whole: a dump cut off
+  // (an error, a kill) takes none of them with it.
+  return purge ? Dump_PurgeHbaDumpFiles(purge->base, purge->deviceId, made) : kDumpOk;
 }
 
-uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
+uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind, const std::vector<std::string>& keep) {
   std::string folder;
   if (DumpFolderPath(folder) != kDumpOk) return kDumpOk;
+  const OpenedFolder opened(folder);
   std::vector<plat::FoundFile> found;
-  if (!FindDumpFiles(folder, base, kind, found) || found.empty()) return kDumpOk;
+  if (!FindDumpFiles(opened, base, kind, keep, found) || found.empty()) return kDumpOk;
   const uint32_t m = static_cast<uint32_t>(found.size());
   const uint32_t r = static_cast<uint32_t>(std::count_if(found.begin(), found.end(), [](const auto& f) { return f.readOnly; }));
   int purgeCase = 0;
@@ -290,48 +390,45 @@ uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind) {
   if (kind == kKindFat && purge > 0) --purge;
   TraceDump(Format("\n nPurgeCase=%d, nPurgeCount=%d", purgeCase, static_cast<int>(purge)));
   for (uint32_t i = 0; i < purge; ++i) {
-    if (!FindDumpFiles(folder, base, kind, found)) return kDumpError;
+    if (!FindDumpFiles(opened, base, kind, keep, found)) return kDumpError;
     const plat::FoundFile* oldest = nullptr;
     for (const auto& f : found)
       if (!f.readOnly && (oldest == nullptr || f.lastWrite < oldest->lastWrite)) oldest = &f;
     if (oldest == nullptr) break;
-    const std::string path = FilePath(folder, oldest->name);
-    TraceDump(Format("\n DEL: %s", path.c_str()));
-    std::error_code ec;
-    std::filesystem::remove(plat::hostPath(path), ec);  // a failed delete is passed over
+    TraceDump(Format("\n DEL: %s", FilePath(folder, oldest->name).c_str()));
+    ::unlinkat(opened.fd(), oldest->name.c_str(), 0);  // a failed delete is passed over
   }
   return kDumpOk;
 }
 
-uint32_t Dump_PurgeHbaDumpFiles(std::string_view base, uint32_t deviceId) {
-  DumpPurgeDumpFilesWin(base, kKindTxt);
-  uint32_t status = DumpPurgeDumpFilesWin(base, kKindDmp);
-  if (IsBridgeChipDevice(deviceId)) status = DumpPurgeDumpFilesWin(base, kKindCee);
-  else if (adapterid::IsFc16Or32GbChipDeviceId(deviceId)) status = DumpPurgeDumpFilesWin(base, kKindBin);
+uint32_t Dump_PurgeHbaDumpFiles(std::string_view base, uint32_t deviceId, const std::vector<std::string>& keep) {
+  DumpPurgeDumpFilesWin(base, kKindTxt, keep);
+  uint32_t status = DumpPurgeDumpFilesWin(base, kKindDmp, keep);
+  if (IsBridgeChipDevice(deviceId)) status = DumpPurgeDumpFilesWin(base, kKindCee, keep);
+  else if (adapterid::IsFc16Or32GbChipDeviceId(deviceId)) status = DumpPurgeDumpFilesWin(base, kKindBin, keep);
   return status;
 }
 
-uint32_t Dump_PurgeCnaDumpFiles(std::string_view base, bool coreFlag) {
+uint32_t Dump_PurgeCnaDumpFiles(std::string_view base, bool coreFlag, const std::vector<std::string>& keep) {
   char host[kMaxHostName] = {};
   if (const uint32_t status = Dump_GetHostName(host, sizeof host); status != kDumpOk) return status;
   const std::string hostBase = std::string(host) + "_" + std::string(base);
-  if (coreFlag) return DumpPurgeDumpFilesWin(hostBase, kKindCore);
-  DumpPurgeDumpFilesWin(hostBase, kKindFat);
-  DumpPurgeDumpFilesWin(hostBase, kKindEfd);
-  return DumpPurgeDumpFilesWin(hostBase, kKindTxt);
+  if (coreFlag) return DumpPurgeDumpFilesWin(hostBase, kKindCore, keep);
+  DumpPurgeDumpFilesWin(hostBase, kKindFat, keep);
+  DumpPurgeDumpFilesWin(hostBase, kKindEfd, keep);
+  return DumpPurgeDumpFilesWin(hostBase, kKindTxt, keep);
 }
 
 uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind) {
   std::string folder;
   if (DumpFolderPath(folder) != kDumpOk) return kDumpOk;
+  const OpenedFolder opened(folder);
   std::vector<plat::FoundFile> found;
-  if (!FindDumpFiles(folder, base, kind, found)) return kDumpOk;
+  if (!FindDumpFiles(opened, base, kind, {}, found)) return kDumpOk;
   for (const auto& f : found) {
     if (f.readOnly) continue;
-    const std::string path = FilePath(folder, f.name);
-    std::error_code ec;
-    const bool removed = std::filesystem::remove(plat::hostPath(path), ec);
-    TraceDump(Format("\n Del: FileName=%s", path.c_str()) + Format(", status=%d", removed ? 0 : 1));
+    const bool removed = ::unlinkat(opened.fd(), f.name.c_str(), 0) == 0;
+    TraceDump(Format("\n Del: FileName=%s", FilePath(folder, f.name).c_str()) + Format(", status=%d", removed ? 0 : 1));
   }
   return kDumpOk;
 }
@@ -387,22 +484,7 @@ uint32_t Dump_GetVKSerialNumberByWwn(const uint8_t* wwn, char* buffer, uint32_t 
 void Dump_CleanupDumpDirWin() {
   TraceDump("\nEPT: Dump_CleanupDumpDirWin");
   std::string folder;
-  if (DumpFolderPath(folder) != kDumpOk) return;
-  std::vector<plat::FoundFile> found;
-  if (!plat::findFiles(folder + "\\*.part", found)) return;
-  for (const auto& f : found) {
-    if (!f.regular || f.readOnly) continue;
-    const std::string path = FilePath(folder, f.name);
-    // A file its writer still has open (and locked) is being written.
-    const int fd = ::open(plat::hostPath(path).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (plat::lockFileRange(fd, 0, 0, true)) {
-      TraceDump(Format("\n Deleting: %s", path.c_str()));
-      std::error_code ec;
-      std::filesystem::remove(plat::hostPath(path), ec);
-    }
-    ::close(fd);
-  }
+  if (DumpFolderPath(folder) == kDumpOk) RemovePartFiles(folder, std::nullopt);
 }
 
 void Dump_CleanupDumpDir() { Dump_CleanupDumpDirWin(); }
@@ -461,8 +543,10 @@ uint32_t _IntGetDumpFileNames(const uint8_t*, uint8_t* list, uint32_t slots, uin
   *stored = 0;
   char folder[kNameSlotBytes] = {};
   if (const uint32_t status = _IntGetDumpDirectoryA(folder, sizeof folder); status != kDumpOk) return status;
+  // A linked dump folder is not listed: it holds no dumps of this host.
+  const OpenedFolder opened(folder);
   std::vector<plat::FoundFile> found;
-  if (!plat::findFiles(std::string(folder) + "\\*.*", found)) return kDumpFileNotFound;
+  if (!opened.ok() || !plat::findFilesAt(opened.fd(), "*.*", found)) return kDumpFileNotFound;
   uint32_t count = 0;
   for (const auto& f : found) {
     // A link is no dump file, wherever it leads; a file still written (or

@@ -8,9 +8,23 @@
 // the extension, after any host name, so a longer serial number that starts
 // with the base is another adapter's. Read-only files are never deleted.
 // No lock is taken: every process works in the same folder.
+//
+// The folder is opened without following a link anywhere below the root's
+// drive (plat::openFolderNoLinks) and every file is made, renamed, removed
+// and listed relative to it, never through a link at a file's name: a
+// dump folder that is a link (to another account's folder, to files of
+// another host) is refused (33 for a new dump, 178 for a listing; purge
+// and deletion touch nothing). The retention purge runs once the new dump
+// stands whole, with the new dump's own files left out of its count, so
+// it keeps as many as before, and a dump cut off takes no old dump with
+// it. A new dump also clears the folder's ".part" files that no writer
+// holds and that were not written for a minute: those of dumps killed
+// before they were whole.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +67,17 @@ uint32_t Dump_GenerateCnaFilenameBase(std::string_view base, std::string& path);
 // hold the adapter's secrets. The file is locked while it is open, so the
 // start's clean-up of partial files passes it by.
 FILE* OpenDumpFile(const std::string& windowsPath, const char* mode);
+// Tests: asked with each dump file's name (without its folder) as it is
+// opened; a descriptor it answers (a full disk's) is written instead of
+// the file, -1 lets the file be made. An empty hook removes it.
+void SetDumpFileHookForTest(std::function<int(const std::string& name)> hook);
 // A dump file is written under its name and this suffix, and takes its
 // name once it is whole: a listing never shows a file cut off.
 inline constexpr const char* kPartialSuffix = ".part";
+// A file of the dump folder renamed (both paths in one folder) or removed,
+// relative to the folder opened without links; false when that fails.
+bool RenameDumpFile(const std::string& fromWindowsPath, const std::string& toWindowsPath);
+bool RemoveDumpFile(const std::string& windowsPath);
 
 uint32_t Dump_GetHostName(char* buffer, uint32_t size);
 uint32_t Dump_StatPath(const char* path);
@@ -72,17 +94,27 @@ struct DumpFiles {
   std::string basePath;  // <folder>\<host>_<base>_<stamp>
   std::vector<std::string> parts;  // the ".part" paths written, in the order opened
   bool ended = false;
+  // The retention purge of the dump's adapter (Dump_PurgeHbaDumpFiles),
+  // run by the close once every file took its name.
+  struct Purge {
+    std::string base;
+    uint32_t deviceId = 0;
+  };
+  std::optional<Purge> purge;
 };
 uint32_t Dump_CreateDumpFiles(std::string_view base, DumpFiles& files, uint32_t deviceId, bool textOnly);
 uint32_t Dump_EndDumpFiles(DumpFiles& files, uint32_t deviceId);
 // Closes every open file; whole files take their names (the report last),
 // the others are removed. 179 when a write to any of them failed, 34 when
-// a close fails (a write the close flushed failed).
+// a close fails (a write the close flushed failed); else the status of the
+// purge the files carry (0 without one).
 uint32_t Dump_CloseDumpFiles(DumpFiles& files);
 
-uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind);
-uint32_t Dump_PurgeHbaDumpFiles(std::string_view base, uint32_t deviceId);
-uint32_t Dump_PurgeCnaDumpFiles(std::string_view base, bool coreFlag);
+// The purges of one adapter's dumps; the names in 'keep' (the new dump's
+// files) are neither counted nor deleted.
+uint32_t DumpPurgeDumpFilesWin(std::string_view base, uint32_t kind, const std::vector<std::string>& keep = {});
+uint32_t Dump_PurgeHbaDumpFiles(std::string_view base, uint32_t deviceId, const std::vector<std::string>& keep = {});
+uint32_t Dump_PurgeCnaDumpFiles(std::string_view base, bool coreFlag, const std::vector<std::string>& keep = {});
 uint32_t Dump_DeleteDumpFilesWin(std::string_view base, uint32_t kind);
 uint32_t Dump_DeleteDumpFiles(const uint8_t* wwn);
 

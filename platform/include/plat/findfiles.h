@@ -30,6 +30,10 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // when the folder cannot be searched (missing or not readable); an empty
 // list when nothing matches.
 bool findFiles(std::string_view windowsPattern, std::vector<FoundFile>& found);
+// The entries of the open folder 'folderFd' that match 'pattern' (a
+// wildcard of names alone): nothing on the way to the folder is looked up
+// again, so a folder opened without links is the one listed.
+bool findFilesAt(int folderFd, std::string_view pattern, std::vector<FoundFile>& found);
 
 // The read-only attribute of a Windows path; false for a missing file.
 bool isReadOnlyFile(std::string_view windowsPath);

@@ -17,7 +17,9 @@
 #include "plat/findfiles.h"
 #include "plat/host.h"
 #include "plat/registry.h"
+#include "plat/root.h"
 #include "plat/text.h"
+#include "testsupport/Accounts.h"
 
 namespace {
 
@@ -372,6 +374,52 @@ TEST_F(DumpFolderTest, StartCleanupDeletesWritablePartFilesOnly) {
   Dump_CleanupDumpDir();
   EXPECT_EQ((std::set<std::string>{kept, core}), files());
   plat::setReadOnlyFile(kFolder + "\\" + kept, false);
+}
+
+}  // namespace
+
+namespace {
+
+// Another account owns the install folder and makes its "Dump" a link to a
+// folder elsewhere holding files named as this adapter's dumps (one there
+// before): no dump is made there, the deletion and the purge remove
+// nothing there, the listing and the clean-up do not look there. A link at
+// a dump file's name in the real folder is not written through either.
+TEST_F(DumpFolderTest, ALinkedDumpFolderOrDumpFileIsRefusedAndNothingIsMadeOrRemovedThroughIt) {
+  using kvttest::Planted;
+  const fs::path elsewhere = plat::systemRoot() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string theirs = "H_SER1_" + stamp(1) + ".txt";
+  const std::set<std::string> before = {theirs, "H_SER1_" + stamp(2) + ".dmp", "H_SER1_" + stamp(3) + ".txt.part"};
+  for (const std::string& name : before) std::ofstream(elsewhere / name) << "theirs";
+  fs::remove_all(plat::hostPath(kFolder));
+  const fs::path install = plat::hostPath(coretest::kInstallFolder);
+  ASSERT_TRUE(kvttest::giveToOtherAccount(install.has_filename() ? install : install.parent_path()));
+  ASSERT_TRUE(kvttest::plantAsOtherAccount(plat::hostPath(kFolder), Planted::Link, elsewhere));
+  setRetention(1);
+
+  DumpFiles f;
+  EXPECT_EQ(33u, Dump_CreateDumpFiles("SER1", f, 0xF100, false));
+  EXPECT_EQ(0u, DumpPurgeDumpFilesWin("SER1", kKindTxt));
+  EXPECT_EQ(0u, Dump_DeleteDumpFilesWin("SER1", kKindTxt));
+  EXPECT_EQ(0u, Dump_DeleteDumpFilesWin("SER1", kKindDmp));
+  Dump_CleanupDumpDir();
+  std::vector<uint8_t> list(8 + 256 * 4);
+  uint32_t stored = 0;
+  EXPECT_EQ(178u, _IntGetDumpFileNames(nullptr, list.data(), 4, 0, &stored));
+  EXPECT_EQ(0u, stored);
+  std::set<std::string> there;
+  for (const auto& e : fs::directory_iterator(elsewhere)) there.insert(e.path().filename().string());
+  EXPECT_EQ(there, before);
+
+  // The folder itself the install folder's own, a dump file's name a link.
+  fs::remove(plat::hostPath(kFolder));
+  fs::create_directories(plat::hostPath(kFolder));
+  ASSERT_TRUE(kvttest::giveToOtherAccount(plat::hostPath(kFolder)));
+  const std::string linked = kFolder + "\\H_SER1_" + stamp(4) + ".txt.part";
+  ASSERT_TRUE(kvttest::plantAsOtherAccount(plat::hostPath(linked), Planted::Link, elsewhere / theirs));
+  EXPECT_EQ(nullptr, OpenDumpFile(linked, "w"));
+  EXPECT_EQ(kvttest::readFile(elsewhere / theirs), "theirs");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Dumps whose files cannot be written: each dump kind with one of its
-// files on a full disk (the file is /dev/full under the name the dump
-// gives it) reports the failed write, never success.
+// files on a full disk (the dump writes /dev/full in place of the file)
+// reports the failed write, never success.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "maint/dump/FfsDump.h"
 #include "plat/clock.h"
 #include "plat/findfiles.h"
+#include "plat/filelock.h"
 #include "plat/host.h"
+#include "plat/registry.h"
 #include "simhw/DriverEvents.h"
 
 namespace {
@@ -79,10 +82,10 @@ TEST_F(FullDisk, AFailedWriteIsNeverReportedAsACompleteDump) {
     seed();
     fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
     // The file is written under its ".part" name until it is whole.
-    const fs::path full =
-        plat::hostPath(dumptest::kDumpFolder + "\\" + stem + DumpTimeStamp() + r.fullFile + kPartialSuffix);
-    fs::create_symlink("/dev/full", full);
+    const std::string full = stem + DumpTimeStamp() + r.fullFile + kPartialSuffix;
+    SetDumpFileHookForTest([&](const std::string& name) { return name == full ? ::open("/dev/full", O_WRONLY) : -1; });
     const uint32_t status = r.run();
+    SetDumpFileHookForTest(nullptr);
     EXPECT_EQ(179u, status);
     EXPECT_EQ(dumptest::DumpFiles(), std::set<std::string>{}) << "a dump cut off leaves no file of it";
     fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
@@ -150,6 +153,57 @@ TEST_F(FullDisk, AnUncollectedImageThatCannotBeSavedStaysOnTheAdapter) {
     for (const auto& name : dumptest::DumpFiles()) plat::setReadOnlyFile(dumptest::kDumpFolder + "\\" + name, false);
     fs::remove_all(plat::hostPath(dumptest::kDumpFolder));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The retention purge runs once the new dump is whole: a dump cut off
+// (here a full disk; a kill alike) keeps every old dump, a whole one then
+// takes the oldest. The ".part" files such dumps leave, that no writer
+// holds and that were not written for a minute, go as the next dump
+// starts; one still written (locked) or just written stays.
+TEST_F(FullDisk, OldDumpsGoOnlyOnceANewOneIsWholeAndStalePartsGoWithTheNextDump) {
+  plat::FakeClock clock(plat::FakeClock::Mode::Manual);
+  plat::ScopedClock scoped(clock);
+  auto userDump = [this] { return Dump_UserInitiatedEpt(nullptr, WwnOf(kOlder).data(), nullptr); };
+  const std::string stem = StemOf(userDump);
+  ASSERT_FALSE(stem.empty());
+  plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "RetentionCount", 2);
+  fs::create_directories(plat::hostPath(dumptest::kDumpFolder));
+  auto file = [](const std::string& name, std::chrono::seconds age) {
+    const fs::path p = plat::hostPath(dumptest::kDumpFolder + "\\" + name);
+    std::ofstream(p) << "old";
+    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+    return name;
+  };
+  std::set<std::string> old;
+  for (const char* stamp : {"20250101-000000000", "20250102-000000000"})
+    for (const char* extension : {".txt", ".dmp"}) old.insert(file(stem + stamp + extension, std::chrono::hours(24)));
+  const std::string stale = file(stem + "20250103-000000000.dmp.part", std::chrono::minutes(2));
+  const std::string fresh = file(stem + "20250104-000000000.dmp.part", std::chrono::seconds(5));
+  const std::string written = file(stem + "20250105-000000000.dmp.part", std::chrono::minutes(2));
+  const int writer = ::open(plat::hostPath(dumptest::kDumpFolder + "\\" + written).c_str(), O_RDWR);
+  ASSERT_TRUE(plat::lockFileRange(writer, 0, 0, true));
+
+  clock.advance(1);  // a stamp of its own
+  const std::string cut = stem + DumpTimeStamp() + ".dmp" + kPartialSuffix;
+  SetDumpFileHookForTest([&](const std::string& name) { return name == cut ? ::open("/dev/full", O_WRONLY) : -1; });
+  EXPECT_EQ(179u, userDump());
+  SetDumpFileHookForTest(nullptr);
+  std::set<std::string> left = old;
+  left.insert({fresh, written});
+  EXPECT_EQ(dumptest::DumpFiles(), left) << "a dump cut off takes no old dump with it";
+  EXPECT_EQ(dumptest::DumpFiles().count(stale), 0u) << "the stale part went as the dump started";
+
+  clock.advance(1);
+  const std::string whole = stem + DumpTimeStamp();
+  EXPECT_EQ(0u, userDump());
+  left = {stem + "20250102-000000000.txt", stem + "20250102-000000000.dmp", whole + ".txt", whole + ".dmp", fresh,
+          written};
+  EXPECT_EQ(dumptest::DumpFiles(), left) << "the oldest dump went once the new one was whole";
+  ::close(writer);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "report/Generation.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -91,6 +94,15 @@ struct FileHost {
   uint32_t port = 0;    // 0 when the line gives none
 };
 
+// An IPv4-mapped IPv6 address ("::ffff:127.0.0.104") is the IPv4 address
+// it maps: one host whichever way a line writes it, reached over IPv4.
+std::string PlainAddress(const std::string& address) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1 || !IN6_IS_ADDR_V4MAPPED(&v6)) return address;
+  char v4[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4) != nullptr ? std::string(v4) : address;
+}
+
 // A host list line the report takes; the local-only library takes dotted
 // IPv4 addresses alone.
 bool ReadHostListLine(const std::string& line, bool ipv4Only, FileHost* host) {
@@ -99,7 +111,7 @@ bool ReadHostListLine(const std::string& line, bool ipv4Only, FileHost* host) {
   if (!read || !read->hostEntry) return false;
   if (ipv4Only && read->form != hostfiles::AddressForm::Ipv4) return false;
   host->name = read->name;
-  host->address = read->address;
+  host->address = PlainAddress(read->address);
   host->port = read->port ? static_cast<uint32_t>(*read->port) : 0;
   return true;
 }
@@ -112,15 +124,23 @@ bool ReadCimHostLine(const std::string& line, CIMCredentials* entry, FileHost* h
   if (!hostfiles::ParseCimHostLine(line, entry, &portGiven)) return false;
   ReportLogLine("ParseCIMHostNameAndIP() : ");
   host->name = entry->HostName;
-  host->address = entry->IpAddress;
+  host->address = PlainAddress(entry->IpAddress);
   host->port = portGiven ? entry->PortNumber : 0;
   return true;
 }
 
-HostRecord* FindHost(HostChain& chain, std::string_view name) {
+// The record of a host seen in band by its name, never this host's own
+// record: a port of another host of this host's name is that host's.
+HostRecord* FindInBandHost(HostChain& chain, std::string_view name, const HostRecord* thisHost) {
   for (auto& h : chain)
-    if (h->HostName == name) return h.get();
+    if (h.get() != thisHost && h->HostName == name) return h.get();
   return nullptr;
+}
+
+uint64_t WwnKey(const uint8_t* wwn) {
+  uint64_t key = 0;
+  memcpy(&key, wwn, 8);
+  return key;
 }
 
 enum class Function { Fc, Iscsi, Nic, Fcoe };
@@ -213,7 +233,8 @@ bool InfoFromAttributes(const AttributeReader& a, const uint8_t nodeWwn[8], bool
 
 // The adapters of a host of a host file; a failed node list drops the host.
 // '*agentName' is the host name its first node read gives.
-uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* agentName) {
+uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* agentName,
+                               std::vector<uint64_t>* ports) {
   // An address that makes no management address is not this host's:
   // such a host is not reached (all zero would reach this host).
   const std::optional<RM_HostAddr> address = ReportHostAddress(host);
@@ -231,6 +252,7 @@ uint32_t GetRemoteHostAdapters(HostRecord& host, int32_t* total, std::string* ag
   std::vector<uint8_t> attributes(kDiscoveryAttributesBytes);
   status = kStatusOk;
   bool anyRead = false;
+  for (uint32_t i = 0; i < count; ++i) ports->push_back(WwnKey(list->Wwn[i].wwn));
   for (uint32_t i = 0; i < count; ++i) {
     const HBA_WWN node = list->Wwn[i];
     uint32_t feature = 0;
@@ -283,6 +305,7 @@ struct HostReach {
   uint32_t status = kStatusOk;
   int32_t nodes = 0;
   std::string agentName;
+  std::vector<uint64_t> ports;  // the port WWNs its node list gave
   bool traced = false;
 };
 
@@ -296,23 +319,32 @@ std::optional<RM_HostAddrV2> AddressOf(const FileHost& named, bool cim) {
   return v2;
 }
 
-bool SameAddress(const ListedHost& a, const ListedHost& b) {
-  return a.cim == b.cim && a.address && b.address && memcmp(&*a.address, &*b.address, sizeof(RM_HostAddrV2)) == 0;
+// Two lines name one host: the same management address, or the same IP
+// address in both files (a host with an agent and a CIM provider). Lines of
+// one address and two TCP ports are two hosts (two agents), and lines that
+// give one name to two addresses are two hosts too.
+bool SameHost(const ListedHost& a, const ListedHost& b) {
+  if (!a.address || !b.address) return false;
+  const RM_HostAddrV2& x = *a.address;
+  const RM_HostAddrV2& y = *b.address;
+  const bool ipv6 = (x.flags & RM_HOSTADDRV2_IPV6) != 0;
+  if (ipv6 != ((y.flags & RM_HOSTADDRV2_IPV6) != 0) || memcmp(x.address, y.address, ipv6 ? 16 : 4) != 0) return false;
+  return a.cim != b.cim || x.port == y.port;
 }
 
-// Reaches every host at once, at most the report's worker count at a time:
-// a host that never answers costs its time-out alongside the others', not
-// after them.
+// Reaches every host at once, up to the fleet the discovery engine serves:
+// a host that never answers costs its time-out alongside the others', so
+// the reach of silent hosts takes about one time-out whatever their number.
 void ReachHosts(std::vector<HostReach>& reaches) {
   std::atomic<size_t> next{0};
   auto reachEach = [&]() -> uint32_t {
     for (size_t i = next++; i < reaches.size(); i = next++) {
       HostReach& r = reaches[i];
-      r.status = OneStep([&] { return GetRemoteHostAdapters(*r.host, &r.nodes, &r.agentName); });
+      r.status = OneStep([&] { return GetRemoteHostAdapters(*r.host, &r.nodes, &r.agentName, &r.ports); });
     }
     return 0;
   };
-  const size_t workers = std::min<size_t>(reaches.size(), kMaxReportWorkers);
+  const size_t workers = std::min<size_t>(reaches.size(), kMaxHostsReachedAtOnce);
   std::vector<std::unique_ptr<core::CKvtThread>> threads;
   for (size_t w = 1; w < workers; ++w) {
     auto thread = std::make_unique<core::CKvtThread>();
@@ -521,11 +553,16 @@ int32_t GetHostList(HostChain* chain) {
   if (rm.GetAllLocalHBAInstances(&boardCount, boards.data()) != kStatusOk) boardCount = 0;
   boardCount = std::min(boardCount, kMaxBoards);
   total += static_cast<int32_t>(boardCount);
+  // This host's own ports: a file host that answers with one of them is
+  // this host, whatever name it gives.
+  std::unordered_set<uint64_t> localPorts;
   for (uint32_t b = 0; b < boardCount; ++b) {
     RM_LocalPortEntry entry{};
     entry.BoardNumber = boards[b];
     HBA_info2_V3 info{};
-    if (rm.GetLocalHBAInfoV3(&entry, &info) == kStatusOk) total += static_cast<int32_t>(entry.DiscoveredPorts);
+    if (rm.GetLocalHBAInfoV3(&entry, &info) != kStatusOk) continue;
+    total += static_cast<int32_t>(entry.DiscoveredPorts);
+    localPorts.insert(WwnKey(info.PortWWN.wwn));
   }
   ReportLogLine("GetHostList():");
 
@@ -545,7 +582,7 @@ int32_t GetHostList(HostChain* chain) {
       return;
     }
     for (const ListedHost& earlier : listed) {
-      if (!SameAddress(earlier, line)) continue;
+      if (!SameHost(earlier, line)) continue;
       line.reach = earlier.reach;
       break;
     }
@@ -573,8 +610,8 @@ int32_t GetHostList(HostChain* chain) {
   });
   if (allHosts) ReachHosts(reaches);
   for (const ListedHost& line : listed) {
-    // A name taken by an earlier host is that host; no name is no name.
-    if (!line.named.name.empty() && FindHost(hosts, line.named.name) != nullptr) continue;
+    // A host is known by its address, never by its name: two lines of one
+    // name and two addresses are two hosts.
     const std::string shown = core::LoggableName(line.named.address);
     if (line.reach == kNotReached) {
       // No management address: reaching it would reach this host again.
@@ -592,6 +629,12 @@ int32_t GetHostList(HostChain* chain) {
                     core::LoggableName(line.named.name).c_str());
       continue;
     }
+    if (std::any_of(reach.ports.begin(), reach.ports.end(), [&](uint64_t p) { return localPorts.count(p) != 0; })) {
+      // Its ports are this host's: they are listed once, as this host's.
+      ReportLogLine("GetHostList(): host %s is this host: passed over", shown.c_str());
+      reach.host.reset();
+      continue;
+    }
     reach.host->HostName = allHosts && line.named.name.empty() ? reach.agentName : line.named.name;
     total += reach.nodes;
     ListAdd(reach.host.get());
@@ -604,36 +647,39 @@ int32_t GetHostList(HostChain* chain) {
   boardCount = std::min(boardCount, kMaxBoards);
   ReportLogLine("RM_GetNumberOfLocalAdapters() returned %d no of local adapters ", static_cast<int>(boardCount));
   std::unordered_set<uint64_t> seen;
-  auto take = [&](const HBA_info2_V3& info) {
-    uint64_t key = 0;
-    memcpy(&key, info.PortWWN.wwn, 8);
-    if (!seen.insert(key).second) return;
+  // This host's ports go to its own record, which no host of the files
+  // joins, whatever names they give: a host whose agent answers with this
+  // host's computer name is another host, under its address.
+  HostRecord* thisHost = nullptr;
+  auto take = [&](const HBA_info2_V3& info, bool local) {
+    if (!seen.insert(WwnKey(info.PortWWN.wwn)).second) return;
     const std::string name = FromNarrow(info.cName, sizeof info.cName);
-    HostRecord* host = FindHost(hosts, name);
+    HostRecord* host = local ? thisHost : FindInBandHost(hosts, name, thisHost);
     if (host == nullptr) {
       hosts.push_back(std::make_unique<HostRecord>());
       host = hosts.back().get();
       host->HostName = name;
       ListAdd(host);
+      if (local) thisHost = host;
     }
     const std::string serial = FromNarrow(info.SerialNumber, sizeof info.SerialNumber);
     AdapterRecord* adapter = FindOrAddAdapter(*host, serial, info);
     if (CreatePort(*adapter, info) != 0) SetAdapterTexts(*adapter, info);
   };
-  auto takeOnce = [&](const HBA_info2_V3& info) { OneVoidStep([&] { take(info); }); };
+  auto takeOnce = [&](const HBA_info2_V3& info, bool local) { OneVoidStep([&] { take(info, local); }); };
   for (uint32_t b = 0; b < boardCount; ++b) {
     RM_LocalPortEntry entry{};
     entry.BoardNumber = boards[b];
     HBA_info2_V3 info{};
     if (rm.GetLocalHBAInfoV3(&entry, &info) != kStatusOk) continue;
-    takeOnce(info);
+    takeOnce(info, true);
     for (uint32_t d = 0; allHosts && d < entry.DiscoveredPorts; ++d) {
       RM_AdapterRef ref{};
       ref.AdapterIndex = boards[b];
       ref.Valid = 1;
       ref.DiscoveredIndex = d;
       HBA_info2_V3 discovered{};
-      if (rm.GetDiscoveredAdapterInfoV3(&ref, &discovered) == kStatusOk) takeOnce(discovered);
+      if (rm.GetDiscoveredAdapterInfoV3(&ref, &discovered) == kStatusOk) takeOnce(discovered, false);
     }
   }
 

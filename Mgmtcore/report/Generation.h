@@ -5,6 +5,7 @@
 //
 // One report runs at a time: a second caller waits for the first to end.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,9 @@ namespace report {
 
 inline constexpr uint8_t kReportFormatXml = 1;
 inline constexpr int kMaxReportWorkers = 10;
+// The hosts of the host files reached at once: the fleet the discovery
+// engine serves, so silent hosts cost one time-out together.
+inline constexpr size_t kMaxHostsReachedAtOnce = 250;
 
 // Writes the report to the file (a Windows path of this system) or, with no
 // name, to standard output: format 1 the XML document, any other the flat

@@ -102,25 +102,27 @@ TEST_F(Cache, TheSeventeenthHostEvictsTheLeastRecentlyUsedFreeEntry) {
   EXPECT_EQ(cache.entries().front().handle, handles[16]);
 }
 
-// Sixteen idle cached connections and sixteen others hold every slot of
-// the client half: a new host's open closes the least recently used idle
-// one instead of failing.
+// Sixteen idle cached connections and connections of their callers' own
+// hold every slot of the client half: a new host's open closes the least
+// recently used idle one instead of failing.
 TEST_F(Cache, AnOpenWithoutAFreeSlotClosesTheLeastRecentlyUsedIdleEntry) {
-  auto listeners = hosts(33);
-  std::vector<uint32_t> handles(33);
-  for (int i = 0; i < 16; ++i) {
+  constexpr int kCached = static_cast<int>(OobConnectionCache::kMaxEntries);
+  constexpr int kSlots = static_cast<int>(OobClientHalf::kSlots);
+  auto listeners = hosts(kSlots + 1);
+  std::vector<uint32_t> handles(kSlots + 1);
+  for (int i = 0; i < kCached; ++i) {
     ASSERT_EQ(cache.get(&handles[i], listeners[i]->address(), 0, false), 0u);
     ASSERT_EQ(cache.release(handles[i]), 0u);
   }
-  for (int i = 16; i < 32; ++i) ASSERT_EQ(client.open(&handles[i], listeners[i]->address(), 0), 0u);
+  for (int i = kCached; i < kSlots; ++i) ASSERT_EQ(client.open(&handles[i], listeners[i]->address(), 0), 0u);
   ASSERT_EQ(client.openCount(), OobClientHalf::kSlots);
-  ASSERT_EQ(cache.get(&handles[32], listeners[32]->address(), 0, false), 0u);
+  ASSERT_EQ(cache.get(&handles[kSlots], listeners[kSlots]->address(), 0, false), 0u);
   EXPECT_FALSE(isOpen(handles[0]));
   EXPECT_TRUE(isOpen(handles[1]));
   EXPECT_EQ(client.openCount(), OobClientHalf::kSlots);
   // With every cached entry in use as well, the open waits for a release
   // (5 s at most), and gets the slot a release frees.
-  for (int i = 1; i < 16; ++i) ASSERT_EQ(cache.get(&handles[i], listeners[i]->address(), 0, false), 0u);
+  for (int i = 1; i < kCached; ++i) ASSERT_EQ(cache.get(&handles[i], listeners[i]->address(), 0, false), 0u);
   {
     plat::FakeClock clock;
     plat::ScopedClock scoped(clock);
@@ -133,7 +135,7 @@ TEST_F(Cache, AnOpenWithoutAFreeSlotClosesTheLeastRecentlyUsedIdleEntry) {
   EXPECT_EQ(cache.get(&waited, listeners[0]->address(), 0, false), 0u);
   releaser.join();
   EXPECT_LE(client.openCount(), OobClientHalf::kSlots);
-  for (int i = 16; i < 32; ++i) client.close(handles[i]);
+  for (int i = kCached; i < kSlots; ++i) client.close(handles[i]);
 }
 
 TEST_F(Cache, WhenTheLastEntryIsInUseTheNewConnectionIsNotCached) {

@@ -1,4 +1,4 @@
-// The client half at its limits: 32 connections, 20 request records a
+// The client half at its limits: every connection slot, 20 request records a
 // connection, and replies matched by frame tag only among the requests of
 // the connection they arrive on.
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 namespace remote::testing {
 namespace {
 
-TEST(ClientLimits, ThirtyTwoConnectionsAndTheNextWhenOneCloses) {
-  RawListener listener("127.0.0.1", 0, 64);
+TEST(ClientLimits, EveryConnectionSlotAndTheNextWhenOneCloses) {
+  RawListener listener("127.0.0.1", 0, static_cast<int>(OobClientHalf::kSlots));
   ASSERT_TRUE(listener.valid());
   OobClientHalf client;
   ASSERT_EQ(client.start(OobHostIdentity{}), 0u);

@@ -1,4 +1,6 @@
-// The client half of the transport: up to 32 connections to agents, a send
+// The client half of the transport: up to 256 connections to agents (the
+// fleet a SAN report reaches at once, each silent host holding its
+// connection for a whole time-out), a send
 // thread (sends queued requests, fails those whose time ran out) and an I/O
 // thread (reads replies, continues partial sends, enforces the deadlines of
 // sent requests). Both threads wait on their sockets and a wake-up
@@ -27,7 +29,7 @@ namespace remote {
 
 class OobClientHalf {
  public:
-  static constexpr uint32_t kSlots = 32;
+  static constexpr uint32_t kSlots = 256;
   static constexpr uint32_t kConnectWaitIPv4Ms = 400;
   static constexpr uint32_t kConnectWaitIPv6Ms = 800;
 

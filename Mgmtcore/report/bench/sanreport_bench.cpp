@@ -6,9 +6,24 @@
 // largest peak resident growth of a call over the file's size. Each call
 // runs in a child process of its own (the peak reset first), so its growth
 // is its own, not hidden in memory an earlier call freed but kept.
+//
+// BM_SilentHosts: the staged Portcmd exportsaninfo on a root of its own
+// whose host list names 250 hosts on 127.0.5.1-250 that take the
+// connection and never answer (this process listens for them), against the
+// same with one such host; real time, the two runs in one block. Goal: the
+// 250 hosts cost at most 1.5 times one time-out of the library (30 s).
+// Counters: the seconds of each run, their ratio, and the 250 hosts' time
+// over one time-out.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +35,9 @@
 
 #include "../tests/ScriptedRm.h"
 #include "plat/bytes.h"
+#include "plat/paths.h"
+#include "plat/process.h"
+#include "plat/root.h"
 #include "report/Generation.h"
 #include "report/XmlReport.h"
 #include "report/FlatTables.h"
@@ -145,5 +163,118 @@ void BM_SanReport(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SanReport)->Arg(1)->Arg(0)->ArgName("xml")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- BM_SilentHosts
+
+constexpr int kSilentHosts = 250;
+constexpr double kLibraryTimeOutSeconds = 30;
+
+std::filesystem::path Stage() { return plat::executablePath().parent_path().parent_path() / "stage"; }
+
+// Hosts on 127.0.5.1-N that take every connection and never send a byte,
+// until the object ends.
+class SilentHosts {
+ public:
+  SilentHosts(int count, uint16_t port) {
+    for (int i = 1; i <= count; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const int one = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      inet_pton(AF_INET, ("127.0.5." + std::to_string(i)).c_str(), &a.sin_addr);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+        close(fd);
+        continue;
+      }
+      listeners_.push_back(fd);
+    }
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~SilentHosts() {
+    stop_ = true;
+    acceptor_.join();
+    for (const int fd : listeners_) close(fd);
+    for (const int fd : accepted_) close(fd);
+  }
+  size_t listening() const { return listeners_.size(); }
+
+ private:
+  void Accept() {
+    std::vector<pollfd> fds;
+    for (const int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+    while (!stop_) {
+      if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+      for (const pollfd& p : fds)
+        if (p.revents & POLLIN)
+          if (const int fd = accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0) accepted_.push_back(fd);
+    }
+  }
+  std::vector<int> listeners_, accepted_;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+};
+
+// A staged program run on 'root' to its end; its exit code (-1 when it does
+// not end within ten minutes).
+int RunStaged(const std::filesystem::path& root, std::vector<std::string> args) {
+  args[0] = (Stage() / args[0]).string();
+  plat::SpawnOptions options;
+  options.extraEnv[plat::kSystemRootEnv] = root.string();
+  options.stdoutPath = (root / "run.out").string();
+  options.stderrToStdout = true;
+  const int pid = plat::spawnProcess(args, options);
+  int code = -1;
+  if (pid <= 0 || !plat::waitProcess(pid, 600000, &code)) return -1;
+  return code;
+}
+
+// Seconds of one exportsaninfo whose host list names the first 'hosts'
+// silent hosts.
+double SilentReport(const std::filesystem::path& root, int hosts, uint16_t port) {
+  std::string list;
+  for (int i = 1; i <= hosts; ++i) list += "127.0.5." + std::to_string(i) + ":" + std::to_string(port) + "\n";
+  const std::filesystem::path install = root / "drives" / "c" / "Program Files" / "Korvat" / "SVManager";
+  std::ofstream(install / "hbahosts.lst", std::ios::binary) << list;
+  const auto start = std::chrono::steady_clock::now();
+  if (RunStaged(root, {"Portcmd", "exportsaninfo"}) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SilentHosts(benchmark::State& state) {
+  char pattern[] = "/tmp/kvt-bench-silent-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path root = pattern;
+  if (RunStaged(root, {"kvtroot", "setup"}) != 0) {
+    state.SkipWithError("kvtroot setup failed");
+    return;
+  }
+  constexpr uint16_t kPort = 23999;
+  SilentHosts silent(kSilentHosts, kPort);
+  if (silent.listening() != kSilentHosts) {
+    state.SkipWithError("the silent hosts cannot listen on 127.0.5.1-250");
+    return;
+  }
+  double one = 0, all = 0;
+  for (auto _ : state) {
+    one = SilentReport(root, 1, kPort);
+    all = SilentReport(root, kSilentHosts, kPort);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  if (one <= 0 || all <= 0) {
+    state.SkipWithError("exportsaninfo failed");
+    return;
+  }
+  state.counters["seconds_1_host"] = one;
+  state.counters["seconds_250_hosts"] = all;
+  state.counters["ratio_250_to_1"] = all / one;
+  state.counters["ratio_250_to_timeout"] = all / kLibraryTimeOutSeconds;
+}
+BENCHMARK(BM_SilentHosts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -377,9 +378,14 @@ std::string Report(const std::string& name, uint8_t format) {
 // Twenty hosts that take a connection and never answer: they are reached
 // ten at a time, so the report waits out two time-outs, not twenty, and
 // leaves them out as unreachable.
-TEST_F(Generation, TwentySilentHostsCostTwoTimeOuts) {
+// Silent hosts (they take the connection and never answer) are reached
+// all at once, up to the fleet the discovery engine serves: the reach
+// costs one time-out whatever their number. The clock moves only once
+// every host waits on it; a run that reaches fewer at a time fails, and is
+// moved along to its end.
+TEST_F(Generation, SilentHostsCostOneTimeOutTogether) {
   constexpr uint64_t kTimeOutMs = 30000;
-  constexpr size_t kHosts = 20;
+  constexpr size_t kHosts = 60;
   Lab lab;
   std::string file;
   for (size_t i = 0; i < kHosts; ++i) {
@@ -406,29 +412,89 @@ TEST_F(Generation, TwentySilentHostsCostTwoTimeOuts) {
     count = report::GetHostList(&chain);
     done = true;
   });
-  // The clock moves once ten hosts wait on it; a run that waits for fewer
-  // (one host after another) fails, and is moved along to its end.
-  bool tenAtATime = true;
+  bool allAtOnce = true;
   while (!done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<uint64_t> pending;
     for (;;) {
       const uint64_t now = fake.tickMs();
       pending.clear();
       for (const uint64_t d : fake.waitDeadlines())
         if (d > now) pending.push_back(d);
-      if (done || pending.size() >= 10 || std::chrono::steady_clock::now() > limit) break;
+      if (done || pending.size() >= kHosts || std::chrono::steady_clock::now() > limit) break;
       std::this_thread::yield();
     }
     if (done) break;
-    if (pending.size() < 10) tenAtATime = false;
-    if (!pending.empty()) fake.advance(pending.front() - fake.tickMs());
+    if (pending.size() < kHosts) allAtOnce = false;
+    if (!pending.empty()) fake.advance(*std::max_element(pending.begin(), pending.end()) - fake.tickMs());
   }
   run.join();
-  EXPECT_TRUE(tenAtATime);
+  EXPECT_TRUE(allAtOnce);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(CallCount("GetAllNodeAddr"), kHosts);
-  EXPECT_LE(fake.tickMs() - start, 3 * kTimeOutMs);
+  EXPECT_EQ(fake.tickMs() - start, kTimeOutMs);
+}
+
+// A host is known by its address, this host by its own ports, never by a
+// name: a line without a name whose agent gives this host's computer name
+// is another host under its address (this host keeps its own record), two
+// hosts of one name are two hosts, an IPv4-mapped IPv6 address is the IPv4
+// address, and a line that reaches this host's own ports is this host.
+// Each host shows as "name@address: its ports".
+TEST_F(Generation, HostsAreKnownByTheirAddressesAndThisHostByItsOwnPorts) {
+  LabFunction local;
+  local.id = Id(0x40, 1);
+  local.hostName = "KVTHOST";
+  auto function = [](uint8_t id, const std::string& name) {
+    LabFunction f;
+    f.id = Id(0x41, id);
+    f.hostName = name;
+    f.serial = "SER" + std::to_string(id);
+    return f;
+  };
+  const std::string localPort = "40:00:00:1F:2B:10:20:01";
+  auto port = [](uint8_t id) { return "41:00:00:1F:2B:10:20:0" + std::to_string(id); };
+  struct Row {
+    const char* what;
+    std::vector<LabHost> hosts;
+    std::string file;
+    std::vector<std::string> chain;
+  };
+  const Row rows[] = {
+      {"an agent that gives this host's name", {{"127.0.0.5", true, {function(1, "KVTHOST")}}}, "127.0.0.5\n",
+       {"KVTHOST@127.0.0.5: " + port(1), "KVTHOST@: " + localPort}},
+      {"two hosts of one name",
+       {{"127.0.0.21", true, {function(1, "SAME")}}, {"127.0.0.24", true, {function(2, "SAME")}}},
+       "127.0.0.21 # SAME\n127.0.0.24 # SAME\n",
+       {"SAME@127.0.0.21: " + port(1), "SAME@127.0.0.24: " + port(2), "KVTHOST@: " + localPort}},
+      // The lab answers each text as a host of its own, as two addresses
+      // would: only the reading of the mapped text makes them one.
+      {"an IPv4-mapped IPv6 address",
+       {{"127.0.0.104", true, {function(1, "agent-104")}}, {"::ffff:127.0.0.104", true, {function(1, "agent-104")}}},
+       "127.0.0.104\n::ffff:127.0.0.104\n", {"agent-104@127.0.0.104: " + port(1), "KVTHOST@: " + localPort}},
+      {"a line that reaches this host", {{"127.0.0.6", true, {local}}}, "127.0.0.6 # elsewhere\n",
+       {"KVTHOST@: " + localPort}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Current() = Script{};
+    Install();
+    Lab lab;
+    lab.boards.push_back({local, {}});
+    lab.hosts = r.hosts;
+    lab.Play();
+    HostFile(hostfiles::kHostListFileName, r.file);
+    report::HostChain chain;
+    report::GetHostList(&chain);
+    std::vector<std::string> shown;
+    for (const auto& host : chain) {
+      std::string line = host->HostName.str() + "@" + host->IPAddress.str() + ":";
+      for (const auto& adapter : host->adapters)
+        for (const auto& fc : adapter->fcPorts) line += " " + fc.PortWWN.str();
+      shown.push_back(line);
+    }
+    EXPECT_EQ(shown, r.chain);
+  }
 }
 
 // Lines without a name are hosts each, named as their agents name

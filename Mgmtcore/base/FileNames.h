@@ -24,10 +24,16 @@ bool IsPlainFileName(std::string_view name);
 // name, and nothing lands outside it.
 std::optional<std::string> PlainBaseName(std::string_view name);
 
-// A name or text from outside as a log line, the console or a host list
-// file shows it: control characters and a backslash before "x" are written
-// as \xNN, so a text from the wire can neither break a log line (nor forge
-// one), nor drive a terminal, nor pass for another entry.
+// A name or text from outside as a log line, the console, a printer of
+// the command-line program, the SAN report or a host list file shows it:
+// control characters (C0, DEL, and C1: a byte 0x80-0x9F that is no part
+// of a UTF-8 character, and the UTF-8 form of U+0080-U+009F) and a
+// backslash before "x" are written as \xNN, byte by byte, so a text from
+// the wire can neither break a line (nor forge one), nor drive a terminal,
+// nor pass for another entry. Other UTF-8 characters stay as they are.
 std::string LoggableName(std::string_view name);
+// Whether LoggableName(text) is 'text' as it stands, told cheaply (printable
+// ASCII without a backslash): writers of many values copy those as they are.
+bool LoggableAsItIs(std::string_view text);
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "report/FlatSections.h"
 #include "report/Generation.h"
 #include "report/PciRegisters.h"
@@ -64,16 +65,23 @@ class Out {
     if (depth > 0) line_ += '\n';
     Row(depth, {title});
   }
-  // Every value is quoted: a quote inside it is doubled and a line feed
-  // stays inside the quotes, so a value from another host is read back
-  // whole and the row stays one row; a value a spreadsheet would run as a
-  // formula is written as text (FormulaGuarded).
+  // Every value is quoted: a quote inside it is doubled, so a value from
+  // another host is read back whole; its control characters (C0 and C1:
+  // line ends, ESC, 0x9B) are written escaped as every printer shows them
+  // (core::LoggableName), so the row stays one row and a terminal showing
+  // the file obeys none; a value a spreadsheet would run as a formula is
+  // written as text (FormulaGuarded).
   void Row(int depth, const Values& values) {
     line_.append(static_cast<size_t>(depth), ',');
+    std::string escaped;
     for (size_t i = 0; i < values.size(); ++i) {
       if (i != 0) line_ += ',';
       line_ += '"';
-      const std::string_view v = values[i];
+      std::string_view v = values[i];
+      if (!core::LoggableAsItIs(v)) {
+        escaped = core::LoggableName(v);
+        v = escaped;
+      }
       if (FormulaGuarded(v)) line_ += '\'';
       for (char c : v) {
         if (c == '"') line_ += '"';

@@ -3,6 +3,9 @@
 #include <libxml/xmlwriter.h>
 
 #include <cstring>
+#include <string>
+
+#include "base/FileNames.h"
 
 namespace report {
 
@@ -59,7 +62,11 @@ const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 }  // namespace
 
-std::string XmlValueText(std::string_view s) {
+std::string XmlValueText(std::string_view raw) {
+  // A value's control characters (C0 and C1) are written escaped, as every
+  // printer shows them, never dropped or kept raw.
+  const std::string escaped = core::LoggableAsItIs(raw) ? std::string() : core::LoggableName(raw);
+  const std::string_view s = escaped.empty() ? raw : std::string_view(escaped);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/FileNames.h"
 #include "cli/RunState.h"
 
 namespace portcmd {
@@ -19,10 +20,14 @@ class TextLines {
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }
-  // At most 'width' characters of a fixed-width field, up to its NUL ("%.*s").
+  // At most 'width' characters of a fixed-width field, up to its NUL ("%.*s"):
+  // a field from an adapter or host, so its control characters are written
+  // escaped (core::LoggableName); a plain field is copied as it is.
   void Field(const uint8_t* field, size_t width) {
     const char* text = reinterpret_cast<const char*>(field);
-    Text(std::string_view(text, strnlen(text, width)));
+    const std::string_view view(text, strnlen(text, width));
+    if (core::LoggableAsItIs(view)) Text(view);
+    else Text(core::LoggableName(view));
   }
   void Char(char c) {
     *Room(1) = c;

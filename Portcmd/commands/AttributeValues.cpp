@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/FileNames.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -40,6 +41,12 @@ std::string AttributeValue::text() const {
   if (!data) return {};
   const char* chars = reinterpret_cast<const char*>(data);
   return std::string(chars, strnlen(chars, length));
+}
+
+std::string AttributeValue::shown() const { return core::LoggableName(text()); }
+
+std::string ShownField(const char* field, size_t room) {
+  return core::LoggableName(std::string_view(field, strnlen(field, room)));
 }
 
 AttributeValue ReadAttribute(RM_AttributeList* list, uint16_t id) {

@@ -40,7 +40,19 @@ struct AttributeValue {
   uint64_t number64() const;
   // The text up to its NUL, never past the value's length.
   std::string text() const;
+  // The text as a printer shows it: a text from another host (or adapter)
+  // with its control characters escaped (core::LoggableName), so it can
+  // neither drive the terminal nor forge output lines.
+  std::string shown() const;
 };
+
+// A text field of a record the library filled (up to its NUL, never past
+// 'room' bytes) as a printer shows it, escaped as AttributeValue::shown.
+std::string ShownField(const char* field, size_t room);
+template <size_t N>
+std::string ShownField(const char (&field)[N]) {
+  return ShownField(field, N);
+}
 
 AttributeValue ReadAttribute(RM_AttributeList* list, uint16_t id);
 

@@ -160,13 +160,13 @@ struct HbaWalk {
     uint32_t number = value.number();
     switch (row.rule) {
       case HbaRule::Text:
-        line("%s\n", value.text().c_str());
+        line("%s\n", value.shown().c_str());
         break;
       case HbaRule::TextIfNotEmpty:
-        if (!value.text().empty()) line("%s\n", value.text().c_str());
+        if (!value.shown().empty()) line("%s\n", value.shown().c_str());
         break;
       case HbaRule::Model:
-        line("%s\n", hasModelOverride ? modelOverride.c_str() : value.text().c_str());
+        line("%s\n", hasModelOverride ? modelOverride.c_str() : value.shown().c_str());
         break;
       case HbaRule::HexBytes:
         Label(label, kHbaLabelWidth);
@@ -174,9 +174,9 @@ struct HbaWalk {
         break;
       case HbaRule::OptionRom:
         if (functionType == kFunctionFc) {
-          line("%s\n", value.text().c_str());
+          line("%s\n", value.shown().c_str());
         } else {
-          startupBootCode = value.text().substr(0, 31);
+          startupBootCode = value.shown().substr(0, 31);
         }
         break;
       case HbaRule::VendorSpecId:
@@ -213,7 +213,7 @@ struct HbaWalk {
         printBoot(number);
         break;
       case HbaRule::BootVersion:
-        if (showBootVersion) line("%s\n", value.text().c_str());
+        if (showBootVersion) line("%s\n", value.shown().c_str());
         break;
       case HbaRule::Temperature:
         Label(label, kHbaLabelWidth);
@@ -248,10 +248,10 @@ struct HbaWalk {
         break;
       }
       case HbaRule::IplFilename:
-        if (functionType != kFunctionFc) line("%s\n", value.text().c_str());
+        if (functionType != kFunctionFc) line("%s\n", value.shown().c_str());
         break;
       case HbaRule::ConvergedText:
-        if (converged()) line("%s\n", value.text().c_str());
+        if (converged()) line("%s\n", value.shown().c_str());
         break;
       case HbaRule::ConvergedVersion:
       case HbaRule::ConvergedVersionOrNA: {
@@ -261,7 +261,7 @@ struct HbaWalk {
           Out("%s\n", startupBootCode.c_str());
           startupBootCode.clear();
         }
-        std::string text = value.text();
+        std::string text = value.shown();
         if (row.rule == HbaRule::ConvergedVersionOrNA && text.size() <= 1) text = "N/A";
         line("%s\n", text.c_str());
         break;
@@ -288,7 +288,7 @@ struct HbaWalk {
       Label("Network Boot", kHbaLabelWidth);
       if (state == 1) {
         AttributeValue method = ReadAttribute(list, 0x251);
-        Out("%s\n", method.ok() ? method.text().c_str() : "Not Available");
+        Out("%s\n", method.ok() ? method.shown().c_str() : "Not Available");
       } else if (state == 0) {
         Out("None\n");
       } else {
@@ -335,7 +335,7 @@ void PrintHbaAttributes(RM_AttributeList* list) {
   AttributeValue model = ReadAttribute(list, 0x219);
   if (model.hasValue()) {
     walk.hasModelOverride = true;
-    walk.modelOverride = model.text();
+    walk.modelOverride = model.shown();
   }
   for (const HbaRow& row : kHbaRows) {
     AttributeValue value = ReadAttribute(list, row.id);
@@ -355,7 +355,7 @@ void PrintHbaAttributes2(RM_AttributeList* list) {
                                        8,      9,      0x1003, 0x1004, 7,      0x1005, 0x1006, 0x1007,
                                        0x1008, 0x1009, 0x100A, 0x100B, 0x100D, 0x100C, 0x1013};
   AttributeValue model = ReadAttribute(list, 0x1010);
-  std::string modelOverride = model.hasValue() ? model.text() : std::string();
+  std::string modelOverride = model.hasValue() ? model.shown() : std::string();
   bool bootEnabled = false;
   for (uint16_t id : kRows) {
     AttributeValue value = ReadAttribute(list, id);
@@ -372,7 +372,7 @@ void PrintHbaAttributes2(RM_AttributeList* list) {
         break;
       case 4:
         Label(label, kHba2LabelWidth);
-        Out("%s\n", model.hasValue() ? modelOverride.c_str() : value.text().c_str());
+        Out("%s\n", model.hasValue() ? modelOverride.c_str() : value.shown().c_str());
         break;
       case 0x1003:
       case 0x1005:
@@ -404,11 +404,11 @@ void PrintHbaAttributes2(RM_AttributeList* list) {
         if (number == 2) Out("Not Present\n");
         break;
       case 0x100D:
-        if (bootEnabled) Out("%s\n", value.text().c_str());
+        if (bootEnabled) Out("%s\n", value.shown().c_str());
         break;
       default:
         Label(label, kHba2LabelWidth);
-        Out("%s\n", value.text().c_str());
+        Out("%s\n", value.shown().c_str());
         break;
     }
   }
@@ -424,7 +424,7 @@ void PrintServerAttributes(RM_AttributeList* list) {
       continue;
     }
     Label(core::AttributeLabel(AttrList::Server, id), kServerLabelWidth);
-    Out("%s\n", value.text().c_str());
+    Out("%s\n", value.shown().c_str());
   }
 }
 

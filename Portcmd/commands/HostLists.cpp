@@ -11,6 +11,7 @@
 #include "commands/Printers.h"
 #include "cli/CimCredentials.h"
 #include "base/CimScramble.h"
+#include "base/FileNames.h"
 #include "base/Settings.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -191,7 +192,9 @@ int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilte
   RunState& run = Run();
   RM_HostAddr host = GetCurrentHostHandle();
   const std::string hostText = run.targetHost.value_or("");
-  const std::string& shownHost = hostName.empty() ? hostText : hostName;
+  // A host file's name is one another host gave: shown escaped.
+  const std::string shownName = core::LoggableName(hostName);
+  const std::string& shownHost = hostName.empty() ? hostText : shownName;
 
   auto listBytes = [](uint32_t room) { return sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + room * sizeof(HBA_WWN); };
   uint32_t room = kNodeAddrRoom;
@@ -225,7 +228,7 @@ int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilte
       } else {
         Out(" '%s'", hostText.c_str());
       }
-      if (!hostName.empty()) Out(" (%s)", hostName.c_str());
+      if (!hostName.empty()) Out(" (%s)", shownName.c_str());
       Out(" not found (or HBA management agent not running on host).\n\n");
       return failure;
     }
@@ -295,7 +298,7 @@ void ListHostFileHbas(const PortFilters& filters) {
   ForEachHostFileEntry(hostfiles::HostFile::HostList, [&](const std::string& line) {
     HostFileLine entry;
     if (!ParseHostFileLine(line, &entry)) {
-      Out("\nInvalid entry in host file: '%s'\n\n", line.c_str());
+      Out("\nInvalid entry in host file: '%s'\n\n", core::LoggableName(line).c_str());
       return;
     }
     long port = entry.port.value_or(core::kDefaultAgentPort);
@@ -318,13 +321,13 @@ void ListCimFileHbas(const PortFilters& filters) {
     bool parsed = ReadCimHostLine(line, &entry);
     if (!parsed) {
       // The line holds a (scrambled) password: only its address is shown.
-      Out("\nInvalid entry in host file: '%s'\n\n", line.substr(0, line.find(',')).c_str());
+      Out("\nInvalid entry in host file: '%s'\n\n", core::LoggableName(line.substr(0, line.find(','))).c_str());
       explicit_bzero(line.data(), line.size());
       return;
     }
     explicit_bzero(line.data(), line.size());
     if (!ValidPort(entry.PortNumber)) {
-      Out("\nInvalid port number in host file for host '%s'\n\n", entry.HostName);
+      Out("\nInvalid port number in host file for host '%s'\n\n", ShownField(entry.HostName).c_str());
       explicit_bzero(entry.Password, sizeof entry.Password);
       return;
     }

@@ -236,7 +236,7 @@ struct PortWalk {
       Out(format, args...);
     };
     uint32_t number = value.number();
-    std::string text = value.text();
+    std::string text = value.shown();
     const char* textOrNA = text.empty() ? "n/a" : text.c_str();
     uint8_t firstByte = value.length > 0 ? value.data[0] : 0;
     // The Port State row shown by the rule of the function's port state.
@@ -403,7 +403,7 @@ void PrintPortAttributes2(RM_AttributeList* list) {
       case 0x1008:
       case 0x100A: PrintHexBytes(value.data, value.length); break;
       case 0x1003:
-      case 5: Out("%s\n", value.text().c_str()); break;
+      case 5: Out("%s\n", value.shown().c_str()); break;
       case 0x1004: Out("%04X\n", number); break;
       case 0x1005: Out("%s", PortTypeName(number)); break;
       case 0x1006: Out("%s", PortStateName(number, false)); break;

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/FileNames.h"
+#include "commands/AttributeValues.h"
 #include "commands/Printers.h"
 #include "cli/RunState.h"
 #include "plat/text.h"
@@ -12,10 +14,6 @@ namespace {
 
 constexpr uint16_t kNotAvailable16 = 0xFFFF;
 
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 void Label(const char* label) { Out("%-15s: ", label); }
 
@@ -51,6 +49,8 @@ const char* PortTypeText(uint32_t flags) {
 
 }  // namespace
 
+// The record's texts come from the adapters and hosts listed: each is shown
+// escaped (ShownField), never raw.
 void PrintLocalPortRecord(const HBA_info2_V4& record) {
   const uint32_t flags = record.Flags;
   if (flags & (RM_INFO_FLAG_ISCSI | RM_INFO_FLAG_NIC | RM_INFO_FLAG_ROCE)) {
@@ -80,13 +80,13 @@ void PrintLocalPortRecord(const HBA_info2_V4& record) {
   if (record.cNameUC[0] != 0) {
     size_t units = 0;
     while (units < std::size(record.cNameUC) && record.cNameUC[units] != 0) ++units;
-    Out("%s\n", plat::toUtf8(std::u16string_view(record.cNameUC, units)).c_str());
+    Out("%s\n", core::LoggableName(plat::toUtf8(std::u16string_view(record.cNameUC, units))).c_str());
   } else {
-    Out("%s\n", FieldText(record.cName).c_str());
+    Out("%s\n", ShownField(record.cName).c_str());
   }
   Label("Mfg");
-  Out("%s\n", FieldText(record.cMfg).c_str());
-  std::string serial = FieldText(record.SerialNumber);
+  Out("%s\n", ShownField(record.cMfg).c_str());
+  std::string serial = ShownField(record.SerialNumber);
   Label("Serial No.");
   Out("%s\n", serial.empty() ? "n/a" : serial.c_str());
 
@@ -103,7 +103,7 @@ void PrintLocalPortRecord(const HBA_info2_V4& record) {
       Out("%c\n", number);  // adapters that letter their ports
     }
   } else {
-    std::string text = FieldText(record.PortNumber);
+    std::string text = ShownField(record.PortNumber);
     Out("%s\n", text == "NA" ? "Not Available" : text.empty() ? "n/a" : text.c_str());
   }
   Label("Mode");
@@ -113,8 +113,8 @@ void PrintLocalPortRecord(const HBA_info2_V4& record) {
   Label("Port Type");
   Out("%s\n", PortTypeText(flags));
   Label("Model");
-  Out("%s\n", FieldText(record.cModel_ID).c_str());
-  std::string subAdapter = FieldText(record.SubAdapterId);
+  Out("%s\n", ShownField(record.cModel_ID).c_str());
+  std::string subAdapter = ShownField(record.SubAdapterId);
   if (!subAdapter.empty()) {
     Label("Sub-Adapter ID");
     Out("%s\n", subAdapter.c_str());

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/AttributeValues.h"
 #include "cli/Dispatch.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -125,8 +126,7 @@ std::optional<uint32_t> HexValue(const std::string& text) {
 }
 
 std::string TextAt(const uint8_t* record, uint32_t offset, uint32_t size) {
-  const char* text = reinterpret_cast<const char*>(record + offset);
-  return std::string(text, strnlen(text, size));
+  return ShownField(reinterpret_cast<const char*>(record + offset), size);
 }
 
 void PrintModule(const uint8_t* module, uint32_t modeCount) {

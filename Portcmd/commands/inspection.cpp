@@ -301,8 +301,7 @@ constexpr uint32_t kNoProgramId = 0xFFFFFFFFu;
 
 // A text field of 'bytes' bytes, up to its NUL.
 std::string Field(const uint8_t* data, size_t offset, size_t bytes) {
-  const char* text = reinterpret_cast<const char*>(data + offset);
-  return std::string(text, strnlen(text, bytes));
+  return ShownField(reinterpret_cast<const char*>(data + offset), bytes);
 }
 
 void PrintLoadEntry(uint32_t index, const uint8_t* entry) {

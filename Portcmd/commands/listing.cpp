@@ -10,6 +10,7 @@
 
 #include "commands/Commands.h"
 #include "commands/HostLists.h"
+#include "commands/AttributeValues.h"
 #include "commands/Printers.h"
 #include "cli/AdapterQueries.h"
 #include "cli/MgmtLib.h"
@@ -88,9 +89,8 @@ int32_t ListInoperativeNicPorts() {
       const DeadNicPortEntry& entry = entries[i];
       const uint8_t* mac = entry.MacAddress;
       Out("MAC Address    : %02x-%02x-%02x-%02x-%02x-%02x\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-      Out("Model          : %s\n", std::string(entry.ModelNumber, strnlen(entry.ModelNumber, sizeof entry.ModelNumber)).c_str());
-      Out("Serial Number  : %s\n\n",
-          std::string(entry.SerialNumber, strnlen(entry.SerialNumber, sizeof entry.SerialNumber)).c_str());
+      Out("Model          : %s\n", ShownField(entry.ModelNumber).c_str());
+      Out("Serial Number  : %s\n\n", ShownField(entry.SerialNumber).c_str());
     }
   }
   if (status != 0) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -103,7 +104,7 @@ int32_t ListSubsystems(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& tar
     text.EndLine();
     Row(text, "NVMe Qualified Name");
     text.Char(' ');
-    text.Text(nqn);
+    text.Text(core::LoggableName(nqn));
     text.EndLine();
     Row(text, "Port WWN");
     text.Char(' ');
@@ -120,7 +121,8 @@ int32_t ListSubsystems(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& tar
                                                                static_cast<uint32_t>(kIdentifyBytes), 0);
     if (got != 0) {
       text.Print();
-      Out("\nPORTCMD_NvmeList: Failed to fetch attributes for %s subsystem %s\n", KindName(kind), nqn.c_str());
+      Out("\nPORTCMD_NvmeList: Failed to fetch attributes for %s subsystem %s\n", KindName(kind),
+          core::LoggableName(nqn).c_str());
       PrintRmError(got);
       continue;
     }

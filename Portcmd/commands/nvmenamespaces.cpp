@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -264,7 +265,7 @@ int32_t NvmeGetSstable(CommandArgs& args) {
     const uint8_t* e = list.entry(i);
     Out("\n\n");
     TableRow("NVMe Qualified Name");
-    Out(" %s\n", EntryNqn(e).c_str());
+    Out(" %s\n", core::LoggableName(EntryNqn(e)).c_str());
     TableRow("Port WWN");
     Out(" ");
     PrintLowerWwn(EntryTarget(e));

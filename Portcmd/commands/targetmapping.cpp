@@ -155,7 +155,7 @@ bool FromAttributes(RM_HostAddr host, HBA_WWN port, HBA_WWN target, uint64_t lun
   }
   const AttributeValue name = ReadAttribute(buffer.list(), kAttrDeviceName);
   Label("Lun Device Name");
-  Out("%s\n", name.hasValue() ? name.text().substr(0, 255).c_str() : "Not Available");
+  Out("%s\n", name.hasValue() ? name.shown().substr(0, 255).c_str() : "Not Available");
   if (!f.inquired || (f.inquiry[0] & 0x1F) != 0) return true;
   const AttributeValue block = ReadAttribute(buffer.list(), kAttrBlockSize);
   const AttributeValue last = ReadAttribute(buffer.list(), kAttrLastLba);

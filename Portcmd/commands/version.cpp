@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/Commands.h"
+#include "commands/AttributeValues.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -20,8 +21,7 @@ constexpr uint32_t kVersionBytes = 512;
 constexpr const char* kNotAvailable = "Not Available";
 
 std::string VersionText(const char* versions, int index) {
-  const char* text = versions + index * RM_VERSION_TEXT_BYTES;
-  return std::string(text, strnlen(text, RM_VERSION_TEXT_BYTES));
+  return ShownField(versions + index * RM_VERSION_TEXT_BYTES, RM_VERSION_TEXT_BYTES);
 }
 
 int32_t PORTCMD_GetAllVersions(CommandArgs& args) {

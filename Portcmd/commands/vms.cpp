@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/AttributeValues.h"
 #include "cli/Dispatch.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -44,8 +45,7 @@ bool ParseVmPort(const char* text, HBA_WWN* port) {
 
 // "<label><text>\n" of a text field the library filled: never past its room.
 void PrintField(const char* label, const std::vector<uint8_t>& record, size_t at, size_t room) {
-  const char* text = reinterpret_cast<const char*>(record.data() + at);
-  Out("%s%.*s\n", label, static_cast<int>(strnlen(text, room)), text);
+  Out("%s%s\n", label, ShownField(reinterpret_cast<const char*>(record.data() + at), room).c_str());
 }
 
 // A list whose u32 count is at its start, asked first with 'announced'
@@ -154,7 +154,7 @@ int32_t ListVmInformation(CommandArgs& args) {
   const uint32_t count = std::min(plat::LoadU32(list.data(), 0), held);
   for (uint32_t i = 0; i < count; ++i) {
     const char* text = reinterpret_cast<const char*>(list.data() + 4 + i * kVmEntryBytes);
-    Out("VMID %d: %.*s\n", static_cast<int>(i), static_cast<int>(strnlen(text, kVmEntryBytes)), text);
+    Out("VMID %d: %s\n", static_cast<int>(i), ShownField(text, kVmEntryBytes).c_str());
   }
   Out("\n");
   return 0;

@@ -125,7 +125,7 @@ void PrintCreated(const HBA_WWN& physical, const RM_VPortAttributes& vport) {
   if (nameLength == 0)
     Out("Name:\t\tn/a\n");
   else
-    Out("Name:\t\t%.*s\n", static_cast<int>(nameLength), vport.name);
+    Out("Name:\t\t%s\n", ShownField(vport.name).c_str());
   Out("PortFcId:\t0x%X\n", vport.fcId);
   Out("WWPN:\t\t");
   PrintWwn(vport.wwpn.wwn);
@@ -298,7 +298,7 @@ void PrintVportTable(RM_HostAddr host, const HBA_WWN& physical, const std::vecto
     PrintWwn(e.wwpn.wwn);
     Out("  ");
     PrintWwn(e.wwnn.wwn);
-    if (named) Out("  %.*s", static_cast<int>(strnlen(answer + 256, 256)), answer + 256);
+    if (named) Out("  %s", ShownField(reinterpret_cast<const char*>(answer + 256), 256).c_str());
     Out("\n");
   }
   Out("\n");

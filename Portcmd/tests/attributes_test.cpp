@@ -83,6 +83,20 @@ TEST_F(HbaAttributesTest, FcAdapterRowsInOrder) {
   EXPECT_EQ(r.out, expected);
 }
 
+// The texts a host or its adapter gives can hold terminal controls (ESC,
+// BEL, CR, LF, the C1 byte 0x9B): each row shows them escaped, never raw,
+// so they can neither drive the terminal nor forge a row.
+TEST_F(HbaAttributesTest, TextsFromTheHostAreShownEscaped) {
+  const std::string evil = "A\x1b]0;owned\x07\r\nForged : row\x9b" "2J";
+  const std::string shown = "A\\x1B]0;owned\\x07\\x0D\\x0AForged : row\\x9B2J";
+  ListBuilder list;
+  list.text(0x201, evil).text(0x202, evil).text(0x203, evil).text(0x204, evil).text(0x205, evil).text(0x20D, evil);
+  const RunResult r = show(list);
+  for (const char* label : {"Host Name", "Manufacturer", "Serial Number", "Model", "Model Desc", "Driver Name"})
+    EXPECT_NE(r.out.find(Row(label, shown)), std::string::npos) << label << "\n" << r.out;
+  EXPECT_EQ(r.out.find_first_of("\x1b\x07\r\x9b"), std::string::npos) << r.out;
+}
+
 TEST_F(HbaAttributesTest, ModelOverrideReplacesModelAndType) {
   RunResult r = show(FcHbaList().text(0x219, "KV12002-OEM"));
   EXPECT_NE(r.out.find(Row("Model", "KV12002-OEM")), std::string::npos);

@@ -229,13 +229,14 @@ class HostListingTest : public ListHbasTest {
     lib().boards.clear();
     addRemotePort("127.0.0.2", Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x22, 0x22, 0x01}), "HOSTTWO");
   }
-  void addRemotePort(const std::string& host, HBA_WWN wwn, const std::string& name) {
+  void addRemotePort(const std::string& host, HBA_WWN wwn, const std::string& name, const std::string& maker = "Korvat",
+                     const std::string& serial = "SN9", const std::string& model = "KV-R") {
     rmdouble::Port& port = addPort(wwn, host);
     port.discoveryList = ListBuilder()
                              .text(0x201, name)
-                             .text(0x202, "Korvat")
-                             .text(0x203, "SN9")
-                             .text(0x204, "KV-R")
+                             .text(0x202, maker)
+                             .text(0x203, serial)
+                             .text(0x204, model)
                              .u32(0x20F, 0xFE05)
                              .u32(0x22C, 0)
                              .bytes(0x206, {0x20, 0, 0, 0x1f, 0x2b, 0x22, 0x22, 0x01})
@@ -266,6 +267,19 @@ TEST_F(HostListingTest, TargetHostListsItsPorts) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, std::string("\nManageable HBA List\n\n") + kBlock + "Discovery      : RM\n\n");
   EXPECT_FALSE(called("RM_GetAllLocalHBAInstances"));
+}
+
+// The texts of another host's port block (its host name, maker, serial
+// number, model) come from that host: shown escaped, never raw.
+TEST_F(HostListingTest, AHostsTextsAreShownEscaped) {
+  const std::string evil = "H\x1b]0;o\x07\r\nPort WWN: x\x9b" "2J";  // fits the 31 of a record's name
+  const std::string shown = "H\\x1B]0;o\\x07\\x0D\\x0APort WWN: x\\x9B2J";
+  addRemotePort("127.0.0.3", Wwn({0x10, 0x00, 0x00, 0x1f, 0x2b, 0x33, 0x33, 0x01}), evil, evil, evil, evil);
+  const RunResult r = run({"h=127.0.0.3", "listhbas"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* label : {"Host Name      : ", "Mfg            : ", "Serial No.     : ", "Model          : "})
+    EXPECT_NE(r.out.find(std::string("\n") + label + shown + "\n"), std::string::npos) << label << "\n" << r.out;
+  EXPECT_EQ(r.out.find_first_of("\x1b\x07\r\x9b"), std::string::npos) << r.out;
 }
 
 // A host with no matching port lists nothing and succeeds; a host that

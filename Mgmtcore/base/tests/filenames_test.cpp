@@ -60,6 +60,13 @@ TEST(PlainFileNames, LoggedNamesShowControlBytesEscaped) {
       {"del\x7f", "del\\x7F"},
       {"a\\x0A", "a\\x5Cx0A"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
+      // C1 controls: a lone byte (CSI as an 8-bit terminal reads it), the
+      // UTF-8 form of U+009B; a character past them and the euro sign,
+      // whose UTF-8 form holds a byte of that range, stay as they are.
+      {"a\x9b" "31mred", "a\\x9B31mred"},
+      {"a\xc2\x9b" "2J", "a\\xC2\\x9B2J"},
+      {"\xc2\xa0nbsp \xe2\x82\xac", "\xc2\xa0nbsp \xe2\x82\xac"},
+      {"cut\xe2\x82", "cut\xe2\\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(core::LoggableName(c.name), c.shown) << std::string(c.name);
 }

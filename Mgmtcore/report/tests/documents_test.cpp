@@ -83,10 +83,10 @@ TEST(XmlReport, HostileTextsStayWellFormed) {
   p.Vpd = {{"v", "1X"}, {"w", "PN"}};
   p.Vpd[0] = {"value\none", "1X"};
   const std::string xml = Xml(chain, "hostile");
-  EXPECT_NE(xml.find("<Host Name=\"h&lt;&amp;&gt;&quot;'&#10;\">"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<Adapter Name=\"AB&#x4E2D;CD\">"), std::string::npos);
+  EXPECT_NE(xml.find("<Host Name=\"h&lt;&amp;&gt;&quot;'\\x0A\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Adapter Name=\"AB&#x4E2D;C\\x01D\">"), std::string::npos);
   EXPECT_NE(xml.find("<AdapterParameter ab_c=\"1\" ab_c_2=\"2\"/>"), std::string::npos);
-  EXPECT_NE(xml.find("<VPD _1X=\"value&#10;one\" PN=\"w\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<VPD _1X=\"value\\x0Aone\" PN=\"w\"/>"), std::string::npos);
   EXPECT_EQ(xml.find("\xC3\x8C"), std::string::npos);
 }
 
@@ -171,20 +171,24 @@ TEST(FlatTables, NoHostsWritesTheTwentyThreeSectionsAndFiveZeros) {
   for (size_t s = 1; s < rows.size(); ++s) EXPECT_TRUE(rows[s].empty()) << s;
 }
 
-// Texts from other hosts: quotes, commas and line feeds read back whole; a
-// text a spreadsheet would run as a formula is written as text.
+// Texts from other hosts: quotes and commas read back whole, control
+// characters (line ends, ESC, C1) written escaped so a row stays one row
+// and a terminal obeys none; a text a spreadsheet would run as a formula is
+// written as text.
 TEST(FlatTables, OutsideTextsReadBackWholeAndNeverAsFormulas) {
   const struct {
     const char* text;
     const char* written;
+    const char* name = nullptr;  // in the host name column, when not "host " and the text
   } cases[] = {
       {"say \"hi\", twice", "say \"hi\", twice"},
-      {"first line\nsecond line", "first line\nsecond line"},
+      {"first line\nsecond line", "first line\\x0Asecond line", "host first line\\x0Asecond line"},
       {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
       {"+1+1", "'+1+1"},
       {"-2+3", "'-2+3"},
       {"@SUM(A1)", "'@SUM(A1)"},
-      {"\t=1", "'\t=1"},
+      {"\t=1", "\\x09=1", "host \\x09=1"},
+      {"\x1b[2J\x9b" "31m", "\\x1B[2J\\x9B31m", "host \\x1B[2J\\x9B31m"},
       {"-12", "-12"},
       {"+2.5", "+2.5"},
       {"a=b", "a=b"},
@@ -199,13 +203,13 @@ TEST(FlatTables, OutsideTextsReadBackWholeAndNeverAsFormulas) {
   const auto rows = CheckSections(Slurp(path), report::kFlatBaseSections);
   ASSERT_EQ(rows[1].size(), std::size(cases));  // HostInformation
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(rows[1][i][0], std::string("host ") + cases[i].text);
+    EXPECT_EQ(rows[1][i][0], cases[i].name ? std::string(cases[i].name) : std::string("host ") + cases[i].text);
     EXPECT_EQ(rows[1][i][1], cases[i].written) << cases[i].text;
   }
-  // Python's csv reads every row back whole, the line feed inside its value.
+  // Python's csv reads every row back whole.
   const std::string check = "python3 -c \"import csv,sys; r=[x for x in csv.reader(open(sys.argv[1], newline=''))];"
                             "h=[x for x in r if len(x)>3 and x[2].startswith('host ')];"
-                            "sys.exit(0 if len(h)==10 and h[1][3]=='first line\\nsecond line' "
+                            "sys.exit(0 if len(h)==11 and h[1][3]=='first line\\\\\\\\x0Asecond line' "
                             "and h[2][3]=='\\'=HYPERLINK(\\\"x\\\")' else 1)\" " +
                             path.string();
   EXPECT_EQ(Shell(check), 0) << check;

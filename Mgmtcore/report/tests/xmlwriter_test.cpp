@@ -28,11 +28,14 @@ TEST(XmlWriterTexts, ValuesAndNames) {
       {"1X", "1X", "_1X"},
       {"&<>\"'", "&<>\"'", "_"},
       {"", "", "_"},
-      {"line\nfeed", "line\nfeed", "line_feed"},
+      {"line\nfeed", "line\\x0Afeed", "line_feed"},        // a control written escaped, as printers show it
       {"\xC3\x8C" "x", "x", "x"},                 // U+00CC removed everywhere
       {"\xC3\x88\xC3\x8D", "\xC3\x88\xC3\x8D", "\xC3\x88\xC3\x8D"},  // U+00C8, U+00CD stay
       {"\xE4\xB8\xAD", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},              // U+4E2D kept whole
-      {"a\x01" "b", "ab", "a_b"},                  // a C0 control cannot be held
+      {"a\x01" "b", "a\\x01b", "a_b"},
+      {"\x1b]0;t\x07", "\\x1B]0;t\\x07", "__0_t_"},   // a terminal's title, escaped
+      {"csi\x9b" "2J", "csi\\x9B2J", "csi_2J"},     // C1 CSI, a lone byte
+      {"\xc2\x9b", "\\xC2\\x9B", "_"},            // C1 CSI as UTF-8
       {"bad\xFF" "byte", "badbyte", "bad_byte"},   // not UTF-8
       {"ns:name", "ns:name", "ns_name"},
       {"-lead", "-lead", "_-lead"},
@@ -64,7 +67,7 @@ TEST(XmlWriterOutput, OneElementALineEscapedAndUnique) {
   EXPECT_EQ(Slurp(path),
             "<?xml version=\"1.0\"?>\n"
             "<!--the comment-->\n"
-            "<Root A=\"x&amp;y &quot;q&quot;&#10;z\">\n"
+            "<Root A=\"x&amp;y &quot;q&quot;\\x0Az\">\n"
             "<Empty/>\n"
             "<Data V0=\"1\" V0_2=\"2\" V0_2_2=\"3\" _1X=\"4\"/>\n"
             "</Root>\n");

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,6 @@ using Snapshot = std::vector<SnapPort>;  // in port WWN order
 // takes its walk with it.
 struct Walk {
   std::unique_ptr<Snapshot> hba;
-  bool open = false;
   size_t position = 0;  // the port the walk returned last
 };
 
@@ -97,6 +97,19 @@ void FillV3(const CHbaEntry& entry, uint32_t targets, uint32_t vports, uint32_t 
   r.NumVFuncs = vfs;
 }
 
+// One entry of the main list as a snapshot holds it (the caller holds the
+// list's lock).
+SnapPort CopyPort(const CHbaEntry& entry) {
+  SnapPort p;
+  p.key = entry.Key();
+  p.targets = entry.TargetData();
+  entry.ForEachVPort([&](const CVPortEntry& v) { p.vports.push_back(SnapVPort{v.Wwpn(), v.Wwnn(), v.TargetData()}); });
+  p.vfs = entry.CopyVfs();
+  FillV3(entry, static_cast<uint32_t>(p.targets.size()), static_cast<uint32_t>(p.vports.size()),
+         static_cast<uint32_t>(p.vfs.size()), p.record);
+  return p;
+}
+
 // A copy of the main list (null without one); with secure management on,
 // this host's Fibre Channel and FCoE ports are listed as managed through
 // the local agent.
@@ -112,13 +125,7 @@ std::unique_ptr<Snapshot> BuildSnapshot() {
     ListLock g(main);
     snapshot->reserve(main.GetCount());
     main.ForEach([&](const CHbaEntry& entry) {
-      SnapPort& p = snapshot->emplace_back();
-      p.key = entry.Key();
-      p.targets = entry.TargetData();
-      entry.ForEachVPort([&](const CVPortEntry& v) { p.vports.push_back(SnapVPort{v.Wwpn(), v.Wwnn(), v.TargetData()}); });
-      p.vfs = entry.CopyVfs();
-      FillV3(entry, static_cast<uint32_t>(p.targets.size()), static_cast<uint32_t>(p.vports.size()),
-             static_cast<uint32_t>(p.vfs.size()), p.record);
+      SnapPort& p = snapshot->emplace_back(CopyPort(entry));
       if (secure != 0 && entry.localPort == 1 && (entry.SpecialFeatures & (kFlagIscsi | kFlagNic)) == 0) {
         p.record.ProxyIpInfoValid = 1;
         p.record.ProxyIpInfoB = agent;
@@ -135,31 +142,30 @@ const SnapPort* FindPort(const Snapshot& snapshot, const HBA_WWN& wwn) {
   return it != snapshot.end() && it->key == key ? &*it : nullptr;
 }
 
-// The port of a per-port query: the port the calling thread's walk is on
-// when it has that WWN, else (no walk open) the port with it of the thread's
-// snapshot, which is built when the thread has none. The caller holds the
-// state's mutex in 'lock'; 'hasSnapshot' tells whether one could be built.
-const SnapPort* QueryPort(std::unique_lock<std::mutex>& lock, const HBA_WWN& wwn, bool* hasSnapshot) {
-  SnapshotState& s = Snap();
-  if (!OwnWalk(s).hba) {
-    // Built outside the mutex: the main list's lock is not taken under it.
-    lock.unlock();
-    std::unique_ptr<Snapshot> built = BuildSnapshot();
-    lock.lock();
-    Walk& walk = OwnWalk(s);
-    if (!walk.hba) {
-      walk.hba = std::move(built);
-      walk.open = false;
+// The port of a per-port query, handed to 'fn' with whether there is a
+// picture at all: while the calling thread's walk is open, the port it is
+// on when it has that WWN (so the walk's answers stay consistent); outside
+// a walk, the port of the current picture, copied from the main list under
+// its lock. No snapshot is kept for a query: one kept outside a walk was
+// never renewed, so a thread that asked before the first picture got "port
+// not found" for as long as it lived.
+template <class Fn>
+auto WithQueryPort(const HBA_WWN& wwn, Fn&& fn) {
+  {
+    SnapshotState& s = Snap();
+    std::lock_guard<std::mutex> g(s.mu);
+    const Walk& walk = OwnWalk(s);
+    if (walk.hba) {
+      const SnapPort& current = (*walk.hba)[walk.position];
+      return fn(current.key == WwnKey(wwn) ? &current : nullptr, true);
     }
   }
-  const Walk& walk = OwnWalk(s);
-  *hasSnapshot = walk.hba != nullptr;
-  if (!walk.hba) return nullptr;
-  if (walk.open) {
-    const SnapPort& current = (*walk.hba)[walk.position];
-    return current.key == WwnKey(wwn) ? &current : nullptr;
-  }
-  return FindPort(*walk.hba, wwn);
+  std::optional<SnapPort> port;
+  const bool picture = Engine().WithMainList([&](CHostroster& main) {
+    ListLock g(main);
+    if (const CHbaEntry* entry = main.FindEntry(wwn)) port = CopyPort(*entry);
+  });
+  return fn(port ? &*port : nullptr, picture);
 }
 
 uint16_t SubAdapterNumber(const char* text) {
@@ -174,11 +180,10 @@ uint16_t SubAdapterNumber(const char* text) {
 template <class Fn>
 uint32_t WithCountedPort(const HBA_WWN& wwn, uint32_t* count, Fn&& fn) {
   if (count == nullptr) return 0;
-  std::unique_lock<std::mutex> lock(Snap().mu);
-  bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(lock, wwn, &hasSnapshot);
-  if (!hasSnapshot) *count = 0;
-  return port == nullptr ? 0 : fn(*port);
+  return WithQueryPort(wwn, [&](const SnapPort* port, bool picture) -> uint32_t {
+    if (!picture) *count = 0;
+    return port == nullptr ? 0 : fn(*port);
+  });
 }
 
 template <class Record>
@@ -246,7 +251,6 @@ uint32_t GetFirstHba(Record* record) {
   if (!built || built->empty()) return 0;
   if (record != nullptr) WriteVersion(built->front().record, record);
   walk.hba = std::move(built);
-  walk.open = true;
   return static_cast<uint32_t>(walk.hba->size());
 }
 
@@ -255,7 +259,7 @@ uint32_t GetNextHba(Record* record) {
   SnapshotState& s = Snap();
   std::lock_guard<std::mutex> g(s.mu);
   auto it = s.walks.find(plat::currentThreadId());
-  if (it == s.walks.end() || !it->second.hba || !it->second.open) return 0;
+  if (it == s.walks.end() || !it->second.hba) return 0;
   Walk& walk = it->second;
   if (walk.position + 1 < walk.hba->size()) {
     ++walk.position;
@@ -329,20 +333,19 @@ uint32_t GetVPortTargets(const HBA_WWN& wwn, const HBA_WWN& vportWwn, RM_NodeInf
 uint32_t GetVirtualFunctionAddrs(const HBA_WWN& wwn, discovery_vf_addrs* list) {
   constexpr uint32_t kNoPort = 2;
   if (list == nullptr) return kNoPort;
-  std::unique_lock<std::mutex> lock(Snap().mu);
-  bool hasSnapshot = false;
-  const SnapPort* port = QueryPort(lock, wwn, &hasSnapshot);
-  if (port == nullptr) return kNoPort;
-  const auto n = static_cast<uint32_t>(port->vfs.size());
-  if (list->Count < n) {
+  return WithQueryPort(wwn, [&](const SnapPort* port, bool) -> uint32_t {
+    if (port == nullptr) return kNoPort;
+    const auto n = static_cast<uint32_t>(port->vfs.size());
+    if (list->Count < n) {
+      list->Count = n;
+      return 1;
+    }
+    // From byte 4 on, 8 bytes each: written byte-wise, they are not aligned.
+    auto* bytes = reinterpret_cast<uint8_t*>(list);
+    for (uint32_t i = 0; i < n; ++i) std::memcpy(bytes + 4 + size_t{i} * 8, port->vfs[i].wwn, 8);
     list->Count = n;
-    return 1;
-  }
-  // From byte 4 on, 8 bytes each: written byte-wise, they are not aligned.
-  auto* bytes = reinterpret_cast<uint8_t*>(list);
-  for (uint32_t i = 0; i < n; ++i) std::memcpy(bytes + 4 + size_t{i} * 8, port->vfs[i].wwn, 8);
-  list->Count = n;
-  return 0;
+    return 0;
+  });
 }
 
 uint32_t GetiSCSINames(const HBA_WWN& wwn, discovery_iscsi_names* names) {

@@ -6,8 +6,11 @@
 // and a thread that ends in the middle of a walk takes its walk with it. The
 // snapshot is a deep copy of the main list, so a walk stays consistent while
 // the engines change the picture. The per-port queries answer from the
-// calling thread's walk (or its own snapshot while it has no walk open). A
-// next call without an open walk of its own thread returns 0.
+// calling thread's walk while it is open, and from the current picture
+// (the main list's entry, under its lock) while it has none: nothing is
+// kept for a query, so a thread that asked before the first picture sees
+// the ports once they are found. A next call without an open walk of its
+// own thread returns 0.
 #pragma once
 #include <cstdint>
 

@@ -125,6 +125,47 @@ TEST_F(Records, AWalkWithoutPortsLeavesTheSnapshotFree) {
   EXPECT_EQ(HBADisc_GetNextHba(&record), 0u);
 }
 
+// A thread's query outside a walk answers from the picture as it is now:
+// a port found and targets added after the thread first asked are seen by
+// its next query (a kept snapshot left it with the old picture for as long
+// as it lived).
+TEST_F(Records, AQueryOutsideAWalkAnswersFromTheCurrentPicture) {
+  Picture();
+  constexpr uint64_t kLater = 0x1000001f2b000400;  // a port the picture finds later
+  struct Answers {
+    uint32_t targets = 0, laterPort = 0;
+  } before, after;
+  auto ask = [](Answers& a) {
+    RM_NodeInfoEntry targets[8];
+    a.targets = 8;
+    HBADisc_GetTargetMappings(Wwn(kThird), targets, &a.targets);
+    a.laterPort = 8;  // stays when the port is not found
+    HBADisc_GetTargetMappings(Wwn(kLater), targets, &a.laterPort);
+  };
+  std::promise<void> asked, changed;
+  std::thread asker([&] {
+    ask(before);
+    asked.set_value();
+    changed.get_future().wait();
+    ask(after);
+  });
+  asked.get_future().wait();
+  {
+    scan::CHostroster& main = *scan::Engine().MainList();
+    scan::ListLock g(main);
+    main.FindEntry(Wwn(kThird))->AddFcTarget(Target(0x3000000000000106));
+    HBA_info2_V4 info{};
+    info.PortWWN = Wwn(kLater);
+    main.AddEntry(scan::CHbaEntry(info, 1, nullptr, 0, nullptr));
+  }
+  changed.set_value();
+  asker.join();
+  EXPECT_EQ(before.targets, 5u);
+  EXPECT_EQ(before.laterPort, 8u);
+  EXPECT_EQ(after.targets, 6u);
+  EXPECT_EQ(after.laterPort, 0u) << "the port found later is a port of the picture, without targets";
+}
+
 TEST_F(Records, PerPortQueriesDuringAWalkAnswerForThePortItIsOn) {
   Picture();
   hba_discovery_info record{};

@@ -93,6 +93,12 @@ class MgmtHostHandlers : public agenttest::CapturingTest {
     return reply.Word(112);
   }
 
+  // The temporary files of host file rewrites left in the folder.
+  size_t Temporaries() const {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) n += entry.path().extension() == ".part";
+    return n;
+  }
   std::filesystem::path folder_;
 };
 
@@ -115,7 +121,7 @@ TEST_F(MgmtHostHandlers, RegisterAndUnregisterRewriteTheListAsTheyShould) {
     WriteList(c[0]);
     EXPECT_EQ(Register("hostB", c[2] == "u"), 0u) << c[0];
     EXPECT_EQ(ReadList(), c[1]) << c[0];
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+    EXPECT_EQ(Temporaries(), 0u);
   }
 }
 
@@ -201,7 +207,7 @@ TEST_F(MgmtHostHandlers, FullDiskAnswersOneAndLeavesTheListAsItWas) {
     EXPECT_EQ(Register(c.name, c.unregister), 1u) << c.what;
     plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kFileWriteSettingsKey, "ShortWriteBytes", 0);
     EXPECT_EQ(ReadList(), before) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp")) << c.what;
+    EXPECT_EQ(Temporaries(), 0u) << c.what;
     UsePeer(Peer(3));
   }
 }
@@ -227,7 +233,7 @@ TEST_F(MgmtHostHandlers, FailedRenameKeepsTheOldListAndAnswersOne) {
   EXPECT_EQ(Register("hostB"), 1u);
   EXPECT_EQ(Register("hostA", true), 1u);
   EXPECT_EQ(ReadList(), before);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+  EXPECT_EQ(Temporaries(), 0u);
 }
 
 TEST_F(MgmtHostHandlers, ListLockHeldElsewhereAnswersOne) {

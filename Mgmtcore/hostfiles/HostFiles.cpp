@@ -63,6 +63,21 @@ bool NotPlainFileError(int error) { return error == ELOOP || error == EINVAL || 
 // cannot be opened so.
 int OpenFolder(const FilePaths& paths) { return plat::openFolderNoLinks(std::filesystem::path(paths.file).parent_path()); }
 
+// Writes all of 'text' to the open file 'fd' through a stream of its own
+// (the platform's writes, which a test's full disk stops), flushed.
+bool WriteAll(int fd, const std::string& text, const char* mode) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  std::FILE* out = copy >= 0 ? ::fdopen(copy, mode) : nullptr;
+  if (out == nullptr) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  bool written = plat::writeFileBytes(out, text.data(), text.size()) == text.size();
+  written = std::fflush(out) == 0 && written;
+  written = std::fclose(out) == 0 && written;
+  return written;
+}
+
 void TraceNotPlainFile(HostFile file) {
   if (core::LogOn(core::kLogGeneral))
     core::LogLinePrintf(core::RmLogFile.load(), "%s: not a plain file (a link, a folder or a pipe): left as it is",
@@ -214,7 +229,7 @@ bool AppendLine(HostFile file, const FileLines& read, std::string_view line) {
   std::string text = read.lastLacksEnd ? "\n" : "";
   text.append(line);
   if (text.empty() || text.back() != '\n') text += '\n';
-  const bool written = plat::writeAllToFd(out.fd, text);
+  const bool written = WriteAll(out.fd, text, "ab");
   Wipe(text);
   if (written) return true;
   // A cut line would be read as an entry of its own: the file goes back.
@@ -264,7 +279,7 @@ Rewrite RewriteWithout(HostFile file, const FileLines& read, const std::function
   // Written beside the file under a name of the writer's own and put in
   // its place whole: never through a name prepared beforehand.
   plat::FileReplacement out(folder.fd, FileName(file), FileMode(file));
-  bool written = out.opened() && plat::writeAllToFd(out.fd(), text);
+  bool written = out.opened() && WriteAll(out.fd(), text, "wb");
   Wipe(text);
   const std::string temporary = (std::filesystem::path(paths->file).parent_path() / out.temporaryPath()).string();
   written = written && RenameAllowed(temporary, paths->file) && out.commit();

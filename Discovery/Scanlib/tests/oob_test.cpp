@@ -43,8 +43,7 @@ class Oob : public scantest::EngineTest {
     EngineTest::SetUp();
     FakeHost::Get().ClearRemotes();
     folder_ = plat::hostPath(plat::kDefaultInstallFolder);
-    for (const char* name : {"hbahosts.lst", "hbahosts.tmp", "kvthbacimhosts.dll", "kvthbacimhosts.tmp"})
-      std::filesystem::remove(folder_ / name);
+    for (const char* name : {"hbahosts.lst", "kvthbacimhosts.dll"}) std::filesystem::remove(folder_ / name);
   }
   // Runs 'fn' on a thread of its own while the clock is moved to each wait
   // it makes (the engine's start and forced cycles pause on the clock).
@@ -103,6 +102,12 @@ class Oob : public scantest::EngineTest {
       ports[scan::WwnKey(record.HbaInfo.PortWWN)] = text;
     }
     return ports;
+  }
+  // The temporary files of host file rewrites left in the folder.
+  size_t Temporaries() const {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) n += entry.path().extension() == ".part";
+    return n;
   }
   std::filesystem::path folder_;
 };
@@ -167,7 +172,7 @@ TEST_F(Oob, RemovalsNeedNoOutOfBandEngine) {
   Write("kvthbacimhosts.dll", "127.0.0.4,5988,u,,n,c\n127.0.0.5,5988,u,,n,d\n");
   EXPECT_EQ(HBADisc_RemoveOOBHostA("127.0.0.9"), 0u);
   EXPECT_EQ(Read("hbahosts.lst"), hosts);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "hbahosts.tmp"));
+  EXPECT_EQ(Temporaries(), 0u);
   EXPECT_EQ(HBADisc_RemoveOOBHostW(u"127.0.0.2:9876"), 1u);
   EXPECT_EQ(Read("hbahosts.lst"), "127.0.0.3   # beta\n");
   EXPECT_EQ(HBADisc_RemoveCimHost("127.0.0.4"), 1u);
@@ -175,7 +180,7 @@ TEST_F(Oob, RemovalsNeedNoOutOfBandEngine) {
   EXPECT_EQ(std::filesystem::status(folder_ / "kvthbacimhosts.dll").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(HBADisc_RemoveCimHost("127.0.0.4"), 0u);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "kvthbacimhosts.tmp"));
+  EXPECT_EQ(Temporaries(), 0u);
 }
 
 // ---- the adds

@@ -21,6 +21,7 @@
 #include "LibraryFeatures.h"
 #include "cimsim/Fixtures.h"
 #include "cimsim/Server.h"
+#include "plat/root.h"
 #include "simhw/Lab.h"
 
 namespace {
@@ -52,6 +53,9 @@ int portArg(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Its hosts are laid out from the root's simulated host and the suite's
+  // library: a folder that is no set-up root is refused before anything.
+  plat::requireSetUpRoot();
   std::string fixture, base, lab, address = "127.0.0.1", cert, key, user, passwordFile, log;
   int http = -1, https = -1;
   for (int i = 1; i < argc; ++i) {

@@ -14,6 +14,7 @@
 #include "hbaapi/hbaapi_driver.h"
 #include "plat/device.h"
 #include "plat/export.h"
+#include "plat/root.h"
 #include "plat/text.h"
 
 namespace {
@@ -146,6 +147,13 @@ KVT_EXPORT HBA_UINT32 HBA_GetVersion(void) { return 2; }
 
 KVT_EXPORT HBA_STATUS HBA_LoadLibrary(void) {
   std::lock_guard<std::mutex> lock(gMu);
+  // A folder that is no set-up root is no host: the load fails as the
+  // management library's start does, and no driver is asked (asking
+  // would lay out the simulated host's files there).
+  if (plat::rootState(plat::systemRoot()) != plat::RootState::SetUp) {
+    gLoaded = false;
+    return HBA_STATUS_ERROR;
+  }
   // A load that fails leaves no library loaded, also after an earlier one
   // that worked: the adapters it found then are not answered on.
   gLoaded = enumerate();

@@ -9,6 +9,7 @@
 #include "HbaApiLib.h"
 #include "hbaapi/hbaapi.h"
 #include "plat/device.h"
+#include "plat/root.h"
 #include "simhw/Faults.h"
 #include "simhw/Host.h"
 #include "simhw/RequestLog.h"
@@ -29,6 +30,22 @@ std::string drvInfoWwpn(const std::string& device) {
   bool ok = plat::dev::ioControl(h, plat::dev::IOCTL_SCSI_MINIPORT, buf.data(), 188, buf.data(), 188, &returned);
   plat::dev::close(h);
   return ok ? std::string(reinterpret_cast<char*>(buf.data() + 112), 8) : std::string();
+}
+
+// A folder that was never set up is no host: the load fails with the HBA
+// API's general error, lists nothing, and leaves the folder empty (no
+// request log, no process files of the simulated host).
+TEST(HbaApiRoot, AFolderNeverSetUpIsRefusedAndNothingIsMadeThere) {
+  HbaApi api;
+  ASSERT_NE(api.lib, nullptr) << dlerror();
+  const std::filesystem::path ownRoot = plat::systemRoot();
+  const std::filesystem::path never = ownRoot / "never-set-up";
+  std::filesystem::create_directories(never);
+  plat::setSystemRoot(never);
+  EXPECT_EQ(api.load(), HBA_STATUS_ERROR);
+  EXPECT_EQ(api.count(), 0u);
+  plat::setSystemRoot(ownRoot);
+  EXPECT_TRUE(std::filesystem::is_empty(never)) << "something was made in the folder";
 }
 
 class HbaApiLibrary : public ::testing::Test {

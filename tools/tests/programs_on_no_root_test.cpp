@@ -34,6 +34,7 @@ TEST(ProgramsOnNoRoot, EachRefusesAFolderThatWasNeverSetUpAndCreatesNothing) {
       {"Portcmd", {"listhbas"}},        {"Hostagent", {"-debug"}}, {"Plugwatch", {}},
       {"Modeset", {"-zelvaport"}},      {"SVManager", {}},         {"lunmountx", {"/mount"}},
       {"Common/NODA2Service", {}},      {"kvtroot", {"show"}},     {"kvtroot", {"reg", "HKLM\\SOFTWARE"}},
+      {"cimsim", {"--base", "fc", "--http", "0"}},
   };
   const fs::path outputs = plat::systemRoot();
   const fs::path missing = outputs / "typo" / "root";

@@ -2,6 +2,7 @@
 // inside crosses them: a failure answers as the export's own "nothing
 // done" result.
 #include "plat/export.h"
+#include "plat/root.h"
 #include "scan/DiscoLog.h"
 #include "scan/Engine.h"
 #include "scan/Snapshot.h"
@@ -27,18 +28,23 @@ uint32_t Done(Body&& body) noexcept {
   });
 }
 
+// A folder that is no set-up root is no host: the start is refused as the
+// management library's start refuses it (30), and no engine runs there.
+uint32_t Start(uint32_t inBandSeconds, uint32_t outOfBandSeconds, uint32_t localOnly) {
+  if (plat::rootState(plat::systemRoot()) != plat::RootState::SetUp) return kStatusInstallDirNotFound;
+  return Done([&] { scan::Engine().StartupEx(inBandSeconds, outOfBandSeconds, localOnly); });
+}
+
 }  // namespace
 
 KVT_EXPORT uint32_t HBADisc_RegisterCallBack(HBADisc_CallBack callback, uint32_t filter, void* argument) {
   return Done([&] { scan::Engine().RegisterCallBack(callback, filter, argument); });
 }
 
-KVT_EXPORT uint32_t HBADisc_Startup(uint32_t inBandSeconds) {
-  return Done([&] { scan::Engine().StartupEx(inBandSeconds, 90, 0); });
-}
+KVT_EXPORT uint32_t HBADisc_Startup(uint32_t inBandSeconds) { return Start(inBandSeconds, 90, 0); }
 
 KVT_EXPORT uint32_t HBADisc_StartupEx(uint32_t inBandSeconds, uint32_t outOfBandSeconds, uint32_t localOnly) {
-  return Done([&] { scan::Engine().StartupEx(inBandSeconds, outOfBandSeconds, localOnly); });
+  return Start(inBandSeconds, outOfBandSeconds, localOnly);
 }
 
 KVT_EXPORT uint32_t HBADisc_Terminate(void) {

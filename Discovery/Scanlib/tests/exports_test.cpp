@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScanTest.h"
+#include "plat/root.h"
 #include "scan/Engine.h"
 #include "testsupport/TempRoot.h"
 
@@ -32,6 +33,21 @@ TEST(Exports, TheSharedLibraryExportsEveryHBADiscOperation) {
   for (const std::string& name : names) EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
   EXPECT_EQ(dlsym(library, "_ZN4scan6EngineEv"), nullptr);  // the engine itself stays inside
   dlclose(library);
+}
+
+// A folder that was never set up is no host: the start answers as the
+// management library's start does (30), no engine runs, and the folder
+// stays empty.
+TEST(Exports, AStartOnAFolderNeverSetUpIsRefusedAndMakesNothingThere) {
+  const std::filesystem::path ownRoot = plat::systemRoot();
+  const std::filesystem::path never = ownRoot / "never-set-up";
+  std::filesystem::create_directories(never);
+  plat::setSystemRoot(never);
+  EXPECT_EQ(HBADisc_StartupEx(0, 0xFFFFFFFFu, 1), uint32_t{kStatusInstallDirNotFound});
+  EXPECT_EQ(HBADisc_Startup(0), uint32_t{kStatusInstallDirNotFound});
+  EXPECT_EQ(scan::Engine().State(), 0u) << "an engine started";
+  plat::setSystemRoot(ownRoot);
+  EXPECT_TRUE(std::filesystem::is_empty(never)) << "something was made in the folder";
 }
 
 class HostExports : public scantest::EngineTest {};

@@ -11,22 +11,19 @@
  * failure is mapped but not traced. */
 #define QUIET_ADDITIONAL_STATUS 23
 
-/* Commands some rows of the map are keyed on. */
-static const NODA_MboxCommandKey k_set_port_speed[] = {{IOCTL_SUBSYSTEM_COMMON, 57}, {0, 0}};
-static const NODA_MboxCommandKey k_dcbx_cfg_read[] = {{IOCTL_SUBSYSTEM_DCBX, 1}, {0, 0}};
-static const NODA_MboxCommandKey k_config_dhcp[] = {{IOCTL_SUBSYSTEM_COMMON_ISCSI, 17}, {0, 0}};
-static const NODA_MboxCommandKey k_active_session_ids[] = {{IOCTL_SUBSYSTEM_ISCSI_INI, 29}, {0, 0}};
-static const NODA_MboxCommandKey k_target_logins[] = {
-    {IOCTL_SUBSYSTEM_ISCSI_INI, 23}, {IOCTL_SUBSYSTEM_ISCSI_INI, 27}, {0, 0}};
-static const NODA_MboxCommandKey k_login_target[] = {{IOCTL_SUBSYSTEM_ISCSI_INI, 23}, {0, 0}};
-static const NODA_MboxCommandKey k_factory_profile[] = {{IOCTL_SUBSYSTEM_COMMON, 169}, {0, 0}};
-static const NODA_MboxCommandKey k_session_removals[] = {
-    {IOCTL_SUBSYSTEM_ISCSI_INI, 24}, {IOCTL_SUBSYSTEM_ISCSI_INI, 28}, {0, 0}};
-static const NODA_MboxCommandKey k_set_beacon[] = {{IOCTL_SUBSYSTEM_COMMON, 69}, {0, 0}};
-/* Optional commands whose callers report "not supported" themselves. */
-static const NODA_MboxCommandKey k_quiet_unsupported[] = {
-    {IOCTL_SUBSYSTEM_DIAG, 8},     {IOCTL_SUBSYSTEM_DIAG, 12},    {IOCTL_SUBSYSTEM_COMMON, 69},
-    {IOCTL_SUBSYSTEM_COMMON, 70}, {IOCTL_SUBSYSTEM_COMMON, 73}, {0, 0}};
+/* Opcodes some rows of the map are keyed on; lists end with 0. The map
+ * reads the opcode byte alone, so a row applies to that opcode in every
+ * subsystem. */
+static const uint8_t k_op_57[] = {57, 0};
+static const uint8_t k_op_1[] = {1, 0};
+static const uint8_t k_op_29[] = {29, 0};
+static const uint8_t k_op_23_27[] = {23, 27, 0};
+static const uint8_t k_op_23[] = {23, 0};
+static const uint8_t k_op_169[] = {169, 0};
+static const uint8_t k_op_24_28[] = {24, 28, 0};
+static const uint8_t k_op_69[] = {69, 0};
+/* Opcodes whose callers report "not supported" themselves. */
+static const uint8_t k_quiet_unsupported[] = {8, 12, 69, 70, 73, 0};
 
 #define ANY NODA_MAP_ANY_ADDITIONAL
 /* Rules in order; the first that matches gives the result. */
@@ -36,22 +33,22 @@ const NODA_MboxStatusRule NODA_mbox_status_map[] = {
     {1, 2, 16, NULL, 1, 41, NULL},
     {1, 2, 17, NULL, 1, 27, NULL},
     {1, 2, 18, NULL, 35, 35, NULL},
-    {1, 2, 19, NULL, 32, 32, k_active_session_ids},
+    {1, 2, 19, NULL, 32, 32, k_op_29},
     {1, 2, 21, NULL, 1, 23, NULL},
     {1, 2, 22, NULL, 245, 0, NULL},
     {1, 2, 23, NULL, 1, 52, NULL},
-    {1, 2, 24, k_config_dhcp, 0, 33, NULL},
+    {1, 2, 24, NULL, 0, 33, NULL},
     {1, 2, 30, NULL, 213, 0, NULL},
     {1, 2, 43, NULL, 1, 24, NULL},
-    {1, 2, 44, k_target_logins, 25, 0, NULL},
+    {1, 2, 44, k_op_23_27, 25, 0, NULL},
     {1, 2, 44, NULL, 1, 25, NULL},
     {1, 2, 45, NULL, 1, 26, NULL},
     {1, 2, 46, NULL, 144, 144, NULL},
     {1, 2, 56, NULL, 1, 164, NULL},
     {1, 2, 58, NULL, 1, 38, NULL},
     {1, 2, 59, NULL, 1, 37, NULL},
-    {1, 2, 75, k_set_port_speed, 229, 0, NULL},
-    {1, 2, 75, k_dcbx_cfg_read, 213, 0, NULL},
+    {1, 2, 75, k_op_57, 229, 0, NULL},
+    {1, 2, 75, k_op_1, 213, 0, NULL},
     {1, 2, 75, NULL, 327, 0, NULL},
     {1, 2, 77, NULL, 1, 136, NULL},
     {1, 2, 79, NULL, 151, 0, NULL},
@@ -62,44 +59,44 @@ const NODA_MboxStatusRule NODA_mbox_status_map[] = {
     {1, 2, 99, NULL, 198, 0, NULL},
     {1, 2, 100, NULL, 243, 0, NULL},
     {1, 2, 104, NULL, 253, 0, NULL},
-    {1, 2, 105, k_dcbx_cfg_read, 213, 0, NULL},
+    {1, 2, 105, k_op_1, 213, 0, NULL},
     {1, 2, 162, NULL, 262, 0, NULL},
     {1, 2, ANY, NULL, 5, 0, NULL},
-    {3, 3, ANY, k_set_port_speed, 229, 0, NULL},
+    {3, 3, ANY, k_op_57, 229, 0, NULL},
     {3, 3, ANY, NULL, 1, 0, NULL},
     {4, 4, ANY, NULL, 31, 0, NULL},
     {5, 5, 0, NULL, 196, 196, NULL},
     {5, 5, 96, NULL, 195, 195, NULL},
     {5, 5, ANY, NULL, 5, 0, NULL},
-    {20, 20, ANY, k_login_target, 1, 175, NULL},
-    {30, 30, ANY, k_factory_profile, 55, 0, NULL},
+    {20, 20, ANY, k_op_23, 1, 175, NULL},
+    {30, 30, ANY, k_op_169, 55, 0, NULL},
     {30, 30, ANY, NULL, 5, 0, NULL},
-    {31, 31, ANY, k_session_removals, 0, 0, NULL},
+    {31, 31, ANY, k_op_24_28, 0, 0, NULL},
     {31, 31, ANY, NULL, 28, 0, NULL},
     {44, 44, ANY, NULL, 55, 0, NULL},
     {46, 46, 0, NULL, 1, 45, NULL},
     {46, 46, ANY, NULL, 5, 0, NULL},
     {49, 49, ANY, NULL, 1, 117, NULL},
-    {66, 66, 103, k_set_beacon, 236, 0, NULL},
+    {66, 66, 103, k_op_69, 236, 0, NULL},
     {66, 66, ANY, k_quiet_unsupported, 149, 0, NULL},
     {66, 66, ANY, NULL, 149, 149, NULL},
 };
 #undef ANY
 const int NODA_mbox_status_map_size = (int)(sizeof NODA_mbox_status_map / sizeof NODA_mbox_status_map[0]);
 
-static int command_listed(const NODA_MboxCommandKey* list, uint8_t subsystem, uint8_t opcode) {
-  for (; list && list->subsystem; ++list)
-    if (list->subsystem == subsystem && list->opcode == opcode) return 1;
+static int opcode_listed(const uint8_t* list, uint8_t opcode) {
+  for (; list && *list; ++list)
+    if (*list == opcode) return 1;
   return 0;
 }
 
-int32_t NODA_map_mailbox_status(uint8_t status, uint16_t additional_status, uint8_t subsystem, uint8_t opcode) {
+int32_t NODA_map_mailbox_status(uint8_t status, uint16_t additional_status, uint8_t opcode) {
   for (int i = 0; i < NODA_mbox_status_map_size; ++i) {
     const NODA_MboxStatusRule* r = &NODA_mbox_status_map[i];
     if (status != r->status && status != r->status_also) continue;
     if (r->additional != NODA_MAP_ANY_ADDITIONAL && r->additional != additional_status) continue;
-    if (r->commands && !command_listed(r->commands, subsystem, opcode)) continue;
-    if (r->records && !command_listed(r->record_except, subsystem, opcode)) NODA_record_status(r->records);
+    if (r->opcodes && !opcode_listed(r->opcodes, opcode)) continue;
+    if (r->records && !opcode_listed(r->record_except, opcode)) NODA_record_status(r->records);
     return r->result;
   }
   return NODA_MAP_OTHER_STATUS;
@@ -173,7 +170,7 @@ int32_t NODA_prepare_mailbox_cmd(int32_t device_index, uint8_t opcode, uint8_t s
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:actual response length is %d\n", fn, (int)r.actual_length);
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:additional status is:0x%x\n", fn, r.additional_status);
   }
-  return NODA_map_mailbox_status(r.status, r.additional_status, subsystem, opcode);
+  return NODA_map_mailbox_status(r.status, r.additional_status, opcode);
 }
 
 int32_t NODA_get_mailbox_cmd_size(int32_t device_index, uint8_t opcode, uint8_t subsystem, uint16_t payload_length,
@@ -194,7 +191,7 @@ int32_t NODA_get_mailbox_cmd_size(int32_t device_index, uint8_t opcode, uint8_t 
       NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Additional status 0x%x\n", fn, r.additional_status);
     }
     NODA_free(buffer);
-    return NODA_map_mailbox_status(r.status, r.additional_status, subsystem, opcode);
+    return NODA_map_mailbox_status(r.status, r.additional_status, opcode);
   }
   if (payload) memcpy(payload, buffer + NODA_MBOX_HEADER_SIZE, payload_length);
   if (response_length) *response_length = (uint16_t)(r.actual_length & 0xFFFFu);

@@ -58,28 +58,22 @@ int32_t NODA_get_mailbox_cmd_size(int32_t device_index, uint8_t opcode, uint8_t 
                                   uint16_t buffer_size, void* payload, uint16_t* response_length, uint8_t domain,
                                   uint8_t port, int32_t path);
 
-/* The NODA status of a firmware status for the command (subsystem,
- * opcode), recording the last status where the map names one. */
-int32_t NODA_map_mailbox_status(uint8_t status, uint16_t additional_status, uint8_t subsystem, uint8_t opcode);
+/* The NODA status of a firmware status for a command's opcode, recording
+ * the last status where the map names one. The subsystem plays no part. */
+int32_t NODA_map_mailbox_status(uint8_t status, uint16_t additional_status, uint8_t opcode);
 
 /* --- the status map, one row per rule, first match wins ------------------- */
 
 #define NODA_MAP_ANY_ADDITIONAL (-1)
 
-/* A command of the catalogue by subsystem and opcode; lists end with {0, 0}. */
-typedef struct NODA_MboxCommandKey {
-  uint8_t subsystem;
-  uint8_t opcode;
-} NODA_MboxCommandKey;
-
 typedef struct NODA_MboxStatusRule {
   uint8_t status;        /* firmware status */
   uint8_t status_also;   /* a second status the row takes (1 and 2 share rows) */
   int32_t additional;    /* additional status, or NODA_MAP_ANY_ADDITIONAL */
-  const NODA_MboxCommandKey* commands; /* the row's commands; NULL every command */
+  const uint8_t* opcodes; /* the row's opcodes, ending with 0; NULL every opcode */
   int32_t result;
   uint32_t records;      /* catalogue code recorded as last status; 0 none */
-  const NODA_MboxCommandKey* record_except; /* commands for which nothing is recorded */
+  const uint8_t* record_except; /* opcodes for which nothing is recorded */
 } NODA_MboxStatusRule;
 
 extern const NODA_MboxStatusRule NODA_mbox_status_map[];

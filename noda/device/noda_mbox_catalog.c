@@ -123,7 +123,7 @@ static int32_t send_own_buffer(NODA_MboxCommandId id, int32_t device_index, uint
            c->name, c->opcode, c->subsystem, r.status);
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Actual response length = %d\n", c->name, (int)r.actual_length);
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Additional status = 0x%x\n", c->name, r.additional_status);
-  return NODA_map_mailbox_status(r.status, r.additional_status, c->subsystem, c->opcode);
+  return NODA_map_mailbox_status(r.status, r.additional_status, c->opcode);
 }
 
 int32_t ioctl_get_available_personalities(int32_t device_index, void* buffer, uint8_t domain, uint8_t port,

@@ -18,8 +18,8 @@ using MboxTest = DeviceTest;
 constexpr uint32_t kUnchanged = 0;  // the row records nothing
 constexpr uint32_t kSentinel = 77;
 
-// One row per rule of the status map, plus the commands that share an
-// opcode with a keyed row but belong to another subsystem.
+// One row per rule of the status map; a keyed row holds for its opcode in
+// any subsystem.
 struct MapCase {
   uint8_t status;
   uint16_t additional;
@@ -37,19 +37,18 @@ const MapCase kMapCases[] = {
     {1, 18, 1, 27, 35, 35},
     {1, 19, 1, 27, 32, 32},
     {1, 19, 6, 29, 32, kUnchanged},
-    {1, 19, 1, 29, 32, 32},
+    {1, 19, 1, 29, 32, kUnchanged},
     {1, 21, 1, 27, 1, 23},
     {1, 22, 2, 11, 245, kUnchanged},
     {1, 23, 1, 27, 1, 52},
     {1, 24, 2, 17, 0, 33},
-    {1, 24, 2, 18, 5, kUnchanged},
-    {1, 24, 1, 27, 5, kUnchanged},
+    {1, 24, 2, 18, 0, 33},
     {1, 30, 1, 27, 213, kUnchanged},
     {1, 43, 1, 27, 1, 24},
     {1, 44, 6, 23, 25, kUnchanged},
     {1, 44, 6, 27, 25, kUnchanged},
-    {1, 44, 2, 23, 1, 25},
-    {1, 44, 1, 27, 1, 25},
+    {1, 44, 2, 23, 25, kUnchanged},
+    {1, 44, 1, 28, 1, 25},
     {1, 45, 1, 27, 1, 26},
     {1, 46, 1, 27, 144, 144},
     {1, 56, 1, 27, 1, 164},
@@ -57,7 +56,7 @@ const MapCase kMapCases[] = {
     {1, 59, 1, 27, 1, 37},
     {1, 75, 1, 57, 229, kUnchanged},
     {1, 75, 16, 1, 213, kUnchanged},
-    {1, 75, 15, 1, 327, kUnchanged},
+    {1, 75, 15, 1, 213, kUnchanged},
     {1, 75, 1, 27, 327, kUnchanged},
     {1, 77, 1, 27, 1, 136},
     {1, 79, 1, 27, 151, kUnchanged},
@@ -69,7 +68,8 @@ const MapCase kMapCases[] = {
     {1, 100, 1, 27, 243, kUnchanged},
     {1, 104, 1, 27, 253, kUnchanged},
     {1, 105, 16, 1, 213, kUnchanged},
-    {1, 105, 1, 1, 5, kUnchanged},
+    {1, 105, 1, 1, 213, kUnchanged},
+    {1, 105, 1, 27, 5, kUnchanged},
     {1, 162, 1, 27, 262, kUnchanged},
     {1, 200, 1, 27, 5, kUnchanged},
     {3, 0, 1, 57, 229, kUnchanged},
@@ -79,13 +79,14 @@ const MapCase kMapCases[] = {
     {5, 96, 1, 27, 195, 195},
     {5, 1, 1, 27, 5, kUnchanged},
     {20, 0, 6, 23, 1, 175},
-    {20, 0, 2, 23, 1, kUnchanged},
+    {20, 0, 2, 23, 1, 175},
+    {20, 0, 6, 24, 1, kUnchanged},
     {30, 0, 1, 169, 55, kUnchanged},
     {30, 0, 1, 27, 5, kUnchanged},
     {31, 0, 6, 24, 0, kUnchanged},
     {31, 0, 6, 28, 0, kUnchanged},
-    {31, 0, 11, 24, 28, kUnchanged},
-    {31, 0, 2, 28, 28, kUnchanged},
+    {31, 0, 11, 24, 0, kUnchanged},
+    {31, 0, 6, 27, 28, kUnchanged},
     {44, 0, 1, 27, 55, kUnchanged},
     {46, 0, 1, 27, 1, 45},
     {46, 5, 1, 27, 5, kUnchanged},
@@ -96,7 +97,7 @@ const MapCase kMapCases[] = {
     {66, 0, 1, 73, 149, kUnchanged},
     {66, 0, 18, 8, 149, kUnchanged},
     {66, 0, 18, 12, 149, kUnchanged},
-    {66, 0, 2, 8, 149, 149},
+    {66, 0, 2, 8, 149, kUnchanged},
     {66, 103, 1, 70, 149, kUnchanged},
     {66, 0, 1, 27, 149, 149},
     {7, 0, 1, 27, 1, kUnchanged},
@@ -128,13 +129,49 @@ TEST_F(MboxTest, EveryRuleOfTheStatusMapThroughTheFirmware) {
   simhw::faults::clear();
 }
 
-TEST_F(MboxTest, TheMapReadsTheCommandAsSubsystemAndOpcode) {
-  // Same opcode, other subsystem: the keyed rows do not apply.
-  EXPECT_EQ(NODA_map_mailbox_status(31, 0, IOCTL_SUBSYSTEM_LOWLEVEL, 24), 28);
-  EXPECT_EQ(NODA_map_mailbox_status(31, 0, IOCTL_SUBSYSTEM_ISCSI_INI, 24), 0);
-  NODA_set_last_status(kSentinel, "before");
-  EXPECT_EQ(NODA_map_mailbox_status(20, 0, IOCTL_SUBSYSTEM_COMMON_ISCSI, 23), 1);
-  EXPECT_EQ(NODA_last_status_code(), kSentinel);
+// Catalogue commands whose opcode is keyed in the map under another
+// subsystem: each answers by its opcode.
+struct CatalogueCase {
+  NODA_MboxCommandId command;
+  uint8_t status;
+  uint16_t additional;
+  int32_t result;
+  uint32_t records;
+};
+const CatalogueCase kCatalogueCases[] = {
+    {NODA_CMD_ioctl_get_coredump_segment, 31, 0, 0, kUnchanged},
+    {NODA_CMD_ioctl_get_all_if_id, 31, 0, 0, kUnchanged},
+    {NODA_CMD_ioctl_get_discovery_params, 31, 0, 0, kUnchanged},
+    {NODA_CMD_ioctl_set_iscsi_qos, 31, 0, 0, kUnchanged},
+    {NODA_CMD_ioctl_get_coredump_seg_props, 20, 0, 1, 175},
+    {NODA_CMD_ioctl_set_default_gateway, 20, 0, 1, 175},
+    {NODA_CMD_ioctl_set_default_gateway, 1, 44, 25, kUnchanged},
+    {NODA_CMD_ioctl_get_iscsi_qos, 1, 44, 25, kUnchanged},
+    {NODA_CMD_ioctl_set_discovery_params, 1, 19, 32, kUnchanged},
+    {NODA_CMD_ioctl_get_lldp_params, 1, 75, 213, kUnchanged},
+    {NODA_CMD_ioctl_query_mac_address, 1, 75, 213, kUnchanged},
+    {NODA_CMD_ioctl_query_mac_address, 1, 105, 213, kUnchanged},
+    {NODA_CMD_ioctl_get_lldp_params, 1, 105, 213, kUnchanged},
+    {NODA_CMD_ioctl_get_arp_table, 66, 0, 149, kUnchanged},
+    {NODA_CMD_ioctl_set_session_conf1, 1, 24, 0, 33},
+    {NODA_CMD_ioctl_run_dma_test, 1, 24, 0, 33},
+    {NODA_CMD_ioctl_get_iscsi_qos, 1, 24, 0, 33},
+};
+
+TEST_F(MboxTest, CatalogueCommandsAnswerByTheirOpcodeWhateverTheSubsystem) {
+  for (const CatalogueCase& c : kCatalogueCases) {
+    const NODA_MboxCommand& command = NODA_mbox_catalog[c.command];
+    SCOPED_TRACE(testing::Message() << command.name << " status " << int(c.status) << " additional "
+                                    << c.additional);
+    simhw::cna::injectStatus("", command.subsystem, command.opcode, {{c.status, c.additional}});
+    NODA_set_last_status(kSentinel, "before");
+    uint8_t payload[16] = {};
+    EXPECT_EQ(NODA_prepare_mailbox_cmd(1, command.opcode, command.subsystem, sizeof payload, 16 + sizeof payload,
+                                       payload, 1, 0, 0, 1),
+              c.result);
+    EXPECT_EQ(NODA_last_status_code(), c.records == kUnchanged ? kSentinel : c.records);
+  }
+  simhw::faults::clear();
 }
 
 TEST_F(MboxTest, SizeQueryAcceptsStatusFourAndReportsTheLength) {

@@ -3,11 +3,13 @@
 //
 // The start runs the start steps of the layers in a fixed order and never
 // undoes one; only a CIM host table that cannot be created ends it early.
-// The exit that brings the count back to zero takes the library apart (the
-// per-adapter semaphores, the board join with its feature records and the
-// converged-adapter manager, the CIM host table and enumeration cache, the
-// client transport); other exits only lower the count, so that users still
-// holding a start keep a working library.
+// Every exit deletes the CIM host table (with its enumeration cache) and
+// stops the client transport, whatever the count; the exit that brings the
+// count back to zero also closes the per-adapter semaphores and releases
+// the board join with its feature records and the converged-adapter
+// manager. Users still holding a start after an earlier exit get a status
+// from a remote operation (1011: the transport is not running) or a CIM
+// one (no host table), never a crash.
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -135,7 +137,7 @@ KVT_EXPORT RM_STATUS RM_InitLib(void) {
 }
 
 KVT_EXPORT RM_STATUS RM_ExitLib(void) {
-  uint32_t status = kStatusTransportNotRunning;
+  uint32_t status;
   {
     std::lock_guard<std::mutex> lock(gStartMu);
     if (gStartCount > 0 && --gStartCount == 0) {
@@ -145,14 +147,12 @@ KVT_EXPORT RM_STATUS RM_ExitLib(void) {
       if (gSteps.closeHbaSemaphores() != 0) std::printf("\nRM_ExitLib: error closing semaphore");
       // The next start finds the hardware as it is then, not as this one did.
       core::ReleaseBoardNumberMap();
-      DeleteCimLookupTable();
-      // Nor does an enumeration of a CIM host: its key leaves out the port,
-      // and the next start may name another host on that address.
-      cim::GetCimInstanceCache().Clear();
-      status = ExitOOBTransport();
-    } else if (gStartCount > 0) {
-      status = kStatusOk;  // other users still hold a start: everything stays
     }
+    DeleteCimLookupTable();
+    // Nor is an enumeration of a CIM host kept: its key leaves out the port,
+    // and a later table may name another host on that address.
+    cim::GetCimInstanceCache().Clear();
+    status = ExitOOBTransport();
   }
   std::printf("\n");
   std::fflush(stdout);

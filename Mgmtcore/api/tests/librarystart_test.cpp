@@ -3,6 +3,7 @@
 // the count that keeps a library started while a user holds it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -153,27 +154,46 @@ TEST_F(LibraryStart, WithoutInstallFolderTheWindowsDriveDefaultIsUsed) {
 }
 
 TEST_F(LibraryStart, ExitWithoutStartGives1011AndChangesNothing) {
-  ASSERT_EQ(InitCimLookupTable(), 0u);
   EXPECT_EQ(RM_ExitLib(), 1011u);
+  EXPECT_EQ(api::LibraryStartCount(), 0);
+  EXPECT_FALSE(CimLookupTableExists());
+  ASSERT_EQ(RM_InitLib(), 0u) << "a start after it is a first start";
   EXPECT_TRUE(CimLookupTableExists());
-  DeleteCimLookupTable();
 }
 
-// Other users of the process keep a working library until the last exit.
-TEST_F(LibraryStart, OnlyTheLastExitTakesTheLibraryApart) {
+// Every exit deletes the CIM host table and stops the client transport;
+// only the last one closes the semaphores. Users still holding a start get
+// statuses, not a crash.
+TEST_F(LibraryStart, EveryExitStopsTheTransportAndTheCimTableTheLastClosesTheSemaphores) {
+  int closes = 0;
+  api::AdapterStartSteps steps;
+  steps.closeHbaSemaphores = [&closes] {
+    ++closes;
+    return int32_t{0};
+  };
+  api::InstallAdapterStartSteps(steps);
   ASSERT_EQ(RM_InitLib(), 0u);
   ASSERT_EQ(RM_InitLib(), 0u);
   EXPECT_EQ(api::LibraryStartCount(), 2);
 
-  EXPECT_EQ(RM_ExitLib(), 0u);
-  EXPECT_TRUE(CimLookupTableExists());
-  EXPECT_EQ(InitOOBTransport(), 1010u) << "the client transport still runs";
-
-  EXPECT_EQ(RM_ExitLib(), 0u) << "the last exit stops the running transport";
+  EXPECT_EQ(RM_ExitLib(), 0u) << "the first exit stops the running transport";
+  EXPECT_EQ(api::LibraryStartCount(), 1);
+  EXPECT_EQ(closes, 0) << "the semaphores stay open";
   EXPECT_FALSE(CimLookupTableExists());
   CIMCredentials entry{};
-  EXPECT_EQ(RM_HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 1u) << "calls after teardown fail with a status";
+  std::strcpy(entry.IpAddress, "10.1.2.3");
+  EXPECT_EQ(RM_HandleCimHostEntry(&entry, RM_CIM_ENTRY_ADD), 1u) << "a CIM call fails with a status";
+  EXPECT_EQ(InitOOBTransport(), 0u) << "the client transport was stopped";
+  EXPECT_EQ(ExitOOBTransport(), 0u);
+  ASSERT_EQ(RM_InitLib(), 0u) << "a start while the count is above zero rebuilds nothing";
+  EXPECT_FALSE(CimLookupTableExists());
+
+  EXPECT_EQ(RM_ExitLib(), 1011u) << "the transport is no longer running";
   EXPECT_EQ(RM_ExitLib(), 1011u);
+  EXPECT_EQ(api::LibraryStartCount(), 0);
+  EXPECT_EQ(closes, 1) << "the exit that reaches zero closes them";
+  EXPECT_EQ(RM_ExitLib(), 1011u);
+  EXPECT_EQ(closes, 1);
 }
 
 // A process that exits the library and starts it again sees the hardware

@@ -582,20 +582,23 @@ TEST_F(TwoAgents, ManagedHostRegistersAndThenServesOnlyItsManagementHost) {
   EXPECT_EQ(fromOther["hba"], "306 ") << "the refusal of an unregistered peer (vendor 25)";
   EXPECT_NE(b.TraceLog().find("EPT: ProcessCmdGhat"), std::string::npos);
 
-  // Host C with Portcmd: registered, then removed.
+  // Host C through the library: registered, then removed. (The command
+  // line's regmgmthost always asks the agents' standard port 23333, which
+  // no agent of a test serves.)
   kvttest::TempRoot third("hostc");
   ASSERT_EQ(RunProgramIn(third.path(), kvttest::stageDir() / "kvtroot", {"setup", "--name", "HOSTC"}).code, 0);
   third.activate();
   kvttest::serveAgentOn("127.0.0.5", kAgentPort);
   reg::setDword(reg::Hive::LocalMachine, plat::kProductKey, "LocalModeOnly", 0);
   plat::setSystemRoot(client_);
-  ProgramRun reg = RunProgramIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2"});
-  EXPECT_EQ(reg.out, "Successfully registered this host with management host\n\n");
+  const std::string port = std::to_string(kAgentPort);
+  EXPECT_EQ(AskWithTheLibrary(third.path(), {"regmgmthost", "127.0.0.2", port, "0000000000000000", "reg"})["register"],
+            "0");
   line = "127.0.0.5";
   line.resize(48, ' ');
   EXPECT_EQ(a.HostList(), bLine + line + "# HOSTC\n");
-  reg = RunProgramIn(third.path(), kvttest::stageDir() / "Portcmd", {"regmgmthost", "127.0.0.2", "unreg"});
-  EXPECT_EQ(reg.out, "Successfully unregistered this host with management host\n\n");
+  EXPECT_EQ(AskWithTheLibrary(third.path(), {"regmgmthost", "127.0.0.2", port, "0000000000000000", "unreg"})["register"],
+            "0");
   EXPECT_EQ(a.HostList(), bLine);
 }
 

@@ -131,10 +131,7 @@ KVT_EXPORT RM_STATUS RM_RegisterMgmtHost(const char* host, uint16_t port, uint32
   if (port != 0 && port < kLowestPort) return kStatusInvalidArgument;
   RM_HostAddrV2 address{};
   if (ResolveHostAddress(host, &address) != 0) return kStatusInvalidArgument;
-  // Port 0: the agent port of this installation (IpPort; 23333 when unset
-  // or 0), the port every agent of a managed site listens on.
-  const uint32_t configured = core::ReadDword(core::Setting::AgentPort).value;
-  address.port = port != 0 ? port : configured != 0 ? static_cast<uint16_t>(configured) : core::kDefaultAgentPort;
+  address.port = port != 0 ? port : core::kDefaultAgentPort;  // port 0: the agents' standard port
   address.flags &= ~RM_HOSTADDRV2_CIM;
   return Remote().RegisterWithManagementHost(address, computerName.c_str(), option);
 }

@@ -599,6 +599,11 @@ int main(int argc, char** argv) {
     // The download request alone (not as a diagnostic test, no wait): the
     // agent's answer as the library reads it.
     std::printf("dfw %u\n", RM_DownloadFirmwareA(host, wwn, argv[5], 4));
+  } else if (mode == "regmgmthost" && argc >= 6) {
+    // This host's registration with the management host at argv[2] and
+    // argv[3]; argv[5] "unreg" removes it.
+    std::printf("register %u\n", RM_RegisterMgmtHost(argv[2], static_cast<uint16_t>(std::atoi(argv[3])),
+                                                      std::strcmp(argv[5], "unreg") == 0 ? 1 : 0));
   } else if (mode == "nodes") {
     AskNodes(host, wwn);
   } else if (mode == "lists" || mode == "listslocal") {

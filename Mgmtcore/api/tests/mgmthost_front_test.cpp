@@ -58,17 +58,15 @@ class RegisterMgmtHostFront : public ::testing::Test {
   ScriptedAgent agent_;
 };
 
-// Port 0 is this installation's agent port (IpPort), the name sent is this
-// host's computer name cut to 63 characters and a NUL, and the option is
-// the flag at payload byte 8.
-TEST_F(RegisterMgmtHostFront, PortZeroIsTheAgentPortAndTheNameIsThisHosts) {
+// The name sent is this host's computer name cut to 63 characters and a
+// NUL, and the option is the flag at payload byte 8.
+TEST_F(RegisterMgmtHostFront, TheNameIsThisHostsAndTheOptionIsSent) {
   const std::string longName(70, 'k');
   ASSERT_EQ(plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kHostFactsKey, "ComputerName", longName), 0u);
   for (int i = 0; i < 2; ++i) agent_.expect(0x0460, AgentReply::raw(RegistrationAccept()));
   ASSERT_EQ(agent_.start(), 0u);
-  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IpPort", agent_.port()), 0u);
 
-  EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", 0, 0), 0u);
+  EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", agent_.port(), 0), 0u);
   EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", agent_.port(), 1), 0u);
   ASSERT_EQ(agent_.requests().size(), 2u);
   std::vector<uint8_t> name(64, 'k');
@@ -76,6 +74,26 @@ TEST_F(RegisterMgmtHostFront, PortZeroIsTheAgentPortAndTheNameIsThisHosts) {
   EXPECT_EQ(Wire(0, 252, 64), name);
   EXPECT_EQ(Wire(0, 248, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
   EXPECT_EQ(Wire(1, 248, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+// Port 0 is the agents' standard port 23333, whatever this installation's
+// own agent port (IpPort) is; another port is sent as given.
+class RecordingRegistration : public api::RemoteBranch {
+ public:
+  std::vector<uint16_t> ports;
+  uint32_t RegisterWithManagementHost(const RM_HostAddrV2& managementHost, const char*, uint32_t) override {
+    ports.push_back(managementHost.port);
+    return 0;
+  }
+};
+
+TEST_F(RegisterMgmtHostFront, PortZeroIsTheStandardAgentPort) {
+  ASSERT_EQ(plat::reg::setDword(plat::reg::Hive::LocalMachine, plat::kProductKey, "IpPort", 24444), 0u);
+  RecordingRegistration remote;
+  apitest::ScopedBranches branches(&remote, nullptr);
+  EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", 0, 0), 0u);
+  EXPECT_EQ(RM_RegisterMgmtHost("127.0.0.1", 1024, 0), 0u);
+  EXPECT_EQ(remote.ports, (std::vector<uint16_t>{23333, 1024}));
 }
 
 // A host text that does not resolve, or a port below the first unreserved

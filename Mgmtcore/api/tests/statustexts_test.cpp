@@ -46,7 +46,6 @@ constexpr TextRow kExpected[] = {
     {31, "Path Length"},
     {32, "Partial data returned"},
     {33, "Failed to create dump directory or dump file(s)"},
-    {38, "None"},
     {45, "LUN not found"},
     {64, "Adapter Busy running another critical operation. Please try again later"},
     {66, "LUN Mask: Move Configuration Failed"},
@@ -261,7 +260,7 @@ constexpr TextRow kExpected[] = {
 };
 
 TEST(StatusTexts, EveryRowGivesItsTextVerbatim) {
-  ASSERT_EQ(std::size(kExpected), 242u);
+  ASSERT_EQ(std::size(kExpected), 241u);
   std::set<int32_t> codes;
   for (const TextRow& row : kExpected) {
     char text[256];
@@ -293,7 +292,7 @@ TEST(StatusTexts, TextsKeepTheirBreaksAndTrailingBlanks) {
 }
 
 TEST(StatusTexts, CodesWithoutRowGiveFourAndAnEmptyText) {
-  for (int32_t code : {9999, 65, 1011, 1010, -1, 8, 23, 826}) {
+  for (int32_t code : {9999, 65, 1011, 1010, -1, 8, 23, 38, 826}) {
     char text[16] = "unchanged";
     EXPECT_EQ(RM_StatusString(code, text, sizeof text), 4u) << code;
     EXPECT_STREQ(text, "") << code;

@@ -4,6 +4,7 @@
 // automatic binding service, the node lists and the target ports. Each
 // applies its gates, calls the binding core and merges the per-entry
 // statuses of the two places into the caller's entries.
+#include <algorithm>
 #include <cstring>
 
 #include "api/LocalBindings.h"
@@ -25,6 +26,11 @@ constexpr uint32_t kRemoveListSlackBytes = 576;
 constexpr uint32_t kNodeLevelTargets = 1;
 
 uint64_t ListBytes(uint32_t count) { return kListHeaderBytes + uint64_t{count} * sizeof(RM_NodeInfoEntry); }
+
+// The store takes each entry in its HBA API form of 1,144 bytes; its work
+// list is sized for that form (and always holds the list header).
+constexpr uint64_t kStoreEntryBytes = 1144;
+uint64_t StoreListBytes(uint32_t count) { return std::max(uint64_t{count} * kStoreEntryBytes, ListBytes(count)); }
 
 RM_NodeInfoList* AsList(WorkList& work) { return reinterpret_cast<RM_NodeInfoList*>(work.Data()); }
 
@@ -53,7 +59,7 @@ void CopyBindings(RM_NodeInfoList* to, const RM_NodeInfoList* from, uint32_t cou
 uint32_t WriteStore(const HBA_WWN& wwn, RM_NodeInfoList* list) {
   const uint32_t count = list->NumberOfEntries;
   WorkList work;
-  if (!work.Allocate(ListBytes(count))) return kStatusBufferAllocation;
+  if (!work.Allocate(StoreListBytes(count))) return kStatusBufferAllocation;
   AdapterHandle adapter(wwn.wwn);
   if (!adapter.Opened()) return kStatusInvalidWwn;
   RM_NodeInfoList* stored = AsList(work);

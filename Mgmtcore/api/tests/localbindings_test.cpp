@@ -10,6 +10,7 @@
 #include "ApiTestSupport.h"
 #include "api/LocalBindings.h"
 #include "api/PortCore.h"
+#include "base/WorkList.h"
 #include "simhw/Faults.h"
 
 namespace {
@@ -263,6 +264,16 @@ TEST_F(LocalBindings, ACountBeyondAnyListGives193) {
   EXPECT_EQ(LRM_SetPersistentBinding(port_, 1, AsList(buffer)), 193u);
   EXPECT_EQ(LRM_RemovePersistentBinding(port_, AsList(buffer)), 193u);
   EXPECT_EQ(LRM_GetPersistentBinding(port_, 0, AsList(buffer)), 193u);
+  EXPECT_TRUE(calls_.empty());
+}
+
+// The store's work list takes 1,144 bytes an entry: a count whose list
+// the caller can hold but whose store form is beyond any work list gives
+// 193 before anything is written.
+TEST_F(LocalBindings, AStoreListBeyondAnyWorkListGives193) {
+  const uint32_t count = static_cast<uint32_t>(core::WorkList::kMaxBytes / 1144 + 1);
+  std::vector<uint8_t> buffer = BindingList(count);
+  EXPECT_EQ(LRM_SetPersistentBinding(port_, 1, AsList(buffer)), 193u);
   EXPECT_TRUE(calls_.empty());
 }
 

@@ -305,7 +305,12 @@ int32_t NODA_open_iscsi_handles(NODA_DeviceHandle* table, int32_t capacity) {
     if (st != 0) break;
     if (strncmp(name, SCSI_PORT_PREFIX, strlen(SCSI_PORT_PREFIX)) != 0) continue;
     noda_plat_key* port = NULL;
-    if (noda_plat_reg_open_sub(map, name, &port) != 0) break; /* the handles opened so far stay */
+    if (noda_plat_reg_open_sub(map, name, &port) != 0) {
+      /* The walk ends with none; the handles opened so far stay in the
+       * table, which the exit closes whole. */
+      noda_plat_reg_close(map);
+      return 0;
+    }
     char driver[SCSI_MAP_TEXT + 1] = "";
     uint32_t type = 0, size = SCSI_MAP_TEXT;
     const int is_iscsi = noda_plat_reg_query_value(port, "Driver", &type, driver, &size) == 0 &&

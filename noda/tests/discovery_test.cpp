@@ -7,6 +7,8 @@
 
 #include "device_fixture.h"
 #include "plat/devinventory.h"
+#include "plat/host.h"
+#include "plat/registry.h"
 #include "plat/text.h"
 
 namespace {
@@ -119,6 +121,26 @@ TEST_F(DiscoveryTest, OnlyTheIscsiDriversScsiPortsAreOpened) {
   // The FC board is SCSI port 0, the iSCSI function port 1.
   EXPECT_EQ(openedDevices(), std::vector<std::string>{"\\\\.\\Scsi1:"});
   EXPECT_EQ(NODA_close_iscsi_handles(table, 1), 1);
+  EXPECT_EQ(table[0], nullptr);
+}
+
+// A port key that cannot be opened ends the walk with 0; the handles
+// opened before it stay in the table (the exit closes the whole table).
+TEST_F(DiscoveryTest, APortKeyThatCannotBeOpenedAnswersNoneAndKeepsTheOpenedHandles) {
+  namespace reg = plat::reg;
+  const std::string locked = "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 9";
+  ASSERT_EQ(reg::setString(reg::Hive::LocalMachine, locked, "Driver", "vk2iscsi"), 0u);
+  reg::Key k;
+  ASSERT_EQ(reg::openKey(reg::Hive::LocalMachine, locked, reg::kAllAccess, k), 0u);
+  ASSERT_EQ(reg::restrictToAdministrators(k), 0u);
+  ASSERT_EQ(reg::setDword(reg::Hive::LocalMachine, plat::kHostFactsKey, "IsAdministrator", 0), 0u);
+
+  NODA_DeviceHandle table[NODA_MAX_FUNCTIONS] = {};
+  simhw::clearRequestLog();
+  EXPECT_EQ(NODA_open_iscsi_handles(table, NODA_MAX_FUNCTIONS), 0);
+  EXPECT_EQ(openedDevices(), std::vector<std::string>{"\\\\.\\Scsi1:"});
+  EXPECT_NE(table[0], nullptr);
+  NODA_close_iscsi_handles(table, NODA_MAX_FUNCTIONS);
   EXPECT_EQ(table[0], nullptr);
 }
 

@@ -296,8 +296,8 @@ int32_t NODA_fw_download(NODA_Node* adapter, int32_t device_index, const char* p
   NODA_UfiFile file;
   switch (NODA_load_ufi(path, NODA_UFI_DATA_FOLDER_FIRST, &file)) {
     case NODA_UFI_LOADED: break;
-    case NODA_UFI_NO_MEMORY: NODA_record_status(NODA_FLASH_NO_MEMORY); return NODA_FLASH_NO_MEMORY;
-    default: NODA_record_status(NODA_FLASH_CANNOT_OPEN); return NODA_FLASH_CANNOT_OPEN;
+    case NODA_UFI_NO_MEMORY: NODA_record_status(NODA_FLASH_NO_MEMORY); return 1;
+    default: NODA_record_status(NODA_FLASH_CANNOT_OPEN); return 1;
   }
   const uint32_t headers = NODA_ufi_u32(&file, NODA_UFI_IMAGE_COUNT);
   const uint64_t header_size = NODA_UFI_HEADER_SIZE + (uint64_t)NODA_UFI_IMAGE_HEADER_SIZE * headers;
@@ -376,17 +376,15 @@ static int32_t flash_vk2(const FlashTarget* t, const char* path) {
 
 /* --- the action ---------------------------------------------------------------------------- */
 
-/* The result of a VK3 or Kestrune download as the action reports it. */
+/* The result of a VK3 or Kestrune download as the action reports it:
+ * every failure but the three the firmware names is "Failed to upgrade
+ * the firmware.", also one of the file itself. */
 static int download_result(int32_t status) {
   switch (status) {
     case 0: NODA_record_status(NODA_FLASH_REBOOT); return 0;
     case NODA_FLASH_SECOND_DOWNLOAD:
     case NODA_FLASH_BAD_SIGNATURE:
     case NODA_FLASH_NO_SIGNATURE: NODA_record_status((uint32_t)status); return status;
-    /* The file could not be read or held: that status stays. */
-    case NODA_FLASH_NO_MEMORY:
-    case NODA_FLASH_CANNOT_OPEN:
-    case NODA_FLASH_INVALID_FILE: return 1;
     default: NODA_record_status(NODA_FLASH_FAILED); return status;
   }
 }

@@ -182,7 +182,7 @@ TEST_F(FlashTest, RefusalsBeforeAnythingIsWritten) {
          ufi::write(t.file("a.ufi"), i);
          return t.file("a.ufi");
        },
-       false, 1, 40},
+       false, 40, 166},
       {"missing file", [](FlashTest& t) { return t.file("none.ufi"); }, false, 1, 39},
       {"no signature",
        [](FlashTest& t) {
@@ -417,9 +417,19 @@ TEST_F(FlashTest, KestruneEntriesMustLieInTheFile) {
   i.entries.push_back({176, 0x0FFFF000, 0x2000, 0xFFFF, 9});  // 256 MiB out
   i.writeSections = false;
   i.fileSize = 0x20000;
-  EXPECT_EQ(upgrade(i), 1u);
-  EXPECT_EQ(lastCode(), 40u);
-  EXPECT_EQ(lastStatus(), "Invalid UFI file format. Please use valid UFI file.");
+  EXPECT_EQ(upgrade(i), 40u);
+  EXPECT_EQ(lastCode(), 166u);
+  EXPECT_EQ(lastStatus(), "Failed to upgrade the firmware.");
+}
+
+// A download that cannot read its file answers 1 with 39; the action
+// then reports it as any other failed download.
+TEST_F(FlashTest, ADownloadThatCannotReadItsFileAnswersOneWith39) {
+  startKestrune(0, "10.0.1.0");
+  simhw::clearRequestLog();
+  EXPECT_EQ(NODA_fw_download(adapter(), 1, file("gone.ufi").c_str(), 0, 0, 1, 5), 1);
+  EXPECT_EQ(lastCode(), 39u);
+  EXPECT_TRUE(flashed().empty());
 }
 
 TEST_F(FlashTest, KestruneUntypedFailureWritesTheRestThenFails) {

@@ -241,7 +241,7 @@ const RefusedRow kRefusedRows[] = {
        b = imagegen::UfiFile(u);
        b.resize(b.size() - 0x1000);
      },
-     244, Failed(244, "The specified firmware file is invalid or corrupted."), true},
+     114, Failed(114, "MAL or NODA error"), true},
     {"without its flash directory",
      [](imagegen::Ufi& u, imagegen::Bytes& b) { b[imagegen::UfiImageArea(u)] = 0; }, 114,
      Failed(114, "MAL or NODA error"), true},

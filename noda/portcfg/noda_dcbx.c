@@ -116,7 +116,9 @@ static int error_synced(NODA_Node* group, uint32_t word) {
 }
 
 /* OperationalMode of OperationalPGSettings: "N/A" under any multichannel
- * type and while the firmware marks PG as not applicable. */
+ * type and while the firmware marks PG as not applicable. 1 when the read
+ * of the group ends here (an ancestor missing, the configured type
+ * unreadable), else 0. */
 static int operational_pg_mode(NODA_Node* group, int32_t vk, int32_t port, int32_t lhba, uint32_t word) {
   NODA_Node* groups = NODA_ancestor(group, 1);
   NODA_Node* dcbx = NODA_ancestor(group, 2);
@@ -129,8 +131,9 @@ static int operational_pg_mode(NODA_Node* group, int32_t vk, int32_t port, int32
   NODA_Node* cm = NODA_find_child(adapter, "ChannelManagement", NODA_KIND_GROUP);
   if (cm && NODA_get_child_property(cm, "ConfiguredManagementType", type) != 0) return 1;
   if (!same(type, "N/A") || (word & NODA_FEATURE_NOT_APPLICABLE))
-    return NODA_set_child_value(group, "OperationalMode", "N/A");
-  if (flag == 0) return NODA_set_child_value(group, "OperationalMode", "%s", word & NODA_FEATURE_ENABLED ? "True" : "False");
+    NODA_set_child_value(group, "OperationalMode", "N/A");
+  else if (flag == 0)
+    NODA_set_child_value(group, "OperationalMode", "%s", word & NODA_FEATURE_ENABLED ? "True" : "False");
   return 0;
 }
 
@@ -162,7 +165,7 @@ int NODA_get_feature_vars(int32_t vk, int32_t port, int32_t lhba, NODA_Node* gro
   if (same(name, "AdministratorPGSetting") || same(name, "PeerPGSetting") || same(name, "OperationalPGSettings")) {
     int last;
     if (same(name, "OperationalPGSettings")) {
-      operational_pg_mode(group, vk, port, lhba, pg);
+      if (operational_pg_mode(group, vk, port, lhba, pg) != 0) return 1;
       last = error_synced(group, pg);
     } else {
       last = flags(group, pg);

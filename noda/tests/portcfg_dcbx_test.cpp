@@ -134,6 +134,22 @@ TEST_F(DcbxTest, OperationalPriorityGroupMode) {
   }
 }
 
+// A configured multichannel type that cannot be read ends the read of the
+// operational set with 1: nothing after the mode is written.
+TEST_F(DcbxTest, AnUnreadableManagementTypeEndsTheOperationalPgRead) {
+  startGeneration(kVk3, {{"operational", {{"pgFlags", 0x80000009u}}}});
+  const std::string synced = stored({PGS, "OperationalPGSettings"}, "Synced");
+  const std::string counted = stored({PGS, "OperationalPGSettings"}, "NumPGSupported");
+  cna::injectStatus("", 1, 123, {{66, 0}, {66, 0}, {66, 0}});
+  uint32_t status = 0;
+  value({PGS, "OperationalPGSettings"}, "NumPGSupported", &status);
+  EXPECT_EQ(status, 1u);
+  EXPECT_EQ(stored({PGS, "OperationalPGSettings"}, "Synced"), synced);
+  EXPECT_EQ(stored({PGS, "OperationalPGSettings"}, "NumPGSupported"), counted);
+  simhw::faults::clear();
+  EXPECT_EQ(value({PGS, "OperationalPGSettings"}, "Synced"), "Yes") << "read again once the type answers";
+}
+
 TEST_F(DcbxTest, Pg15MembershipOnKestruneOnly) {
   startGeneration(kKestrune);
   EXPECT_EQ(value({PGS, "PeerPGSetting"}, "PG15PriorityMemberShip"), "0xff");

@@ -145,7 +145,7 @@ int do_ConfigurePGSettings(NODA_Node* pg, NODA_Node* action, char* params) {
     if (!NODA_find_child(m, "PriorityMembership", NODA_KIND_PROPERTY)) return 1;
     pgs[count] = m;
     if (NODA_instance_number(m) == target) {
-      members[count] = membership & 0xFFu;
+      members[count] = membership; /* stored whole; only its priority bits are sent */
       total += bandwidth;
     } else {
       char text[NODA_VALUE_SIZE] = "";

@@ -379,14 +379,22 @@ TEST_F(DcbxTest, ConfigurePgSettingsMovesPrioritiesAndChecksTheTotal) {
     json bandwidth;
     std::vector<std::string> params;  // PriorityMembership, Bandwidth
     uint32_t result, lastStatus;
+    std::vector<uint8_t> pgOf = {};        // the PG of each priority written
+    std::vector<std::string> after = {};  // PG0-PG2's stored memberships
   };
-  // Priorities 0-1 in PG 0, 2-3 in PG 1, the rest in PG 2.
+  // Priorities 0-1 in PG 0, 2-3 in PG 1, the rest in PG 2. Moving 0-1 to
+  // PG 2: 4-7, no longer in PG 2, fall to PG 15.
   const json groups = {0, 0, 1, 1, 2, 2, 2, 2};
+  const std::vector<uint8_t> moved = {2, 2, 1, 1, 15, 15, 15, 15};
+  const std::vector<std::string> movedTexts = {"0x00", "0x0c", "0x03"};
   const std::vector<Row> rows = {
-      {"fits", json{30, 30, 0}, {"0x03", "40"}, 0, 0},
+      {"fits", json{30, 30, 0}, {"0x03", "40"}, 0, 0, moved, movedTexts},
       {"exceeds", json{30, 40, 0}, {"0x03", "40"}, 1, 51},
-      {"unlimitedSkipsTheCheck", json{60, 40, 0}, {"0x03", "255"}, 0, 0},
+      {"unlimitedSkipsTheCheck", json{60, 40, 0}, {"0x03", "255"}, 0, 0, moved, movedTexts},
       {"notANumber", json{30, 30, 0}, {"3x", "40"}, 1, 6},
+      // The target keeps the whole number; the other PGs lose its low eight bits.
+      {"aNinthBitStaysInTheTargetsText", json{30, 30, 0}, {"0x1ff", "40"}, 0, 0, {2, 2, 2, 2, 2, 2, 2, 2},
+       {"0x00", "0x00", "0x1ff"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -404,10 +412,9 @@ TEST_F(DcbxTest, ConfigurePgSettingsMovesPrioritiesAndChecksTheTotal) {
       const std::vector<uint8_t> d = written()[0];
       std::vector<uint8_t> pgOf;
       for (int p = 0; p < 8; ++p) pgOf.push_back(d[32 + 4 * p]);
-      // Priorities 0-1 leave PG 0; 4-7, no longer in PG 2, fall to PG 15.
-      EXPECT_EQ(pgOf, (std::vector<uint8_t>{2, 2, 1, 1, 15, 15, 15, 15}));
+      EXPECT_EQ(pgOf, row.pgOf);
       EXPECT_EQ(d[24 + 2], static_cast<uint8_t>(std::stoi(row.params[1])));
-      EXPECT_EQ(after, (std::vector<std::string>{"0x00", "0x0c", "0x03"}));
+      EXPECT_EQ(after, row.after);
     } else {
       EXPECT_TRUE(written().empty());
       EXPECT_EQ(after, before);

@@ -155,6 +155,9 @@ static uint16_t decimal_or_zero(const char* text) {
   return end == text ? 0 : (uint16_t)v;
 }
 
+/* An integer property's value as the engine accepted it: any C base. */
+static long integer_value(const char* text) { return strtol(text, NULL, 0); }
+
 int NODA_set_mchannel_params(NODA_Node* adapter, NODA_Node* channel, NODA_Node* property, const char* value,
                              const char* current, const char* reboot) {
   NODA_AdapterRoute route;
@@ -193,7 +196,7 @@ int NODA_set_mchannel_params(NODA_Node* adapter, NODA_Node* channel, NODA_Node* 
     NODA_put_le32(c + min_at + 4, 0xFFFFFFFFu);
     if (lpvid) {
       set_word0_flag(c, NODA_DESC_VLAN_WRITTEN, 1);
-      NODA_put_le16(c + 36, decimal_or_zero(value));
+      NODA_put_le16(c + 36, (uint16_t)integer_value(value));
       set_word0_flag(c, NODA_DESC_LINK_WRITTEN, 1);
       set_link_bit9(c, link_at, same(min_bw, "0") && same(max_bw, "0"));
     } else {
@@ -402,7 +405,7 @@ int handle_LPVID(NODA_Node* property, char* value, int mode) {
   }
   if (same(m.configured, "UFP")) return 1;
   if (refused_by_configured_type(&m)) return 1;
-  if (!same(m.current, "vNIC1") && atoi(value) < 2) {
+  if (!same(m.current, "vNIC1") && integer_value(value) < 2) {
     NODA_record_status(308);
     return 1;
   }

@@ -169,6 +169,34 @@ TEST_F(ChannelsTest, LpvidWithBothBandwidthsZeroDisablesTheLogicalLink) {
   EXPECT_EQ(value({PORT0, "ChannelManagement", "Channel0"}, "LPVID"), "100");
 }
 
+// The engine takes an integer in any C base; the value checked and sent
+// is that number, the stored text the one written.
+TEST_F(ChannelsTest, LpvidIsCheckedAndSentAsTheNumberTheEngineAccepted) {
+  struct Case {
+    const char* text;
+    uint32_t result;
+    int vlan;  // sent; -1 nothing sent
+  };
+  for (const Case& c : {Case{"0x64", 0, 100}, Case{"010", 0, 8}, Case{"0x1", 1, -1}}) {
+    SCOPED_TRACE(c.text);
+    startKestrune(layout({{0, 0, 1, 0x51, 10, 20}}, 2));
+    ASSERT_EQ(refresh({PORT0, "ChannelManagement"}), 0u);
+    simhw::clearRequestLog();
+    EXPECT_EQ(set({PORT0, "ChannelManagement", "Channel0"}, "LPVID", c.text), c.result);
+    const auto sets = profileSets();
+    if (c.vlan < 0) {
+      EXPECT_EQ(lastCode(), 308u);
+      EXPECT_TRUE(sets.empty());
+    } else {
+      ASSERT_EQ(sets.size(), 1u);
+      EXPECT_EQ(sets[0][0][36] | sets[0][0][37] << 8, c.vlan);
+      EXPECT_EQ(stored({PORT0, "ChannelManagement", "Channel0"}, "LPVID"), c.text);
+    }
+    while (NODA_exit() == 0 && NODA_node_by_tag(0)) {
+    }
+  }
+}
+
 TEST_F(ChannelsTest, LpvidOnAStorageChannelIsRefused) {
   startKestrune(layout({{2, 0, 1, 0x52}}, 2));
   ASSERT_EQ(refresh({PORT0, "ChannelManagement"}), 0u);

@@ -277,7 +277,6 @@ typedef struct SaveState {
   Slot slots[SLOTS];
   int32_t slot_count;
   uint16_t port_types[SLOTS];
-  char port_mc_text[NODA_SNAPSHOT_PORTS][256];
   int32_t port_count;
   ConfiguredFunction functions[SLOTS];
   int32_t function_count;
@@ -300,7 +299,6 @@ static int read_configured(NODA_Node* configured, SaveState* s, char* last_mc) {
     char mc[256];
     NODA_read_prop(port, "MCType", mc);
     if (s->port_count < SLOTS) s->port_types[s->port_count] = NODA_mc_type_code(mc);
-    if (s->port_count < NODA_SNAPSHOT_PORTS) snprintf(s->port_mc_text[s->port_count], 256, "%s", mc);
     snprintf(last_mc, 256, "%s", mc);
     NODA_Node* f = NODA_find_first_instance(port, "Function");
     if (!f) return 1;
@@ -358,9 +356,8 @@ static int rebuild_ports(NODA_Node* adapter, SaveState* s, const char* last_mc) 
   if (!port) return 1;
   for (; port; port = NODA_next_instance(port)) {
     const int32_t index = NODA_instance_number(port);
-    /* Each port is written with its own configured type. */
-    const char* mc = index >= 0 && index < s->port_count && index < NODA_SNAPSHOT_PORTS ? s->port_mc_text[index] : last_mc;
-    const int fc = NODA_reset_flow_control_properties(port, mc);
+    /* Every port with the type of the last configured port. */
+    const int fc = NODA_reset_flow_control_properties(port, last_mc);
     if (fc != 0)
       NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:NODA_reset_flow_control_properties with status = %d\n", __func__,
                fc);

@@ -81,13 +81,21 @@ static const BaseTField k_baset_fields[] = {
 #define BASET_FRAME_HIGH 84
 #define BASET_FIELD_COUNT (sizeof k_baset_fields / sizeof k_baset_fields[0])
 
-/* Last refresh per adapter and port, on the process clock (the library's
- * start is 0). */
+/* Last refresh per adapter and port, on the process clock (0 at the
+ * library's first start in the process). An exit and a new start keep
+ * both, so the ten-second window does not open again. */
+static int g_clock_started;
 static uint64_t g_clock_origin;
 static uint64_t g_last_refresh[NODA_MAX_ADAPTERS][NODA_PORTS_PER_ADAPTER];
 
-void NODA_reset_10GbaseT_refresh(void) {
+void NODA_start_10GbaseT_clock(void) {
+  if (g_clock_started) return;
   g_clock_origin = noda_plat_tick_ms();
+  g_clock_started = 1;
+}
+
+void NODA_reset_10GbaseT_refresh(void) {
+  g_clock_started = 0;
   memset(g_last_refresh, 0, sizeof g_last_refresh);
 }
 

@@ -24,7 +24,11 @@ int handle_10baseT_nvpvalue(NODA_Node* property, char* value, int mode);
  * record) records the refresh time after the "N/A"s. 0, or 1 when a
  * property is missing. */
 int NODA_update_10GbaseT_properties(NODA_Node* group, const uint8_t* v0, const uint8_t* v1, int stamp_only);
-/* The process clock of the 10-second throttle starts again (library start). */
+/* The process clock of the 10-second throttle: its zero is the library's
+ * first start in the process; later starts keep it and the refresh times. */
+void NODA_start_10GbaseT_clock(void);
+/* The clock and the refresh times as in a process that has not started
+ * the library yet (tests run many such processes in one). */
 void NODA_reset_10GbaseT_refresh(void);
 
 #ifdef __cplusplus

@@ -65,7 +65,7 @@ int backend_init(void) {
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAHierarchyVersion = " NODA_HIERARCHY_VERSION_TEXT "\n",
            NODA_HIERARCHY_VERSION);
   NODA_os_startup();
-  NODA_reset_10GbaseT_refresh();
+  NODA_start_10GbaseT_clock();
   NODA_check_for_corrupted_database();
 
   NODA_reset_device_state();

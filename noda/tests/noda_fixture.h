@@ -15,6 +15,7 @@
 #include "engine/noda_log.h"
 #include "engine/noda_tree.h"
 #include "plat/root.h"
+#include "portcfg/noda_phy.h"
 #include "shim/noda_plat.h"
 #include "static_root.h"
 #include "testsupport/TempRoot.h"
@@ -48,6 +49,7 @@ class DataFolderTest : public ::testing::Test {
     noda_plat_set_module_folder(libFolder_.c_str());
     NODA_set_log_level(NODA_LOG_DEFAULT_LEVEL);
     NODA_reset_last_status();
+    NODA_reset_10GbaseT_refresh();  // each test a process of its own
   }
   void TearDown() override {
     NODA_log_close();

@@ -112,6 +112,25 @@ TEST_F(PhyTest, StatisticsAreReadAtMostOnceEveryTenSeconds) {
   EXPECT_EQ(commands(18, 8).size(), 2u);
 }
 
+// The throttle runs on the process clock: an exit and a new start open no
+// new ten-second window; the refresh before them is what counts.
+TEST_F(PhyTest, ANewStartKeepsTheRefreshClock) {
+  startGeneration(kKestrune, [](json& s) { s["baseTWords"]["p0"] = {0, 41}; });
+  clock_.advance(10000);
+  EXPECT_EQ(value({BASET}, "Temperature"), "41");
+  ASSERT_EQ(commands(18, 8).size(), 1u);
+  clock_.advance(10000);
+  ASSERT_EQ(NODA_exit(), 0u);
+  ASSERT_EQ(NODA_init(), 0u);
+  simhw::clearRequestLog();
+  setController([](json& s) { s["baseTWords"]["p0"] = {0, 50}; });
+  EXPECT_EQ(value({BASET}, "Temperature"), "50") << "10 s after the last refresh, just after the start";
+  EXPECT_EQ(commands(18, 8).size(), 1u);
+  clock_.advance(9999);
+  value({BASET}, "Temperature");
+  EXPECT_EQ(commands(18, 8).size(), 1u);
+}
+
 TEST_F(PhyTest, FrameCounterOfEachRecordVersion) {
   // Word 19 the low half, word 21 the high half (version 1 only).
   std::vector<uint32_t> words(28, 0);

@@ -227,6 +227,7 @@ int do_Login(NODA_Node* target, NODA_Node* action, char* params) {
     snprintf(param(params, P_INITIATOR), NODA_VALUE_SIZE, "%s", initiator);
     if (NODA_get_isid(target, wanted, target_name, initiator, address, port, &found, &isid, &reused) != 0) return 1;
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:session_found = %d isidqualifier = %d\n", __func__, found, isid);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:isid_qualifier = %d\n", __func__, isid);
     status = fill_request(request, names, target, initiator, address, port, isid);
     if (status != 0) return status;
     if (!found) {
@@ -237,19 +238,19 @@ int do_Login(NODA_Node* target, NODA_Node* action, char* params) {
     }
     status = ioctl_login_target(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI);
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:status of ioctl_login_target = %d\n", __func__, status);
-    const int not_opened = status == 0 && (NODA_le32(request, ANSWER_FLAGS) & ANSWER_NOT_OPENED);
-    if (status == 0 && !not_opened) break;
+    if (status == 0) break;
     /* Each failed attempt takes back the persistent login it registered. */
     if (!found) delete_persistent(r.device_index, r.domain, r.port, target, target_name, address, port, isid, initiator);
-    if (not_opened) {
-      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:Session status open failed.\n", __func__);
-      NODA_record_status(237);
-      return 1;
-    }
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:login_portal_count = %d tgtportal_count = %d\n", __func__, j + 1,
              n);
   }
   if (status != 0) return mapped_login_status(status);
+  /* Accepted, but the firmware did not open the session: the persistent
+   * login stays for the firmware to open later. */
+  if (NODA_le32(request, ANSWER_FLAGS) & ANSWER_NOT_OPENED) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:Session status open failed.\n", __func__);
+    return 1;
+  }
 
   char eto[NODA_VALUE_SIZE];
   if (read_prop(target, "ETO", eto)) return 1;

@@ -99,15 +99,21 @@ TEST_F(LoginTest, EveryPortalIsTriedOnceAndEachRegistrationTakenBack) {
   EXPECT_TRUE(sessions().empty());
 }
 
-TEST_F(LoginTest, SessionThatIsNotOpenedGives237) {
-  portals(1);
+// A login the firmware accepts without opening the session fails with 1
+// and no status of its own; the persistent login registered stays.
+TEST_F(LoginTest, SessionThatIsNotOpenedGivesOneAndKeepsItsPersistentLogin) {
+  portals(2);
   targetModel({{"notOpened", true}});
+  NODA_set_log_level(NODA_LOG_INFO);
+  NODA_set_last_status(0, "");
   EXPECT_EQ(login(), 1u);
-  uint32_t code = 0;
-  lastStatus(&code);
-  EXPECT_EQ(code, 237u);
+  uint32_t code = 7;
+  EXPECT_EQ(lastStatus(&code), "");
+  EXPECT_EQ(code, 0u);
   EXPECT_TRUE(sessions().empty());
-  EXPECT_TRUE(model().value("persistentLogins", json::array()).empty());
+  EXPECT_EQ(commands(6, 23).size(), 1u) << "an accepted login is not tried again";
+  EXPECT_EQ(model().value("persistentLogins", json::array()).size(), 1u);
+  EXPECT_NE(logText().find("INFO:do_Login:Session status open failed.\n"), std::string::npos);
 }
 
 TEST_F(LoginTest, ClosedSessionsIsidOpensItAgain) {

@@ -126,4 +126,23 @@ TEST_F(LogoutTest, SessionCheckLooksAtThePortalAndCleansOnlyWhenAsked) {
   EXPECT_EQ(loggedIn, 1);
 }
 
+// An adapter whose generation cannot be told ends both before any
+// command, traced in the logout's own form.
+TEST_F(LogoutTest, AnUnknownGenerationEndsTheLogoutAndTheSessionCheck) {
+  modelSession();
+  NODA_Node* pci = child(child(node({"Vandrel0"}), "iSCSIPhysicalHBA0"), "PCI");
+  ASSERT_NE(pci, nullptr);
+  put(pci, "DeviceID", "");
+  EXPECT_EQ(logout("0"), 1u);
+  int loggedIn = 0;
+  const NODA_Route r = NODA_route_of(target_);
+  EXPECT_EQ(NODA_check_session_status(target_, kTargetName, r.device_index, &loggedIn,
+                                      NODA_find_child(target_, "Logout", NODA_KIND_ACTION), nullptr, 0, 0),
+            1);
+  EXPECT_TRUE(commands(6, 24).empty());
+  const std::string log = logText();
+  EXPECT_NE(log.find("do_Logout: Failed to get be_type\n"), std::string::npos);
+  EXPECT_NE(log.find("NODA_check_session_status: Failed to get be_type\n"), std::string::npos);
+}
+
 }  // namespace

@@ -147,11 +147,16 @@ typedef struct PortalSearch {
   const char* address;
   const char* port;
   int found;
+  const char* tracer; /* the function that traces each line compared; NULL none */
 } PortalSearch;
 
 static int find_portal_line(const char* line, void* context) {
   PortalSearch* s = (PortalSearch*)context;
   if (!own_line(s->scan, line)) return 0;
+  if (s->tracer)
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG,
+             "%s:ipaddress = %s,stp_loginoptions_prop[3] = %s,port = %s,stp_loginoptions_prop[4] = %s\n", s->tracer,
+             s->address, s->scan->fields[STP_ADDRESS], s->port, s->scan->fields[STP_PORT]);
   s->found = strcasecmp(s->scan->fields[STP_ADDRESS], s->address) == 0 &&
              strcasecmp(s->scan->fields[STP_PORT], s->port) == 0;
   return s->found;
@@ -169,7 +174,7 @@ int group_Discovery(NODA_Node* discovery) {
       status = 1;
       break;
     }
-    PortalSearch s = {scan, address, port, 0};
+    PortalSearch s = {scan, address, port, 0, NULL};
     NODA_read_data_lines(NODA_sendtarget_file.name, find_portal_line, &s);
     if (!s.found && count < MAX_NOTED_PORTALS) noted[count++] = p;
   }
@@ -204,7 +209,7 @@ int NODA_sync_stp_with_file(NODA_Node* adapter, NODA_Node* function, NODA_Node* 
            NODA_instance_number(function));
   StpScan* scan = new_scan(logical_hba, prefix);
   if (!scan) return 1;
-  PortalSearch s = {scan, address, port, 0};
+  PortalSearch s = {scan, address, port, 0, __func__};
   NODA_read_data_lines(NODA_sendtarget_file.name, find_portal_line, &s);
   if (s.found)
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:found SenTargetPortal in file. ipaddress = %s,port = %s\n",
@@ -428,5 +433,5 @@ int discover_targets(NODA_Node* portal, NODA_Node* action, char* params) {
   uint8_t logout[4];
   NODA_put_le32(logout, 0, handle);
   const int logged_out = ioctl_logout_target(r.device_index, logout, r.domain, r.port, NODA_PATH_ISCSI);
-  return discovered != 0 ? discovered : logged_out;
+  return discovered | logged_out;
 }

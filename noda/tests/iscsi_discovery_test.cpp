@@ -184,6 +184,37 @@ TEST_F(TargetDiscoveryTest, ADiscoveryAsksForItsKeyAndAlwaysLogsOut) {
   EXPECT_TRUE(simhw::cna::iscsiInitiator("cna0", 0).value("discoverySessions", json::array()).empty());
 }
 
+// The action answers the discovery's status and the logout's combined by
+// bitwise OR; the file check traces each line of the logical HBA it reads.
+TEST_F(TargetDiscoveryTest, ADiscoveryAnswersItsStatusAndTheLogoutsCombined) {
+  startIscsi();
+  network({portal("10.0.0.7", 2)});
+  NODA_Node* p = addPortal("10.0.0.7");
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    std::vector<simhw::cna::FwStatus> list, logout;  // injected firmware statuses
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {{}, {{4, 0}}, 31},              // the logout's 31
+      {{{1, 0}}, {}, 116},             // the list's 116
+      {{{1, 0}}, {{4, 0}}, 116 | 31},  // both
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    if (!c.list.empty()) simhw::cna::injectStatus("", 6, 33, c.list);
+    if (!c.logout.empty()) simhw::cna::injectStatus("", 6, 24, c.logout);
+    EXPECT_EQ(runAction(p, "DiscoverTargets"), c.result);
+    simhw::faults::clear();
+  }
+  NODA_set_log_level(NODA_LOG_DEBUG);
+  ASSERT_EQ(runAction(p, "DiscoverTargets"), 0u) << lastStatus();
+  const std::string log = logText();
+  EXPECT_NE(log.find(",   NODA_sync_stp_with_file:ipaddress = 10.0.0.7,stp_loginoptions_prop[3] = 10.0.0.7,"
+                     "port = 3260,stp_loginoptions_prop[4] = 3260\n"),
+            std::string::npos);
+}
+
 struct LongList {
   uint16_t device;
   std::vector<uint32_t> counts;

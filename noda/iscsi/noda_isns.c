@@ -139,6 +139,7 @@ int do_ConfigureiSNSServer(NODA_Node* isns, NODA_Node* action, char* params) {
   uint8_t record[NODA_DISCOVERY_RECORD_SIZE];
   int status = NODA_read_discovery_record(to.device_index, to.domain, to.port, record);
   if (status != 0) return status;
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "srv_count  is:%d\n", (int)NODA_le32(record, NODA_DR_SERVER_COUNT));
   if (NODA_le32(record, NODA_DR_SERVER_COUNT) == 0) NODA_put_le32(record, NODA_DR_SERVER_COUNT, 1);
   uint8_t* slot = slot_of(record, 0);
   memset(slot, 0, NODA_DR_SLOT_SIZE);
@@ -148,6 +149,8 @@ int do_ConfigureiSNSServer(NODA_Node* isns, NODA_Node* action, char* params) {
   status = put_entity_name(record, isns, r.domain);
   if (status != 0) return status;
   set_flags(record, NODA_DR_BY_HAND, NODA_DR_FROM_DHCP);
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "initiator_name is :%s\n",
+           (const char*)record + NODA_DR_ENTITY_NAME); /* a field of 224 bytes, ended by put_entity_name */
   status = write_record(&to, record);
   if (status != 0) return status;
   return get_all_isns(function, to.device_index, to.domain, to.port, isns, action, params);

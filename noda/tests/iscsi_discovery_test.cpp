@@ -325,8 +325,12 @@ TEST_F(TargetDiscoveryTest, TheAdaptersTargetsAreMirroredOnce) {
 
 TEST_F(TargetDiscoveryTest, ConfiguredServersAreShownOldAndNew) {
   startIscsi();
+  NODA_set_log_level(NODA_LOG_INFO);
   ASSERT_EQ(runAction(isns(), "ConfigureiSNSServer", {"10.1.0.1"}), 0u) << lastStatus();
   EXPECT_EQ(serverAddresses(), std::vector<std::string>{"10.1.0.1:3205"});
+  const std::string log = logText();
+  EXPECT_NE(log.find("INFO:srv_count  is:0\n"), std::string::npos);
+  EXPECT_NE(log.find("INFO:initiator_name is :iqn.2024-01.com.korvat:cna0-p0\n"), std::string::npos);
   ASSERT_EQ(runAction(isns(), "ConfigureiSNSServer", {"fe80::1:2", "3300"}), 0u);
   EXPECT_EQ(serverAddresses(),
             (std::vector<std::string>{"10.1.0.1:3205", "FE80:0000:0000:0000:0000:0000:0001:0002:3300"}));

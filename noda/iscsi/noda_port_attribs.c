@@ -83,7 +83,7 @@ int handle_LogicalLinkStatus(NODA_Node* property, char* value, int mode) {
   return NODA_default_accessor(property, value, NODA_ACCESS_GET);
 }
 
-int handle_iscsi_mac_address(NODA_Node* property, char* value, int mode) {
+int handle_iSCSIPhysicalHBA_Network_NICConfiguration_MACAddress(NODA_Node* property, char* value, int mode) {
   (void)mode;
   const NODA_Route r = NODA_route_of(property);
   if (NODA_update_permanent_mac(r.device_index, r.domain, r.port, property->parent, property) != 0) return 1;

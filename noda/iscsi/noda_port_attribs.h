@@ -45,7 +45,7 @@ int NODA_update_logical_link_status(int32_t device_index, uint8_t logical_hba, u
  * LogicalLinkStatus, and MACAddress of its NICConfiguration group. */
 int handle_port_config_props(NODA_Node* property, char* value, int mode);
 int handle_LogicalLinkStatus(NODA_Node* property, char* value, int mode);
-int handle_iscsi_mac_address(NODA_Node* property, char* value, int mode);
+int handle_iSCSIPhysicalHBA_Network_NICConfiguration_MACAddress(NODA_Node* property, char* value, int mode);
 
 #ifdef __cplusplus
 }

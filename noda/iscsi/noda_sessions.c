@@ -349,19 +349,19 @@ static int refresh_and_copy(NODA_Node* property, char* value, GroupUpdater updat
   return NODA_default_accessor(property, value, NODA_ACCESS_GET);
 }
 
-int handle_iscsi_node_stats(NODA_Node* property, char* value, int mode) {
+int handle_NodeStatistics(NODA_Node* property, char* value, int mode) {
   (void)mode;
   return refresh_and_copy(property, value, NODA_update_node_statistics);
 }
-int handle_iscsi_session_failure_stats(NODA_Node* property, char* value, int mode) {
+int handle_initiator_statistics_props(NODA_Node* property, char* value, int mode) {
   (void)mode;
   return refresh_and_copy(property, value, NODA_update_initiator_statistics);
 }
-int handle_iscsi_login_stats(NODA_Node* property, char* value, int mode) {
+int handle_LoginStatistics(NODA_Node* property, char* value, int mode) {
   (void)mode;
   return refresh_and_copy(property, value, NODA_update_login_statistics);
 }
-int handle_session_statistics(NODA_Node* property, char* value, int mode) {
+int handle_SessionStatistics(NODA_Node* property, char* value, int mode) {
   (void)mode;
   return refresh_and_copy(property, value, NODA_update_session_statistics);
 }
@@ -391,11 +391,11 @@ static int session_props(NODA_Node* property, NODA_Node* session, char* value) {
   return NODA_default_accessor(property, value, NODA_ACCESS_GET);
 }
 
-int handle_session_info(NODA_Node* property, char* value, int mode) {
+int handle_session_props(NODA_Node* property, char* value, int mode) {
   (void)mode;
   return session_props(property, property ? property->parent : NULL, value);
 }
-int handle_connection_info(NODA_Node* property, char* value, int mode) {
+int handle_connection_props(NODA_Node* property, char* value, int mode) {
   (void)mode;
   return session_props(property, property && property->parent ? property->parent->parent : NULL, value);
 }

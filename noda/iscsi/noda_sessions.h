@@ -98,12 +98,12 @@ int NODA_update_session_statistics(int32_t device_index, uint8_t logical_hba, ui
 
 /* Accessors: statistics of the initiator and the session, the session's
  * and the connection's own properties (read-only; the mode is ignored). */
-int handle_iscsi_node_stats(NODA_Node* property, char* value, int mode);
-int handle_iscsi_session_failure_stats(NODA_Node* property, char* value, int mode);
-int handle_iscsi_login_stats(NODA_Node* property, char* value, int mode);
-int handle_session_statistics(NODA_Node* property, char* value, int mode);
-int handle_session_info(NODA_Node* property, char* value, int mode);
-int handle_connection_info(NODA_Node* property, char* value, int mode);
+int handle_NodeStatistics(NODA_Node* property, char* value, int mode);
+int handle_initiator_statistics_props(NODA_Node* property, char* value, int mode);
+int handle_LoginStatistics(NODA_Node* property, char* value, int mode);
+int handle_SessionStatistics(NODA_Node* property, char* value, int mode);
+int handle_session_props(NODA_Node* property, char* value, int mode);
+int handle_connection_props(NODA_Node* property, char* value, int mode);
 /* TargetAlias of a Target: its first session's SessionTargetAlias, read
  * through that property's accessor; "" without a session. */
 int handle_TargetAlias(NODA_Node* property, char* value, int mode);

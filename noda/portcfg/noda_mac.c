@@ -39,8 +39,13 @@ int NODA_update_fd_mac(int32_t device_index, NODA_Node* function, int32_t kind) 
     target = network ? NODA_find_child(network, "NICConfiguration", NODA_KIND_GROUP) : NULL;
     if (!target) return 1;
   }
+  char number[NODA_VALUE_SIZE];
   uint32_t pf = 0;
-  if (NODA_pci_function_number(function, NULL, &pf, __func__) != 0) return 1;
+  if (NODA_pci_function_number(function, number, NULL, __func__) != 0) return 1;
+  if (NODA_parse_function_number(number, &pf) != 0) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: pf num is invalid\n", __func__);
+    return 1;
+  }
   const int32_t path = kind == NODA_KIND_ISCSI_FUNCTION ? NODA_PATH_ISCSI : NODA_PATH_NIC;
   const uint8_t domain = (uint8_t)NODA_get_logical_hba_number(function);
   const uint8_t port = (uint8_t)NODA_get_port_number(function);

@@ -131,6 +131,17 @@ TEST_F(FunctionsTest, FactoryMacOfAFunctionBeyondTheListFailsWithoutAQuery) {
   EXPECT_TRUE(commands(1, 1).empty());
 }
 
+TEST_F(FunctionsTest, FactoryMacOfAnUnreadableFunctionNumberFailsWithoutAQuery) {
+  startGeneration(kVk3);
+  NODA_Node* nic = node({NIC0});
+  ASSERT_NE(nic, nullptr);
+  ASSERT_EQ(NODA_set_child_value(node({NIC0, "PCI"}), "FunctionNumber", "0x3z"), 0);
+  simhw::clearRequestLog();
+  EXPECT_EQ(NODA_update_fd_mac(NODA_get_vk_port_number(nic), nic, 2), 1);
+  EXPECT_TRUE(commands(1, 1).empty());
+  EXPECT_NE(logText().find("NODA_update_fd_mac: pf num is invalid\n"), std::string::npos);
+}
+
 TEST_F(FunctionsTest, LaterGenerationKeepsTheDefaultMacsWithoutACommand) {
   startGeneration(kGen6);
   NODA_Node* nic = node({NIC0});

@@ -42,7 +42,7 @@ int handle_boot_session(NODA_Node* property, char* value, int mode) {
   if (!property || !value) return 1;
   const NODA_Route r = NODA_route_of(property);
   const char* stored = NODA_stored_value(property);
-  if (stored && strcasecmp(value, stored) == 0 && mode == 1) return 0;
+  if (stored && strcasecmp(value, stored) == 0) return 0; /* nothing to read or change */
   NODA_Node* session = property->parent;
   if (!session) {
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get session node\n", __func__);

@@ -231,6 +231,13 @@ TEST_F(BootTest, ReadingAndSettingTheStoredText) {
   simhw::clearRequestLog();
   EXPECT_EQ(setBoot(s, "True"), 0u);
   EXPECT_TRUE(commands(6, 53).empty());
+  // A read whose buffer holds the stored text asks nothing either.
+  NODA_Node* mark = child(s, "iSCSIBoot");
+  ASSERT_NE(mark, nullptr);
+  char text[NODA_VALUE_SIZE] = "true";
+  EXPECT_EQ(handle_boot_session(mark, text, NODA_ACCESS_GET), 0);
+  EXPECT_STREQ(text, "true");
+  EXPECT_TRUE(mailboxRequests().empty());
   NODA_Node* bare = create_Session(target_, nullptr, nullptr, nullptr);
   uint32_t status = 0;
   read(bare, "iSCSIBoot", &status);

@@ -229,10 +229,13 @@ char gDriverVersions[kDriverVersionSlots][kDriverVersionTextBytes];
 // the version number starts in their version text.
 struct DriverVersionRule {
   const char* driver;
+  const char* serviceType;  // the text's first word
   int dashesBeforeVersion;
 };
-constexpr DriverVersionRule kDriverVersionRules[] = {
-    {"kvtstor", 1}, {"gnxnds", 1}, {"gn6nds35", 1}, {"kvtsli2", 2}};
+constexpr DriverVersionRule kDriverVersionRules[] = {{"kvtstor", "SERVICE_TYPE_STOR_MINI", 1},
+                                                     {"gnxnds", "SERVICE_TYPE_SCSI_MINI", 1},
+                                                     {"gn6nds35", "SERVICE_TYPE_SCSI_MINI", 1},
+                                                     {"kvtsli2", "SERVICE_TYPE_PORT", 2}};
 
 // The text after the n-th "-", or the whole text when it has fewer.
 std::string_view AfterDashes(std::string_view text, int n) {
@@ -265,13 +268,13 @@ void BuildBoardDriverVersionTable() {
     const std::string_view versionText(version, strnlen(version, 256));
     if (versionText.empty()) continue;
     const std::string_view nameText(name, strnlen(name, 256));
-    // The first word is the driver's name, which is what the reader of these
-    // texts compares; an unknown driver gets an empty first word.
+    // The first word is the driver's service type; an unknown driver gets an
+    // empty first word.
     const char* word = "";
     int dashes = 1;
     for (const DriverVersionRule& rule : kDriverVersionRules)
       if (plat::iequals(nameText, rule.driver)) {
-        word = rule.driver;
+        word = rule.serviceType;
         dashes = rule.dashesBeforeVersion;
       }
     const std::string_view number = AfterDashes(versionText, dashes);

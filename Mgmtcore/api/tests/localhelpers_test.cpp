@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ApiTestSupport.h"
 #include "api/LibraryState.h"
@@ -24,6 +26,33 @@ TEST(MapAuthStatus, DriverStatusesToManagementStatuses) {
     api::MapAuthStatus(&s);
     EXPECT_EQ(s, out) << std::hex << in;
   }
+}
+
+// The start describes each board by its driver's service type and the
+// version number of its driver version text.
+TEST(BoardDriverVersionTable, ServiceTypeAndVersionOfEachBoard) {
+  struct Board {
+    const char* driver;
+    const char* version;
+  };
+  // Boards the access layer opens: the storport driver, and one the rules
+  // do not name.
+  const Board boards[] = {{"KVTSTOR", "d-2.24a3"}, {"kvtfc", "f-1.3c"}};
+  simhw::LabBuilder b;
+  for (size_t i = 0; i < std::size(boards); ++i) {
+    b.fcAdapter("fc" + std::to_string(i), 0xE200, 1);
+    b.function(0, simhw::FunctionKind::Fc).driver = boards[i].driver;  // of the adapter just added
+    b.function(0, simhw::FunctionKind::Fc).driverVersion = boards[i].version;
+  }
+  apitest::PrepareHost(b.build());
+  ASSERT_EQ(RM_InitLib(), 0u);
+  std::vector<std::string> texts;
+  for (uint32_t board = 0; board < 256; ++board)
+    if (*api::BoardDriverVersionText(board)) texts.emplace_back(api::BoardDriverVersionText(board));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{" 1.3c", "SERVICE_TYPE_STOR_MINI 2.24a3"}));
+  EXPECT_EQ(std::string(api::BoardDriverVersionText(256)), "");
+  RM_ExitLib();
 }
 
 TEST(ParseDriverVersion, DigitsPointDigitsLetter) {

@@ -131,9 +131,10 @@ static int append(NODA_Region* r, const uint8_t* bytes, uint32_t n) {
 
 typedef int (*TlvFilter)(const uint8_t* tlv, uint32_t size, const void* arg);
 
-/* Drops the TLVs the filter names; the others stay in their order. A TLV
- * that would run past the area ends the walk (it and what follows stay). */
-static int remove_tlvs(NODA_Region* r, TlvFilter drop, const void* arg, const char* caller, const char* what) {
+/* Drops the TLVs the filter names, each traced with 'trace' (the caller's
+ * name and the TLV's length); the others stay in their order. A TLV that
+ * would run past the area ends the walk (it and what follows stay). */
+static int remove_tlvs(NODA_Region* r, TlvFilter drop, const void* arg, const char* caller, const char* trace) {
   const uint32_t area = NODA_region_tlv_length(r);
   uint8_t* tlvs = r->image + NODA_REGION_HEADER_SIZE;
   uint32_t at = 0, kept = 0;
@@ -141,8 +142,7 @@ static int remove_tlvs(NODA_Region* r, TlvFilter drop, const void* arg, const ch
     const uint32_t size = TLV_HEADER + NODA_le16(tlvs, at + 1);
     if (size > area - at) break;
     if (drop(tlvs + at, size, arg)) {
-      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:%s tlv detected continuing to next tlv and %s_length = %u\n",
-               caller, what, what, size);
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, trace, caller, (int)size);
     } else {
       memmove(tlvs + kept, tlvs + at, size);
       kept += size;
@@ -263,8 +263,9 @@ static int sessions_boot_target(const uint8_t* tlv, uint32_t size, const void* a
 }
 
 int NODA_remove_boot_tlv(NODA_Region* r, const uint8_t* record, int mode) {
-  if (mode == 1) return remove_tlvs(r, any_boot_target, NULL, __func__, "boot");
-  if (mode == 2 && record) return remove_tlvs(r, sessions_boot_target, record, __func__, "boot");
+  static const char* const boot_trace = "%s:boot tlv detected continuing to next tlv and boot_length = %d\n";
+  if (mode == 1) return remove_tlvs(r, any_boot_target, NULL, __func__, boot_trace);
+  if (mode == 2 && record) return remove_tlvs(r, sessions_boot_target, record, __func__, boot_trace);
   return 0;
 }
 
@@ -273,7 +274,10 @@ static int chap_tlv(const uint8_t* tlv, uint32_t size, const void* arg) {
   return tlv[0] == NODA_TLV_CHAP_NAME || tlv[0] == NODA_TLV_CHAP_SECRET;
 }
 
-int NODA_delete_initiator_chap_tlv(NODA_Region* r) { return remove_tlvs(r, chap_tlv, NULL, __func__, "chap_tlv"); }
+int NODA_delete_initiator_chap_tlv(NODA_Region* r) {
+  return remove_tlvs(r, chap_tlv, NULL, __func__,
+                     "%s:chap tlv detected continuing to next tlv and chap_tlv_length = %d\n");
+}
 
 int NODA_add_initiator_chap_tlv(NODA_Region* r, const uint8_t* s) {
   const uint32_t in = bounded(NODA_le16(s, 1156), MAX_CHAP_NAME);

@@ -60,6 +60,7 @@ int get_all_interfaces(int32_t device_index, uint8_t port, uint8_t logical_hba, 
   if (NODA_first_interface_id(device_index, logical_hba, port, &id) != 0) return 1;
   NODA_InterfaceContext* context = NODA_malloc(sizeof *context);
   if (!context) {
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "malloc failed\n");
     NODA_record_status(16);
     return 1;
   }

@@ -23,15 +23,22 @@ NODA_Node* NODA_find_group_instance(NODA_Node* node, const char* type_name, cons
   return NODA_find_child(node, name, NODA_KIND_GROUP);
 }
 
-int32_t NODA_generation_of(NODA_Node* node, const char* caller, const char* separator) {
+int32_t NODA_generation_of(NODA_Node* node, const char* caller, int spaced) {
   NODA_Node* adapter = NODA_find_enclosing_group(node, "Vandrel");
   if (!adapter) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s%sFailed to get %s node\n", caller, separator, "Vandrel");
+    if (spaced)
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get %s node\n", caller, "Vandrel");
+    else
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get %s node\n", caller, "Vandrel");
     return NODA_VK_TYPE_FAILED;
   }
   const int32_t generation = NODA_get_controller_type(adapter);
-  if (generation == NODA_VK_TYPE_FAILED)
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s%sFailed to get be_type\n", caller, separator);
+  if (generation == NODA_VK_TYPE_FAILED) {
+    if (spaced)
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s: Failed to get be_type\n", caller);
+    else
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Failed to get be_type\n", caller);
+  }
   return generation;
 }
 

@@ -28,9 +28,9 @@ NODA_Route NODA_route_of(NODA_Node* node);
 NODA_Node* NODA_find_group_instance(NODA_Node* node, const char* type_name, const char* number);
 
 /* The generation of the node's adapter (NODA_get_controller_type), or
- * NODA_VK_TYPE_FAILED traced with the caller's name and the separator its
- * traces use after the name (":" or ": "). */
-int32_t NODA_generation_of(NODA_Node* node, const char* caller, const char* separator);
+ * NODA_VK_TYPE_FAILED traced with the caller's name, followed by ": "
+ * when 'spaced' (the logout's traces), else by ":". */
+int32_t NODA_generation_of(NODA_Node* node, const char* caller, int spaced);
 
 /* Deletes every instance of the child group type of 'node' with the
  * contexts of the groups below it. 0; the status of the first instance

@@ -111,7 +111,7 @@ static int put_entity_name(uint8_t* record, NODA_Node* isns, int32_t logical_hba
 int do_ConfigureiSNSServer(NODA_Node* isns, NODA_Node* action, char* params) {
   NODA_Node* function = isns ? isns->parent : NULL;
   if (!function || !action || !params || !NODA_find_enclosing_group(function, "Vandrel")) return 1;
-  const int32_t generation = NODA_generation_of(isns, __func__, ":");
+  const int32_t generation = NODA_generation_of(isns, __func__, 0);
   if (generation == NODA_VK_TYPE_FAILED || !NODA_find_first_instance(function, "LogicalHBA")) return 1;
   if (generation == VK_TYPE_VK3 && NODA_find_first_instance(isns, "iSNSServer")) {
     NODA_record_status(81);

@@ -94,7 +94,7 @@ int do_Logout(NODA_Node* target, NODA_Node* action, char* params) {
     NODA_record_status(20);
     return 1;
   }
-  const int32_t generation = NODA_generation_of(target, __func__, ": ");
+  const int32_t generation = NODA_generation_of(target, __func__, 1);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   SessionFacts f;
   char boot[NODA_VALUE_SIZE], state[NODA_VALUE_SIZE];
@@ -177,7 +177,7 @@ int NODA_unmark_boot_session(NODA_Node* session, int32_t generation, const NODA_
 int NODA_check_session_status(NODA_Node* target, const char* name, int32_t device_index, int* logged_in,
                               NODA_Node* action, NODA_Node* portal, int mode, int clean) {
   if (!target || !name || !logged_in || !action || (mode == 1 && !portal)) return 1;
-  const int32_t generation = NODA_generation_of(target, __func__, ": ");
+  const int32_t generation = NODA_generation_of(target, __func__, 1);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   const NODA_Route r = NODA_route_of(action);
   char portal_address[NODA_VALUE_SIZE] = "", portal_port[NODA_VALUE_SIZE] = "";

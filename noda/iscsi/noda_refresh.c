@@ -79,8 +79,12 @@ static void routable_addresses(NODA_Node* ipv6, int32_t device_index, uint8_t nu
     char address[NODA_VALUE_SIZE] = "";
     if (NODA_get_IPv6configuration_properties(device_index, number, port, ROUTABLE_ADDRESSES, address, i) != 0)
       address[0] = '\0';
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:route_addr_%d = %s strlen(route_addr_%d) = %d\n", __func__, i,
-             address, i, (int)strlen(address));
+    if (i == 0)
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:route_addr_0 = %s strlen(route_addr_0) = %d\n", __func__, address,
+               (int)strlen(address));
+    else
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:route_addr_1 = %s strlen(route_addr_1) = %d\n", __func__, address,
+               (int)strlen(address));
     NODA_set_child_value(ipv6, k_names[i], "%s", address[0] ? address : NODA_IPV6_ZERO_ADDRESS);
   }
 }

@@ -59,10 +59,14 @@ int NODA_send_scsi_command(int32_t device_index, uint8_t domain, uint8_t port, u
   if (lun_context) {
     /* The context's first eight bytes in reverse order: LUN bytes 0-3 in
      * SCSI order, then the zero word. */
+    static const char* const k_traces[8] = {
+        "pScsiParams->request.lun[0] = %02x\n", "pScsiParams->request.lun[1] = %02x\n",
+        "pScsiParams->request.lun[2] = %02x\n", "pScsiParams->request.lun[3] = %02x\n",
+        "pScsiParams->request.lun[4] = %02x\n", "pScsiParams->request.lun[5] = %02x\n",
+        "pScsiParams->request.lun[6] = %02x\n", "pScsiParams->request.lun[7] = %02x\n"};
     for (int i = 0; i < 8; ++i) {
       payload[NODA_SCSI_LUN + i] = lun_context[7 - i];
-      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "pScsiParams->request.lun[%d] = %02x\n", i,
-               payload[NODA_SCSI_LUN + i]);
+      NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, k_traces[i], payload[NODA_SCSI_LUN + i]);
     }
   }
   payload[NODA_SCSI_DIRECTION] = direction;

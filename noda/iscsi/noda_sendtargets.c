@@ -255,7 +255,7 @@ int do_AddSendTargetPortal(NODA_Node* discovery, NODA_Node* action, char* params
   snprintf(address, sizeof address, "%s", param(params, 0));
   if (strchr(address, ':')) NODA_expand_ipv6_address(address);
   snprintf(port, sizeof port, "%ld", strtol(param(params, 1), NULL, 0));
-  const int32_t generation = NODA_generation_of(discovery, __func__, ":");
+  const int32_t generation = NODA_generation_of(discovery, __func__, 0);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   if ((generation == VK_TYPE_VK2 || generation == VK_TYPE_VK3) && strlen(address) > IPV4_TEXT_MAX) {
     NODA_record_status(330);
@@ -399,7 +399,7 @@ int discover_targets(NODA_Node* portal, NODA_Node* action, char* params) {
   NODA_Node* function = NODA_find_enclosing_group(logical_hba, "iSCSIPhysicalHBA");
   NODA_Node* adapter = NODA_find_enclosing_group(function, "Vandrel");
   if (!logical_hba || !function || !adapter) return 1;
-  const int32_t generation = NODA_generation_of(portal, __func__, ":");
+  const int32_t generation = NODA_generation_of(portal, __func__, 0);
   if (generation == NODA_VK_TYPE_FAILED) return 1;
   NODA_Route r = NODA_route_of(action);
   r.device_index = NODA_get_vk_port_number(portal);

@@ -98,7 +98,7 @@ int do_AddTarget(NODA_Node* logical_hba, NODA_Node* action, char* params) {
   char name[NODA_ISCSI_NAME_SIZE];
   if (NODA_validate_iscsi_name(param(params, P_NAME), name) != 0) return 1;
   snprintf(param(params, P_NAME), NODA_VALUE_SIZE, "%s", name);
-  const int32_t generation = NODA_generation_of(logical_hba, __func__, ":");
+  const int32_t generation = NODA_generation_of(logical_hba, __func__, 0);
   if (generation == NODA_VK_TYPE_FAILED || prepare_address(address, generation) != 0) return 1;
   if (older_generation(generation) && count_targets(logical_hba) >= OLDER_TARGET_LIMIT) {
     NODA_record_status(175);
@@ -151,7 +151,7 @@ int do_AddTargetPortal(NODA_Node* target, NODA_Node* action, char* params) {
   }
   NODA_Node* logical_hba = target->parent;
   if (!logical_hba || !NODA_find_enclosing_group(logical_hba, "iSCSIPhysicalHBA")) return 1;
-  const int32_t generation = NODA_generation_of(target, __func__, ":");
+  const int32_t generation = NODA_generation_of(target, __func__, 0);
   if (generation == NODA_VK_TYPE_FAILED || prepare_address(address, generation) != 0) return 1;
   decimal_port(port);
   char name[NODA_VALUE_SIZE], initiator[NODA_VALUE_SIZE];

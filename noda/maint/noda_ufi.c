@@ -9,9 +9,8 @@
 #include "maint/noda_controller_type.h"
 #include "noda/noda.h"
 
-const uint8_t NODA_flash_dir_cookie[NODA_FLASH_DIR_COOKIE_SIZE] = {
-    '*', '*', '*', ' ', 'F', 'K', ' ', 'F', 'L', 'A', 'S', 0,   0,   0,   0,   0,
-    'H', ' ', 'D', 'I', 'R', 'E', 'C', 'T', 'O', 'R', 'Y', ' ', '*', '*', '*', ' '};
+/* 32 bytes exactly, no terminating zero. */
+const uint8_t NODA_flash_dir_cookie[NODA_FLASH_DIR_COOKIE_SIZE] = "*** FK FLAS" "\0\0\0\0\0" "H DIRECTORY *** ";
 
 /* The maker's program folders on the system drive, where VK2 images are
  * also looked for. */

@@ -12,7 +12,7 @@ int NODA_Get_VF_Info(NODA_DeviceHandle handle, int32_t* count, int create, NODA_
   for (int id = 0; id < NODA_MAX_VFS; ++id) {
     memset(record, 0, sizeof record);
     record[0] = (uint8_t)id;
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:hDevHandle = %p,VFID = %d\n", __func__, (void*)handle, id);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:hDevHandle = %d,VFID = %d\n", __func__, handle ? 1 : 0, id);
     if (!handle || NODA_ndis_query_oid(handle, NODA_OID_VF_INFO, record, sizeof record) != 0) continue;
     NODA_log(NODA_LOG_INTERNAL, NODA_LOG_INFO, "%s:allocated = %d\n", __func__, record[2]);
     if (record[2] != 1) continue;

@@ -157,7 +157,9 @@ static void create_priority_groups(NODA_Node* port_group) {
  * failed or the administrator setting lacks its add action. */
 static int create_tlv_instances(int32_t device_index, NODA_Node* port_group, NODA_Node* tlv_groups, int set) {
   static const char* const names[] = {"AdministratorTLVSetting", "OperationalTLVSettings", "PeerTLVSetting"};
-  static const char* const labels[] = {"Administrator", "Operational", "Peer"};
+  static const char* const failures[] = {"%s:Get DCBX CFG params failed for Administrator TLV.\n",
+                                          "%s:Get DCBX CFG params failed for Operational TLV.\n",
+                                          "%s:Get DCBX CFG params failed for Peer TLV.\n"};
   const NODA_TlvBuilder builders[] = {create_AdministratorTLVSetting_ApplicationTLV,
                                       create_OperationalTLVSettings_ApplicationTLV,
                                       create_PeerTLVSetting_ApplicationTLV};
@@ -168,7 +170,7 @@ static int create_tlv_instances(int32_t device_index, NODA_Node* port_group, NOD
   record[NODA_DCBX_STATE] = (uint8_t)parameter_sets[set];
   if (ioctl_get_dcbx_cfg_params(device_index, record, 0, (uint8_t)port,
                                 NODA_get_port_ioctl_path(NODA_get_adapter_number(adapter), port)) != 0) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:Get DCBX CFG params failed for %s TLV.\n", __func__, labels[set]);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, failures[set], __func__);
     return 1;
   }
   NODA_Node* setting = tlv_groups ? NODA_find_child(tlv_groups, names[set], NODA_KIND_GROUP) : NULL;

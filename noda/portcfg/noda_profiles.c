@@ -163,7 +163,8 @@ static int active_profile_ids(const NODA_AdapterRoute* route, uint32_t* active, 
 }
 
 /* The ProfileManagement child 'name' of a profile-based adapter, its
- * route and the active and next-boot profile ids; null on failure. */
+ * route and the active and next-boot profile ids; null on failure (a
+ * missing child traced with the format 'missing' and the caller). */
 static NODA_Node* profile_tree(NODA_Node* adapter, const char* name, const char* missing, const char* caller,
                                NODA_AdapterRoute* route, uint32_t* active, uint32_t* next) {
   if (NODA_profiles_unsupported(NODA_get_controller_type(adapter))) return NULL;
@@ -171,7 +172,7 @@ static NODA_Node* profile_tree(NODA_Node* adapter, const char* name, const char*
   if (!pm) return NULL;
   NODA_Node* tree = NODA_find_child(pm, name, NODA_KIND_GROUP);
   if (!tree) {
-    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, "%s:%s\n", caller, missing);
+    NODA_log(NODA_LOG_INTERNAL, NODA_LOG_ERROR, missing, caller);
     return NULL;
   }
   if (NODA_adapter_route(adapter, route) != 0 || active_profile_ids(route, active, next) != 0) return NULL;
@@ -182,7 +183,8 @@ int NODA_get_active_profiles(NODA_Node* adapter) {
   NODA_AdapterRoute route;
   uint32_t id = 0, next = 0;
   NODA_Node* active =
-      profile_tree(adapter, "ActiveProfile", "Failed to get active profile Node.", __func__, &route, &id, &next);
+      profile_tree(adapter, "ActiveProfile", "%s:Failed to get active profile Node.\n", __func__, &route, &id,
+                   &next);
   if (!active) return 1;
   NODA_set_child_value(active, "ProfileId", "%u", id);
   uint8_t ari[4] = {0};
@@ -195,7 +197,7 @@ int NODA_get_active_profiles(NODA_Node* adapter) {
 int NODA_get_configured_profiles(NODA_Node* adapter) {
   NODA_AdapterRoute route;
   uint32_t id = 0, next = 0;
-  NODA_Node* configured = profile_tree(adapter, "ConfiguredProfile", "Failed to get configured profile Node.",
+  NODA_Node* configured = profile_tree(adapter, "ConfiguredProfile", "%s:Failed to get configured profile Node.\n",
                                        __func__, &route, &id, &next);
   if (!configured) return 1;
   NODA_set_child_value(configured, "ProfileId", "%u", next);

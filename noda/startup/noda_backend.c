@@ -60,10 +60,8 @@ static void start_adapter(NODA_Node* adapter) {
 
 int backend_init(void) {
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s:Called.\n", __func__);
-  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAServiceVersion   = " NODA_SERVICE_VERSION_TEXT "\n",
-           NODA_SERVICE_VERSION);
-  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAHierarchyVersion = " NODA_HIERARCHY_VERSION_TEXT "\n",
-           NODA_HIERARCHY_VERSION);
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAServiceVersion   = %d.%d.%d.%d\n", NODA_SERVICE_VERSION);
+  NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "NODAHierarchyVersion = %d.%d\n", NODA_HIERARCHY_VERSION);
   NODA_os_startup();
   NODA_start_10GbaseT_clock();
   NODA_check_for_corrupted_database();

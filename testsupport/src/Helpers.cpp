@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 
 #include "plat/process.h"
+#include "plat/regularfile.h"
 #include "testsupport/DriverBoards.h"
 #include "testsupport/TempRoot.h"
 
@@ -73,22 +75,23 @@ unsigned ephemeralLow() {
   return low;
 }
 
-// Test processes reserve a port by a lock on a file named after it. The
-// lock ends with the process, or when the process has handed out so many
-// more that the server it was for is long gone.
+// Test processes reserve a port by a lock on a file named after it, in a
+// folder of the account's own: "kvttest-ports-<uid>" in its temporary
+// folder, made 0700 and opened without following a link, so another
+// account can neither plant files there nor lead the reservations
+// elsewhere. A name there that is no regular file (a pipe) is never waited
+// on: its port is passed over. The lock ends with the process, or when the
+// process has handed out so many more that the server it was for is long
+// gone.
 class PortReservations {
  public:
+  ~PortReservations() {
+    if (folder_ >= 0) ::close(folder_);
+  }
   bool reserve(uint16_t port) {
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    if (ec) return hold(-1);  // nowhere to reserve: the bind check alone decides
-    const fs::path folder = temp / "kvttest-ports";
-    if (fs::create_directory(folder, ec)) fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit, ec);
-    if (!fs::is_directory(folder, ec)) return hold(-1);
-    // Read-only, so that a file another account made serves as well.
-    const std::string file = (folder / std::to_string(port)).string();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (!opened_) openFolder();
+    if (folder_ < 0) return hold(-1);  // nowhere of its own to reserve: the bind check alone decides
+    const int fd = plat::openRegularFileAt(folder_, std::to_string(port), O_RDONLY | O_CREAT, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
@@ -113,6 +116,26 @@ class PortReservations {
   static void closeHeld(int fd) {
     if (fd >= 0) ::close(fd);
   }
+  // The account's own reservation folder, or none (-1) when the name holds
+  // another account's folder, a link or anything but a folder.
+  void openFolder() {
+    opened_ = true;
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return;
+    const fs::path folder = temp / ("kvttest-ports-" + std::to_string(::geteuid()));
+    ::mkdir(folder.c_str(), 0700);
+    const int fd = plat::openFolderNoLinks(folder);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
+        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    folder_ = fd;
+  }
+  bool opened_ = false;
+  int folder_ = -1;
   static constexpr size_t kKept = 256;
   std::deque<int> held_;  // -1 for a port handed out unreserved
 };

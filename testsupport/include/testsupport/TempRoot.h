@@ -39,8 +39,12 @@ std::filesystem::path stageDir();
 std::filesystem::path helperPath(const std::string& name);
 
 // A TCP port free on every address and reserved against every other test
-// process, so that servers of tests running side by side never meet on
-// one; 0 when none could be had.
+// process of the account, so that servers of tests running side by side
+// never meet on one; 0 when none could be had. The reservations are locked
+// files in a folder of the account's own ("kvttest-ports-<uid>" in its
+// temporary folder, 0700, opened without a link); a name there that is no
+// regular file is passed over, never waited on, and without such a folder
+// (another account's, a link) the bind check alone decides.
 uint16_t freeTcpPort();
 
 // The whole content of a file; empty when it cannot be read.

@@ -5,7 +5,12 @@
 // or leave bytes behind that a later request on the connection takes for
 // its own.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -417,6 +422,55 @@ TEST(ServerEndings, RepliesGoToTheConnectionThatAskedWhateverTheTag) {
   }
 }
 
+// A burst of 64 connections at once (a report or a discovery cycle reaching
+// the agent): every connect is taken by the listener at once, none waits
+// for a dropped handshake to be tried again a second later. The agent
+// keeps its 8 slots and closes the others it cannot give one, which their
+// clients see as a connection that was made and then closed.
+TEST(ServerEndings, ABurstOfSixtyFourConnectionsIsTakenAtOnce) {
+  OobServerHalf server;
+  Recorder rec;
+  ASSERT_EQ(server.start(0, rec.callback(server), kLoopbackV4), 0u);
+  constexpr int kBurst = 64;
+  std::vector<int> sockets;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server.port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ASSERT_TRUE(rc == 0 || errno == EINPROGRESS);
+    sockets.push_back(fd);
+  }
+  // Within 900 ms, less than the first retry of a dropped handshake (1 s).
+  std::vector<pollfd> waiting;
+  for (const int fd : sockets) waiting.push_back({fd, POLLOUT, 0});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+  int connected = 0;
+  while (!waiting.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(waiting.data(), waiting.size(), static_cast<int>(left.count())) <= 0) break;
+    for (auto p = waiting.begin(); p != waiting.end();) {
+      if (p->revents == 0) {
+        ++p;
+        continue;
+      }
+      int error = -1;
+      socklen_t length = sizeof error;
+      ::getsockopt(p->fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      // Made, and maybe closed since (ECONNRESET, EPIPE after the agent's
+      // FIN and reset); a handshake refused gives ECONNREFUSED.
+      connected += error != ECONNREFUSED && error != ETIMEDOUT ? 1 : 0;
+      p = waiting.erase(p);
+    }
+  }
+  EXPECT_EQ(connected, kBurst);
+  for (const int fd : sockets) ::close(fd);
+  server.stop();
+}
+
 // More clients than slots, through the client half: every request ends,
 // each one answered carries its own bytes, the others fail with a broken
 // connection (their slot went to a newer client) and none reads as success.
@@ -430,8 +484,7 @@ TEST(ServerEndings, MoreClientsThanSlotsEachGetTheirOwnReplyOrAFailure) {
   std::vector<uint32_t> handles;
   for (uint32_t i = 0; i < kClients; ++i) {
     uint32_t h = 0;
-    // The agent's listen backlog is short: a connect it could not take in
-    // times out, which is a failure too.
+    // A connect the agent could not take in would time out, a failure too.
     uint32_t rc = client.open(&h, LoopbackV4(server.port()), 0);
     if (rc == 0)
       handles.push_back(h);

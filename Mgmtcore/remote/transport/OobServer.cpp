@@ -23,9 +23,12 @@ namespace remote {
 namespace {
 using Guard = std::lock_guard<core::CKvtThreadLock>;
 constexpr int kDeadlineCadenceMs = 10;
-constexpr int kBacklogIPv4 = 2;
-constexpr int kBacklogIPv6 = 5;
-constexpr int kBacklogRenewed = 2;
+// The hosts that reach an agent connect in bursts (a SAN report reaches up
+// to 250 hosts at once, the discovery engine 32 port threads): with the
+// backlog of 2 a burst overflowed the queue before the accept thread took
+// a connection, and its connects were dropped. Connections beyond the
+// slots are still taken (and closed or given a reclaimed slot).
+constexpr int kListenBacklog = 128;
 
 // The wait of a loop that has its own slices ('cadenceMs', -1 none) and a
 // deadline on the platform clock (UINT64_MAX none). A fake clock's deadline
@@ -102,7 +105,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   bool want6 = !identity.bound() || identity.ipv6.has_value();
   ListenStep failed;
   if (want4) {
-    if (uint32_t rc = openListener(AF_INET, identity.ipv4, port, kBacklogIPv4, &listen4_, &failed)) return rc;
+    if (uint32_t rc = openListener(AF_INET, identity.ipv4, port, kListenBacklog, &listen4_, &failed)) return rc;
     if (auto bound = OobLocalAddress(listen4_)) port = bound->port;
   }
 
@@ -124,7 +127,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   // The IPv6 listener is optional: without it the half serves IPv4 alone.
   uint32_t rc6 = kOobSocketFailed;
   if (want6) {
-    rc6 = openListener(AF_INET6, identity.ipv6, port, kBacklogIPv6, &listen6_, &failed);
+    rc6 = openListener(AF_INET6, identity.ipv6, port, kListenBacklog, &listen6_, &failed);
     if (rc6) {
       static const char* const kFailures[] = {"StartServer_IPv6: IPv6 socket open failed!",
                                               "StartServer_IPv6: bind IPv6 socket failed!",
@@ -189,7 +192,7 @@ uint32_t OobServerHalf::stop() {
 void OobServerHalf::acceptLoop(int listenFd, OobWorker& self) {
   std::vector<pollfd> fds(2);
   while (!self.stopping()) {
-    ::listen(listenFd, kBacklogRenewed);
+    ::listen(listenFd, kListenBacklog);
     fds[0] = {self.wakeup().fd(), POLLIN, 0};
     fds[1] = {listenFd, POLLIN, 0};
     if (pollFds(fds, -1) <= 0) continue;

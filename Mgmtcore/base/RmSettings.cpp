@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/text.h"
 
 namespace core {
@@ -182,7 +183,8 @@ int OpenRmIniFile() {
   std::string lastPath = "Common\\RM.INI";
   if (auto dir = installDirWithin(249)) {
     lastPath = *dir + "RM.INI";
-    if (FILE* f = std::fopen(plat::hostPath(lastPath).c_str(), "r")) {
+    // A regular file only: a pipe under the name would hold every program.
+    if (FILE* f = plat::openRegularStream(plat::hostPath(lastPath), "r")) {
       g_iniFile = f;
       g_iniPath = lastPath;
       return 1;
@@ -190,7 +192,7 @@ int OpenRmIniFile() {
   }
   if (auto dir = installDirWithin(242)) {
     lastPath = *dir + "Common\\RM.INI";
-    if (FILE* f = std::fopen(plat::hostPath(lastPath).c_str(), "r")) {
+    if (FILE* f = plat::openRegularStream(plat::hostPath(lastPath), "r")) {
       g_iniFile = f;
       g_iniPath = lastPath;
       return 1;

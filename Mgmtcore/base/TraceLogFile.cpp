@@ -8,6 +8,7 @@
 
 #include "plat/clock.h"
 #include "plat/filelock.h"
+#include "plat/regularfile.h"
 #include "plat/host.h"
 
 namespace core {
@@ -65,7 +66,7 @@ std::string GetCtimeString() {
 }
 
 bool SideLogEnabled(const std::filesystem::path& iniHostPath) {
-  std::FILE* f = std::fopen(iniHostPath.c_str(), "r");
+  std::FILE* f = plat::openRegularStream(iniHostPath, "r");
   if (f == nullptr) return false;
   bool enabled = false;
   std::string line;

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "Trace.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/types.h"
 
@@ -22,13 +23,17 @@ constexpr const char kSettingsFile[] = "LIBZDL.ini";
 constexpr const char kLogFile[] = "LIBZDL.LOG";
 constexpr const char kBannerTitle[] = "LibZdl Error and Trace Log File";
 
+// A regular file only: a pipe or a link to a device under the settings
+// file's name would hold the library's load.
 std::string readFile(const std::filesystem::path& path, bool* opened) {
-  std::ifstream in(path, std::ios::binary);
-  *opened = static_cast<bool>(in);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::FILE* in = plat::openRegularStream(path, "rb");
+  *opened = in != nullptr;
+  if (in == nullptr) return {};
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+  std::fclose(in);
+  return text;
 }
 
 void writeBanner() {

@@ -5,6 +5,7 @@
 // the copy. Readers take no lock: the rename makes every read see a whole
 // file.
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -740,7 +741,9 @@ Status snapshot(Hive hive, std::shared_ptr<const HiveData>& out, bool forChange 
       looked = generation;
       return err::kSuccess;
     }
-    int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A hive is a regular file of the root's registry folder: a pipe or a
+    // link there would hold every program of the root.
+    int fd = openRegularFile(s.file, O_RDONLY);
     std::string text;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !readAll(fd, text)) {
       if (fd >= 0) ::close(fd);

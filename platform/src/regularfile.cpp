@@ -33,6 +33,14 @@ int openRegularFileAt(int folderFd, const std::string& name, int flags, unsigned
   return fd;
 }
 
+std::FILE* openRegularStream(const std::filesystem::path& hostPath, const char* mode) {
+  const int fd = openRegularFile(hostPath, O_RDONLY);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 std::FILE* createOwnerOnlyFile(const std::filesystem::path& hostPath) {
   const int fd = openRegularFile(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return nullptr;

@@ -3,6 +3,7 @@
 // lab of roots set up with different computer names, a root set up again
 // and started over, and the registry values it sets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -288,6 +289,30 @@ TEST(KvtrootSetup, RefusesAMarkThatIsNoPlainFileBeforeWritingAnything) {
     EXPECT_EQ(names, std::vector<std::string>{plat::kRootMarkFile}) << "set-up wrote into the root";
     EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
+  }
+}
+
+// The files every program reads from its root (the trace settings, the
+// driver library's settings, the registry hive) with a pipe, or a link to
+// a device, under their names: a program run on the root is held by none
+// of them, it reads each as a regular file only.
+TEST(KvtrootSetup, APipeOrADeviceAtAFileEveryProgramReadsHoldsNoProgram) {
+  const fs::path root = plat::systemRoot();
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  const fs::path install = root / "drives" / "c" / "Program Files" / "Korvat" / "SVManager";
+  const fs::path files[] = {install / "RM.INI", install / "Common" / "LIBZDL.ini", root / "registry" / "HKLM.reg"};
+  for (const fs::path& file : files) {
+    const fs::path kept = file.string() + ".kept";
+    fs::rename(file, kept);
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(file.filename().string() + (pipe ? " a pipe" : " a link to /dev/zero"));
+      if (pipe) ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+      else fs::create_symlink("/dev/zero", file);
+      const KvtrootRun run = kvtroottest::RunStaged("Portcmd", root, {"listhbas"});
+      EXPECT_NE(run.code, -2) << "Portcmd listhbas did not end";
+      fs::remove(file);
+    }
+    fs::rename(kept, file);
   }
 }
 

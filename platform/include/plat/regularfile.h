@@ -17,6 +17,12 @@ int openRegularFile(const std::filesystem::path& hostPath, int flags, unsigned m
 // The same for the file 'name' (no separator) of the open folder 'folderFd'.
 int openRegularFileAt(int folderFd, const std::string& name, int flags, unsigned mode = 0600);
 
+// openRegularFile for reading, as a stream ("r" or "rb"): null as
+// openRegularFile fails. For the files the suite reads from a root (its
+// settings files, lists, hives): a pipe or a device under such a name, or
+// a link to one, is refused at once instead of holding the reader forever.
+std::FILE* openRegularStream(const std::filesystem::path& hostPath, const char* mode = "rb");
+
 // openRegularFile for writing, created or emptied, that leaves the file
 // readable and writable by its owner only, also one that stood there with
 // a wider mode (for copies of what may hold secrets or raw adapter

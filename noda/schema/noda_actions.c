@@ -6,7 +6,7 @@
 /* A row as written in the table; the records are filled from these once. */
 typedef struct ParamRow {
   const char* name;
-  uint8_t required; /* NODA_PARAM_REQUIRED, NODA_PARAM_SECRET */
+  uint8_t required; /* NODA_PARAM_REQUIRED or NODA_PARAM_OPTIONAL */
   uint8_t type;
   int32_t min;
   int32_t max;
@@ -23,8 +23,6 @@ typedef struct ActionRow {
 } ActionRow;
 
 #define NODA_PARAM_OPTIONAL 0
-#define NODA_PARAM_OPTIONAL_SECRET NODA_PARAM_SECRET
-#define NODA_PARAM_REQUIRED_SECRET (NODA_PARAM_REQUIRED | NODA_PARAM_SECRET)
 
 static const ActionRow k_rows[NODA_ACTION_COUNT] = {
 #define NODA_PARAM(name, flags, type, min, max, allowed, help) \

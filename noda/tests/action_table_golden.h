@@ -69,9 +69,9 @@ DiscoveryiSNSThruDHCP do_DiscoveryiSNSThruDHCP @ iSCSIPhysicalHBA > iSNS
 ConfigureiSNSServer do_ConfigureiSNSServer @ iSCSIPhysicalHBA > iSNS | IPAddress* ip 0..0 "" | PortNum int 1024..65535 ""
 DeleteiSNSServer do_DeleteiSNSServer @ iSCSIPhysicalHBA > iSNS | InstanceNumber* int 0..3 ""
 EraseConfiguration do_EraseConfiguration @ iSCSIPhysicalHBA | LogicalHBAInstanceNumber int 0..0 ""
-ConfigureCHAP do_ConfigureCHAP @ LogicalHBA > InitiatorLoginOptions > Authentication | AuthenticationMethod* list 4..12 "Mutual CHAP,One-Way CHAP" | InitiatorCHAPName str 0..256 "" | InitiatorSecret! str 0..256 "" | TargetCHAPName* str 1..256 "" | TargetSecret*! str 12..34 ""
+ConfigureCHAP do_ConfigureCHAP @ LogicalHBA > InitiatorLoginOptions > Authentication | AuthenticationMethod* list 4..12 "Mutual CHAP,One-Way CHAP" | InitiatorCHAPName str 0..256 "" | InitiatorSecret str 0..256 "" | TargetCHAPName* str 1..256 "" | TargetSecret* str 12..34 ""
 DeleteCHAP do_DeleteCHAP @ LogicalHBA > InitiatorLoginOptions > Authentication
-ConfigureCHAP do_ConfigureCHAP @ Target > TargetLoginOptions > Authentication | AuthenticationMethod* list 4..12 "Mutual CHAP,One-Way CHAP" | InitiatorCHAPName str 0..256 "" | InitiatorSecret! str 0..256 "" | TargetCHAPName* str 1..256 "" | TargetSecret*! str 12..34 ""
+ConfigureCHAP do_ConfigureCHAP @ Target > TargetLoginOptions > Authentication | AuthenticationMethod* list 4..12 "Mutual CHAP,One-Way CHAP" | InitiatorCHAPName str 0..256 "" | InitiatorSecret str 0..256 "" | TargetCHAPName* str 1..256 "" | TargetSecret* str 12..34 ""
 DeleteCHAP do_DeleteCHAP @ Target > TargetLoginOptions > Authentication
 StdInquiry do_StdInquiry @ LUN
 SCSIWrite do_SCSIWrite @ LUN | StartBlockAddress* int 0..65535 "" | Count* int 1..65535 ""
@@ -80,7 +80,7 @@ DeleteTargetPortal do_DeleteTargetPortal @ Target | InstanceNumber int 0..63 ""
 AddTargetPortal do_AddTargetPortal @ Target | IPAddress* ip 0..0 "" | PortNumber int 1024..65535 ""
 Logout do_Logout @ Target | InstanceNumber int 0..63 ""
 ReScanLUNS do_ReScanLUNS @ Target
-ConfigureCHAP do_ConfigureCHAP @ SendTargetPortal > SendTargetPortalLoginOptions > Authentication | AuthenticationMethod* list 4..12 "Mutual CHAP,One-Way CHAP" | InitiatorCHAPName str 0..256 "" | InitiatorSecret! str 0..256 "" | TargetCHAPName* str 1..256 "" | TargetSecret*! str 12..34 ""
+ConfigureCHAP do_ConfigureCHAP @ SendTargetPortal > SendTargetPortalLoginOptions > Authentication | AuthenticationMethod* list 4..12 "Mutual CHAP,One-Way CHAP" | InitiatorCHAPName str 0..256 "" | InitiatorSecret str 0..256 "" | TargetCHAPName* str 1..256 "" | TargetSecret* str 12..34 ""
 DeleteCHAP do_DeleteCHAP @ SendTargetPortal > SendTargetPortalLoginOptions > Authentication
 DiscoverTargets do_DiscoverTargets @ SendTargetPortal | TargetName str 0..255 ""
 AddSendTargetPortal do_AddSendTargetPortal @ LogicalHBA > Discovery | IPAddress* ip 0..0 "" | PortNumber* int 1024..65535 ""

@@ -32,8 +32,7 @@ std::string lastMessage(uint32_t* code) {
 
 std::string describeParam(const NODA_ParamDescriptor& d) {
   static const char* const kTypes[] = {"str", "int", "ip", "mask", "list"};
-  std::string marks = std::string((d.required & NODA_PARAM_REQUIRED) ? "*" : "") +
-                      ((d.required & NODA_PARAM_SECRET) ? "!" : "");
+  const std::string marks = d.required == NODA_PARAM_REQUIRED ? "*" : d.required == 0 ? "" : "?";
   return std::string(d.name) + marks + " " + (d.value_type < 5 ? kTypes[d.value_type] : "?") + " " +
          std::to_string(d.min) + ".." + std::to_string(d.max) + " \"" + d.allowed + "\"";
 }
@@ -399,7 +398,7 @@ TEST_F(CheckTest, PingTakesOneRequiredAddressWithoutRange) {
   EXPECT_EQ(info.params[0].max, 0);
 }
 
-TEST_F(CheckTest, ChapSecretsAreMarkedAndNeverLogged) {
+TEST_F(CheckTest, ChapSecretParametersAreOnlyRequiredOrNotAndNeverLogged) {
   for (NODA_ActionId id : {NODA_ACTION_ConfigureCHAP_Initiator, NODA_ACTION_ConfigureCHAP_Target,
                            NODA_ACTION_ConfigureCHAP_SendTargetPortal}) {
     NODA_ParamInfo info{};
@@ -407,8 +406,9 @@ TEST_F(CheckTest, ChapSecretsAreMarkedAndNeverLogged) {
     ASSERT_EQ(info.count, 5);
     std::vector<int> required;
     for (int i = 0; i < info.count; ++i) required.push_back(info.params[i].required);
-    EXPECT_EQ(required, (std::vector<int>{NODA_PARAM_REQUIRED, 0, NODA_PARAM_SECRET, NODA_PARAM_REQUIRED,
-                                          NODA_PARAM_REQUIRED | NODA_PARAM_SECRET}));
+    // The byte says only whether a parameter must be given; the secrets
+    // are known by their names.
+    EXPECT_EQ(required, (std::vector<int>{1, 0, 0, 1, 1}));
   }
   NODA_set_log_level(NODA_LOG_DEBUG);
   NODA_Node* chap = actionNode(NODA_ACTION_ConfigureCHAP_Initiator);

@@ -70,8 +70,8 @@ bool propertyIsSecret(uint32_t property) {
   return NODA_get_node_name(static_cast<int32_t>(property), name, NODA_KIND_PROPERTY) == 0 && isSecretName(name);
 }
 
-// Bit i set: parameter i of the action holds a secret. Same conditions as
-// propertyIsSecret.
+// Bit i set: parameter i of the action holds a secret, known by its name
+// (a parameter descriptor says only whether the parameter is required).
 uint32_t secretParameters(uint32_t action) {
   static thread_local NODA_ParamInfo info;
   if (NODA_get_param_info(static_cast<int32_t>(action), &info) != 0) return 0;
@@ -79,7 +79,7 @@ uint32_t secretParameters(uint32_t action) {
   const int32_t count = std::min<int32_t>(info.count, NODA_PARAM_COUNT);
   for (int32_t i = 0; i < count; ++i) {
     const NODA_ParamDescriptor& d = info.params[i];
-    if ((d.required & NODA_PARAM_SECRET) != 0 || isSecretName(d.name)) mask |= 1u << i;
+    if (isSecretName(d.name)) mask |= 1u << i;
   }
   return mask;
 }

@@ -152,7 +152,7 @@ TEST_F(AccessTest, SecretsNeverReachTheTrace) {
   NODA_Node* byName = prop(auth, "InitiatorSecret", "");  // no mark: the name alone
   NODA_Node* name = prop(auth, "TargetCHAPName", "");
   NODA_Node* chap = action(auth, "ConfigureCHAP",
-                           {{"AuthenticationMethod", 1}, {"InitiatorCHAPName"}, {"InitiatorSecret"}, {"Key", 3}});
+                           {{"AuthenticationMethod", 1}, {"InitiatorCHAPName"}, {"InitiatorSecret"}});
   ASSERT_EQ(set_property_val(tag(auth), tag(marked), "TopSecret1234", 14), 0u);
   ASSERT_EQ(set_property_val(tag(auth), tag(byName), "NameSecret123", 14), 0u);
   ASSERT_EQ(set_property_val(tag(auth), tag(name), "target-chap", 12), 0u);
@@ -163,7 +163,6 @@ TEST_F(AccessTest, SecretsNeverReachTheTrace) {
   ActionBlock b("One-Way CHAP");
   std::snprintf(b.params + 256, 256, "%s", "initiator-chap");
   std::snprintf(b.params + 512, 256, "%s", "ParamSecret12");
-  std::snprintf(b.params + 768, 256, "%s", "FlaggedKey123");
   ASSERT_EQ(do_action(tag(auth), tag(chap), b.params, b.output, 0), 0u);
   const std::string a = std::to_string(auth->tag);
   const auto head = [&](const char* wrapper, NODA_Node* p) {

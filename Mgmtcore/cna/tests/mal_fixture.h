@@ -113,7 +113,7 @@ inline std::vector<std::string> RmLogEntries() {
 // One action parameter as the schema describes it.
 struct Param {
   const char* name;
-  uint8_t required = 0;  // NODA_PARAM_REQUIRED, NODA_PARAM_SECRET
+  uint8_t required = 0;  // NODA_PARAM_REQUIRED or 0
 };
 
 class MalTreeTest : public nodatest::DataFolderTest {

@@ -137,8 +137,8 @@ TEST_F(MalTestCommand, AuthenticationFields) {
   props(auth, {{"AuthenticationMethod", "None"}, {"InitiatorCHAPName", ""}, {"InitiatorSecret", "", },
                {"TargetCHAPName", ""}, {"TargetSecret", ""}});
   action(auth, "DeleteCHAP", {{"Reserved"}});
-  action(auth, "ConfigureCHAP", {{"Method"}, {"InitiatorCHAPName"}, {"InitiatorSecret", NODA_PARAM_SECRET},
-                                 {"TargetCHAPName"}, {"TargetSecret", NODA_PARAM_SECRET}});
+  action(auth, "ConfigureCHAP", {{"Method"}, {"InitiatorCHAPName"}, {"InitiatorSecret"},
+                                 {"TargetCHAPName"}, {"TargetSecret"}});
   EXPECT_EQ(run(52, portal, {"One-Way CHAP", "ini,secret012345,tgt"}), 4u);
   EXPECT_EQ(calls(), Calls{});
   EXPECT_EQ(run(52, portal, {"NONE", "ignored"}), 0u);

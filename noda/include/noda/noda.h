@@ -71,11 +71,9 @@ enum {
 #define NODA_MESSAGE_SIZE 600        /* NODA_get_last_status message */
 #define NODA_PARAM_ABSENT 0xFF       /* first byte of an absent parameter */
 
-/* Bits of NODA_ParamDescriptor.required: bit 0 the parameter must be given,
- * bit 1 it carries a secret (a CHAP secret) that callers mask and that the
- * library never writes to its log. */
+/* NODA_ParamDescriptor.required: 1 the parameter must be given, 0 it is
+ * optional. */
 #define NODA_PARAM_REQUIRED 0x01
-#define NODA_PARAM_SECRET 0x02
 /* Bit 0 of NODA_NodeDescription.reserved[0]: the property holds a secret. */
 #define NODA_NODE_SECRET 0x01
 
@@ -99,7 +97,7 @@ typedef struct NODA_NodeDescription {
 
 /* One action parameter (2,000 bytes). */
 typedef struct NODA_ParamDescriptor {
-  uint8_t required; /* NODA_PARAM_REQUIRED, NODA_PARAM_SECRET */
+  uint8_t required; /* NODA_PARAM_REQUIRED or 0 */
   char name[NODA_NAME_SIZE];
   char description[NODA_DESCRIPTION_SIZE];
   uint8_t value_type;

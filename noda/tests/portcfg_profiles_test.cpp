@@ -121,6 +121,20 @@ TEST_F(ProfilesTest, SetProfileIdOutOfOneByteSendsNothing) {
   EXPECT_EQ(value({"Vandrel0", "ProfileManagement", "ActiveProfile"}, "ProfileId"), "2");
 }
 
+// SetFactoryDefaults sets the active profile with bit 31 (the factory
+// default); a refused set is 281.
+TEST_F(ProfilesTest, FactoryDefaultsSetTheActiveProfileWithBit31) {
+  startWith(kestruneLab(), "k5");
+  simhw::clearRequestLog();
+  ASSERT_EQ(act({"Vandrel0", "ProfileManagement"}, "SetFactoryDefaults"), 0u);
+  ASSERT_EQ(commands(1, 168).size(), 1u);
+  EXPECT_EQ(commands(1, 168)[0].fields.value("activeProfileWord", 0u), 0x80000000u);
+  simhw::cna::injectStatus("", 1, 168, {{1, 0}});
+  EXPECT_EQ(act({"Vandrel0", "ProfileManagement"}, "SetFactoryDefaults"), 1u);
+  EXPECT_EQ(lastCode(), 281u);
+  simhw::faults::clear();
+}
+
 TEST_F(ProfilesTest, AfterARebootTheChosenProfileRuns) {
   startWith(kestruneLab(), "k5");
   ASSERT_EQ(act({"Vandrel0", "ProfileManagement"}, "SetProfileId", {"3"}), 0u);

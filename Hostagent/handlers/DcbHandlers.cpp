@@ -354,7 +354,9 @@ void ProcessCmdCNA_GFCF(AgentRequest& request) {
   std::vector<uint8_t> list(FcfListBytes(capacity + 1), 0);
   plat::StoreU32(list.data(), 0, capacity);
   uint32_t status = api::Cna().fcoeGetFcfList(wwn, list.data());
-  if (status == kStatusMoreData) {
+  // A list too short for the FCFs fails as a driver read does (12), with
+  // the count the driver knows.
+  if (status == kStatusMoreData || status == kStatusLibZdlError) {
     const uint32_t needed = plat::LoadU32(list.data(), 0);
     if (needed > fits) return RejectConverged(reply, kStatusInsufficientBuffer);
     list.assign(FcfListBytes(needed), 0);

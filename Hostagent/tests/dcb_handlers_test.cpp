@@ -166,15 +166,18 @@ TEST_F(DcbHandlers, SettersPassTheRecordAndTheirStatus) {
 }
 
 // FCF lists of converged functions: at most 15 entries fit the reply; a
-// longer list is 191, never written past the reply.
+// longer list is 191, never written past the reply. A list too short for
+// the FCFs is answered 12 with their count (as the library answers it) or
+// 7; either is read again with room for them.
 TEST_F(DcbHandlers, ConvergedFcfListMustFitTheReply) {
   uint32_t fcfs = 0;
+  uint32_t tooShort = 0;
   api::CnaRoutines routines;
   routines.fcoeGetFcfList = [&](const uint8_t*, void* list) {
     const uint32_t capacity = plat::LoadU32(list, 0);
     plat::StoreU32(list, 0, fcfs);
     plat::StoreU32(list, 4, fcfs);
-    if (fcfs > capacity) return 7u;
+    if (fcfs > capacity) return tooShort;
     for (uint32_t i = 0; i < fcfs; ++i) plat::StoreU16(list, 8 + 552 * i + 546, static_cast<uint16_t>(100 + i));
     return 0u;
   };
@@ -183,8 +186,10 @@ TEST_F(DcbHandlers, ConvergedFcfListMustFitTheReply) {
     uint32_t fcfs, capacity;
     uint8_t vendor;
   };
+  for (const uint32_t answer : {12u, 7u})
   for (const Case& c : {Case{2, 2, 0}, Case{15, 40, 0}, Case{3, 1, 0}, Case{20, 40, 191}, Case{16, 16, 191}}) {
-    SCOPED_TRACE(testing::Message() << c.fcfs << " of " << c.capacity);
+    SCOPED_TRACE(testing::Message() << c.fcfs << " of " << c.capacity << ", short answered " << answer);
+    tooShort = answer;
     fcfs = c.fcfs;
     WireRequest request = WithSelector(0x040F, c.capacity);
     SentReply reply = Run(request);

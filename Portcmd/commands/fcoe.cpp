@@ -456,10 +456,13 @@ int32_t PORTCMD_GetFcfInfo(CommandArgs& args) {
     return static_cast<int32_t>(converged ? RMCALL(RM_CNA_FCOE_GetFcfList)(host, args.port, list)
                                           : RMCALL(RM_GetFcfList)(host, args.port, list));
   };
+  // The converged function answers a list too short for its FCFs as a
+  // failed driver read (12) with the count the driver knows; the chip, 7.
+  const int32_t tooShort = converged ? kStatusLibZdlError : kStatusMoreData;
   std::vector<uint8_t> list;
   const std::optional<int32_t> listed =
       ReadReportedList(list, converged ? kCnaFcfHeader : kChipFcfHeader, converged ? kCnaFcfEntry : kChipFcfEntry,
-                       kFcfFirstRead, {kStatusMoreData}, read);
+                       kFcfFirstRead, {kStatusMoreData, tooShort}, read);
   if (!listed) {
     Out("\nNot enough memory available to allocate FCF info list\n");
     return 1;

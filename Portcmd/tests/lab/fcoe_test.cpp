@@ -61,19 +61,18 @@ TEST_F(ConvergedFcoe, FcfList) {
 }
 
 // The first read has room for 32 FCFs. A converged function that knows
-// more answers 12 (a failed driver read) with their count, which the
-// command does not read again for: it prints the error.
+// more answers 12 (a failed driver read) with their count, and the command
+// reads again with room for them: every FCF is listed.
 TEST_F(ConvergedFcoe, FcfListLongerThanTheFirstRead) {
-  setBoardState(kCna0Fcoe0, "fcfCount", 20u);
-  RunResult r = run({"getfcfinfo", PortWwn(kCna0Fcoe0)});
-  EXPECT_EQ(r.code, 0) << r.out.substr(0, 200);
-  EXPECT_EQ(r.out.rfind("\nNumber of FCFs: 20\n", 0), 0u) << r.out.substr(0, 200);
-  EXPECT_NE(r.out.find("Entry 19:\n"), std::string::npos);
-  EXPECT_EQ(r.out.find("Entry 20:\n"), std::string::npos);
-  setBoardState(kCna0Fcoe0, "fcfCount", 40u);
-  r = run({"getfcfinfo", PortWwn(kCna0Fcoe0)});
-  EXPECT_EQ(r.code, 12) << r.out.substr(0, 200);
-  EXPECT_EQ(r.out.rfind("\nERROR: <12>: ", 0), 0u) << r.out.substr(0, 200);
+  for (const uint32_t fcfs : {20u, 32u, 33u, 40u}) {
+    SCOPED_TRACE(fcfs);
+    setBoardState(kCna0Fcoe0, "fcfCount", fcfs);
+    const RunResult r = run({"getfcfinfo", PortWwn(kCna0Fcoe0)});
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 200);
+    EXPECT_EQ(r.out.rfind("\nNumber of FCFs: " + std::to_string(fcfs) + "\n", 0), 0u) << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("Entry " + std::to_string(fcfs - 1) + ":\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Entry " + std::to_string(fcfs) + ":\n"), std::string::npos);
+  }
 }
 
 // A host whose adapter carries the older chip (two FC ports, chip ports 0

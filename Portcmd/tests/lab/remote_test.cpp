@@ -227,7 +227,7 @@ TEST_F(RemoteDefaultLab, DcbCommandsReadAndChangeTheHostsOwnSettings) {
 }
 
 // An agent's reply holds at most 15 FCFs of a converged function: a longer
-// list is never cut; the read with room for the 15 answers 12.
+// list is never cut; the agent answers it 191.
 TEST_F(RemoteDefaultLab, ConvergedFcfListThroughTheAgentFitsItsReply) {
   agentRoot_->activate();
   const std::string port = PortWwn(kCna0Fcoe0);
@@ -239,7 +239,7 @@ TEST_F(RemoteDefaultLab, ConvergedFcfListThroughTheAgentFitsItsReply) {
   };
   const Case cases[] = {
       {15, 0, "\nNumber of FCFs: 15\n"},
-      {16, 12, "\nERROR: <12>: "},
+      {16, 191, "\nERROR: <191>: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fcfs);

@@ -4,6 +4,7 @@
 // line is added; the files' formats, locks and rewrites are the module
 // hostfiles'.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli/TextChecks.h"
 #include "commands/Commands.h"
 #include "commands/HostLists.h"
+#include "commands/ListRoom.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostNames.h"
 #include "hostfiles/Readers.h"
@@ -80,22 +82,24 @@ std::string AddressText(const RM_HostAddrV2& address) {
 bool IsIpv6(const RM_HostAddrV2& address) { return (address.flags & RM_HOSTADDRV2_IPV6) != 0; }
 
 // The host's ports (the list grows once to the count the host gives); the
-// status of the listing.
-int32_t ListPorts(RM_HostAddr handle, std::vector<HBA_WWN>* wwns) {
-  uint32_t room = kNodeRoom;
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<uint8_t> buffer(sizeof(RM_NodeAddrList) + size_t{room} * sizeof(HBA_WWN), 0);
-    auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
-    list->Count = room;
-    const int32_t status = RMCALL(RM_GetAllNodeAddr)(handle, list);
-    if (status == static_cast<int32_t>(kStatusInsufficientBuffer) && pass == 0 && list->Count > room) {
-      room = list->Count;
-      continue;
-    }
-    if (status == 0) wwns->assign(list->Wwn, list->Wwn + std::min(list->Count, room));
-    return status;
-  }
-  return static_cast<int32_t>(kStatusInsufficientBuffer);
+// status of the listing, 8 when the host's count gets no room (it comes from
+// the other host), nullopt when not even the first room could be had.
+std::optional<int32_t> ListPorts(RM_HostAddr handle, std::vector<HBA_WWN>* wwns) {
+  // The first room is tried alone: a refusal of the room after it is then
+  // one for the count the host gave.
+  std::vector<uint8_t> buffer;
+  if (!MakeListRoom(buffer, sizeof(RM_NodeAddrList), kNodeRoom, sizeof(HBA_WWN))) return std::nullopt;
+  auto ask = [&](uint8_t* l) {
+    return static_cast<int32_t>(RMCALL(RM_GetAllNodeAddr)(handle, reinterpret_cast<RM_NodeAddrList*>(l)));
+  };
+  const std::optional<int32_t> status = ReadReportedList(buffer, sizeof(RM_NodeAddrList), sizeof(HBA_WWN), kNodeRoom,
+                                                         {static_cast<int32_t>(kStatusInsufficientBuffer)}, ask);
+  if (!status) return kStatusNoMemory;
+  if (*status != 0) return status;
+  const auto* list = reinterpret_cast<const RM_NodeAddrList*>(buffer.data());
+  const size_t held = (buffer.size() - offsetof(RM_NodeAddrList, Wwn)) / sizeof(HBA_WWN);
+  wwns->assign(list->Wwn, list->Wwn + std::min<size_t>(list->Count, held));
+  return 0;
 }
 
 int32_t AddHostTcp(const std::string& text) {
@@ -135,7 +139,12 @@ int32_t AddHostTcp(const std::string& text) {
   RM_HostAddr handle{};
   RMCALL(RM_AddOOBAddressToLookupTable)(&handle, address);
   std::vector<HBA_WWN> wwns;
-  if (ListPorts(handle, &wwns) != 0) {
+  const std::optional<int32_t> listed = ListPorts(handle, &wwns);
+  if (!listed) {
+    Out("Out of memory.  Unable to alloate memory for command\n");
+    return kFailed;
+  }
+  if (*listed != 0) {
     Out("\nHost %s not found or not running Korvat HBA management agent.\n", text.c_str());
     return kHostNotFound;
   }
@@ -167,7 +176,7 @@ int32_t AddHostTcp(const std::string& text) {
     }
   }
   std::string written = bare;
-  if (port) written = (IsIpv6(address) ? "[" + bare + "]" : bare) + ":" + std::to_string(*port);
+  if (port) written = plat::format(IsIpv6(address) ? "[%s]:%d" : "%s:%d", bare.c_str(), static_cast<int>(*port));
   if (!hostfiles::AppendLine(HostFile::HostList, read, hostfiles::HostListLineText(written, name))) {
     Out("\nError opening host file to add host.\n");
     return kFailed;

@@ -31,6 +31,8 @@ class HostListTest : public PortcmdTest {
     addPort(kLocal);
     lib().serverList = ListBuilder().text(0x101, "agenthost").build();
     lib().nodeAddrStatus["127.0.0.8"] = 301;
+    // A host that answers a count of ports no list can have room for.
+    lib().nodeAddrReported["127.0.0.5"] = 0xFFFFFFFF;
   }
   void writeFile(const std::string& name, const std::string& contents) {
     std::ofstream(installFile(name), std::ios::binary) << contents;
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"[::1]x", 4, "\nBad host address specified!\n"},
                       Refusal{"[::1", 4, "\nBad host address specified (missing ])!\n"},
                       Refusal{"0.0.0.0", 4, "\nInvalid host address.\n"},
-                      Refusal{"127.0.0.8", 301, "\nHost 127.0.0.8 not found or not running Korvat HBA management agent.\n"}));
+                      Refusal{"127.0.0.8", 301, "\nHost 127.0.0.8 not found or not running Korvat HBA management agent.\n"},
+                      Refusal{"127.0.0.5", 301, "\nHost 127.0.0.5 not found or not running Korvat HBA management agent.\n"}));
 
 TEST_F(HostListTest, AddHostOfThisHostOrOfAHostWithoutANameAddsNothing) {
   addPort(kLocal, "127.0.0.6");  // the port 127.0.0.6 lists is this host's

@@ -265,6 +265,11 @@ KVT_EXPORT RM_STATUS RM_GetAllNodeAddr(RM_HostAddr host, RM_NodeAddrList* list) 
   Record("RM_GetAllNodeAddr(" + HostLabel(host) + ")");
   auto status = S().nodeAddrStatus.find(target);
   if (status != S().nodeAddrStatus.end()) return status->second;
+  auto reported = S().nodeAddrReported.find(target);
+  if (reported != S().nodeAddrReported.end() && list->Count < reported->second) {
+    list->Count = reported->second;
+    return 191;
+  }
   std::vector<HBA_WWN> wwns;
   for (const Port& port : S().ports) {
     if (port.host == target) wwns.push_back(port.wwn);

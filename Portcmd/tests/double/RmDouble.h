@@ -217,6 +217,9 @@ struct State {
   std::map<std::string, std::string> cimServerNames;
   // Host text -> status of RM_GetAllNodeAddr (absent: 0).
   std::map<std::string, uint32_t> nodeAddrStatus;
+  // Host text -> the count of ports its RM_GetAllNodeAddr reports with 191
+  // to a shorter list (absent: the ports it has).
+  std::map<std::string, uint32_t> nodeAddrReported;
 
   std::vector<Port> ports;
   std::vector<LocalBoard> boards;

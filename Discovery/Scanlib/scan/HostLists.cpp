@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "hostfiles/HostFiles.h"
@@ -236,20 +237,33 @@ uint32_t RemoveCimHost(const char* text, COobIpAddressList* unreachable) {
   return result == hostfiles::Rewrite::Removed ? 1 : 0;
 }
 
-uint32_t ListHostPorts(RM_HostAddr handle, int attempts, const std::function<bool()>& going,
-                       const std::function<void(int)>& retrying, std::vector<HBA_WWN>* wwns) {
+std::optional<uint32_t> ListHostPorts(RM_HostAddr handle, int attempts, const std::function<bool()>& going,
+                                      const std::function<void(int)>& retrying,
+                                      const std::function<void(uint32_t, bool)>& noRoom,
+                                      std::vector<HBA_WWN>* wwns) {
   constexpr uint32_t kFirstRoom = 256;
+  // The count comes from the other host: far more than any host has ports
+  // is not asked for.
+  constexpr uint32_t kMostRoom = uint32_t{1} << 20;
   constexpr uint32_t kRetryMs = 100;
   uint32_t room = kFirstRoom;
+  bool grown = false;
   std::vector<uint8_t> buffer;
   uint32_t status = kStatusError;
   while (attempts > 0 && going()) {
-    buffer.assign(sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + size_t{room} * sizeof(HBA_WWN), 0);
+    try {
+      if (room > kMostRoom) throw std::bad_alloc();
+      buffer.assign(sizeof(RM_NodeAddrList) - sizeof(HBA_WWN) + size_t{room} * sizeof(HBA_WWN), 0);
+    } catch (const std::bad_alloc&) {
+      noRoom(room, !grown);
+      return std::nullopt;
+    }
     auto* list = reinterpret_cast<RM_NodeAddrList*>(buffer.data());
     list->Count = room;
     status = Rm().GetAllNodeAddr(handle, list);
-    if (status == kStatusInsufficientBuffer && list->Count > room) {
+    if (status == kStatusInsufficientBuffer && !grown && list->Count > room) {
       room = list->Count;
+      grown = true;
       continue;
     }
     if (status == 0) wwns->assign(list->Wwn, list->Wwn + std::min(list->Count, room));

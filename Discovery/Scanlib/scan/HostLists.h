@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,14 @@ bool IsInCimHostFile(const std::string& address);
 uint32_t RemoveOOBHost(const char* text, uint16_t defaultPort, COobIpAddressList* unreachable);
 uint32_t RemoveCimHost(const char* text, COobIpAddressList* unreachable);
 
-// A host's port WWNs: the list grows to the count the host gives, and an
-// answer of 303 (busy) is asked again 100 ms later, 'attempts' times in all
-// while 'going' holds; 'retrying' hears the attempts left before each
-// repeat. The last status.
-uint32_t ListHostPorts(RM_HostAddr handle, int attempts, const std::function<bool()>& going,
-                       const std::function<void(int)>& retrying, std::vector<HBA_WWN>* wwns);
+// A host's port WWNs: the list grows once to the count the host gives, and
+// an answer of 303 (busy) is asked again 100 ms later, 'attempts' times in
+// all while 'going' holds; 'retrying' hears the attempts left before each
+// repeat. The last status; nullopt when a list could not be had, after
+// 'noRoom' heard its room in entries and whether it was the first room.
+std::optional<uint32_t> ListHostPorts(RM_HostAddr handle, int attempts, const std::function<bool()>& going,
+                                      const std::function<void(int)>& retrying,
+                                      const std::function<void(uint32_t, bool)>& noRoom,
+                                      std::vector<HBA_WWN>* wwns);
 
 }  // namespace scan

@@ -425,11 +425,18 @@ void COOBHbaDiscover::DiscoverHost(core::CKvtTpThread* worker, const RM_HostAddr
     wasUnreachable = m_Unreachable.Find(address) != nullptr;
   }
   std::vector<HBA_WWN> wwns;
-  const uint32_t status = ListHostPorts(
+  const std::optional<uint32_t> listed = ListHostPorts(
       handle, wasUnreachable ? kAttemptsAfterFailure : kAttempts, [&] { return HasWork(worker); },
       [&](int left) { DiscoLog(logclass::kOob, nullptr, "OOB: RM_GetAllNodeAddr (host %s), retrying(%d)", text.c_str(), left); },
+      [](uint32_t room, bool first) {
+        if (first)
+          DiscoLog(logclass::kOobErrors, nullptr, "OOB: Cannot allocate memory for %u HBA addresses!", room);
+        else
+          DiscoLog(logclass::kOobErrors, nullptr, "OOB: Cannot allocate memory for HBA addresses (%u)!", room);
+      },
       &wwns);
-  if (!HasWork(worker)) return;
+  if (!HasWork(worker) || !listed) return;
+  const uint32_t status = *listed;
   if (status != 0) {
     DiscoLog(logclass::kOobErrors, nullptr, "OOB: RM_GetAllNodeAddr returned error %d for %s", static_cast<int>(status), text.c_str());
     std::lock_guard<core::CKvtThreadLock> g(m_Unreachable.Lock());

@@ -132,10 +132,21 @@ int32_t COOBHbaDiscover::AddOOBHost(const char* text) {
   Rm().AddOOBAddressToLookupTable(&handle, address);
 
   std::vector<HBA_WWN> wwns;
-  const uint32_t status = ListHostPorts(
+  const std::optional<uint32_t> listed = ListHostPorts(
       handle, 2, [] { return true; },
       [&](int left) { DiscoLog(logclass::kHosts, nullptr, "OOB: AddOOBHost %s, retrying (%d)", parsed->host.c_str(), 2 - left); },
+      [](uint32_t room, bool first) {
+        if (first)
+          DiscoLog(logclass::kOobErrors, nullptr, "OOB: AddOOBHost could not allocate memory for %u HBA addresses", room);
+        else
+          DiscoLog(logclass::kOobErrors, nullptr, "OOB: AddOOBHost could not allocate memory for HBA addresses (%u)", room);
+      },
       &wwns);
+  if (!listed) {
+    Rm().RemoveOOBAddrFromLookupTable(address);
+    return kRefused;
+  }
+  const uint32_t status = *listed;
   if (status != 0) {
     DiscoLog(logclass::kHosts, nullptr, "OOB: AddOOBHost %s, error %d", parsed->host.c_str(), static_cast<int>(status));
     Rm().RemoveOOBAddrFromLookupTable(address);

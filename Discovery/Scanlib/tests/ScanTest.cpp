@@ -220,6 +220,10 @@ scan::RmCalls ScriptedCalls() {
     if (it == h.remotes.end()) return kStatusHostNotFound;
     FakeRemote& r = it->second;
     if (const uint32_t s = Pop(r.nodeStatuses, r.nodeStatus)) return s;
+    if (list->Count < r.reportedPorts) {
+      list->Count = r.reportedPorts;
+      return kStatusInsufficientBuffer;
+    }
     const auto n = static_cast<uint32_t>(r.wwns.size());
     if (list->Count < n) {
       list->Count = n;

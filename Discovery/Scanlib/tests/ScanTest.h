@@ -74,6 +74,7 @@ struct FakeRemote {
   std::vector<uint64_t> wwns;
   std::deque<uint32_t> nodeStatuses;  // answers of RM_GetAllNodeAddr before nodeStatus
   uint32_t nodeStatus = 0;
+  uint32_t reportedPorts = 0;  // a count RM_GetAllNodeAddr answers a shorter list with 191 (0: its ports')
   std::string name;            // server attribute 0x101 (empty: none)
   uint32_t cimRunning = 0;     // RM_IsCIMServerRunning
   uint32_t cimNameStatus = 0;  // RM_GetRemoteCimServerHostName

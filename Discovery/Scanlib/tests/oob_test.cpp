@@ -392,6 +392,21 @@ INSTANTIATE_TEST_SUITE_P(Settings, OobIllegalPorts,
                          [](const auto& info) { return "IpPort" + std::to_string(info.param.setting); });
 
 // The cycle reads the whole CIM host file: a host on line 1,001 is found.
+// A host whose count of ports no list can hold (it comes from that host)
+// is no host: the cycle and an add go on without it.
+TEST_F(Oob, AHostCountingMorePortsThanAnyListHoldsIsPassedOver) {
+  FakeHost& h = FakeHost::Get();
+  h.AddRemote("127.0.0.2", {kA1}, "alpha").reportedPorts = 0xFFFFFFFF;
+  h.AddRemote("127.0.0.3", {kB1}, "beta");
+  Write("hbahosts.lst", "127.0.0.2   # alpha\n127.0.0.3   # beta\n");
+  StartOob();
+  ASSERT_TRUE(WaitForcedCycles(1));
+  EXPECT_EQ(RemotePorts(), (std::map<uint64_t, std::string>{{kB1, "127.0.0.3"}}));
+  EXPECT_TRUE(scantest::Logged("OOB: Cannot allocate memory for HBA addresses (4294967295)!"));
+  EXPECT_EQ(HBADisc_AddOOBHostA("127.0.0.2"), -1);
+  EXPECT_TRUE(scantest::Logged("OOB: AddOOBHost could not allocate memory for HBA addresses (4294967295)"));
+}
+
 TEST_F(Oob, ACycleReadsEveryCimHostOfTheFile) {
   FakeHost& h = FakeHost::Get();
   h.AddRemote("127.0.0.4", {kB1}, "cimhost");

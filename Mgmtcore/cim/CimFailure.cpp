@@ -18,30 +18,30 @@ struct ClassRow {
   uint32_t status;
 };
 
-#define KVT_CIM_CLASS_ROW(name, status) {typeid(kvtcim::name), #name " Exception", status}
-
 const ClassRow kClassRows[] = {
-    KVT_CIM_CLASS_ROW(IndexOutOfBoundsException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(AlreadyExistsException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(InvalidNameException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(InvalidNamespaceNameException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(UninitializedObjectException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(TypeMismatchException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(DynamicCastFailedException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(InvalidDateTimeFormatException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(DateTimeOutOfRangeException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(MalformedObjectNameException, kStatusCimConnectionFailed),
-    KVT_CIM_CLASS_ROW(BindFailedException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(InvalidLocatorException, kStatusCimBadAddress),
-    KVT_CIM_CLASS_ROW(CannotCreateSocketException, kStatusCimNoSocket),
-    KVT_CIM_CLASS_ROW(CannotConnectException, kStatusCimCannotConnect),
-    KVT_CIM_CLASS_ROW(AlreadyConnectedException, kStatusOk),
-    KVT_CIM_CLASS_ROW(NotConnectedException, kStatusCimUnknownException),
-    KVT_CIM_CLASS_ROW(ConnectionTimeoutException, kStatusCimConnectionTimeout),
-    KVT_CIM_CLASS_ROW(SSLException, kStatusCimUnknownException),
+    {typeid(kvtcim::IndexOutOfBoundsException), "IndexOutOfBoundsException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::AlreadyExistsException), "AlreadyExistsException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::InvalidNameException), "InvalidNameException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::InvalidNamespaceNameException), "InvalidNamespaceNameException Exception",
+      kStatusCimUnknownException},
+    {typeid(kvtcim::UninitializedObjectException), "UninitializedObjectException Exception",
+      kStatusCimUnknownException},
+    {typeid(kvtcim::TypeMismatchException), "TypeMismatchException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::DynamicCastFailedException), "DynamicCastFailedException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::InvalidDateTimeFormatException), "InvalidDateTimeFormatException Exception",
+      kStatusCimUnknownException},
+    {typeid(kvtcim::DateTimeOutOfRangeException), "DateTimeOutOfRangeException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::MalformedObjectNameException), "MalformedObjectNameException Exception",
+      kStatusCimConnectionFailed},
+    {typeid(kvtcim::BindFailedException), "BindFailedException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::InvalidLocatorException), "InvalidLocatorException Exception", kStatusCimBadAddress},
+    {typeid(kvtcim::CannotCreateSocketException), "CannotCreateSocketException Exception", kStatusCimNoSocket},
+    {typeid(kvtcim::CannotConnectException), "CannotConnectException Exception", kStatusCimCannotConnect},
+    {typeid(kvtcim::AlreadyConnectedException), "AlreadyConnectedException Exception", kStatusOk},
+    {typeid(kvtcim::NotConnectedException), "NotConnectedException Exception", kStatusCimUnknownException},
+    {typeid(kvtcim::ConnectionTimeoutException), "ConnectionTimeoutException Exception", kStatusCimConnectionTimeout},
+    {typeid(kvtcim::SSLException), "SSLException Exception", kStatusCimUnknownException},
 };
-
-#undef KVT_CIM_CLASS_ROW
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "plat/handles.h"
 #include "plat/paths.h"
 #include "plat/regularfile.h"
+#include "plat/text.h"
 
 namespace cim {
 
@@ -90,11 +91,12 @@ std::string Encoded(std::string_view text, bool path) {
   return out;
 }
 
-// "https://<host>:<port>" of the host entry; empty when the host is no host.
-std::string BaseUrl(const CIMCredentials& entry) {
+// "<host>:<port>" of the host entry, the host of its URLs; empty when the
+// host is no host.
+std::string UrlAuthority(const CIMCredentials& entry) {
   std::string host;
   if (!UrlHost(std::string(entry.IpAddress, strnlen(entry.IpAddress, sizeof entry.IpAddress)), host)) return "";
-  return "https://" + host + ":" + std::to_string(core::ReadDword(core::Setting::CimFilePort).value);
+  return host + ":" + std::to_string(core::ReadDword(core::Setting::CimFilePort).value);
 }
 
 struct Bounds {
@@ -332,8 +334,8 @@ std::filesystem::path PartialPathOf(const std::filesystem::path& target) {
 uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* directory,
                                    const std::filesystem::path& target, const char* fileName) {
   const DumpLocation at = DumpLocationOf(directory);
-  const std::string base = BaseUrl(entry);
-  if (base.empty()) return kStatusError;
+  const std::string authority = UrlAuthority(entry);
+  if (authority.empty()) return kStatusError;
   Transfer t;
   if (t.easy() == nullptr) return kStatusError;
   const std::filesystem::path partial = PartialPathOf(target);
@@ -344,8 +346,9 @@ uint32_t DownloadFromDumpDirectory(const CIMCredentials& entry, const char* dire
   Stream stream{file};
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Write);
   curl_easy_setopt(t.easy(), CURLOPT_WRITEDATA, &stream);
-  const std::string url = base + "/folder/" + Encoded(at.folder, true) + Encoded(fileName, false) +
-                          "?dsName=" + Encoded(at.store, false);
+  const std::string url = plat::format("https://%s/folder/%s%s?dsName=%s", authority.c_str(),
+                                       Encoded(at.folder, true).c_str(), Encoded(fileName, false).c_str(),
+                                       Encoded(at.store, false).c_str());
   uint32_t status = t.Perform(entry, url, stream, TransferBounds(false));
   if (std::fclose(file) != 0 && status == kStatusOk) status = kStatusFileCreateError;
   std::error_code ec;
@@ -375,15 +378,16 @@ uint32_t HttpsUpload(const CIMCredentials& entry, const char* localPath, char* t
   const std::string target = TargetPathOf(localPath);
   if (target.size() > kMaxHostPath) return kStatusInvalidArgument;
   std::snprintf(targetPath, kCimTargetPathBytes, "%s", target.c_str());
-  const std::string base = BaseUrl(entry);
-  if (base.empty()) return kStatusError;
+  const std::string authority = UrlAuthority(entry);
+  if (authority.empty()) return kStatusError;
   Stream stream{file};
   if (curl_easy_setopt(t.easy(), CURLOPT_UPLOAD, 1L) != CURLE_OK) return kStatusError;
   curl_easy_setopt(t.easy(), CURLOPT_READFUNCTION, &Stream::Read);
   curl_easy_setopt(t.easy(), CURLOPT_READDATA, &stream);
   curl_easy_setopt(t.easy(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(t.easy(), CURLOPT_WRITEFUNCTION, &Stream::Discard);
-  return t.Perform(entry, base + Encoded(target, true), stream, TransferBounds(true));
+  const std::string url = plat::format("https://%s%s", authority.c_str(), Encoded(target, true).c_str());
+  return t.Perform(entry, url, stream, TransferBounds(true));
 }
 
 }  // namespace

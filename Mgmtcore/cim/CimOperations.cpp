@@ -206,15 +206,25 @@ uint32_t CimClientApi::GetCimInstanceByProperty(const char* className, const cha
 
 uint32_t CimClientApi::getPortInstance(CIMInstance& out, uint32_t kinds) {
   static constexpr const char* kPlace = "CimClientApi::getPortInstance";
-  const char* current = kFcPortClass;
+  struct PortClass {
+    const char* name;
+    uint32_t kind;
+    const char* enumerating;
+    const char* unhandled;
+  };
+  // Fibre Channel first, then Ethernet, as the kinds allow.
+  static constexpr PortClass kClasses[] = {
+      {kFcPortClass, kCimPortFc, "Enumerating REDIVU_FCPort", "Unhandled exception while Enumerating REDIVU_FCPort"},
+      {kEthernetPortClass, kCimPortEthernet, "Enumerating VIVOVUZ_EthernetPort",
+       "Unhandled exception while Enumerating VIVOVUZ_EthernetPort"}};
+  const PortClass* current = &kClasses[0];
   try {
-    // Fibre Channel first, then Ethernet, as the kinds allow.
-    for (const char* cls : {kFcPortClass, kEthernetPortClass}) {
-      current = cls;
-      if (!(kinds & (cls == kFcPortClass ? kCimPortFc : kCimPortEthernet))) continue;
-      CimDebugTracef(kPlace, __LINE__, "Enumerating %s", cls);
+    for (const PortClass& cls : kClasses) {
+      current = &cls;
+      if (!(kinds & cls.kind)) continue;
+      CimDebugTrace(kPlace, __LINE__, cls.enumerating);
       Array<CIMInstance> ports;
-      const uint32_t status = EnumerateInstancesDefaultNs(cls, ports, kCimCacheReadStore);
+      const uint32_t status = EnumerateInstancesDefaultNs(cls.name, ports, kCimCacheReadStore);
       if (status != kStatusOk) {
         CimDebugTrace(kPlace, __LINE__, "EnumerateInstances returned error");
         return status;
@@ -226,7 +236,7 @@ uint32_t CimClientApi::getPortInstance(CIMInstance& out, uint32_t kinds) {
     }
     return kStatusCimNotFound;
   } catch (...) {
-    CimDebugTracef(kPlace, __LINE__, "Unhandled exception while Enumerating %s", current);
+    CimDebugTrace(kPlace, __LINE__, current->unhandled);
     return kStatusError;
   }
 }

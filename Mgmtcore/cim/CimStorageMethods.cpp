@@ -62,8 +62,9 @@ uint32_t CimClientApi::GetTargetInfo(String port, RM_NodeInfoList* list) {
     uint32_t type = kCimPortTypeFc;
     uint32_t status = GetPortType(port, type);
     if (status != kStatusOk) return status;
-    const char* cls = type == kCimPortTypeFc ? "REDIVU_SCSIProtocolEndpoint" : "VIVOVUZ_SCSIProtocolEndpoint";
-    m.Tracef(__LINE__, "Enumerating %s", cls);
+    const bool fc = type == kCimPortTypeFc;
+    const char* cls = fc ? "REDIVU_SCSIProtocolEndpoint" : "VIVOVUZ_SCSIProtocolEndpoint";
+    m.Trace(__LINE__, fc ? "Enumerating REDIVU_SCSIProtocolEndpoint" : "Enumerating VIVOVUZ_SCSIProtocolEndpoint");
     Array<CIMInstance> endpoints;
     status = EnumerateInstancesDefaultNs(cls, endpoints, kCimCacheReadStore);
     if (status != kStatusOk) {

@@ -6,6 +6,7 @@
 
 #include "base/FileNames.h"
 #include "base/Trace.h"
+#include "plat/text.h"
 
 namespace cim {
 
@@ -32,7 +33,8 @@ void WriteDebugLine(const char* place, int point, const char* text) {
 }
 
 void WriteErrorLine(const char* place, const std::string& text, const std::string& detail) {
-  const std::string line = std::string(place ? place : "") + " - " + LogText(text) + ":" + LogText(detail);
+  const std::string line =
+      plat::format("%s - %s:%s", place ? place : "", LogText(text).c_str(), LogText(detail).c_str());
   core::LogLine(core::RmLogFile.load(), line.c_str());
 }
 

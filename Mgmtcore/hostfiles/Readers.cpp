@@ -9,6 +9,7 @@
 #include "base/CimScramble.h"
 #include "base/FileNames.h"
 #include "hostfiles/HostFiles.h"
+#include "plat/text.h"
 
 namespace hostfiles {
 namespace {
@@ -307,21 +308,12 @@ std::optional<std::string> CimHostLineText(const CIMCredentials& entry, std::str
   // The name the CIM server gives is written with its control characters escaped.
   const std::string name = core::LoggableName(hostName);
   hostName = name;
-  std::string line(address);
-  line.reserve(address.size() + 16 + sizeof entry.UserName + sizeof entry.Password + sizeof entry.NameSpace +
-               hostName.size());
-  line += ',';
-  line += std::to_string(entry.PortNumber);
-  line += ',';
-  line.append(user);
-  line += ',';
-  const size_t at = line.size();
-  line.append(entry.Password, length);
-  core::ScramblePassword(line.data() + at, length, line.data() + at);
-  line += ',';
-  line.append(nameSpace);
-  line += ',';
-  line.append(hostName);
+  // Only the scrambled form leaves the record (it holds no NUL: checked above).
+  std::string scrambled(length, '\0');
+  core::ScramblePassword(entry.Password, length, scrambled.data());
+  std::string line = plat::format("%s,%u,%s,%s,%s,%s", std::string(address).c_str(), entry.PortNumber,
+                                  std::string(user).c_str(), scrambled.c_str(), std::string(nameSpace).c_str(),
+                                  name.c_str());
   line += '\n';
   return line;
 }

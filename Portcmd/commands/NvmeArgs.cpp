@@ -163,8 +163,8 @@ int32_t LookupNvmeControllerId(RM_HostAddr host, const HBA_WWN& port, const HBA_
   return kSubsystemNotFound;
 }
 
-void PrintLowerWwn(const uint8_t* w) {
-  Out("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+void PrintLowerWwn(const char* format, const uint8_t* w) {
+  Out(format, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 }  // namespace portcmd::commands::nvme

@@ -94,7 +94,8 @@ uint16_t EntryControllerId(const uint8_t* entry);
 int32_t LookupNvmeControllerId(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& target, const std::string& nqn,
                                uint16_t* controllerId);
 
-// "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x" of eight bytes.
-void PrintLowerWwn(const uint8_t* wwn);
+// A line whose format holds eight "%02x" conversions, with the bytes of
+// the WWN.
+void PrintLowerWwn(const char* format, const uint8_t* wwn);
 
 }  // namespace portcmd::commands::nvme

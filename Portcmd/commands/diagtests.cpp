@@ -99,12 +99,11 @@ int32_t TakePort(const CommandArgs& args, RM_HostAddr* host) {
   return 0;
 }
 
-// The name-change refusal: "Please reboot the system. <what> is not
-// allowed at this time." after the warning.
-bool RefuseNameChange(RM_HostAddr host, HBA_WWN port, const char* what) {
+// The name-change refusal: the warning, then the test's own reboot line.
+bool RefuseNameChange(RM_HostAddr host, HBA_WWN port, const char* rebootLine) {
   if (!WwnChangePending(host, port)) return false;
   Out("\nWARNING: WWN Management detected a new name change that requires a sytem reboot.\n");
-  Out("Please reboot the system. %s is not allowed at this time.\n\n", what);
+  Out("%s", rebootLine);
   return true;
 }
 
@@ -124,16 +123,17 @@ struct PortList {
   }
 };
 
-// A disabled port (and, for echo, a link that is down) starts no test.
-bool RefusePortState(PortList& list, const char* test, bool linkMustBeUp) {
+// A disabled port (and, for echo, a link that is down: linkDownLine not
+// null) starts no test.
+bool RefusePortState(PortList& list, const char* disabledLine, const char* linkDownLine = nullptr) {
   const AttributeValue state = list.Get(kAttrFunctionPortState);
   if (!state.hasValue()) return false;
   if (state.number() == kFunctionPortDisabled) {
-    Out("\nSource HBA port is disabled. Unable to start %s test.\n", test);
+    Out("%s", disabledLine);
     return true;
   }
-  if (linkMustBeUp && state.number() == kFunctionPortDown) {
-    Out("\nLink of Source HBA is down. Unable to start %s test.\n", test);
+  if (linkDownLine != nullptr && state.number() == kFunctionPortDown) {
+    Out("%s", linkDownLine);
     return true;
   }
   return false;
@@ -222,10 +222,12 @@ int32_t PostTest(CommandArgs& args) {
   }
   RM_HostAddr host{};
   if (const int32_t refused = TakePort(args, &host); refused != 0) return refused;
-  if (RefuseNameChange(host, args.port, "Power-On-Self-Test")) return kStatusInvalidWwn;
+  if (RefuseNameChange(host, args.port,
+                       "Please reboot the system. Power-On-Self-Test is not allowed at this time.\n\n"))
+    return kStatusInvalidWwn;
   PortList list;
   list.Read(host, args.port);
-  if (RefusePortState(list, "POST", false)) return kStatusLinkDown;
+  if (RefusePortState(list, "\nSource HBA port is disabled. Unable to start POST test.\n")) return kStatusLinkDown;
 
   uint32_t testId = 0;
   if (const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagRunPOST)(host, args.port, &testId)); status != 0)
@@ -342,10 +344,11 @@ int32_t DPortTest(CommandArgs& args) {
     Out("\nError: D_Port Test is not supported on this adapter.\n");
     return kStatusHardwareNotSupported;
   }
-  if (RefuseNameChange(host, args.port, "D_Port Test")) return kStatusInvalidWwn;
+  if (RefuseNameChange(host, args.port, "Please reboot the system. D_Port Test is not allowed at this time.\n\n"))
+    return kStatusInvalidWwn;
   PortList list;
   list.Read(host, args.port);
-  if (RefusePortState(list, "D_Port", false)) return kStatusLinkDown;
+  if (RefusePortState(list, "\nSource HBA port is disabled. Unable to start D_Port test.\n")) return kStatusLinkDown;
 
   StartInterruptibleTest(host, args.port);
   uint32_t testId = 0;
@@ -450,7 +453,9 @@ int32_t EchoTest(CommandArgs& args) {
   }
   PortList list;
   list.Read(host, args.port);
-  if (RefusePortState(list, "echo", true)) return kStatusLinkDown;
+  if (RefusePortState(list, "\nSource HBA port is disabled. Unable to start echo test.\n",
+                      "\nLink of Source HBA is down. Unable to start echo test.\n"))
+    return kStatusLinkDown;
 
   StartInterruptibleTest(host, args.port);
   cycles.endless = count.value == 0;
@@ -637,14 +642,16 @@ int32_t LoopbackTest(CommandArgs& args) {
       return kStatusHardwareOrFirmwareNotSupported;
     }
   }
-  static constexpr const char* kTestNames[] = {"PCI Loopback", "Internal Loopback", "External Loopback", nullptr,
-                                               "PHY Loopback", "MAC Loopback"};
+  static constexpr const char* kTestLines[] = {
+      "\nTest to be run: PCI Loopback\n", "\nTest to be run: Internal Loopback\n",
+      "\nTest to be run: External Loopback\n", nullptr,
+      "\nTest to be run: PHY Loopback\n", "\nTest to be run: MAC Loopback\n"};
   bool ok = true;
   if (type.value > kMac || type.value == 3) {
     Out("\nError: invalid 'Type' used (%d). \n\n", static_cast<int>(type.value));
     ok = false;
   } else {
-    Out("\nTest to be run: %s\n", kTestNames[type.value]);
+    Out("%s", kTestLines[type.value]);
   }
   Cycles cycles;
   cycles.pattern = args.count == 5 ? args.args[4] : nullptr;
@@ -652,10 +659,12 @@ int32_t LoopbackTest(CommandArgs& args) {
     Usage(kLoopbackUsage);
     return kUsageError;
   }
-  if (type.value != kPciLoopback && RefuseNameChange(host, args.port, "Loopback test")) return kStatusInvalidWwn;
+  if (type.value != kPciLoopback &&
+      RefuseNameChange(host, args.port, "Please reboot the system. Loopback test is not allowed at this time.\n\n"))
+    return kStatusInvalidWwn;
   PortList list;
   list.Read(host, args.port);
-  if (RefusePortState(list, "loopback", false)) return kStatusLinkDown;
+  if (RefusePortState(list, "\nSource HBA port is disabled. Unable to start loopback test.\n")) return kStatusLinkDown;
 
   StartInterruptibleTest(host, args.port);
   cycles.endless = count.value == 0;

@@ -23,6 +23,7 @@
 #include "commands/ArgForms.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
+#include "commands/ListRoom.h"
 #include "commands/NumberArgs.h"
 #include "plat/bytes.h"
 
@@ -427,7 +428,7 @@ int32_t SetBeacon(CommandArgs& args) {
     return status;
   }
   if (status != 0) return ReportReadFailure(status, kBeaconReadFailure);
-  Out("Beacon state successfully set to %s.\n", on.value == 1 ? "ON" : "OFF");
+  Out("%s", on.value == 1 ? "Beacon state successfully set to ON.\n" : "Beacon state successfully set to OFF.\n");
   return 0;
 }
 
@@ -520,7 +521,11 @@ int32_t GetXcvrData(CommandArgs& args) {
     Out("\nERROR: Data type parameter must = '1' (formatted) or '2' (raw).\n");
     return kUsageError;
   }
-  std::vector<uint8_t> record(sff::kBytes, 0);
+  std::vector<uint8_t> record;
+  if (!MakeZeroedRoom(record, sff::kBytes, 0, 1)) {
+    Out("\nERROR: PORTCMD_GetDigitalDiagnosticsData: Error - Unable to allocate buffer.\n");
+    return kUsageError;
+  }
   uint32_t size = sff::kBytes;
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_GetSffData)(GetCurrentHostHandle(), args.port, record.data(), &size));
@@ -582,12 +587,16 @@ int32_t GetBoardTemp(CommandArgs& args) {
 
 // ---- testevents ------------------------------------------------------------------
 
+// Each event type with the line its registration prints (with the handle).
 struct EventKind {
   uint32_t type;
-  const char* name;
+  const char* registered;
 };
 constexpr EventKind kEventKinds[] = {
-    {0, "Link State"}, {3, "driver dump"}, {4, "temperature"}, {5, "RSCN"}};
+    {0, "\n Registered successfully for Link State events 0x%lx\n"},
+    {3, "\n Registered successfully for driver dump events 0x%lx\n"},
+    {4, "\n Registered successfully for temperature events 0x%lx\n"},
+    {5, "\n Registered successfully for RSCN events 0x%lx\n"}};
 constexpr uint32_t kEventRscn = 5;
 constexpr uint32_t kRscnEntryBytes = 8;
 constexpr uint32_t kEventNameOffset = 16;
@@ -647,7 +656,7 @@ int32_t TestEvents(CommandArgs& args) {
     status = static_cast<int32_t>(RMCALL(RM_RegisterForAdapterPortEvents)(PrintAdapterEvent, port, &type, &handle));
     if (status != 0) continue;
     handles.push_back(handle);
-    Out("\n Registered successfully for %s events 0x%lx\n", kind.name, HandleBits(handle));
+    Out(kind.registered, HandleBits(handle));
   }
   // The end of the input ends the wait as 'q' does.
   for (;;) {

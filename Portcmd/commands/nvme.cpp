@@ -86,9 +86,9 @@ int32_t ListSubsystems(RM_HostAddr host, const HBA_WWN& port, const HBA_WWN& tar
   const int32_t status = *read;
   const int32_t none = kind == kDiscovered ? kTargetNotFound : kNoSubsystemEntries;
   if (status == 0 || status == none) {
-    Out("\n\n%s NVMe Subsystems for ", KindName(kind));
-    PrintLowerWwn(port.wwn);
-    Out("\n");
+    const uint8_t* w = port.wwn;
+    Out("\n\n%s NVMe Subsystems for %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n", KindName(kind), w[0], w[1], w[2],
+        w[3], w[4], w[5], w[6], w[7]);
   }
   if (status != 0) {
     if (status == none) Out("\nNone\n");

@@ -216,13 +216,14 @@ int32_t AttachOrDetach(CommandArgs& args, bool attach) {
   const auto address = reinterpret_cast<uintptr_t>(list->data());
   const int32_t status = attach ? RMCALL(RM_AttachNamespace)(host, args.port, *target, nqn.c_str(), address, *nsid)
                                 : RMCALL(RM_DetachNamespace)(host, args.port, *target, nqn.c_str(), address, *nsid);
-  const char* handler = attach ? "PORTCMD_NvmeNsAttach" : "PORTCMD_NvmeNsDetach";
   if (status != 0) {
-    Out("\nERROR: %s: %s call failed (%d)\n", handler, attach ? "RM_AttachNamespace" : "RM_DetachNamespace", status);
+    Out(attach ? "\nERROR: PORTCMD_NvmeNsAttach: RM_AttachNamespace call failed (%d)\n"
+               : "\nERROR: PORTCMD_NvmeNsDetach: RM_DetachNamespace call failed (%d)\n",
+        status);
     PrintRmError(status);
     return status;
   }
-  Out("\n%s: Success\n", handler);
+  Out("%s", attach ? "\nPORTCMD_NvmeNsAttach: Success\n" : "\nPORTCMD_NvmeNsDetach: Success\n");
   return 0;
 }
 
@@ -258,22 +259,16 @@ int32_t NvmeGetSstable(CommandArgs& args) {
     PrintRmError(*read);
     return *read;
   }
-  Out("\nNVMe Subsystem table for ");
-  PrintLowerWwn(args.port.wwn);
-  Out("\n");
+  PrintLowerWwn("\nNVMe Subsystem table for %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n", args.port.wwn);
   for (uint32_t i = 0; i < list.count(); ++i) {
     const uint8_t* e = list.entry(i);
     Out("\n\n");
     TableRow("NVMe Qualified Name");
     Out(" %s\n", core::LoggableName(EntryNqn(e)).c_str());
     TableRow("Port WWN");
-    Out(" ");
-    PrintLowerWwn(EntryTarget(e));
-    Out("\n");
+    PrintLowerWwn(" %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n", EntryTarget(e));
     TableRow("Node WWN");
-    Out(" ");
-    PrintLowerWwn(EntryTargetNode(e));
-    Out("\n");
+    PrintLowerWwn(" %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n", EntryTargetNode(e));
     TableRow("Controller ID");
     Out(" 0x%04x\n", EntryControllerId(e));
   }
@@ -329,9 +324,8 @@ int32_t NvmeSetSstable(CommandArgs& args) {
     PrintRmError(entryStatus);
     return 1;
   }
-  Out("\nNVMe Subsystem table successfully updated for ");
-  PrintLowerWwn(args.port.wwn);
-  Out("\n");
+  PrintLowerWwn("\nNVMe Subsystem table successfully updated for %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n",
+                args.port.wwn);
   return 0;
 }
 

@@ -32,6 +32,8 @@ constexpr size_t kVportEntryBytes = 24;
 constexpr size_t kVmNameChars = 255;
 
 constexpr const char* kInvalidFormat = "\nINVALID FORMAT.  Try again.\n";
+// The heading line of the commands on one port (with the port as typed).
+constexpr const char* kMachineFromVport = "\nGet Virtual Machine From VPort: %s\n\n";
 constexpr const char* kNoBuffer = "\nERROR: PORTCMD_VMGetHostInfo: Unable to allocate buffer\n";
 constexpr const char* kQueryFailed = "\nERROR: PORTCMD_VMGetHostInfo: Failure in RM_VMGetHostInfo\n";
 
@@ -43,9 +45,10 @@ bool ParseVmPort(const char* text, HBA_WWN* port) {
   return false;
 }
 
-// "<label><text>\n" of a text field the library filled: never past its room.
-void PrintField(const char* label, const std::vector<uint8_t>& record, size_t at, size_t room) {
-  Out("%s%s\n", label, ShownField(reinterpret_cast<const char*>(record.data() + at), room).c_str());
+// A line with one "%s", the text of a field the library filled: never past
+// its room.
+void PrintField(const char* line, const std::vector<uint8_t>& record, size_t at, size_t room) {
+  Out(line, ShownField(reinterpret_cast<const char*>(record.data() + at), room).c_str());
 }
 
 // A list whose u32 count is at its start, asked first with 'announced'
@@ -69,15 +72,15 @@ std::optional<int32_t> ReadVmList(std::vector<uint8_t>& list, size_t firstHeader
 
 std::string MachineName(const char* text) { return std::string(text, strnlen(text, kVmNameChars)); }
 
-// "<port> <machine name>" of a command, after its heading line (once a port
-// is named); nullopt after the refusal lines, with the command's exit in
-// '*exit'.
+// "<port> <machine name>" of a command, after its heading line (a format
+// with the port as typed; printed once a port is named); nullopt after
+// the refusal lines, with the command's exit in '*exit'.
 struct MachineOnPort {
   HBA_WWN port{};
   std::string name;
 };
 std::optional<MachineOnPort> ReadMachineOnPort(CommandArgs& args, const char* heading, int32_t* exit) {
-  if (args.count >= 1) Out("\n%s: %s\n\n", heading, args.args[0]);
+  if (args.count >= 1) Out(heading, args.args[0]);
   if (args.count != 2) {
     Out("%s", kInvalidFormat);
     *exit = kBadCount;
@@ -105,7 +108,7 @@ std::optional<HBA_WWN> ReadOnePort(CommandArgs& args, int32_t* exit) {
     *exit = 1;
     return std::nullopt;
   }
-  Out("\nGet Virtual Machine From VPort: %s\n\n", args.args[0]);
+  Out(kMachineFromVport, args.args[0]);
   return port;
 }
 
@@ -127,9 +130,9 @@ int32_t GetVmHostInfo(CommandArgs& args) {
     Out("%s", kQueryFailed);
     return 1;
   }
-  PrintField("Server: ", info, 0, 256);
-  PrintField("MGMT URL: ", info, 512, 256);
-  PrintField("Server Version: ", info, 256, 256);
+  PrintField("Server: %s\n", info, 0, 256);
+  PrintField("MGMT URL: %s\n", info, 512, 256);
+  PrintField("Server Version: %s\n", info, 256, 256);
   Out("Uptime: %d\n", static_cast<int>(plat::LoadU32(info.data(), 768)));
   Out("\n");
   return 0;
@@ -162,7 +165,7 @@ int32_t ListVmInformation(CommandArgs& args) {
 
 int32_t GetVmInfo(CommandArgs& args) {
   int32_t refused = 0;
-  const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, "Get Virtual Machine From VPort", &refused);
+  const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, kMachineFromVport, &refused);
   if (!vm) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> info(kVmInfoBytes, 0);
@@ -170,17 +173,17 @@ int32_t GetVmInfo(CommandArgs& args) {
     Out("%s", kQueryFailed);
     return 1;
   }
-  PrintField("VM Server Name: ", info, 4, 768);
-  PrintField("VMName: ", info, 776, 256);
+  PrintField("VM Server Name: %s\n", info, 4, 768);
+  PrintField("VMName: %s\n", info, 776, 256);
   Out("PowerState: %d\n", static_cast<int>(plat::LoadU32(info.data(), 1032)));
   Out("Memory: %d\n", static_cast<int>(plat::LoadU32(info.data(), 1036)));
-  PrintField("Guest OS Name: ", info, 1040, 256);
+  PrintField("Guest OS Name: %s\n", info, 1040, 256);
   Out("\n");
   return 0;
 }
 
 int32_t GetVmFromVport(CommandArgs& args) {
-  if (args.count >= 1) Out("\nGet Virtual Machine From VPort: %s\n\n", args.args[0]);
+  if (args.count >= 1) Out(kMachineFromVport, args.args[0]);
   if (args.count != 2) {
     Out("%s", kInvalidFormat);
     return kBadCount;
@@ -196,7 +199,7 @@ int32_t GetVmFromVport(CommandArgs& args) {
     return 1;
   }
   if (answer[0] != 0)
-    PrintField("VMID is: ", answer, 0, 256);
+    PrintField("VMID is: %s\n", answer, 0, 256);
   else
     Out("No Match Found!\n");
   return 0;
@@ -217,7 +220,7 @@ int32_t IsVmSupported(CommandArgs& args) {
 
 int32_t GetVportFromVm(CommandArgs& args) {
   int32_t refused = 0;
-  const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, "Get VPort From Virtual Machine", &refused);
+  const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, "\nGet VPort From Virtual Machine: %s\n\n", &refused);
   if (!vm) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   // Every list has room for one entry more than it announces.

@@ -66,15 +66,16 @@ bool ParsePhysicalPort(const char* text, HBA_WWN* port) {
 bool SameWwn(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 8) == 0; }
 
 // The physical port and the virtual WWPN of a command on one virtual port:
-// 0, or the status after the lines ('unreadable' for the virtual WWPN).
-int32_t ReadPortAndVport(const CommandArgs& args, const char* unreadable, HBA_WWN* physical, HBA_WWN* virtualPort) {
+// 0, or the status after the lines ('unreadableLine' for the virtual WWPN).
+int32_t ReadPortAndVport(const CommandArgs& args, const char* unreadableLine, HBA_WWN* physical,
+                         HBA_WWN* virtualPort) {
   if (args.count < 2) {
     Out("\nERROR: Must supply physical World Wide Port Name and Virtual WWPN\n");
     return 1;
   }
   if (!ParsePhysicalPort(args.args[0], physical)) return kBadPhysicalPort;
   if (!ParsePortId(args.args[1], virtualPort)) {
-    Out("%s\n%s", unreadable, kValidPortFormatsText);
+    Out("%s%s", unreadableLine, kValidPortFormatsText);
     return 1;
   }
   return 0;
@@ -86,13 +87,13 @@ bool IsResetName(const std::string& name) { return name == "***RESET***" || name
 
 // One explicit name, read and then checked by the library: 0, or the
 // status after the line of the step that refused it and the forms.
-int32_t ReadExplicitName(const char* text, HBA_WWN* name, const char* unreadable, const char* invalid) {
+int32_t ReadExplicitName(const char* text, HBA_WWN* name, const char* unreadableLine, const char* invalidLine) {
   if (!ParsePortId(text, name)) {
-    Out("\nERROR: %s\n%s", unreadable, kValidPortFormatsText);
+    Out("%s%s", unreadableLine, kValidPortFormatsText);
     return 1;
   }
   if (const int32_t status = RMCALL(RM_ValidateWwn)(name); status != 0) {
-    Out("\nERROR: %s\n%s", invalid, kValidNames);
+    Out("%s%s", invalidLine, kValidNames);
     return status;
   }
   return 0;
@@ -104,15 +105,16 @@ int32_t ReadExplicitNames(const CommandArgs& args, const HBA_WWN& physical, RM_V
     Out("\nERROR: Must supply Virtual WWNN\n");
     return 1;
   }
-  if (const int32_t status = ReadExplicitName(args.args[1], &vport.wwpn, "Invalid Virtual World Wide Port Name",
-                                              "Invalid Virtual World Wide Port Name"))
+  if (const int32_t status =
+          ReadExplicitName(args.args[1], &vport.wwpn, "\nERROR: Invalid Virtual World Wide Port Name\n",
+                           "\nERROR: Invalid Virtual World Wide Port Name\n"))
     return status;
   if (SameWwn(vport.wwpn.wwn, physical.wwn)) {
     Out("\nERROR: Virtual WWPN cannot be the same as Physical WWPN\n");
     return 1;
   }
-  return ReadExplicitName(args.args[2], &vport.wwnn, "Invalid World Wide Node Name",
-                          "Invalid Virtual World Wide Node Name");
+  return ReadExplicitName(args.args[2], &vport.wwnn, "\nERROR: Invalid World Wide Node Name\n",
+                          "\nERROR: Invalid Virtual World Wide Node Name\n");
 }
 
 void PrintCreated(const HBA_WWN& physical, const RM_VPortAttributes& vport) {
@@ -228,21 +230,33 @@ std::optional<int32_t> ReadVports(RM_HostAddr host, const HBA_WWN& port, uint32_
   });
 }
 
-// The lines of a failed list read of 'command': the allocation line, the
-// missing support of the host for 'listing', or the library's error and
-// "Unable to list <unable>!". False when the read succeeded.
-bool ReportFailedListRead(const std::optional<int32_t>& read, const char* command, const char* listing,
-                          const char* unable) {
+// The lines of a failed list read: when the room could not be had, when
+// the host has no virtual ports, and after the library's error.
+struct ListFailureLines {
+  const char* noRoom;
+  const char* notSupported;
+  const char* unable;
+};
+constexpr ListFailureLines kVportListFailure = {"\nERROR: PORTCMD_ListVPorts: Unable to allocate buffer\n",
+                                                "\nPORTCMD does not support listing virtual ports on this host.\n",
+                                                "Unable to list virtual ports!\n"};
+constexpr ListFailureLines kTargetListFailure = {
+    "\nERROR: PORTCMD_VportTargets: Unable to allocate buffer\n",
+    "\nPORTCMD does not support listing virtual port targets on this host.\n",
+    "Unable to list virtual port's targets!\n"};
+
+// False when the read succeeded; else true after the read's failure lines.
+bool ReportFailedListRead(const std::optional<int32_t>& read, const ListFailureLines& lines) {
   if (!read) {
-    Out("\nERROR: %s: Unable to allocate buffer\n", command);
+    Out("%s", lines.noRoom);
     return true;
   }
   if (*read == 0) return false;
   if (*read == kNoVportSupport) {
-    Out("\nPORTCMD does not support listing %s on this host.\n", listing);
+    Out("%s", lines.notSupported);
   } else {
     PrintRmError(*read);
-    Out("Unable to list %s!\n", unable);
+    Out("%s", lines.unable);
   }
   return true;
 }
@@ -386,7 +400,7 @@ int32_t ListVports(CommandArgs& args) {
   if (!ParsePhysicalPort(args.args[0], &physical)) return kBadPhysicalPort;
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVports(host, physical, 1, list);
-  if (ReportFailedListRead(read, "PORTCMD_ListVPorts", "virtual ports", "virtual ports")) return 1;
+  if (ReportFailedListRead(read, kVportListFailure)) return 1;
   PrintVportTable(host, physical, VportEntries(list), kPortHeadings);
   return 0;
 }
@@ -404,7 +418,8 @@ bool HostIsSolaris11(RM_HostAddr host, const HBA_WWN& port) {
 
 int32_t DeleteVport(CommandArgs& args) {
   HBA_WWN physical{}, virtualPort{};
-  if (const int32_t refused = ReadPortAndVport(args, "Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name", &physical, &virtualPort))
+  if (const int32_t refused = ReadPortAndVport(args, "Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name\n",
+                                               &physical, &virtualPort))
     return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
   std::vector<uint8_t> list;
@@ -476,7 +491,8 @@ void PrintVportTarget(size_t index, const RM_TargetMappingEntry& e, uint32_t dri
 
 int32_t VportTargets(CommandArgs& args) {
   HBA_WWN physical{}, virtualPort{};
-  if (const int32_t refused = ReadPortAndVport(args, "PORTCMD_VportTargets: Invalid Virtual WWPN", &physical, &virtualPort))
+  if (const int32_t refused =
+          ReadPortAndVport(args, "PORTCMD_VportTargets: Invalid Virtual WWPN\n", &physical, &virtualPort))
     return refused;
   Out("\nVPort Targets for HBA port %s\n\n", args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
@@ -490,7 +506,7 @@ int32_t VportTargets(CommandArgs& args) {
       ReadReportedList(list, kTargetListHeader, sizeof(RM_TargetMappingEntry), 1, {7}, [&](uint8_t* l) {
         return static_cast<int32_t>(RMCALL(RM_VPListTargets)(host, physical, virtualPort, l));
       });
-  if (ReportFailedListRead(read, "PORTCMD_VportTargets", "virtual port targets", "virtual port's targets")) return 1;
+  if (ReportFailedListRead(read, kTargetListFailure)) return 1;
   const uint32_t held = static_cast<uint32_t>((list.size() - kTargetListHeader) / sizeof(RM_TargetMappingEntry));
   const uint32_t count = std::min(plat::LoadU32(list.data(), 0), held);
   // The list has an entry per LUN: the count is of the target ports.

@@ -97,17 +97,18 @@ uint32_t TakeJobId(CimMethodFrame& m, const CimProviderReply& reply, char* jobId
 // A provider's answer that is exactly "0" (the text of any type).
 bool AnswersZero(const CimProviderReply& reply) { return Text(reply.returnValue.toString()) == "0"; }
 
-// Sets a property of a method's copy when its value differs (type included).
+// Sets a property of a method's copy when its value differs (type included);
+// a failure leaves it as it was, traced with 'failureLine' when there is one.
 void Adjust(CimMethodFrame& m, CIMInstance& instance, const char* name, const CIMValue& desired,
-            const char* verb = "getting") {
+            const char* failureLine) {
   try {
     const kvtcim::Uint32 at = instance.findProperty(name);
     if (at == kvtcim::CIM_NOT_FOUND) return;
     if (!(instance.getProperty(at).getValue() == desired)) SetProperty(instance, name, desired);
   } catch (const std::exception&) {
-    m.Tracef(__LINE__, "Exception while %s %s", verb, name);
+    if (failureLine) m.Trace(__LINE__, failureLine);
   } catch (const kvtcim::Exception&) {
-    m.Tracef(__LINE__, "Exception while %s %s", verb, name);
+    if (failureLine) m.Trace(__LINE__, failureLine);
   }
 }
 
@@ -293,9 +294,9 @@ uint32_t CimClientApi::DiagLoopBackTest(const String& portText, int32_t kind, ui
       return kStatusCimNoInstance;
     }
     CIMInstance settings = found->clone();
-    Adjust(m, settings, "HaltOnError", CIMValue(haltOnError != 0));
+    Adjust(m, settings, "HaltOnError", CIMValue(haltOnError != 0), "Exception while getting HaltOnError");
     AdjustLoops(m, settings, static_cast<int32_t>(loops));
-    Adjust(m, settings, "LoopPattern", CIMValue(String(pattern ? pattern : "")));
+    Adjust(m, settings, "LoopPattern", CIMValue(String(pattern ? pattern : "")), nullptr);
     CimProviderCall call(test->getPath(), "RunDiagnosticService");
     call.With("ManagedElement", Ref(*target));
     if (fc) {
@@ -473,7 +474,8 @@ uint32_t CimClientApi::DiagSetBeaconState(const String& portText, uint32_t reque
     }
     CIMInstance settings = found->clone();
     Adjust(m, settings, "BeaconSetState",
-           CIMValue(static_cast<kvtcim::Uint32>(request == kBeaconOff ? kIndicatorOff : kIndicatorOn)), "setting");
+           CIMValue(static_cast<kvtcim::Uint32>(request == kBeaconOff ? kIndicatorOff : kIndicatorOn)),
+           "Exception while setting BeaconSetState");
     if (const uint32_t status = WriteSettings(m, *this, settings); status != kStatusOk) return status;
     CimProviderCall call(test->getPath(), "RunDiagnosticService");
     call.With("ManagedElement", Ref(*target))
@@ -502,7 +504,7 @@ uint32_t CimClientApi::DiagEchoTest(const String& source, const String& destinat
       m.Trace(__LINE__, "Unable to get DiagnosticSettingData");
       return status;
     }
-    Adjust(m, settings, "HaltOnError", CIMValue(stopOnError != 0));
+    Adjust(m, settings, "HaltOnError", CIMValue(stopOnError != 0), "Exception while getting HaltOnError");
     if (HasProperty(settings, "TargetDevice") && !EqualNoCase(PropertyText(settings, "TargetDevice"),
                                                               Text(destination).c_str()))
       SetProperty(settings, "TargetDevice", CIMValue(destination));

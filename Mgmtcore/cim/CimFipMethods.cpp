@@ -87,9 +87,10 @@ uint32_t CimClientApi::GetFipFCFParams(const String& port, CIMInstance& out) {
     if (status != kStatusOk) return status;
     struct Name {
       const char* property;
-      const char* label;
+      const char* traced;  // with the text and its plain form
     };
-    for (const Name& n : {Name{"PrimaryFabricName", "Fabric Name"}, Name{"PrimarySwitchName", "Switch Name"}}) {
+    for (const Name& n : {Name{"PrimaryFabricName", "Fabric Name: Removing delimiters of %s to get %s"},
+                          Name{"PrimarySwitchName", "Switch Name: Removing delimiters of %s to get %s"}}) {
       const char* name = n.property;
       if (!HasProperty(data, name)) continue;
       // The plain form of the name, whole (the comparison form is never
@@ -98,7 +99,7 @@ uint32_t CimClientApi::GetFipFCFParams(const String& port, CIMInstance& out) {
       std::string plain(text.size() + 1, '\0');
       NormalizeCimString(text, plain.data(), plain.size());
       plain.resize(std::char_traits<char>::length(plain.c_str()));
-      m.Tracef(__LINE__, "%s: Removing delimiters of %s to get %s", n.label, Text(text).c_str(), plain.c_str());
+      m.Tracef(__LINE__, n.traced, Text(text).c_str(), plain.c_str());
       SetProperty(data, name, CIMValue(String(plain)));
     }
     TraceCimInstance(m.Place(), __LINE__, data);
@@ -135,8 +136,12 @@ uint32_t CimClientApi::SetFCFConnectList(const String& port, const void* connect
     const auto* list = static_cast<const uint8_t*>(connectList);
     const std::string fabric = WwnText(list + fip::kFabricName), fcfSwitch = WwnText(list + fip::kSwitchName);
     const uint16_t vlan = plat::LoadU16(list, fip::kConnectVlanId);
-    m.Tracef(__LINE__, "Setting the values FabricName=%s, SwitchName=%s, VLanId=%d", fabric.c_str(), fcfSwitch.c_str(),
-             vlan);
+    const uint8_t* f = list + fip::kFabricName;
+    const uint8_t* w = list + fip::kSwitchName;
+    m.Tracef(__LINE__,
+             "Setting the values FabricName=%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X, "
+             "SwitchName=%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X, VLanId=%d",
+             f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], vlan);
     if (HasProperty(data, "PrimaryFabricName")) SetProperty(data, "PrimaryFabricName", OneText(fabric));
     if (HasProperty(data, "PrimarySwitchName")) SetProperty(data, "PrimarySwitchName", OneText(fcfSwitch));
     if (HasProperty(data, "VlanID")) {

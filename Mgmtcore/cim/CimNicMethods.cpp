@@ -9,6 +9,7 @@
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimTrace.h"
+#include "plat/text.h"
 
 namespace cim {
 
@@ -90,7 +91,7 @@ uint32_t CimClientApi::GetVNicPortInformation(uint64_t mac, const String& serial
                   static_cast<unsigned>((mac >> 8) & 0xFF), static_cast<unsigned>((mac >> 16) & 0xFF),
                   static_cast<unsigned>((mac >> 24) & 0xFF), static_cast<unsigned>((mac >> 32) & 0xFF),
                   static_cast<unsigned>((mac >> 40) & 0xFF));
-    const std::string key = "KVT:VLANEndpointSettingData DOVA:" + Text(serial) + ":VNIC:" + address + ":";
+    const std::string key = plat::format("KVT:VLANEndpointSettingData DOVA:%s:VNIC:%s:", Text(serial).c_str(), address);
     const uint32_t status = GetCimInstanceByProperty("VIVOVUZ_VLANEndpointSettingData", "InstanceID", key.c_str(),
                                                      out, kCimCacheReadStore);
     if (status != kStatusOk) {

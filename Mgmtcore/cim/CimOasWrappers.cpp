@@ -169,14 +169,19 @@ struct OasSet {
   std::optional<uint8_t> priority;  // info with state 1: the ids carry it
 };
 
-std::string OasId(const char* store, const std::string& initiator, const std::string& target, int32_t lun,
+// The two stores of an OAS setting.
+enum class OasStore { Driver, Config };
+
+std::string OasId(OasStore store, const std::string& initiator, const std::string& target, int32_t lun,
                   const std::optional<uint8_t>& priority) {
+  const bool driver = store == OasStore::Driver;
   char id[160];
   if (priority)
-    std::snprintf(id, sizeof id, "KVT:Brtway:%s:%s:%s:%d:%d", store, initiator.c_str(), target.c_str(), lun,
-                  *priority);
+    std::snprintf(id, sizeof id, driver ? "KVT:Brtway:Driver:%s:%s:%d:%d" : "KVT:Brtway:Config:%s:%s:%d:%d",
+                  initiator.c_str(), target.c_str(), lun, *priority);
   else
-    std::snprintf(id, sizeof id, "KVT:Brtway:%s:%s:%s:%d", store, initiator.c_str(), target.c_str(), lun);
+    std::snprintf(id, sizeof id, driver ? "KVT:Brtway:Driver:%s:%s:%d" : "KVT:Brtway:Config:%s:%s:%d",
+                  initiator.c_str(), target.c_str(), lun);
   return id;
 }
 
@@ -220,14 +225,14 @@ uint32_t SetOasLun(CimWrapperId id, const CIMCredentials& entry, HBA_WWN wwn, HB
     }
     const uint32_t listed = s.GetLunList(Text(p).c_str(), t.c_str(), LunListOf(lunBytes));
     if (listed != kStatusOk) return listed;
-    auto setIn = [&](const char* store) {
+    auto setIn = [&](OasStore store) {
       return s.SetOASLunState(String(OasId(store, i, t, set.lun, set.priority)), set.lun, set.state, String(cls));
     };
-    if (option == 0) return setIn("Driver");
-    if (option == 1) return setIn("Config");
+    if (option == 0) return setIn(OasStore::Driver);
+    if (option == 1) return setIn(OasStore::Config);
     // Both stores; the first failure is the answer.
-    const uint32_t config = setIn("Config");
-    const uint32_t driver = setIn("Driver");
+    const uint32_t config = setIn(OasStore::Config);
+    const uint32_t driver = setIn(OasStore::Driver);
     return config != kStatusOk ? config : driver;
   }});
 }

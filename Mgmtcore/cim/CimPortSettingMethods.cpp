@@ -64,6 +64,7 @@ struct Toggle {
   const char* property;
   uint32_t portType;
   const char* wrongType;
+  const char* notFound;  // traced when the provider has no value
   uint8_t on, off;
   const char* noChange;  // traced when the state is already the one asked for
 };
@@ -83,7 +84,7 @@ uint32_t ToggleData(CimClientApi& s, const CimMethodFrame& m, const Toggle& t, c
   if (status != kStatusOk) return status;
   current = GetStringProperty(&data, t.property);
   if (EqualNoCase(current, kCimNotAvailable)) {
-    m.Tracef(__LINE__, "%s property not found", t.property);
+    m.Trace(__LINE__, t.notFound);
     return kStatusError;
   }
   return kStatusOk;
@@ -106,10 +107,10 @@ uint32_t WriteToggle(CimClientApi& s, const CimMethodFrame& m, const Toggle& t, 
   return status;
 }
 
-constexpr Toggle kThrottle{"VIVOVUZ_PFCThrottle", "PFCThrottle", kCimPortTypeFcoe, "Port type is not FCoE", 2, 1,
-                           "No change in the PFCThrottle State"};
-constexpr Toggle kVnTag{"VIVOVUZ_VNTag", "VNTagState", kCimPortTypeNic, "Port type is not NIC", 1, 0,
-                        "No change in the VNTagState"};
+constexpr Toggle kThrottle{"VIVOVUZ_PFCThrottle", "PFCThrottle", kCimPortTypeFcoe, "Port type is not FCoE",
+                           "PFCThrottle property not found", 2, 1, "No change in the PFCThrottle State"};
+constexpr Toggle kVnTag{"VIVOVUZ_VNTag", "VNTagState", kCimPortTypeNic, "Port type is not NIC",
+                        "VNTagState property not found", 1, 0, "No change in the VNTagState"};
 
 CimMethod ToggleMethod(const char* place) {
   return {.place = place, .exceptionExit = "Exit", .absorbs = true};

@@ -12,6 +12,7 @@
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "plat/bytes.h"
+#include "plat/text.h"
 
 namespace cim {
 
@@ -39,11 +40,11 @@ uint32_t SerialOf(CimClientApi& s, const CimMethodFrame& m, const String& port, 
   return kStatusOk;
 }
 
-// The adapter's instance of a class whose InstanceID is the prefix and the
-// serial key, the key as a whole field.
-uint32_t AdapterData(CimClientApi& s, const char* cls, const char* prefix, const std::string& serial,
+// The adapter's instance of a class whose InstanceID is 'idFormat' (one
+// "%s") with the serial key, the key as a whole field.
+uint32_t AdapterData(CimClientApi& s, const char* cls, const char* idFormat, const std::string& serial,
                      CIMInstance& out) {
-  return GetCimInstanceByField(s, cls, "InstanceID", String(prefix + serial), out);
+  return GetCimInstanceByField(s, cls, "InstanceID", String(plat::format(idFormat, serial.c_str())), out);
 }
 
 const char* ProtocolName(int32_t code) {
@@ -81,7 +82,7 @@ uint32_t CimClientApi::GetProfilesInstance(const String& port, CIMInstance& out)
     std::string serial;
     const uint32_t status = SerialOf(*this, m, port, serial);
     if (status != kStatusOk) return status;
-    return AdapterData(*this, "VIVOVUZ_PIDData", "KVT:PID:", serial, out);
+    return AdapterData(*this, "VIVOVUZ_PIDData", "KVT:PID:%s", serial, out);
   });
 }
 
@@ -95,10 +96,10 @@ uint32_t CimClientApi::GetAdapterConfig(const String& port, CIMInstance& out, co
     const uint32_t status = SerialOf(*this, m, port, serial);
     if (status != kStatusOk) return status;
     const std::string kind = which ? which : "";
-    const char* prefix = kind == "Pending"     ? "KVT:Pending Configuration:"
-                         : kind == "Available" ? "KVT:Available Configuration:"
-                                               : "KVT:Current Configuration:";
-    return AdapterData(*this, kConfigData, prefix, serial, out);
+    const char* id = kind == "Pending"     ? "KVT:Pending Configuration:%s"
+                     : kind == "Available" ? "KVT:Available Configuration:%s"
+                                           : "KVT:Current Configuration:%s";
+    return AdapterData(*this, kConfigData, id, serial, out);
   });
 }
 

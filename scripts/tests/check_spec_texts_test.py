@@ -66,6 +66,12 @@ class Forms(unittest.TestCase):
         self.assertTrue(self.holds(index, "SYSTEM\\CurrentControlSet\\Services\\"))
         self.assertTrue(self.holds(index, r"SYSTEM\\CurrentControlSet"))
 
+    def test_universal_character_names_are_read(self):
+        index = self.index(r"Solvanta Manager\u2122", r"x\U0001F600y")
+        self.assertTrue(self.holds(index, "Solvanta Manager\u2122"))
+        self.assertTrue(self.holds(index, "x\U0001F600y"))
+        self.assertFalse(self.holds(index, "Solvanta Manager\u2123"))
+
     def test_a_text_wrapped_in_the_description(self):
         index = self.index("board %x DataCollectionActive", "Error=0x%8X")
         self.assertTrue(self.holds(index, "board %x\n   DataCollectionActive"))

@@ -27,6 +27,14 @@ inline constexpr size_t kFunctionCount = 0, kFunctions = 4, kFunctionBytes = 20,
 inline constexpr size_t kFunctionListBytes = 324;
 inline constexpr uint32_t kMaxFunctions = 16;
 inline constexpr uint32_t kSriovFlag = 0x20;
+// The configuration instances' properties of ports 0 to 3: the function
+// protocols, numbers and MAC addresses, and the protocols each function
+// may take.
+inline constexpr const char* kConfigPort[] = {"ConfigPort0", "ConfigPort1", "ConfigPort2", "ConfigPort3"};
+inline constexpr const char* kFuncNumPort[] = {"FuncNumPort0", "FuncNumPort1", "FuncNumPort2", "FuncNumPort3"};
+inline constexpr const char* kMacAddrPort[] = {"MACAddrPort0", "MACAddrPort1", "MACAddrPort2", "MACAddrPort3"};
+inline constexpr const char* kFuncProtocolsPort[] = {"FuncProtocolsPort0", "FuncProtocolsPort1",
+                                                     "FuncProtocolsPort2", "FuncProtocolsPort3"};
 }  // namespace portconfig
 
 // CnaFipParams and the first entry of CnaFcfConnectList.

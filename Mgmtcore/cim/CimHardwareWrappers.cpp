@@ -83,7 +83,8 @@ uint32_t CimGetVPD(CIMCredentials entry, HBA_WWN wwn, CimVpdRecord* record) {
          put("ProductName", r.ProductName);
          put("PartNumber", r.PartNumber);
          put("VPDSerialNumber", r.SerialNumber);
-         for (int i = 0; i < 6; ++i) put(("FieldV" + std::to_string(i)).c_str(), r.V[i]);
+         static constexpr const char* kFields[] = {"FieldV0", "FieldV1", "FieldV2", "FieldV3", "FieldV4", "FieldV5"};
+         for (int i = 0; i < 6; ++i) put(kFields[i], r.V[i]);
          Array<String> tags, values;
          if (GetStringArrayProperty(&vpd, "VPDTags", tags) == kStatusOk &&
              GetStringArrayProperty(&vpd, "VPDTagValues", values) == kStatusOk) {
@@ -199,8 +200,9 @@ void FillPciRegisters(const CIMInstance& pci, RM_PciRegistersV2* out) {
     const uint8_t v = GetUint8Property(&pci, r.property);
     if (v != 0xFF) d[r.offset] = v;
   }
-  for (int bar = 0; bar < 6; ++bar)
-    plat::StoreU32(d, 0x10 + 4 * bar, GetUint32Property(&pci, ("BaseAddresses" + std::to_string(bar)).c_str()));
+  static constexpr const char* kBars[] = {"BaseAddresses0", "BaseAddresses1", "BaseAddresses2",
+                                          "BaseAddresses3", "BaseAddresses4", "BaseAddresses5"};
+  for (int bar = 0; bar < 6; ++bar) plat::StoreU32(d, 0x10 + 4 * bar, GetUint32Property(&pci, kBars[bar]));
   plat::StoreU32(d, 0x28, GetUint32Property(&pci, "CIS"));
   uint32_t rom = GetUint32Property(&pci, "ExpansionROMBaseAddress");
   if (rom == 0xFFFFFFFFu) rom = GetUint32Property(&pci, "ROMBaseAddress");

@@ -3,8 +3,10 @@
 // the pending one, factory defaults and the ARI function count.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "cim/CimConvergedRecords.h"
 #include "cim/CimProperties.h"
 #include "cim/CimText.h"
 #include "cim/CimWrapperFrame.h"
@@ -21,6 +23,7 @@ using W = CimWrapperId;
 namespace {
 
 constexpr uint32_t kConfigPortsRead = 4;
+static_assert(std::size(portconfig::kConfigPort) == kConfigPortsRead);
 
 struct ProtocolName {
   const char* text;
@@ -45,8 +48,6 @@ void PutBit(uint32_t& word, uint32_t bit, int32_t value) {
     word &= ~bit;
 }
 
-std::string PortProperty(const char* prefix, uint32_t n) { return prefix + std::to_string(n); }
-
 String SerialKeyAndSubAdapter(const CIMInstance& port) {
   String key;
   GetOtherIdentifyingInfo(&port, String(kSerialAndSubAdapter), key);
@@ -69,15 +70,15 @@ void ProfileFromCimInstance(const CIMInstance& config, const Array<CIMInstance>&
                    << cnaconfig::kProfileIplMaxFunctionShift;
   for (uint32_t n = 0; n < kConfigPortsRead; ++n) {
     Array<String> protocols;
-    if (GetStringArrayProperty(&config, PortProperty("ConfigPort", n).c_str(), protocols) != kStatusOk) continue;
+    if (GetStringArrayProperty(&config, portconfig::kConfigPort[n], protocols) != kStatusOk) continue;
     ParsePortProtocols(profile.ports[n], protocols);
     if (profile.ports[n].functionCount != 0) ++profile.portCount;
   }
   for (uint32_t n = 0; n < kConfigPortsRead; ++n) {
     Array<kvtcim::Sint8> numbers;
     Array<String> macs;
-    if (GetSint8ArrayProperty(&config, PortProperty("FuncNumPort", n).c_str(), numbers) != kStatusOk) continue;
-    if (GetStringArrayProperty(&config, PortProperty("MACAddrPort", n).c_str(), macs) != kStatusOk) continue;
+    if (GetSint8ArrayProperty(&config, portconfig::kFuncNumPort[n], numbers) != kStatusOk) continue;
+    if (GetStringArrayProperty(&config, portconfig::kMacAddrPort[n], macs) != kStatusOk) continue;
     FillFunctionNumbersAndMacs(profile.ports[n], numbers, macs);
   }
   const uint32_t usedPorts = std::min(profile.portCount, cnaconfig::kMaxConfigPorts);
@@ -196,7 +197,7 @@ uint32_t AdapterPortConfigFromCimInstances(const CIMInstance& current, const CIM
   if (!available.isUninitialized()) {
     for (uint32_t n = 0; n < kConfigPortsRead; ++n) {
       Array<String> protocols;
-      if (GetStringArrayProperty(&available, PortProperty("FuncProtocolsPort", n).c_str(), protocols) == kStatusOk)
+      if (GetStringArrayProperty(&available, portconfig::kFuncProtocolsPort[n], protocols) == kStatusOk)
         MergeFunctionProtocolFlags(config.configured.ports[n], protocols);
     }
   }

@@ -124,10 +124,10 @@ uint32_t CimClientApi::SetAdapterConfig(const String& port, const void* config) 
     SetProperty(current, "SRIOV", CIMValue(kvtcim::Boolean((flags & kSriovFlag) != 0)));
     const uint32_t ports = GetUint8Property(&current, "MaxPorts") > 2 ? 4 : 2;
     for (uint32_t i = 0; i < ports; ++i) {
-      const std::string name = "ConfigPort" + std::to_string(i);
+      const char* name = kConfigPort[i];
       Array<String> names;
-      const bool known = GetStringArrayProperty(&current, name.c_str(), names) == kStatusOk;
-      SetProperty(current, name.c_str(),
+      const bool known = GetStringArrayProperty(&current, name, names) == kStatusOk;
+      SetProperty(current, name,
                   CIMValue(PortFunctionListToProtocolNames(record + kPorts + i * kPortBytes + kFunctionList,
                                                            known ? &names : nullptr)));
     }

@@ -126,7 +126,7 @@ void GetHostSecurityData(HostRecord& host) {
   memset(text, 0, sizeof text);
   if (rm.GetSelectedKeyManagerClient(local, none, text) == kStatusOk)
     host.SelectedKeyManagerClient = NarrowText(text, sizeof text, 256);
-  Put(host.KeyManagerParamsFile, FileNamePart(host.HostName) + "_keymgr.txt", 257);
+  Put(host.KeyManagerParamsFile, Format("%s_keymgr.txt", FileNamePart(host.HostName).c_str()), 257);
   std::string file = host.KeyManagerParamsFile.str();
   rm.GetKeyManagerClientParamsFile(local, none, file.data());
   ReadSecurityList(rm.ListKeyManagerClients, 80, &host.KeyManagerClients, &host.KeyManagerClientCount);
@@ -134,7 +134,7 @@ void GetHostSecurityData(HostRecord& host) {
   if (rm.GetKvtSecInfo(local, none, id, host.SecurityInfo.data()) == kStatusOk) host.HostId = NarrowText(id, sizeof id, 256);
   ReadSecurityList(rm.ListCryptoParams, 4, &host.CryptoParams, &host.CryptoParamCount);
   ReadSecurityList(rm.ListELuns, 128, &host.ELuns, &host.ELunCount);
-  Put(host.PolicyFile, FileNamePart(host.HostName) + "_policy.txt", 257);
+  Put(host.PolicyFile, Format("%s_policy.txt", FileNamePart(host.HostName).c_str()), 257);
   rm.GetPolicyFile(local, none, host.PolicyFile.c_str());
   ReadSecurityList(rm.ListEAdapters, 1284, &host.EAdapters, &host.EAdapterCount);
 }
@@ -338,16 +338,17 @@ void HBAINFO_GetNicPortAttributes(const uint8_t id[8], NicFunctionRecord& f, Hos
       a.TextOf(0x336, 256, &f.VNICMaxBandwidth);
     }
     if (a.Bytes(0x339, &v, &len) && len >= 1) {
+      // By the bits 10 Gbit (4), 1 Gbit (2) and 100 Mbit (1).
+      static constexpr const char* kRates[] = {"",
+                                               "100 Mbit/sec",
+                                               "1Gbit/sec",
+                                               "1Gbit/sec, 100 Mbit/sec",
+                                               "10 Gbit/sec",
+                                               "10 Gbit/sec, 100 Mbit/sec",
+                                               "10 Gbit/sec, 1Gbit/sec",
+                                               "10 Gbit/sec, 1Gbit/sec, 100 Mbit/sec"};
       const uint8_t b = v[0];
-      const bool g10 = b & 4, g1 = b & 2, m100 = b & 1;
-      std::string t;
-      if (b == 0) t = "None";
-      else {
-        if (g10) t += "10 Gbit/sec";
-        if (g1) t += std::string(t.empty() ? "" : ", ") + "1Gbit/sec";
-        if (m100) t += std::string(t.empty() ? "" : ", ") + "100 Mbit/sec";
-      }
-      f.LineRateAdvertised = t;
+      f.LineRateAdvertised = b == 0 ? "None" : kRates[b & 7];
     }
     if (a.Word(0x33A, &n)) f.LengthEstimate = Format("%d m", static_cast<int32_t>(n));
     if (a.Word(0x33B, &n)) f.PhysicalTemperature = Format("%d C", static_cast<int32_t>(n));

@@ -20,7 +20,8 @@ namespace {
 using namespace pwtest;
 namespace reg = plat::reg;
 
-const std::string kSourceKey = std::string(plugwatch::kEventLogApplicationKey) + "\\" + plugwatch::kServiceName;
+const std::string kSourceKey =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + std::string(plugwatch::kServiceName);
 
 int Main(std::vector<std::string> args) {
   args.insert(args.begin(), "Plugwatch");

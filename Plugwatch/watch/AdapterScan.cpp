@@ -226,7 +226,7 @@ int CServiceModule::ScanNicAdapters(int verbose) {
       PrintTrace("  RegQueryValue() 'RootDevice' failed\n");
       continue;
     }
-    const std::string path = std::string("\\\\.\\") + rootDevice;  // the first string of the list
+    const std::string path = plat::format("\\\\.\\%s", rootDevice);  // the first string of the list
     dev::Handle handle = OpenForWatch(path);
     if (handle == dev::kInvalidHandle) {
       PrintTrace("  Could not open device '%s' - error %d", path.c_str(), static_cast<int>(plat::lastError()));

@@ -109,7 +109,7 @@ bool HasManagedVendorId(const char* name) {
 
 bool HasManagedDeviceId(const void* broadcast) {
   const std::string lower = plat::toLowerAscii(InterfaceName(broadcast));
-  const std::string prefix = "pci#" + VendorText(dv::kMakerPciVendorId) + "&dev_";
+  const std::string prefix = plat::format("pci#ven_%04x&dev_", static_cast<unsigned>(dv::kMakerPciVendorId));
   for (const char* pattern : kManagedDevicePatterns)
     if (lower.find(prefix + pattern) != std::string::npos) return true;
   return false;

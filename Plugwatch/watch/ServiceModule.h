@@ -36,7 +36,8 @@ inline constexpr const char* kOldServiceName = "Korvat Zelvaport SvcMgr";
 // String resources.
 inline constexpr const char* kServiceDescription = "Manages HBA management services during hot-swaps and driver updates.";
 inline constexpr const char* kDisplayName = "Korvat SvcMgr";
-inline constexpr const char* kEventLogApplicationKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application";
+// The event source's key of a service, by its name.
+inline constexpr const char* kEventLogSourceKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\%s";
 inline constexpr const char* kMessageFile = "KvtHBASvcMsg.dll";
 inline constexpr const char* kWindowClassName = "KvtUtilMonitorEvnt";
 

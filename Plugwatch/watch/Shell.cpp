@@ -107,7 +107,7 @@ int CServiceModule::RegisterService() {
   svc::setDescription(serviceName_, kServiceDescription);
 
   reg::Key key;
-  if (reg::createKey(reg::Hive::LocalMachine, std::string(kEventLogApplicationKey) + "\\" + serviceName_,
+  if (reg::createKey(reg::Hive::LocalMachine, plat::format(kEventLogSourceKey, serviceName_),
                      reg::kAllAccess, key) != plat::err::kSuccess)
     return 1;
   const std::string messageFile = MessageFilePath(program);
@@ -143,7 +143,7 @@ int CServiceModule::UnregisterService(bool oldName) {
     return Failed(plat::format("the service cannot be deleted (error %u)", static_cast<unsigned>(s)));
   plat::sleepMs(kAfterDeleteMs);
   // The own source goes also when the old registration was removed.
-  reg::deleteTree(reg::Hive::LocalMachine, std::string(kEventLogApplicationKey) + "\\" + serviceName_);
+  reg::deleteTree(reg::Hive::LocalMachine, plat::format(kEventLogSourceKey, serviceName_));
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "plat/clock.h"
+#include "plat/text.h"
 #include "watch/ServiceModule.h"
 
 namespace plugwatch {
@@ -25,7 +26,7 @@ std::string LocalTimeText() {
 }  // namespace
 
 std::string FormatTraceLine(const char* format, va_list args) {
-  std::string line = "Plugwatch (" + LocalTimeText() + "):  ";
+  std::string line = plat::format("Plugwatch (%s):  ", LocalTimeText().c_str());
   char message[kTraceLineMax];
   va_list copy;
   va_copy(copy, args);

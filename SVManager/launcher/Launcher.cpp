@@ -208,7 +208,7 @@ int StartJavaMain(void* module, const std::string& archivePath, const std::vecto
     ShowLauncherMessage(kNoMainClass);
     return kExitNoJvmProc;
   }
-  std::string classPath = "-Djava.class.path=" + plat::hostPath(archivePath).string();
+  std::string classPath = plat::format("-Djava.class.path=%s", plat::hostPath(archivePath).string().c_str());
   JavaVMOption option{};
   option.optionString = classPath.data();
   JavaVMInitArgs args{};

@@ -54,7 +54,8 @@ uint32_t SplashThread() {
   }
   dialog.setCaption(u"Solvanta\u2122 Manager");
   dialog.setText(kSplashNotice, kLegalNotice);
-  dialog.setText(kSplashVersion, plat::toUtf16("Version: " + plat::versionText(plat::buildVersion())));
+  const plat::FileVersion v = plat::buildVersion();
+  dialog.setText(kSplashVersion, plat::toUtf16(plat::format("Version: %d.%d.%d.%d", v[0], v[1], v[2], v[3])));
   // Centred on the desktop and a little above.
   const int w = dialog.windowRect().width(), h = dialog.windowRect().height();
   const int x = ui::kScreenWidth / 2 - w / 2;

@@ -7,13 +7,15 @@
 
 #include "plat/export.h"
 #include "plat/registry.h"
+#include "plat/text.h"
 #include "plat/types.h"
 
 namespace {
 
 namespace reg = plat::reg;
 constexpr reg::Hive kHklm = reg::Hive::LocalMachine;
-constexpr const char* kMakerKey = "SOFTWARE\\Korvat\\";
+// The maker's key with the subkey the caller names.
+constexpr const char* kMakerKey = "SOFTWARE\\Korvat\\%s";
 constexpr const char* kPingKey = "SVManager\\Ping";
 
 uint32_t WriteValue(const std::string& keyPath, const char* name, uint32_t type, const void* data, uint32_t size) {
@@ -33,7 +35,7 @@ uint32_t WriteNumber(const std::string& keyPath, const char* name, uint32_t numb
   return WriteValue(keyPath, name, reg::kDword, &number, sizeof number);
 }
 
-std::string MakerKey(const char* subkey) { return std::string(kMakerKey) + subkey; }
+std::string MakerKey(const char* subkey) { return plat::format(kMakerKey, subkey); }
 
 }  // namespace
 

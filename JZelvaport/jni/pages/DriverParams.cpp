@@ -18,6 +18,7 @@
 #include "pages/StorageSupport.h"
 #include "plat/paths.h"
 #include "plat/regularfile.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -243,8 +244,8 @@ JNIEXPORT jstring JNICALL Java_MgmtcoreJni_JniValidateDpvFile(JNIEnv* env, jobje
       ::close(fd);
     }
     if (got == sizeof header && std::memcmp(header, "DPV", 4) == 0) {
-      answer = Bounded(reinterpret_cast<const char*>(header + 4), 16) + ":::" +
-               Bounded(reinterpret_cast<const char*>(header + 20), 16);
+      answer = plat::format("%s:::%s", Bounded(reinterpret_cast<const char*>(header + 4), 16).c_str(),
+                            Bounded(reinterpret_cast<const char*>(header + 20), 16).c_str());
       jnibridge::Trace(" JNI: Java_MgmtcoreJni_JniValidateDpvFile()\n");
     }
     return call.Text(answer);

@@ -20,7 +20,9 @@
 
 #include "AgentFolders.h"
 #include "AgentTestSupport.h"
+#include "api/CnaBranches.h"
 #include "api/CnaRoutines.h"
+#include "api/LibraryState.h"
 #include "api/PortCore.h"
 #include "api/PortRoutines.h"
 #include "api/StorageCore.h"
@@ -636,6 +638,7 @@ TEST_F(CnaConfigRemote, AttributeValuesLongerThanAnyAgentTakesAreNotSent) {
 TEST_F(CnaConfigRemote, VnTagFilesGoToTheAgentsRepositoryFirst) {
   const fs::path folder = plat::hostPath(std::string("C:\\vntag\\"));
   fs::create_directories(folder);
+  api::SetUpLibraryFolders(256);  // the client's repository: this host's, as the agent's
   struct Row {
     size_t bytes;
     uint32_t status;
@@ -648,7 +651,11 @@ TEST_F(CnaConfigRemote, VnTagFilesGoToTheAgentsRepositoryFirst) {
     std::snprintf(reinterpret_cast<char*>(&record[4]), 512, "C:\\vntag\\%s", name.c_str());
     const size_t before = agent_.requests().size();
     vnTagPaths_.clear();
-    EXPECT_EQ(RRM_SetVNTagConfigInfo(host_, kCnaPort, record.data()), row.status) << row.bytes;
+    HBA_WWN port{};
+    std::memcpy(port.wwn, kCnaPort, 8);
+    EXPECT_EQ(RRM_SetVNTagConfigInfo(host_, kCnaPort, record.data(), api::LocalRepositoryTransfer(host_, port)),
+              row.status)
+        << row.bytes;
     if (row.status == 0) {
       EXPECT_EQ(vnTagPaths_, std::vector<std::string>{kRepository + name});
       EXPECT_EQ(fs::file_size(plat::hostPath(kRepository + name)), row.bytes);

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/CnaBranches.h"
+#include "api/LibraryState.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/process.h"
@@ -1285,16 +1287,24 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
     std::ofstream(plat::hostPath(path), std::ios::binary) << std::string(bytes, 'v');
     return path;
   };
-  // A VN-Tag file of this host provisioned on host h's port: status and
-  // whether a provisioning request reached the agent.
+  // A VN-Tag file of this host provisioned on host h's port: status,
+  // whether a provisioning request reached the agent and whether this
+  // host's repository holds a copy.
+  const fs::path localRepository = client_ / "drives/c/Program Files/Korvat/SVManager/Korvat Repository";
+  api::SetUpLibraryFolders(256);  // this host's repository, as the library's start makes it
   auto vnTagFile = [&](int h, const std::string& name, size_t bytes) {
     std::vector<uint8_t> record(516, 0);
     record[0] = 1;
     const std::string path = localFile(name, bytes);
     std::snprintf(reinterpret_cast<char*>(&record[4]), 512, "%s", path.c_str());
     const size_t before = handled(h, "EPT: ProcessCmdVNTP");
-    const uint32_t s = RRM_SetVNTagConfigInfo(agents[h], cna1(h).data(), record.data());
-    return std::to_string(s) + (handled(h, "EPT: ProcessCmdVNTP") > before ? " asked" : " not asked");
+    fs::remove(localRepository / name);
+    HBA_WWN port{};
+    std::memcpy(port.wwn, cna1(h).data(), 8);
+    const uint32_t s =
+        RRM_SetVNTagConfigInfo(agents[h], port.wwn, record.data(), api::LocalRepositoryTransfer(agents[h], port));
+    return std::to_string(s) + (handled(h, "EPT: ProcessCmdVNTP") > before ? " asked" : " not asked") +
+           (fs::exists(localRepository / name) ? " copied" : "");
   };
   // A VN-Tag request naming 'name' in the agent's repository, sent raw.
   auto vnTagName = [&](int h, const std::string& name) {
@@ -1434,8 +1444,8 @@ TEST_F(TwoAgents, ConvergedConfigurationOfEachHost) {
       // the names below. cna1's controller provisions no VN-Tag: a file the
       // agent accepts reaches the converged layer, which answers 251 (a name
       // not reduced to the repository's f would answer 200).
-      {"a VN-Tag file of 120 bytes", 0, [&](int h) { return vnTagFile(h, "f", 120); }, "251 asked"},
-      {"a VN-Tag file of 16,320 bytes", 0, [&](int h) { return vnTagFile(h, "most", 16320); }, "251 asked"},
+      {"a VN-Tag file of 120 bytes", 0, [&](int h) { return vnTagFile(h, "f", 120); }, "251 asked copied"},
+      {"a VN-Tag file of 16,320 bytes", 0, [&](int h) { return vnTagFile(h, "most", 16320); }, "251 asked copied"},
       {"a VN-Tag file of 119 bytes", 0, [&](int h) { return vnTagFile(h, "short", 119); }, "428 not asked"},
       {"a VN-Tag file of 16,321 bytes", 0, [&](int h) { return vnTagFile(h, "long", 16321); }, "428 not asked"},
       // A file too long that reaches the repository by the file transfer

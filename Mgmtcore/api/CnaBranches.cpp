@@ -3,8 +3,14 @@
 // function and channel configuration, and the host-level services beside
 // them. Each remote member calls the agent through the remote client's
 // operation of the same name.
-#include "api/Branches.h"
+#include "api/CnaBranches.h"
 
+#include <cstring>
+#include <string>
+
+#include "api/Branches.h"
+#include "api/Status.h"
+#include "plat/paths.h"
 #include "remote/ops/RemoteOps.h"
 
 namespace api {
@@ -164,7 +170,23 @@ uint32_t RemoteBranch::ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, c
   return RRM_ChangeAdapterPersonality(host, wwn.wwn, personality);
 }
 uint32_t RemoteBranch::SetVNTagConfigInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
-  return RRM_SetVNTagConfigInfo(host, wwn.wwn, record);
+  return RRM_SetVNTagConfigInfo(host, wwn.wwn, record, LocalRepositoryTransfer(host, wwn));
+}
+
+remote::ops::RepositoryTransfer LocalRepositoryTransfer(RM_HostAddr host, HBA_WWN wwn) {
+  remote::ops::RepositoryTransfer transfer;
+  transfer.import = [](std::string& path) {
+    char inRepository[plat::kMaxPath] = {};
+    if (path.size() >= sizeof inRepository) return static_cast<uint32_t>(kStatusPathLength);
+    std::memcpy(inRepository, path.c_str(), path.size() + 1);
+    const uint32_t status = RM_ImportHBAFileA(inRepository);
+    if (status == kStatusOk) path = inRepository;
+    return status;
+  };
+  transfer.send = [host, wwn](const std::string& name) {
+    return RM_SendHBAFileA(host, wwn, name.c_str(), name.c_str());
+  };
+  return transfer;
 }
 uint32_t RemoteBranch::SetAdvertisedLineRate(RM_HostAddr host, HBA_WWN wwn, uint64_t rate) {
   return RRM_SetAdvertisedLineRate(host, wwn.wwn, rate);

@@ -230,7 +230,8 @@ uint32_t RRM_SetAdapterAttribute(RM_HostAddr host, const uint8_t* wwn, uint16_t 
       [&](const ReplyView& reply) { return AttributeRule(reply, "RRM_SetAdapterAttribute"); });
 }
 
-uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* record) {
+uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* record,
+                                const RepositoryTransfer& repository) {
   constexpr uint32_t kSourceFile = 1, kPathAt = 4, kPathEnd = 515;
   constexpr uint64_t kMinBytes = 120, kMaxBytes = 16320;
   constexpr uint32_t kFileSize = 428;
@@ -245,14 +246,16 @@ uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* reco
     const auto size = static_cast<uint64_t>(file.tellg());
     if (size < kMinBytes || size > kMaxBytes) return kFileSize;
   }
-  const size_t slash = path.find_last_of("\\/");
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() >= 256) return kPathLength;
   Trace(kLogRemote, "RRM_SetVNTagConfigInfo: Copying local file to local repository");
-  // The file goes to the agent's repository under its own name, straight
-  // from where it lies.
-  if (uint32_t s = RRM_SendSoftwareResource(host, wwn, name.c_str(), name.c_str(), folder.c_str()); s != 0) return s;
+  std::string copy = path;
+  if (!repository.import || !repository.send) return kError;
+  if (uint32_t s = repository.import(copy); s != 0) return s;
+  // The copy goes to the agent's repository under its own name, which then
+  // names the file to the agent.
+  const size_t slash = copy.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? copy : copy.substr(slash + 1);
+  if (uint32_t s = repository.send(name); s != 0) return s;
+  if (name.size() >= 256) return kPathLength;
   const uint32_t length = static_cast<uint32_t>(name.size()) + 1;
   return Exchange(
       sends::RRM_SetVNTagConfigInfo, host, wwn, 276 + length, kAttributeReply,

@@ -468,10 +468,22 @@ uint32_t RRM_ChangeAdapterPersonality(RM_HostAddr host, const uint8_t* wwn, cons
 // 247 when the agent applied the value for the next reboot.
 uint32_t RRM_SetAdapterAttribute(RM_HostAddr host, const uint8_t* wwn, uint16_t id, const void* value,
                                  uint32_t length);
-// The provisioning file (record byte 0 = 1, its path from byte 4) is sent
-// to the agent's repository, then named to the agent: 4, 200, 428 (size
-// outside 120-16,320 bytes) or 31 before anything is sent.
-uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* record);
+namespace remote::ops {
+// This host's repository as the VN-tag provisioning uses it: 'import'
+// copies a file into the repository ('path' becomes the copy's path),
+// 'send' sends the repository file 'name' to the agent under that name.
+struct RepositoryTransfer {
+  std::function<uint32_t(std::string& path)> import;
+  std::function<uint32_t(const std::string& name)> send;
+};
+}  // namespace remote::ops
+// The provisioning file (record byte 0 = 1, its path from byte 4) is copied
+// into this host's repository, the copy sent to the agent's, then named to
+// the agent: 4, 200 or 428 (size outside 120-16,320 bytes) before anything
+// is copied; the copy's or the transfer's status; 31 for a name of 256
+// characters or more.
+uint32_t RRM_SetVNTagConfigInfo(RM_HostAddr host, const uint8_t* wwn, void* record,
+                                const remote::ops::RepositoryTransfer& repository);
 uint32_t RRM_GetVirtualFunctionList(RM_HostAddr host, const uint8_t* wwn, void* list);
 uint32_t RRM_GetVirtualFunctionProperties(RM_HostAddr host, const uint8_t* wwn, uint64_t function, void* properties);
 // Marks the session to the target as the boot session (boot 1) or not; a

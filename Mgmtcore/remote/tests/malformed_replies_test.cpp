@@ -373,12 +373,17 @@ const OpRow kRows[] = {
     ROW(RRM_GetAdapterPersonalityInfo, H, W, c.List(16, 64), c.Word(0)),
     ROW(RRM_ChangeAdapterPersonality, H, W, c.Text("NIC")),
     ROW(RRM_SetAdapterAttribute, H, W, 1, c.Rec(4), 4),
-    ROW(RRM_SetVNTagConfigInfo, H, W, [&c] {
-      uint8_t* r = c.Rec(516);
-      r[0] = 1;
-      std::memcpy(r + 4, "C:\\vntag.cfg", 13);
-      return r;
-    }()),
+    ROW(RRM_SetVNTagConfigInfo, H, W,
+        [&c] {
+          uint8_t* r = c.Rec(516);
+          r[0] = 1;
+          std::memcpy(r + 4, "C:\\vntag.cfg", 13);
+          return r;
+        }(),
+        ops::RepositoryTransfer{[](std::string&) { return 0u; },
+                                [&c](const std::string& name) {
+                                  return RRM_SendSoftwareResource(c.host, c.Wwn(), name.c_str(), name.c_str(), "C:\\");
+                                }}),
     ROW(RRM_GetVirtualFunctionList, H, W, c.List(4, 8)),
     ROW(RRM_GetVirtualFunctionProperties, H, W, 1, c.Rec(48)),
     ROW(RRM_StartDiscoveryDaemon, H, W),

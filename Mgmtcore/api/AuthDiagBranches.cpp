@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/AuthDiagBranches.h"
 #include "api/Branches.h"
 #include "core/LocalAdapterTable.h"
 #include "remote/fabric/FabricQueries.h"
@@ -15,29 +16,37 @@ namespace {
 
 constexpr uint16_t kAttributeDiagLevel = 0x0220;
 constexpr uint16_t kAttributePciDeviceId = 0x020E;
+constexpr uint16_t kAttributeModelName = 0x0219;
 constexpr uint32_t kAttributeBufferBytes = 2864;
 
-// The remote port's diagnostics level (1 when not listed) and PCI device
-// id (0 when not listed), from its HBA attributes.
-uint32_t RemotePciAttributes(RM_HostAddr host, HBA_WWN wwn, uint32_t* level, uint32_t* deviceId) {
+// The remote port's diagnostics level, PCI device id and model name, from
+// its HBA attributes.
+uint32_t RemotePciAttributes(RM_HostAddr host, HBA_WWN wwn, remote::ops::PciPortFacts& facts) {
   std::vector<uint8_t> buffer(kAttributeBufferBytes);
   auto* list = reinterpret_cast<RM_AttributeList*>(buffer.data());
   uint32_t size = kAttributeBufferBytes;
   if (uint32_t status = RM_GetHBAAttributes(host, wwn, list, &size); status != 0) return status;
-  auto value = [&](uint16_t id, uint32_t fallback) {
-    uint16_t length = 0;
+  auto value = [&](uint16_t id, uint16_t& length) {
     uint32_t status = 0;
     const void* v = RM_GetAttributeValue(list, id, &length, &status);
-    uint32_t out = fallback;
-    if (v != nullptr && status == 0 && length >= 4) std::memcpy(&out, v, 4);
-    return out;
+    return status == 0 ? static_cast<const char*>(v) : nullptr;
   };
-  *level = value(kAttributeDiagLevel, 1);
-  *deviceId = value(kAttributePciDeviceId, 0);
+  uint16_t length = 0;
+  if (const char* v = value(kAttributeDiagLevel, length); v != nullptr && length >= 4) std::memcpy(&facts.level, v, 4);
+  if (const char* v = value(kAttributePciDeviceId, length); v != nullptr && length >= 4)
+    std::memcpy(&facts.deviceId, v, 4);
+  if (const char* v = value(kAttributeModelName, length); v != nullptr) facts.model.assign(v, strnlen(v, length));
   return 0;
 }
 
+
 }  // namespace
+
+uint32_t RemoteAdapterClass(const remote::ops::PciPortFacts& facts) {
+  for (const char* dual : core::kDualChannelModels)
+    if (facts.model == dual) return 4;
+  return facts.deviceId != 0 ? static_cast<uint32_t>(core::GetBoardClassFromFamily(facts.deviceId)) : 0;
+}
 
 // The two DH-CHAP queries the remote client sends, by their command code.
 uint32_t RemoteBranch::dhchapAuthentication(RM_HostAddr host, HBA_WWN wwn, uint32_t code, void* record) {
@@ -51,9 +60,9 @@ uint32_t RemoteBranch::DiagReadPCIRegisters(RM_HostAddr host, HBA_WWN wwn, void*
 }
 uint32_t RemoteBranch::DiagReadPCIRegistersV2(RM_HostAddr host, HBA_WWN wwn, RM_PciRegistersV2* registers) {
   remote::ops::PciClassProbe probe;
-  probe.attributes = [&](uint32_t* level, uint32_t* deviceId) { return RemotePciAttributes(host, wwn, level, deviceId); };
+  probe.attributes = [&](remote::ops::PciPortFacts& facts) { return RemotePciAttributes(host, wwn, facts); };
   probe.feature = [&](uint32_t feature, uint32_t* value) { return RM_GetHBAFeature(host, wwn, feature, value); };
-  probe.deviceClass = [](uint32_t deviceId) { return static_cast<uint32_t>(core::GetBoardClassFromFamily(deviceId)); };
+  probe.deviceClass = RemoteAdapterClass;
   return RRM_DiagReadPCIRegistersV2(host, wwn.wwn, registers, probe);
 }
 uint32_t RemoteBranch::DiagGetLoadListParams(RM_HostAddr host, HBA_WWN wwn, void* loadList) {

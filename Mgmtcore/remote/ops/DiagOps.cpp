@@ -155,15 +155,15 @@ uint32_t RRM_DiagReadPCIRegistersV2(RM_HostAddr host, const uint8_t* wwn, RM_Pci
   TraceLine(kLogEntry, "RRM_DiagReadPCIRegistersV2:");
   if (record == nullptr) return kNullBuffer;
   record->Kind = 0;
-  uint32_t level = 0, deviceId = 0;
-  if (!probe.attributes || probe.attributes(&level, &deviceId) != 0) level = 0;
-  if (level < 2) {
+  PciPortFacts facts;
+  if (!probe.attributes || probe.attributes(facts) != 0) facts.level = 0;
+  if (facts.level < 2) {
     Trace(kLogRemote, "RRM_DiagReadPCIRegistersV2: remote host doesn't support");
     return kNotSupported;
   }
   uint32_t on = 0;
   if (uint32_t status = probe.feature(kPciFeature, &on); status != 0) return status;
-  if (on == 1) record->Kind = deviceId != 0 && probe.deviceClass ? probe.deviceClass(deviceId) : 0;
+  if (on == 1) record->Kind = probe.deviceClass ? probe.deviceClass(facts) : 0;
   const uint32_t length = record->Kind > 3 ? kPciExtendedBytes : kPciRegisterBytes;
   const uint32_t status = ReadPciRegisterWords(host, wwn, length, record->Data);
   if (status == kOk || status == kStatusOverheat || status == kStatusTargetMode) return status;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "mgmtcore/rm_api.h"
 #include "plat/export.h"
@@ -328,14 +329,20 @@ uint32_t RRM_QueryHBA(RM_HostAddr host, const uint8_t* wwn);
 // the test starts give the test's id in 'handle'.
 uint32_t RRM_DiagReadPCIRegisters(RM_HostAddr host, const uint8_t* wwn, void* registers);
 namespace remote::ops {
-// What the longer register read needs to know of the remote port: the
-// diagnostics level (attribute 0x0220, 1 when absent) and the PCI device
-// id (attribute 0x020E, 0 when absent), a feature of the port, and the
-// class of a device id.
+// What the longer register read learns of the remote port from its HBA
+// attributes: the diagnostics level (attribute 0x0220, 1 when absent), the
+// PCI device id (0x020E, 0 when absent) and the model name (0x0219, empty
+// when absent); then a feature of the port and the class of those facts.
+struct PciPortFacts {
+  uint32_t level = 1;
+  uint32_t deviceId = 0;
+  std::string model;
+};
 struct PciClassProbe {
-  std::function<uint32_t(uint32_t* level, uint32_t* deviceId)> attributes;
+  std::function<uint32_t(PciPortFacts& facts)> attributes;
   std::function<uint32_t(uint32_t feature, uint32_t* value)> feature;
-  std::function<uint32_t(uint32_t deviceId)> deviceClass;
+  // The adapter class of those facts.
+  std::function<uint32_t(const PciPortFacts& facts)> deviceClass;
 };
 // 'length' bytes of the port's PCI configuration space as host-order words.
 uint32_t ReadPciRegisterWords(RM_HostAddr host, const uint8_t* wwn, uint32_t length, void* out);

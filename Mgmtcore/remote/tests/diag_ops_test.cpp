@@ -164,9 +164,9 @@ TEST_F(DiagOps, LongerPciRegisterReadAndItsFallback) {
     std::vector<uint32_t> asked;
     ops::PciClassProbe make() {
       ops::PciClassProbe p;
-      p.attributes = [this](uint32_t* l, uint32_t* d) {
-        *l = level;
-        *d = deviceId;
+      p.attributes = [this](ops::PciPortFacts& facts) {
+        facts.level = level;
+        facts.deviceId = deviceId;
         return 0u;
       };
       p.feature = [this](uint32_t feature, uint32_t* value) {
@@ -174,7 +174,7 @@ TEST_F(DiagOps, LongerPciRegisterReadAndItsFallback) {
         *value = feature == 9 ? on9 : on404;
         return 0u;
       };
-      p.deviceClass = [](uint32_t) { return 5u; };
+      p.deviceClass = [](const ops::PciPortFacts&) { return 5u; };
       return p;
     }
   };

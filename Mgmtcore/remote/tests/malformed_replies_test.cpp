@@ -252,16 +252,16 @@ const OpRow kRows[] = {
     ROW(RRM_DiagCancelDiagnostic, H, W, 1),
     ROW(RRM_DiagReadPCIRegisters, H, W, c.Rec(256)),
     ROW(RRM_DiagReadPCIRegistersV2, H, W, c.Out<RM_PciRegistersV2>(),
-        ops::PciClassProbe{[](uint32_t* level, uint32_t* device) {
-                             *level = 2;
-                             *device = 0xF100;
+        ops::PciClassProbe{[](ops::PciPortFacts& facts) {
+                             facts.level = 2;
+                             facts.deviceId = 0xF100;
                              return 0u;
                            },
                            [](uint32_t, uint32_t* value) {
                              *value = 0;
                              return 0u;
                            },
-                           [](uint32_t) { return 5u; }}),
+                           [](const ops::PciPortFacts&) { return 5u; }}),
     ROW(RRM_DiagGetWakeupParams, H, W, c.Rec(64)),
     ROW(RRM_DiagGetLoadListParams, H, W, c.Rec(6404)),
     ROW(RRM_DiagGetLoopMap, H, W, c.Rec(516)),

@@ -30,6 +30,24 @@ constexpr uint32_t kExtendedStatusOffset = 112;
 constexpr uint32_t kMoreData = 7;
 constexpr uint8_t kZeroWwn[8] = {};
 
+// The texts an operation traces its exchange with.
+struct ExchangeTexts {
+  const char* before;       // bit 0x100, the reply capacity
+  const char* after;        // bit 0x2, the reply bytes received
+  const char* issueFailed;  // bit 0x100, the exchange's status
+  const char* failed;       // bit 0x100, the reject's status
+};
+constexpr ExchangeTexts kRegisterTexts = {
+    "\nRRM_RegisterWithManagementHost: Before call IssueMgmtCmd: rSize=%08lx",
+    "\nRRM_RegisterWithManagementHost:  After call IssueMgmtCmd: rSize=%08lx",
+    "\nRRM_RegisterWithManagementHost: IssueMgmtCmd status error: rmStatus=%08lx",
+    "\nRRM_RegisterWithManagementHost failed. Status=%d\n"};
+constexpr ExchangeTexts kAddressTexts = {
+    "\nRRM_GetHostIpAddrs: Before call IssueMgmtCmd: rSize=%08lx",
+    "\nRRM_GetHostIpAddrs:  After call IssueMgmtCmd: rSize=%08lx",
+    "\nRRM_GetHostIpAddrs: IssueMgmtCmd status error: rmStatus=%08lx",
+    "\nRRM_GetHostIpAddrs failed. Status=%d\n"};
+
 // Reject reason 1: the agent does not know the command (2); 0xFF: the
 // status word of the extended reject; any other: 1.
 uint32_t RejectStatus(const ReplyView& reply) {
@@ -39,19 +57,24 @@ uint32_t RejectStatus(const ReplyView& reply) {
   return kError;
 }
 
-// Runs the request against the management host; the exchange's status, or
-// the reject's.
-uint32_t IssueToManagementHost(RemoteRequest& request, const RM_HostAddrV2& managementHost) {
+// Runs the request against the management host; the exchange's status,
+// the reject's, or 0 for any other reply.
+uint32_t IssueToManagementHost(RemoteRequest& request, const RM_HostAddrV2& managementHost,
+                               const ExchangeTexts& texts) {
   RM_HostAddr handle{};
   AddOOBAddressToTable(&handle, managementHost);  // no handle: kind 0, which the exchange refuses
-  if (uint32_t s = request.issue(handle, kZeroWwn, kTimeoutSec); s != 0) {
-    TraceLine(kLogRemote, "%s: IssueMgmtCmd status error: rmStatus=%08lx", request.name(), static_cast<unsigned long>(s));
+  request.traceOwnExchange();
+  Trace(kLogRemote, texts.before, static_cast<unsigned long>(request.replyCapacity()));
+  const uint32_t s = request.issue(handle, kZeroWwn, kTimeoutSec);
+  Trace(kLogGeneral, texts.after, static_cast<unsigned long>(request.received()));
+  if (s != 0) {
+    Trace(kLogRemote, texts.issueFailed, static_cast<unsigned long>(s));
     return s;
   }
   const ReplyView reply = request.reply();
-  if (reply.accepted()) return kOk;
+  if (!reply.rejected()) return kOk;
   const uint32_t status = RejectStatus(reply);
-  Trace(kLogRemote, "\n%s failed. Status=%d\n", request.name(), static_cast<int>(status));
+  Trace(kLogRemote, texts.failed, static_cast<int>(status));
   return status;
 }
 
@@ -73,7 +96,7 @@ uint32_t RRM_RegisterWithManagementHost(const RM_HostAddrV2* managementHost, con
   block[kUnregisterFlagOffset] = unregister ? 1 : 0;
   // At most 63 characters, so that the name always ends in the field.
   if (hostName) std::memcpy(block + kHostNameOffset, hostName, std::min<size_t>(std::strlen(hostName), kHostNameField - 1));
-  return IssueToManagementHost(request, *managementHost);
+  return IssueToManagementHost(request, *managementHost, kRegisterTexts);
 }
 
 uint32_t RRM_GetHostIpAddrs(const RM_HostAddrV2* managementHost, uint32_t* count, RM_HostAddrV2* addresses) {
@@ -82,7 +105,7 @@ uint32_t RRM_GetHostIpAddrs(const RM_HostAddrV2* managementHost, uint32_t* count
   RemoteRequest request(sends::RRM_GetHostIpAddrs, kAddressRequestSize, kMaxReplyTcp, kExtendedVariant);
   if (request.allocStatus()) return request.allocStatus();
   CtSetWord(request.block(), kCtSecurePayloadOffset, kCtPayloadMark);
-  if (uint32_t s = IssueToManagementHost(request, *managementHost); s != kOk) return s;
+  if (uint32_t s = IssueToManagementHost(request, *managementHost, kAddressTexts); s != kOk) return s;
   if (!count || !addresses) return kOk;
   const ReplyView reply = request.reply();
   if (!reply.has(kCountOffset, 4)) return kBadData;

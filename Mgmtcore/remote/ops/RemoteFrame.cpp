@@ -87,14 +87,16 @@ void RemoteRequest::prefix(const uint8_t* wwn, const RM_HostAddr& host, uint32_t
 }
 
 uint32_t RemoteRequest::issue(const RM_HostAddr& host, const uint8_t* wwn, uint32_t timeoutSec) {
-  TraceLine(kLogRemote, "%s: Before call IssueMgmtCmd: rSize=%08lx", name_, static_cast<unsigned long>(capacity_));
+  if (frameTraces_)
+    TraceLine(kLogRemote, "%s: Before call IssueMgmtCmd: rSize=%08lx", name_, static_cast<unsigned long>(capacity_));
   received_ = capacity_;
   reported_ = 0;
   uint32_t s = IssueMgmtCmd(host, wwn, request_, requestSize_, target_ ? target_ : reply_, &received_, timeoutSec,
                             &reported_);
   if (s != 0) received_ = reported_ = 0;
-  TraceLine(kLogRemote, "%s: After call IssueMgmtCmd: rmStatus=%08lx, rSize=%08lx", name_, static_cast<unsigned long>(s),
-        static_cast<unsigned long>(received_));
+  if (frameTraces_)
+    TraceLine(kLogRemote, "%s: After call IssueMgmtCmd: rmStatus=%08lx, rSize=%08lx", name_,
+              static_cast<unsigned long>(s), static_cast<unsigned long>(received_));
   return s;
 }
 

@@ -118,6 +118,12 @@ class RemoteRequest {
 
   // Runs the exchange with the traces of the frame; its status.
   uint32_t issue(const RM_HostAddr& host, const uint8_t* wwn, uint32_t timeoutSec = kOperationTimeoutSec);
+  // The next issues write no frame traces: the operation traces its
+  // exchange with texts of its own (replyCapacity()/received() give the
+  // sizes they show).
+  void traceOwnExchange() { frameTraces_ = false; }
+  uint32_t replyCapacity() const { return capacity_; }
+  uint32_t received() const { return received_; }
   ReplyView reply() const { return ReplyView(target_ ? target_ : reply_, received_, reported_, capacity_); }
 
  private:
@@ -132,6 +138,7 @@ class RemoteRequest {
   uint32_t allocStatus_;
   uint32_t received_ = 0;
   uint32_t reported_ = 0;
+  bool frameTraces_ = true;
 };
 
 // Attribute lists: the count entries must lie inside 'size' bytes.

@@ -95,6 +95,7 @@ TEST_F(MgmtHostOps, RejectsMapToTheirStatuses) {
       {ExtendedReply(CT_RESPONSE_RJT, kCtRejectVendor, 4), 4},
       {ExtendedReply(CT_RESPONSE_RJT, kCtRejectUnsupported, 0), 2},
       {ExtendedReply(CT_RESPONSE_RJT, kCtRejectCannotPerform, 0), 1},
+      {ExtendedReply(0x8003, kCtRejectVendor, 305), 0},  // neither accept nor reject
   };
   for (const Case& c : cases) agent.expect(0x0460, AgentReply::raw(c.reply));
   ASSERT_EQ(agent.start(), 0u);
@@ -119,6 +120,21 @@ TEST_F(MgmtHostOps, AddressFetchHonoursTheCapacity) {
   EXPECT_EQ(RRM_GetHostIpAddrs(&host, &count, nullptr), 0u);
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(agent.requests()[0].wire.size(), 248u);
+}
+
+// The registration's own traces of its exchange: the sizes before (bit
+// 0x100) and after it (bit 0x2), and the reject's status (bit 0x100).
+TEST_F(MgmtHostOps, RegistrationTracesItsExchange) {
+  agent.expect(0x0460, AgentReply::raw(ExtendedReply(CT_RESPONSE_RJT, kCtRejectVendor, 305)));
+  ASSERT_EQ(agent.start(), 0u);
+  remote::testing::OpenTraceLog(0x102);
+  const RM_HostAddrV2 host = agent.address();
+  EXPECT_EQ(RRM_RegisterWithManagementHost(&host, "hostB", 0), 305u);
+  const std::string log = remote::testing::TraceLogText();
+  for (const char* line : {"\nRRM_RegisterWithManagementHost: Before call IssueMgmtCmd: rSize=00002400\n",
+                           "\nRRM_RegisterWithManagementHost:  After call IssueMgmtCmd: rSize=000000f0\n",
+                           "\nRRM_RegisterWithManagementHost failed. Status=305\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
 }
 
 TEST_F(MgmtHostOps, NoAgentListeningIsTheExchangesStatus) {

@@ -100,7 +100,7 @@ using namespace remote::ops;
 
 uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const char* destination,
                                   const char* localName, const char* folder) {
-  TraceLine(kLogEntry, "\nRRM_SendSoftwareResource:");
+  Trace(kLogEntry, "\n\nRRM_SendSoftwareResource:");
   // The agent keeps the file under this name in its own folder.
   if (destination == nullptr || !core::IsPlainFileName(destination)) return kInvalidArgument;
   const uint32_t size = TransferBuffer(host);
@@ -119,7 +119,12 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
   request.word(0, kCtPayloadMark);
   PutDescriptor(request, 32, nameLength);
   request.bytes(64, destination, static_cast<uint32_t>(nameLength + 1));
+  request.traceOwnExchange();
+  Trace(kLogGeneral, "\nRRM_SendSoftwareResource(1): Before call IssueMgmtCmd: rSize=%08lx",
+        static_cast<unsigned long>(request.replyCapacity()));
   uint32_t status = request.issue(host, wwn, kTransferTimeoutSec);
+  Trace(kLogGeneral, "\nRRM_SendSoftwareResource(1): After call IssueMgmtCmd: rSize=%08lx",
+        static_cast<unsigned long>(request.received()));
   if (status == 0 && request.reply().rejected()) status = kStatusFileCreateError;
   const uint32_t room = size - kFragmentHeader;
   const plat::FileFaults faults = plat::fileFaults();
@@ -141,6 +146,10 @@ uint32_t RRM_SendSoftwareResource(RM_HostAddr host, const uint8_t* wwn, const ch
     if (last)
       Trace(kLogGeneral, "\nRRM_SendSoftwareResource: File Read Complete: rdFileSize=0x%08lx=%08ld.",
             static_cast<unsigned long>(total), static_cast<long>(total));
+    else
+      Trace(kLogGeneral, "\nRRM_SendSoftwareResource: rdFileSize=0x%08lx =%08ld. rdSize=0x%08lx=%08ld",
+            static_cast<unsigned long>(total), static_cast<long>(total), static_cast<unsigned long>(n),
+            static_cast<long>(n));
     request.renew(kFragmentHeader);
     request.word(0, kCtPayloadMark);
     request.word(4, last ? kCcwData | kCcwLast : kCcwData);

@@ -82,6 +82,26 @@ TEST_F(FileTransferOps, TheNameRequest) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r.wire[168])), "twelve.chars");
 }
 
+// The transfer's general traces (bit 0x2) and its entry line (0x1): the
+// name request's sizes, each fragment's running total, the last one's.
+TEST_F(FileTransferOps, TheTransferTracesItsSteps) {
+  for (int i = 0; i < 3; ++i) agent.expect(0x0133, AgentReply::accept());
+  ASSERT_EQ(agent.start(), 0u);
+  WriteFile("f.bin", 10000);
+  OpenTraceLog(0x3);
+  ASSERT_EQ(Send("fw.all", "f.bin"), 0u);
+  const std::string log = TraceLogText();
+  size_t at = 0;
+  for (const char* text : {"\n\nRRM_SendSoftwareResource:",
+                           "\nRRM_SendSoftwareResource(1): Before call IssueMgmtCmd: rSize=00002400",
+                           "\nRRM_SendSoftwareResource(1): After call IssueMgmtCmd: rSize=0000006c",
+                           "\nRRM_SendSoftwareResource: rdFileSize=0x00002378 =00009080. rdSize=0x00002378=00009080",
+                           "\nRRM_SendSoftwareResource: File Read Complete: rdFileSize=0x00002710=00010000."}) {
+    at = log.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << log;
+  }
+}
+
 TEST_F(FileTransferOps, RefusalsAndFailures) {
   WriteFile("f.bin", 100);
   // Nothing is sent for a destination with a folder or a missing file.

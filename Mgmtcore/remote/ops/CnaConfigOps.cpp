@@ -419,16 +419,36 @@ uint32_t RRM_GetChannelMgmtPortInfo(RM_HostAddr host, const uint8_t* wwn, void* 
 
 namespace {
 
-uint32_t SendPortChannels(RM_HostAddr host, const uint8_t* wwn, const std::vector<uint8_t>& record, const char* step) {
-  if (step) TraceLine(kLogRemote, "RRM_SetChannelMgmtPortInfo: %s: before call IssueMgmtCmd: rSize=%08lx", step, 2372ul);
-  const uint32_t status = Exchange(
-      sends::RRM_SetChannelMgmtPortInfo, host, wwn, 2388, 2372,
-      [&](Gs4Request& r) {
-        cw::PutChannelPortInfo(r.payload() + kRequestRecord, record.data(), cw::ChannelCount(record.data()), false);
-      },
-      AcceptOrReject, kSetPortChannelsTimeoutSec);
-  if (step) TraceLine(kLogRemote, "RRM_SetChannelMgmtPortInfo: %s: status=%08lx", step, static_cast<unsigned long>(status));
-  return status;
+// The traces of a step of the three-step form: its text and the reply
+// size before the exchange, its status and the reply size after it.
+struct ChannelStepTexts {
+  const char* before;
+  const char* size;
+  const char* after;
+};
+constexpr ChannelStepTexts kEnableAllChannels = {
+    "RRM_SetChannelMgmtPortInfo: Enable all channels: before call IssueMgmtCmd: ", "rSize1=%08lx",
+    "status=%08lx, rSize1=%08lx"};
+constexpr ChannelStepTexts kReplacingLinkState = {
+    "RRM_SetChannelMgmtPortInfo: Replacing link state: before call IssueMgmtCmd: ", "rSize3=%08lx",
+    "status=%08lx, rSize3=%08lx"};
+
+uint32_t SendPortChannels(RM_HostAddr host, const uint8_t* wwn, const std::vector<uint8_t>& record,
+                          const ChannelStepTexts* step) {
+  constexpr uint32_t kRequestBytes = 2388, kReplyBytes = 2372;
+  Gs4Request request(sends::RRM_SetChannelMgmtPortInfo, kRequestBytes, kReplyBytes);
+  if (request.allocStatus()) return request.allocStatus();
+  request.prefix(wwn, host);
+  cw::PutChannelPortInfo(request.payload() + kRequestRecord, record.data(), cw::ChannelCount(record.data()), false);
+  if (step) {
+    request.traceOwnExchange();
+    TraceLine(kLogRemote, "%s", step->before);
+    Trace(kLogRemote, step->size, static_cast<unsigned long>(request.replyCapacity()));
+  }
+  const uint32_t status = request.issue(host, wwn, kSetPortChannelsTimeoutSec);
+  if (step)
+    TraceLine(kLogRemote, step->after, static_cast<unsigned long>(status), static_cast<unsigned long>(request.received()));
+  return status != 0 ? status : AcceptOrReject(request.reply());
 }
 
 uint32_t& EntryWord(std::vector<uint8_t>& record, uint32_t k, uint32_t offset) {
@@ -455,7 +475,7 @@ uint32_t RRM_SetChannelMgmtPortInfo(RM_HostAddr host, const uint8_t* wwn, const 
       EntryWord(enableAll, k, cw::kChannelEnableAt) = 1;
       someLinkDown |= EntryWord(record, k, cw::kChannelLinkStateAt) == 0;
     }
-    (void)SendPortChannels(host, wwn, enableAll, "Enable all channels");
+    (void)SendPortChannels(host, wwn, enableAll, &kEnableAllChannels);
   }
   const uint32_t status = SendPortChannels(host, wwn, record, nullptr);
   if (someLinkDown) {
@@ -464,7 +484,7 @@ uint32_t RRM_SetChannelMgmtPortInfo(RM_HostAddr host, const uint8_t* wwn, const 
     plat::StoreU32(replace.data(), 0, 1);
     for (uint32_t k = 0; k < entries; ++k)
       EntryWord(replace, k, cw::kChannelEnableAt) = EntryWord(record, k, cw::kChannelLinkStateAt) != 0 ? 1 : 0;
-    (void)SendPortChannels(host, wwn, replace, "Replacing link state");
+    (void)SendPortChannels(host, wwn, replace, &kReplacingLinkState);
   }
   return status;
 }
@@ -489,6 +509,14 @@ uint32_t RRM_GetAdapterPortConfig(RM_HostAddr host, const uint8_t* wwn, void* co
   });
 }
 
+namespace {
+// The prefix and the configured half of the record in its wire form.
+void BuildAdapterPortConfigRequest(Gs4Request& request, RM_HostAddr host, const uint8_t* wwn, const uint8_t* record) {
+  request.prefix(wwn, host);
+  cw::PutPortConfigSet(request.payload() + kRequestRecord, record);
+}
+}  // namespace
+
 uint32_t RRM_SetAdapterPortConfig(RM_HostAddr host, const uint8_t* wwn, const void* config) {
   constexpr uint32_t kRequestBytes = kCtSecurePayloadOffset + kRequestRecord + cw::kPortConfigBytes;  // 11,196
   if (config == nullptr) return kInvalidArgument;
@@ -496,8 +524,7 @@ uint32_t RRM_SetAdapterPortConfig(RM_HostAddr host, const uint8_t* wwn, const vo
   auto send = [&](uint32_t* exchangeStatus) {
     Gs4Request request(sends::RRM_SetAdapterPortConfig, kRequestBytes, 248);
     if (request.allocStatus()) return *exchangeStatus = request.allocStatus();
-    request.prefix(wwn, host);
-    cw::PutPortConfigSet(request.payload() + kRequestRecord, record);
+    BuildAdapterPortConfigRequest(request, host, wwn, record);
     if ((*exchangeStatus = request.issue(host, wwn)) != 0) return *exchangeStatus;
     const uint32_t status = AcceptOrReject(request.reply());
     if (status != kOk) Trace(kLogRemote, "RRM_SetAdapterPortConfig failed. Status=%d\n", static_cast<int>(status));

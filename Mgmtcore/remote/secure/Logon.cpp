@@ -33,13 +33,14 @@ uint32_t AcquireCredentialsOnce(LogonSide* side, const Secur32Table* t, const ch
                                 SEC_WINNT_AUTH_IDENTITY_A* identity) {
   if (side->contextStarted) return kLogonOk;
   TimeStamp expiry;
+  TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: ");
   SECURITY_STATUS s = t->AcquireCredentialsHandleA(nullptr, package, direction, nullptr, identity, nullptr, nullptr,
                                                    &side->credentials, &expiry);
   if (failed(s)) {
-    TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: Error: status=%08X", static_cast<unsigned>(s));
+    Trace(kLogSecure, "Error: status=%08X\n", static_cast<unsigned>(s));
     return kDomainUnreachable;
   }
-  TraceLine(kLogSecure, "  calling AcquireCredentialsHandle: OK");
+  Trace(kLogSecure, "  OK\n");
   side->haveCredentials = true;
   return kLogonOk;
 }
@@ -166,14 +167,15 @@ uint32_t GenClientContext(LogonSide* side, const Secur32Table* t, SEC_WINNT_AUTH
   TraceLine(kLogSecure, "GenClientContext:\n");
   if (AcquireCredentialsOnce(side, t, package, SECPKG_CRED_OUTBOUND, identity) != kLogonOk) return kDomainUnreachable;
   StepBuffers b(input, inputSize, output, *outputSize);
+  TraceLine(kLogSecure, "  calling InitializeSecurityContext: ");
   SECURITY_STATUS s = t->InitializeSecurityContextA(
       &side->credentials, side->haveContext ? &side->context : nullptr, nullptr, 0, 0, SECURITY_NATIVE_DREP,
       side->contextStarted ? &b.inDesc : nullptr, 0, &side->context, &b.outDesc, &b.attributes, &b.expiry);
   if (failed(s)) {
-    TraceLine(kLogSecure, "  calling InitializeSecurityContext: Error: status=%08X", static_cast<unsigned>(s));
+    Trace(kLogSecure, "Error: status=%08X\n", static_cast<unsigned>(s));
     return kDomainUnreachable;
   }
-  TraceLine(kLogSecure, "  calling InitializeSecurityContext: OK");
+  Trace(kLogSecure, "  OK\n");
   return FinishStep(side, t, s, &b.outDesc, outputSize, done);
 }
 
@@ -183,16 +185,16 @@ uint32_t GenServerContext(LogonSide* side, const Secur32Table* t, const uint8_t*
   if (AcquireCredentialsOnce(side, t, package, SECPKG_CRED_INBOUND, nullptr) != kLogonOk) return kDomainUnreachable;
   StepBuffers b(input, inputSize, output, *outputSize);
   plat::setLastError(0);
+  TraceLine(kLogSecure, "  calling AcceptSecurityContext: ");
   SECURITY_STATUS s = t->AcceptSecurityContext(&side->credentials, side->haveContext ? &side->context : nullptr,
                                                &b.inDesc, 0, SECURITY_NATIVE_DREP, &side->context, &b.outDesc,
                                                &b.attributes, &b.expiry);
   if (failed(s)) {
     plat::Status lastError = plat::lastError();
-    TraceLine(kLogSecure, "  calling AcceptSecurityContext: Error: status=%08X, LastError=%d", static_cast<unsigned>(s),
-              static_cast<int>(lastError));
+    Trace(kLogSecure, "Error: status=%08X, LastError=%d\n", static_cast<unsigned>(s), static_cast<int>(lastError));
     return lastError == plat::err::kLogonFailure ? kAuthenticationFailed : kDomainUnreachable;
   }
-  TraceLine(kLogSecure, "  calling AcceptSecurityContext: OK");
+  Trace(kLogSecure, "  OK\n");
   return FinishStep(side, t, s, &b.outDesc, outputSize, done);
 }
 

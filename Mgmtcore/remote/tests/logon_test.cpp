@@ -115,7 +115,12 @@ TEST_F(Logon, AWrongPasswordStopsBeforeTheGroupLookupAndIsNeverTraced) {
   EXPECT_EQ(AuthenticateUser("localadmin", "Admin-pw1", &group), 0u);
   core::CloseRmLogFile();
   std::string log = TraceLogText();
-  EXPECT_NE(log.find("LastError=1326"), std::string::npos);
+  // Each SSPI call's line: its name before the call, the outcome after it.
+  const size_t refused = log.find("  calling AcceptSecurityContext: Error: status=");
+  ASSERT_NE(refused, std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.find(", LastError=", refused), 17), ", LastError=1326\n");
+  EXPECT_NE(log.find("  calling AcquireCredentialsHandle:   OK\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  calling InitializeSecurityContext:   OK\n"), std::string::npos) << log;
   size_t failure = log.find("User credentials are not valid");
   ASSERT_NE(failure, std::string::npos);
   size_t firstGroup = log.find("getUserGroup_Windows");

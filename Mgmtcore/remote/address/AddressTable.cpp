@@ -1,5 +1,6 @@
 #include "remote/address/AddressTable.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -103,4 +104,16 @@ uint32_t RemoveOOBAddressFromTable(RM_HostAddrV2 record) { return remote::OobAdd
 
 uint32_t GetOOBAddressFromTable(RM_HostAddr handle, RM_HostAddrV2* record) {
   return remote::OobAddressTable::process().get(handle, record);
+}
+
+std::string remote::HostAddrText(const RM_HostAddr& host) {
+  if (host.form == RM_HOSTADDR_TABLE_FORM) {
+    RM_HostAddrV2 record{};
+    char text[64] = {};
+    if (GetOOBAddressFromTable(host, &record) == 0) IPAddrToStringA(&record, text);
+    return text;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", host.address[0], host.address[1], host.address[2], host.address[3]);
+  return text;
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "base/Threads.h"
 #include "remote/address/AddressText.h"
@@ -88,3 +89,10 @@ class OobAddressTable {
 uint32_t AddOOBAddressToTable(RM_HostAddr* handle, RM_HostAddrV2 record);
 uint32_t RemoveOOBAddressFromTable(RM_HostAddrV2 record);
 uint32_t GetOOBAddressFromTable(RM_HostAddr handle, RM_HostAddrV2* record);
+
+namespace remote {
+// A host address as the traces name it: the dotted IPv4 address of the
+// direct form, the address text of the table's record for the table form
+// (empty when the key is unknown).
+std::string HostAddrText(const RM_HostAddr& host);
+}  // namespace remote

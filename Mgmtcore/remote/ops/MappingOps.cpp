@@ -8,6 +8,7 @@
 #include "access/DriverBindings.h"
 #include "plat/bytes.h"
 #include "remote/RemoteTrace.h"
+#include "remote/address/AddressTable.h"
 #include "remote/ops/LunRecords.h"
 #include "remote/ops/RemoteFrame.h"
 #include "remote/ops/RemoteOps.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kFcpLunAt = 296;
 }  // namespace
 
 int SwapGftmData(void* destination, const void* source, uint32_t length) {
+  Trace(kLogEntry, "\n\nSwapRcvdGftmData:");
   if (length % kMappingEntryBytes != 0) {
     std::fputs("\nSwapGftmData: Bad Buffer Length. Aborting", stdout);
     std::fflush(stdout);
@@ -150,7 +152,8 @@ uint32_t PagedList(const PagedForm& form, RM_HostAddr host, const uint8_t* port,
     const ReplyView reply = request.reply();
     if (!reply.accepted()) return form.countRejected(reply);
     if (ReplyLengthBad(reply, replyCapacity) || !reply.has(kReplyDataAt, 4)) {
-      TraceLine(kLogGeneral, "%s: count reply of %u bytes", form.operation.name, reply.reported());
+      TraceLine(kLogGeneral, "%s: count reply of %u bytes from host %s", form.operation.name, reply.reported(),
+                HostAddrText(host).c_str());
       return kBadData;
     }
     total = reply.bigEndianWord(kReplyDataAt);
@@ -174,8 +177,8 @@ uint32_t PagedList(const PagedForm& form, RM_HostAddr host, const uint8_t* port,
     const uint32_t length = reply.reported() > kReplyDataAt ? reply.reported() - kReplyDataAt : 0;
     if (length == 0 || length > bytesDue || !reply.has(kReplyDataAt, length) ||
         !form.convert(out, reply.at(kReplyDataAt), length)) {
-      TraceLine(kLogGeneral, "%s: pass %u brought %u data bytes, %llu due", form.operation.name, pass, length,
-                static_cast<unsigned long long>(bytesDue));
+      TraceLine(kLogGeneral, "%s: pass %u brought %u data bytes, %llu due, from host %s", form.operation.name, pass,
+                length, static_cast<unsigned long long>(bytesDue), HostAddrText(host).c_str());
       return kBadData;
     }
     out += length;
@@ -183,7 +186,11 @@ uint32_t PagedList(const PagedForm& form, RM_HostAddr host, const uint8_t* port,
     bytesDue -= length;
     // The flag is among the words the exchange converted to host order.
     const bool last = reply.has(kReplyLastAt, 4) && (plat::LoadU32(reply.at(kReplyLastAt), 0) & kReplyLastFlag) != 0;
-    if (form.readsLastFlag && last && bytesDue > 0) return kBadData;
+    if (form.readsLastFlag && last && bytesDue > 0) {
+      TraceLine(kLogGeneral, "%s: pass %u set the last-entries flag with %llu bytes due, from host %s",
+                form.operation.name, pass, static_cast<unsigned long long>(bytesDue), HostAddrText(host).c_str());
+      return kBadData;
+    }
   }
   return kOk;
 }

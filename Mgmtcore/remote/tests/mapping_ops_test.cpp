@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +151,28 @@ TEST_F(MappingOps, EntryPagesThatDoNotHoldUp) {
     EXPECT_EQ(status, std::string(row.name) == "a refusal" ? 1u : 188u) << row.name;
     EXPECT_EQ(plat::LoadU32(list.data(), 0), 2u) << row.name << ": the total stays";
   }
+}
+
+// A page that does not hold up is traced with its pass, its lengths and
+// the host; the conversion's entry line comes first.
+TEST_F(MappingOps, AFailedPageNamesItsPassLengthsAndHost) {
+  agent.expect(kMapping, Total(2));
+  agent.expect(kMapping, Page(1, 1, std::vector<uint8_t>(300, 0)));
+  start();
+  OpenTraceLog(0x3);
+  auto list = List(4);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Read(list), 188u);
+  ::testing::internal::GetCapturedStdout();
+  const std::string log = TraceLogText();
+  const RM_HostAddr h = agent.handle();
+  char host[24];
+  std::snprintf(host, sizeof host, "%d.%d.%d.%d", h.address[0], h.address[1], h.address[2], h.address[3]);
+  const std::string line = std::string("RRM_GetFcpTargetMapping: pass 1 brought 300 data bytes, 608 due, from host ") + host;
+  const size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_TRUE(at + line.size() == log.size() || log[at + line.size()] == '\n') << "the whole line";
+  EXPECT_LT(log.find("\n\nSwapRcvdGftmData:"), at) << "the conversion's entry line first";
 }
 
 // ---- node information and persistent bindings (568-byte entries) ----------

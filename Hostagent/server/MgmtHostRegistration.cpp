@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "plat/host.h"
+#include "plat/registry.h"
 #include "remote/exchange/Exchange.h"
 #include "remote/ops/RemoteOps.h"
 #include "remote/transport/OobResolve.h"
@@ -104,7 +105,7 @@ bool CKvtRmaDiscoSvcs::Pause(uint32_t ms) {
 
 void CKvtRmaDiscoSvcs::Run() {
   if (const uint32_t status = client_.startTransport(); status != 0) {
-    TraceFailure("HOSTAGENT: Failed to init OOB (%d) - Mgmt. host registration failed", static_cast<int>(status));
+    TraceFailure("\nHOSTAGENT: Failed to init OOB (%d) - Mgmt. host registration failed", static_cast<int>(status));
     return;
   }
   // Only a time-out is retried: any other answer is final until the agent
@@ -123,7 +124,7 @@ void CKvtRmaDiscoSvcs::Run() {
     if (status == kStatusNotSupported) {
       TraceLine("HOSTAGENT: Mgmt. host doesn't support mgmt. host registration");
     } else {
-      TraceFailure("HOSTAGENT: Mgmt. host registration failed: err %d", static_cast<int>(status));
+      TraceFailure("\nHOSTAGENT: Mgmt. host registration failed: err %d", static_cast<int>(status));
     }
     break;
   }
@@ -138,7 +139,7 @@ void CKvtRmaDiscoSvcs::Run() {
       SaveAddresses(true, records.data(), std::min(count, kAddressFetchCapacity));
       TraceLine("HOSTAGENT: Saved management host addresses");
     } else if (!fetched) {
-      TraceFailure("HOSTAGENT: Get mgmt host addresses failed: err %d", static_cast<int>(status));
+      TraceFailure("\nHOSTAGENT: Get mgmt host addresses failed: err %d", static_cast<int>(status));
     }
     if (!Pause(fetched ? kAddressRefreshMs : kRegistrationRetryMs)) break;
   }
@@ -146,6 +147,10 @@ void CKvtRmaDiscoSvcs::Run() {
 }
 
 void RegisterHostWithMgmtHost(uint16_t agentPort) {
+  if (!plat::reg::keyExists(plat::reg::Hive::LocalMachine, plat::kProductKey)) {
+    core::DebugPrintf("\nNo SVM registry key.");
+    return;
+  }
   const bool restricted = core::ReadDword(core::Setting::RestrictMgmtHost).value != 0;
   core::DebugPrintf(restricted ? "\nRestricting remote OOB management host!"
                                : "\nNot restricting remote OOB management host.");

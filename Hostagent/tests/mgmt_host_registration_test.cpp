@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Trace.h"
 #include "plat/clock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -145,6 +146,62 @@ TEST_F(Registration, RefusedRegistrationIsFinalButTheRestrictedFetchKeepsGoing) 
   EXPECT_TRUE(agent::SameHostAddress(saved[1], V6(1)));
 }
 
+// The thread's lines in its own trace log, time stamps cut off; a failure
+// starts with an empty line and its text with its own line break.
+TEST_F(Registration, TraceLinesOfEachOutcome) {
+  struct Row {
+    const char* what;
+    uint32_t transport, registered, fetched;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"transport fails", 11, 0, 0, {"", "", "HOSTAGENT: Failed to init OOB (11) - Mgmt. host registration failed"}},
+      {"refused", 0, 1, 0,
+       {"", "", "HOSTAGENT: Mgmt. host registration failed: err 1", "HOSTAGENT: Saved management host addresses"}},
+      {"unknown command", 0, 2, 0,
+       {"HOSTAGENT: Mgmt. host doesn't support mgmt. host registration", "HOSTAGENT: Saved management host addresses"}},
+      {"fetch fails", 0, 0, 7,
+       {"HOSTAGENT: Mgmt. host registration succeeded", "", "", "HOSTAGENT: Get mgmt host addresses failed: err 7"}},
+  };
+  kvttest::TempRoot root("registration-trace");
+  const std::filesystem::path file = plat::hostPath("C:\\registration.log");
+  std::filesystem::create_directories(file.parent_path());
+  for (const Row& row : rows) {
+    std::filesystem::remove(file);
+    core::LogStream* log = core::LogStream::Open(file);
+    ASSERT_NE(log, nullptr);
+    ScriptedClient script;
+    script.registerAnswers = {row.registered};
+    script.fetchAnswers = {row.fetched};
+    RegistrationClient client = script.client();
+    const uint32_t transport = row.transport;
+    client.startTransport = [transport] { return transport; };
+    CKvtRmaDiscoSvcs registration(client);
+    registration.SetTraceLog(log);
+    const RM_HostAddrV2 resolved = V4(5);
+    registration.SaveAddresses(true, &resolved, 1);
+    ASSERT_TRUE(registration.Start(resolved, "hostB"));
+    if (row.transport == 0) {
+      while (script.fetchTicks().empty()) std::this_thread::yield();
+      PassWait();
+      while (script.fetchTicks().size() < 2) std::this_thread::yield();
+    }
+    registration.Stop();
+    core::LogStream::Close(log);
+    std::vector<std::string> lines;
+    std::string text = kvttest::readFile(file);
+    for (size_t at = 0; at <= text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      std::string line = text.substr(at, end - at);
+      if (const size_t head = line.find(") ("); head != std::string::npos) line = line.substr(line.find(") ", head + 2) + 2);
+      if (at > 0) lines.push_back(line);
+      at = end + 1;
+    }
+    if (lines.size() > row.lines.size()) lines.resize(row.lines.size());
+    EXPECT_EQ(lines, row.lines) << row.what;
+  }
+}
+
 TEST_F(Registration, SavedListOnlyGrowsAndClearsWithTheRestriction) {
   CKvtRmaDiscoSvcs registration(RegistrationClient{});
   const RM_HostAddrV2 first[] = {V4(1), V4(2)};
@@ -181,6 +238,15 @@ TEST_F(Registration, StopWaitsForTheExchangeInProgress) {
   stopper.join();
   EXPECT_TRUE(doneWhenStopped) << "Stop returned only after the exchange and the thread ended";
   EXPECT_EQ(script.registerTicks().size(), 1u) << "a stop ends the retries";
+}
+
+TEST(RegistrationSettings, WithoutTheProductKeyNothingIsReadOrStarted) {
+  kvttest::TempRoot root("no-key");
+  testing::internal::CaptureStdout();
+  agent::RegisterHostWithMgmtHost(23333);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nNo SVM registry key.");
+  EXPECT_FALSE(agent::GetMgmtHostAddresses(nullptr));
+  agent::StopMgmtHostRegistration();
 }
 
 TEST(RegistrationSettings, RestrictionNeedsAManagementHost) {

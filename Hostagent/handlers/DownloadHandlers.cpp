@@ -4,7 +4,8 @@
 // until the adapter answers again, and the forwarding of a file and its
 // download to another host's agent.
 //
-// Every file name from the wire lands by its plain base name
+// A transferred resource's name must be a plain file name; the other file
+// names from the wire are read by their plain base name
 // (core::PlainBaseName): nothing is read or written outside the
 // repository folder.
 #include <array>

@@ -101,10 +101,11 @@ void SetConnectionLivenessCheck(std::function<bool(uint32_t)> alive) {
 
 uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view given, std::string* landed) {
   const std::string repository = AgentRepositoryFolder();
-  const std::optional<std::string> base = core::PlainBaseName(given);
-  const std::string name = base.value_or(std::string(given));
+  // A path separator, a drive or a parent reference is refused, so the file
+  // stays in the repository folder.
+  const std::string name(given);
   const std::string path = repository + name;
-  if (!base || repository.empty() || path.size() > kRepositoryPathChars) {
+  if (!core::IsPlainFileName(name) || repository.empty() || path.size() > kRepositoryPathChars) {
     CreateError(path);
     return kStatusFileCreateError;
   }

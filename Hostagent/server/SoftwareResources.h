@@ -21,10 +21,10 @@ namespace agent {
 
 inline constexpr size_t kRepositoryPathChars = 255;
 
-// Opens "<repository>\<base name>" for writing raw bytes (created or
+// Opens "<repository>\<name>" for writing raw bytes (created or
 // truncated) as the connection's transfer of that name and its current
-// one: 0 with the base name in 'landed', or 174 for a name without a plain
-// base name (core::PlainBaseName), a path that does not fit, a name in
+// one: 0 with the name in 'landed', or 174 for a name that is not a plain
+// file name (core::IsPlainFileName), a path that does not fit, a name in
 // transfer on another live connection, or a file that cannot be created.
 uint32_t CreateSoftwareResourceFile(uint32_t connection, std::string_view name, std::string* landed = nullptr);
 // The name of the connection's current transfer (its last create, while

@@ -196,7 +196,7 @@ TEST_F(DownloadDiagHandlers, QueryHbaAlwaysAccepts) {
 
 TEST_F(DownloadDiagHandlers, FileTransferWritesTheFileInTheRepository) {
   const std::string content(5000, 'k');
-  EXPECT_EQ(Transfer(0, "C:\\images\\fw.all").Code(), CT_RESPONSE_ACC);
+  EXPECT_EQ(Transfer(0, "fw.all").Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(Transfer(1, content.substr(0, 3000)).Code(), CT_RESPONSE_ACC);
   EXPECT_EQ(Transfer(1, "").Code(), CT_RESPONSE_ACC);  // an empty fragment writes nothing
   EXPECT_EQ(Transfer(3, content.substr(3000)).Code(), CT_RESPONSE_ACC);
@@ -206,7 +206,7 @@ TEST_F(DownloadDiagHandlers, FileTransferWritesTheFileInTheRepository) {
   EXPECT_EQ(late.Code(), CT_RESPONSE_RJT);
   EXPECT_EQ(late.Reason(), 0xFF);
   EXPECT_EQ(late.Vendor(), 2);
-  for (const char* refused : {"", "..", "C:x", "dir\\"}) {
+  for (const char* refused : {"", "..", "C:x", "dir\\", "C:\\images\\fw.all", "sub\\fw.all"}) {
     const SentReply reply = Transfer(0, refused);
     EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT) << refused;
     EXPECT_EQ(reply.Vendor(), 2) << refused;

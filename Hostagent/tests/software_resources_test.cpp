@@ -45,22 +45,22 @@ class SoftwareResources : public ::testing::Test {
   std::set<uint32_t> live_;
 };
 
-// A client's path lands in the repository by its base name alone.
-TEST_F(SoftwareResources, PathsLandByTheirBaseName) {
-  const struct {
-    const char* given;
-    const char* landed;
-  } cases[] = {{"..\\x.bin", "x.bin"}, {"a\\b.bin", "b.bin"}, {"a/c.bin", "c.bin"}, {"C:\\images\\fw.all", "fw.all"}};
-  for (const auto& c : cases) {
-    std::string landed;
-    ASSERT_EQ(CreateSoftwareResourceFile(kFirst, c.given, &landed), 0u) << c.given;
-    EXPECT_EQ(landed, c.landed);
-    EXPECT_EQ(agent::CurrentSoftwareResource(kFirst), c.landed);
-    EXPECT_EQ(AppendSoftwareResource(kFirst, landed, "q", 1), 0u);
-    EXPECT_EQ(CloseSoftwareResource(kFirst, landed), 0u);
-    EXPECT_EQ(Read(c.landed), "q");
+// A plain name lands in the repository; a name with a path in it is
+// refused and no file is created anywhere.
+TEST_F(SoftwareResources, PlainNamesLandAndPathsAreRefused) {
+  std::string landed;
+  ASSERT_EQ(CreateSoftwareResourceFile(kFirst, "fw.all", &landed), 0u);
+  EXPECT_EQ(landed, "fw.all");
+  EXPECT_EQ(agent::CurrentSoftwareResource(kFirst), "fw.all");
+  EXPECT_EQ(AppendSoftwareResource(kFirst, landed, "q", 1), 0u);
+  EXPECT_EQ(CloseSoftwareResource(kFirst, landed), 0u);
+  EXPECT_EQ(Read("fw.all"), "q");
+  for (const char* given : {"..\\x.bin", "a\\b.bin", "a/c.bin", "C:\\images\\fw.all"}) {
+    EXPECT_EQ(CreateSoftwareResourceFile(kFirst, given), kStatusFileCreateError) << given;
+    EXPECT_EQ(agent::CurrentSoftwareResource(kFirst), "") << given;
   }
-  EXPECT_EQ(agent::CurrentSoftwareResource(kFirst), "");
+  for (const char* base : {"x.bin", "b.bin", "c.bin"})
+    EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "Korvat Repository\\" + base))) << base;
   EXPECT_FALSE(fs::exists(plat::hostPath(std::string(kInstall) + "x.bin")));
 }
 

@@ -21,6 +21,7 @@
 #include "base/Trace.h"
 #include "handlers/EntryPages.h"
 #include "handlers/Handlers.h"
+#include "handlers/TracedList.h"
 #include "plat/bytes.h"
 
 namespace agent {
@@ -47,9 +48,12 @@ constexpr uint8_t kVendorNoMemory = 254;
 constexpr uint8_t kVendorSetNoMemory = 193;
 constexpr uint8_t kVendorFeatureOff = 251;
 
-// 0x0171: the stored bindings are read into one 1 MiB list.
+// 0x0171: the bindings are read into one 1 MiB list of room for 1845;
+// after a 7 the driver's list is asked once more only for at most 27.
 constexpr uint32_t kReadListBytes = 1048576;
 constexpr uint32_t kReadListCapacity = (kReadListBytes - kListHeader) / kEntryBytes;  // 1845
+constexpr uint32_t kLiveRetryMostEntries = 27;
+constexpr int kGpbListId = 4, kSpbImmediateListId = 5, kSpbPermanentListId = 6;
 constexpr uint32_t kGpbReplyHeader = kPageHeader;
 constexpr uint32_t kGpbCountReplySize = kPageCountReplySize;
 constexpr uint32_t kGpbRejectSize = kPageRejectSize;
@@ -77,14 +81,22 @@ constexpr WwnField kPortWwn{8};
 constexpr WordField kGbsMode{4};
 constexpr uint32_t kGbsModeDriver = 0x1;
 constexpr NetworkWordField kSbsFlags{8};
+constexpr WordField kSbsFlagsAsReceived{8};
 constexpr WwnField kSbsWwn{12};
 constexpr NetworkWordField kApbcFlags{8};
+constexpr WordField kApbcFlagsAsReceived{8};
 constexpr ReplyNetworkWordField kReplyFlags{108};
 constexpr uint32_t kWordReplySize = 112;
 constexpr uint32_t kRangeWords = 7;
 constexpr uint32_t kRangeReplySize = 136;
 
 bool LogGeneral() { return core::LogOn(core::kLogGeneral); }
+unsigned long Address(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+unsigned long Word(uint32_t w) { return static_cast<unsigned long>(w); }
+template <class... Args>
+void TraceDetail(const char* format, Args... args) {
+  if (LogGeneral()) core::LogPrintf(core::RmLogFile.load(), format, args...);
+}
 
 void Reject(ReplyWriter& reply, uint32_t status, uint32_t size = kPresetReplySize) {
   reply.Reject(remote::kCtRejectVendor, 0, static_cast<uint8_t>(status));
@@ -93,20 +105,29 @@ void Reject(ReplyWriter& reply, uint32_t status, uint32_t size = kPresetReplySiz
 
 bool BindingsOff(const uint8_t* wwn) { return api::FeatureOff(wwn, kFeatureTargetMap); }
 
-std::vector<uint8_t> List(uint32_t capacity, size_t extraBytes = 0) {
-  std::vector<uint8_t> list(kListHeader + size_t{kEntryBytes} * capacity + extraBytes, 0);
+// A zeroed list of room for 'capacity' entries (and 'extraBytes'), its
+// count word 'capacity'; false when it cannot be had.
+bool MakeList(TracedList& list, uint32_t capacity, size_t extraBytes = 0) {
+  if (!list.Allocate(kListHeader + size_t{kEntryBytes} * capacity + extraBytes)) return false;
   plat::StoreU32(list.data(), 0, capacity);
-  return list;
+  return true;
 }
 
-RM_NodeInfoList* AsList(std::vector<uint8_t>& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
+RM_NodeInfoList* AsList(TracedList& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
 
 uint32_t Swapped(const uint8_t* p, uint32_t offset) { return __builtin_bswap32(plat::LoadU32(p, offset)); }
 
 // Stored entries for a reply: the numbers to network order, the FCP LUN
-// reversed, the names copied; no LUN identifier and a zero status word.
-void SwapConfGpbData(uint8_t* out, const uint8_t* in, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i, out += kEntryBytes, in += kEntryBytes) {
+// reversed, the names copied; no LUN identifier and a zero status word. A
+// length of no whole number of entries converts nothing.
+bool SwapConfGpbData(uint8_t* out, const uint8_t* in, uint32_t length) {
+  if (core::LogOn(core::kLogEntry))
+    core::DebugPrintf("\nEPT: SwapConfGpbData: d=%08lx, s=%08lx, len=%08lx", Address(out), Address(in), Word(length));
+  if (length % kEntryBytes != 0) {
+    core::DebugPrintf("\nSwapConfGpbData: Bad Buffer Length. Aborting");
+    return false;
+  }
+  for (uint32_t i = 0; i < length / kEntryBytes; ++i, out += kEntryBytes, in += kEntryBytes) {
     std::memset(out, 0, kEntryBytes);
     for (uint32_t field : {kEntryType, kEntryBus, kEntryTarget, kEntryOsLun, kEntryFcId})
       plat::StoreU32(out, field, Swapped(in, field));
@@ -114,14 +135,21 @@ void SwapConfGpbData(uint8_t* out, const uint8_t* in, uint32_t count) {
     std::memcpy(out + kEntryNames, in + kEntryNames, 16);
     for (int b = 0; b < 8; ++b) out[kEntryFcpLun + b] = in[kEntryFcpLun + 7 - b];
   }
+  return true;
 }
 
 // A received list for the binding store: the binding's own fields to host
 // order, everything else zero.
 void SwapRpbData(uint8_t* list, const uint8_t* wire, uint32_t count) {
+  TraceDetail("\nEPT: SwapRpbData: d=%08lx, s=%08lx, len=%ld, sizeof(HBA_FCPBINDINGENTRY2) = %d, "
+              "sizeof(RM_FCPBINDING2) = %d\n",
+              Address(list), Address(wire), static_cast<long>(kListHeader + kEntryBytes * count),
+              static_cast<int>(kEntryBytes), static_cast<int>(kListHeader + kEntryBytes));
   plat::StoreU32(list, 0, count);
   uint8_t* out = list + kListHeader;
   const uint8_t* in = wire + kListHeader;
+  TraceDetail("\nSwapRpbData: s1_entries=%08lx, d1_Entries=%08lx, NumEntries=%08lx, s=%08lx", Address(in),
+              Address(out), Word(count), Address(wire));
   for (uint32_t i = 0; i < count; ++i, out += kEntryBytes, in += kEntryBytes) {
     for (uint32_t field : {kEntryType, kEntryBus, kEntryTarget, kEntryFcId})
       plat::StoreU32(out, field, Swapped(in, field));
@@ -129,11 +157,14 @@ void SwapRpbData(uint8_t* list, const uint8_t* wire, uint32_t count) {
   }
 }
 
-uint32_t EntryStatus(const std::vector<uint8_t>& list, uint32_t i) {
+uint32_t EntryStatus(const TracedList& list, uint32_t i) {
   return plat::LoadU32(list.data(), kListHeader + size_t{kEntryBytes} * i + kEntryStatusOffset);
 }
 
 // The status word of entry i of the reply's list, in network order.
+const uint8_t* ReplyStatusWord(ReplyWriter& reply, uint32_t i) {
+  return reply.At(kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset, 4);
+}
 uint32_t ReplyStatus(ReplyWriter& reply, uint32_t i) {
   const uint8_t* p = reply.At(kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset, 4);
   return p != nullptr ? Swapped(p, 0) : 0;
@@ -205,13 +236,8 @@ void ProcessCmdGpb(AgentRequest& request) {
   const uint32_t first = p.Read(kGpbFirst).value_or(0);
   const uint8_t* wwn = p.Read(kGpbWwn);
   const uint8_t* host = p.Read(kGpbHost);
-  std::vector<uint8_t> list;
-  try {
-    list = List(kReadListCapacity);
-  } catch (const std::bad_alloc&) {
-    if (LogGeneral()) core::LogPrintf(core::RmLogFile.load(), "\nMalloc Error: ID=%d", 4);
-    return Reject(reply, kVendorNoMemory, kGpbRejectSize);
-  }
+  TracedList list(kGpbListId, "GPB");
+  if (!list.Allocate(kReadListBytes)) return Reject(reply, kVendorNoMemory, kGpbRejectSize);
   if (wwn == nullptr) return;
   api::AdapterHandle adapter(wwn);
   if (!adapter.Opened()) return;  // an accept without data
@@ -220,11 +246,23 @@ void ProcessCmdGpb(AgentRequest& request) {
   const bool driver = (control & kControlDriver) != 0;
   const api::PortCore& core = api::Core();
   uint32_t status = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  if (driver) {
+    // The driver's list is offered the whole list's room, and asked once
+    // more only when it answers 7 for a list of at most 27 bindings.
+    TraceDetail("\nProcessCmdGpb: Active Persistent Binding: ccw=%08lx", Word(control));
     plat::StoreU32(list.data(), 0, kReadListCapacity);
-    status = driver ? core.getCurrentBindings(wwn, adapter.Get(), AsList(list))
-                    : core.getStoredBindings(wwn, adapter.Get(), AsList(list));
-    if (status != kStatusMoreData || plat::LoadU32(list.data(), 0) > kReadListCapacity) break;
+    status = core.getCurrentBindings(wwn, adapter.Get(), AsList(list));
+    if (status == kStatusMoreData && plat::LoadU32(list.data(), 0) <= kLiveRetryMostEntries)
+      status = core.getCurrentBindings(wwn, adapter.Get(), AsList(list));
+  } else {
+    TraceDetail("\nProcessCmdGpb: Configured Persistent Binding: ccw=%08lx", Word(control));
+    plat::StoreU32(list.data(), 0, kReadListCapacity);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      status = core.getStoredBindings(wwn, adapter.Get(), AsList(list));
+      TraceDetail("\nProcessCmdGpb: Back from HBA_GetPB status=%08lx, #of entries = %08lx", Word(status),
+                  Word(plat::LoadU32(list.data(), 0)));
+      if (status != kStatusMoreData || plat::LoadU32(list.data(), 0) > kReadListCapacity) break;
+    }
   }
   adapter.Close();
   if (status != 0) return Reject(reply, driver ? status : kVendorNoMemory, kGpbRejectSize);
@@ -239,12 +277,10 @@ void ProcessCmdGpb(AgentRequest& request) {
     return;
   }
   const uint32_t returned = EntriesInPage(total, first, host, reply.Capacity(), kEntryBytes);
-  if (!driver && LogGeneral())
-    core::LogPrintf(core::RmLogFile.load(),
-                    "\nProcessCmdGpb: Configured Persistent Binding: nNumMappingEntries=%08lx, nEntryCount=%08lx, "
-                    "mappingIndex=%08lx,GPB_HBAAPI_ENTRY_SIZE=%08lx",
-                    static_cast<unsigned long>(total), static_cast<unsigned long>(returned),
-                    static_cast<unsigned long>(first), static_cast<unsigned long>(kEntryBytes));
+  if (!driver)
+    TraceDetail("\nProcessCmdGpb: Configured Persistent Binding: nNumMappingEntries=%08lx, nEntryCount=%08lx, "
+                "mappingIndex=%08lx,GPB_HBAAPI_ENTRY_SIZE=%08lx",
+                Word(total), Word(returned), Word(first), Word(kEntryBytes));
   // 'first' is the client's: the entries are addressed only when some are sent.
   uint8_t* out = returned > 0 ? reply.At(kGpbReplyHeader, returned * kEntryBytes) : nullptr;
   if (out != nullptr) {
@@ -252,7 +288,7 @@ void ProcessCmdGpb(AgentRequest& request) {
     if (driver)
       kvtaccess::SwapBindingData(out, from, returned * kEntryBytes);
     else
-      SwapConfGpbData(out, from, returned);
+      SwapConfGpbData(out, from, returned * kEntryBytes);
   }
   reply.Put(kEntriesInReply, returned);
   reply.Put(kLastFlag, first + returned >= total ? 1 : 0);
@@ -279,38 +315,44 @@ void ProcessCmdSpb(AgentRequest& request) {
 
   if ((mode & ~kModePermanent) != 0) {
     CopyListToReply(reply, wire, &copied);
-    std::vector<uint8_t> local;
-    try {
-      local = List(count);
-    } catch (const std::bad_alloc&) {
-      return Reject(reply, kVendorSetNoMemory);
-    }
+    TracedList local(kSpbImmediateListId, "SPB: Set Immediate");
+    if (!MakeList(local, count)) return Reject(reply, kVendorSetNoMemory);
     kvtaccess::SwapBindingData(local.data() + kListHeader, wire.wire.data() + kListHeader, count * kEntryBytes);
     immediate = core.setBindingsImmediate(wwn, AsList(local));
     if (immediate == 0)
-      for (uint32_t i = 0; i < count; ++i) PutReplyStatus(reply, i, EntryStatus(local, i));
+      for (uint32_t i = 0; i < count; ++i) {
+        PutReplyStatus(reply, i, EntryStatus(local, i));
+        TraceDetail("\nProcessCmdSpb: Back from SetPersistentBindingImmediate.pBindingentry_status=%08lx, "
+                    "pSetBindEntry_stat=%08lx, nTemp=%08lx",
+                    Address(ReplyStatusWord(reply, i)), Word(EntryStatus(local, i)), Word(ReplyStatus(reply, i)));
+      }
     immediate = WriteOutcome(immediate);
     immediateRan = true;
   }
   if ((mode & ~kModeImmediate) != 0) {
     CopyListToReply(reply, wire, &copied);
-    std::vector<uint8_t> local;
-    try {
-      local = List(count, kEntryBytes);
-    } catch (const std::bad_alloc&) {
-      return Reject(reply, kVendorSetNoMemory);
-    }
+    TracedList local(kSpbPermanentListId, "SPB: Set Permanent");
+    if (!MakeList(local, count, kEntryBytes)) return Reject(reply, kVendorSetNoMemory);
     SwapRpbData(local.data(), wire.wire.data(), count);
     api::AdapterHandle adapter(wwn);
     if (!adapter.Opened()) {
       permanent = kStatusInvalidWwn;
     } else {
+      uint8_t* entries = local.data() + kListHeader;
+      TraceDetail("\nProcessCmdSpb: Calling HBA_SetPersistentBinding, pTargets_entries=%08lx, NumberEntries=%08lx",
+                  Address(entries), Word(count));
       permanent = core.setStoredBindings(wwn, adapter.Get(), AsList(local));
       adapter.Close();
+      TraceDetail("\nProcessCmdSpb: Back from HBA_SetPersistentBinding. status=%08lx, pTargets_Entries=%08lx",
+                  Word(permanent), Address(entries));
       if (permanent == 0)
         for (uint32_t i = 0; i < count; ++i) {
           const uint32_t stored = EntryStatus(local, i);
-          if (ReplyStatus(reply, i) == 0 || stored != 0) PutReplyStatus(reply, i, stored);
+          if (ReplyStatus(reply, i) != 0 && stored == 0) continue;
+          PutReplyStatus(reply, i, stored);
+          TraceDetail("\nProcessCmdSpb: Back from HBA_SetPersistentBinding. Entry_status=%08lx, "
+                      "pBindingentry_status=%08lx, rets1_entries=%08lx",
+                      Word(stored), Address(ReplyStatusWord(reply, i)), Address(entries));
         }
       permanent = WriteOutcome(permanent);
     }
@@ -342,9 +384,9 @@ void ProcessCmdRpb(AgentRequest& request) {
   const uint32_t count = wire.count;
   bool copied = false;
   CopyListToReply(reply, wire, &copied);
-  std::vector<uint8_t> local;
+  TracedList local(0, "RPB");
   try {
-    local = List(count, kEntryBytes);
+    local.bytes().assign(kListHeader + size_t{kEntryBytes} * count + kEntryBytes, 0);
   } catch (const std::bad_alloc&) {
     core::DebugPrintf("\nProcessCmdRpb: Malloc error");
     return Reject(reply, kVendorNoMemory);
@@ -352,10 +394,20 @@ void ProcessCmdRpb(AgentRequest& request) {
   SwapRpbData(local.data(), wire.wire.data(), count);
   api::AdapterHandle adapter(wwn);
   if (!adapter.Opened()) return Reject(reply, kStatusInvalidWwn);
+  uint8_t* entries = local.data() + kListHeader;
+  TraceDetail("\nProcessCmdRpb: Calling HBA_RemovePersistentBinding, pTargets_entries=%08lx, NumberEntries=%08lx",
+              Address(entries), Word(count));
   const uint32_t status = api::Core().removeStoredBindings(wwn, adapter.Get(), AsList(local));
   adapter.Close();
+  TraceDetail("\nProcessCmdRpb: Back from HBA_RemovePersistentBinding. status=%08lx, pTargets_Entries=%08lx",
+              Word(status), Address(entries));
   if (status != 0) return Reject(reply, status);
-  for (uint32_t i = 0; i < count; ++i) PutReplyStatus(reply, i, EntryStatus(local, i));
+  for (uint32_t i = 0; i < count; ++i) {
+    PutReplyStatus(reply, i, EntryStatus(local, i));
+    TraceDetail("\nProcessCmdRpb: Back from HBA_RemovePersistentBinding. Entry_status=%08lx, "
+                "pBindingentry_status=%08lx, rets1_entries=%08lx",
+                Word(EntryStatus(local, i)), Address(ReplyStatusWord(reply, i)), Address(entries));
+  }
   reply.SetSize(kReplyListOffset + kListHeader + kEntryBytes * count);
 }
 
@@ -382,22 +434,32 @@ void ProcessCmdGbc(AgentRequest& request) {
 // setting, where 0 reads as binding by WWPN.
 void ProcessCmdGbs(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdGbs: ");
+  TraceDetail("\nProcessCmdGbs: About to memset ");
   ReplyWriter& reply = request.Accept();
   const RequestView& p = request.payload();
   const uint8_t* wwn = p.Read(kPortWwn);
+  TraceDetail("\nProcessCmdGbs: Done memset ObjectPort = %08lx", Address(wwn));
   const bool driver = (p.Read(kGbsMode).value_or(0) & kGbsModeDriver) != 0;
-  OnPort(reply, wwn, true, [&](HBA_HANDLE handle) {
-    uint32_t flags = 0;
-    uint32_t status = 0;
-    if (driver) {
-      status = api::Core().currentBindingSupport(wwn, handle, &flags);
-    } else {
-      status = api::Core().readBindingSupport(wwn, handle, &flags);
-      if (status == 0 && flags == 0) flags = RM_BIND_BY_WWPN;
-    }
-    if (status == 0) PutFlags(reply, flags);
-    return status;
-  });
+  TraceDetail("\nProcessCmdGbs: ObjectPort = %08lx", Address(wwn));
+  if (wwn == nullptr) return Reject(reply, kStatusInvalidWwn);
+  api::AdapterHandle adapter(wwn);
+  TraceDetail("\nProcessCmdGbs: HbaHandle = %04x", static_cast<unsigned>(adapter.Get()));
+  if (!adapter.Opened()) return Reject(reply, kStatusInvalidWwn);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  uint32_t flags = 0;
+  uint32_t status = 0;
+  if (driver) {
+    status = api::Core().currentBindingSupport(wwn, adapter.Get(), &flags);
+  } else {
+    TraceDetail("\nProcessCmdGbs: Calling HBA_GetBindingSupport - BindingFlags = %04x", static_cast<unsigned>(flags));
+    status = api::Core().readBindingSupport(wwn, adapter.Get(), &flags);
+    if (status == 0 && flags == 0) flags = RM_BIND_BY_WWPN;
+    TraceDetail("\nProcessCmdGbs: binding_support=%04x, handle=%04x, ObjectPort=%08lx, ", static_cast<unsigned>(flags),
+                static_cast<unsigned>(adapter.Get()), Address(wwn));
+  }
+  adapter.Close();
+  if (status != 0) return Reject(reply, status);
+  PutFlags(reply, flags);
 }
 
 void ProcessCmdSbs(AgentRequest& request) {
@@ -405,18 +467,25 @@ void ProcessCmdSbs(AgentRequest& request) {
   ReplyWriter& reply = request.Accept();
   const RequestView& p = request.payload();
   const uint8_t* wwn = p.Read(kSbsWwn);
+  const uint32_t received = p.Read(kSbsFlagsAsReceived).value_or(0);
   const uint32_t flags = p.Read(kSbsFlags).value_or(0);
-  OnPort(reply, wwn, true, [&](HBA_HANDLE handle) {
-    uint32_t type = 0;
-    if (api::GetDriverTypeByWwn(wwn, &type) != 0) return kStatusDriverTypeUnavailable;
-    uint32_t stored = 0;
-    if (!api::BindingSupportToStore(type, flags, &stored)) return 0u;
-    const uint32_t status = api::Core().storeBindingSupport(wwn, handle, stored);
-    if (LogGeneral())
-      core::LogPrintf(core::RmLogFile.load(), "\nProcessCmdSbs: Back from HBA_SetBindingSupport - Status=%04x, ",
-                      static_cast<unsigned>(status));
-    return status;
-  });
+  if (wwn == nullptr) return Reject(reply, kStatusInvalidWwn);
+  api::AdapterHandle adapter(wwn);
+  TraceDetail("\nProcessCmdSbs: binding_support=%04x, handle=%04x, ObjectPort=%08lx, ", static_cast<unsigned>(received),
+              static_cast<unsigned>(adapter.Get()), Address(wwn));
+  if (!adapter.Opened()) return Reject(reply, kStatusInvalidWwn);
+  if (BindingsOff(wwn)) return Reject(reply, kVendorFeatureOff);
+  uint32_t status = 0;
+  uint32_t type = 0;
+  uint32_t stored = 0;
+  if (api::GetDriverTypeByWwn(wwn, &type) != 0) {
+    status = kStatusDriverTypeUnavailable;
+  } else if (api::BindingSupportToStore(type, flags, &stored)) {
+    status = api::Core().storeBindingSupport(wwn, adapter.Get(), stored);
+    TraceDetail("\nProcessCmdSbs: Back from HBA_SetBindingSupport - Status=%04x, ", static_cast<unsigned>(status));
+  }
+  adapter.Close();
+  if (status != 0) Reject(reply, status);
 }
 
 void ProcessCmdGrv(AgentRequest& request) {
@@ -428,7 +497,7 @@ void ProcessCmdGrv(AgentRequest& request) {
   if (!adapter.Opened()) return;  // an accept without data
   uint32_t range[kRangeWords] = {};
   const uint32_t status = api::Core().rangeValue(wwn, adapter.Get(), range);
-  if (core::LogOn(core::kLogEntry)) core::DebugPrintf("\nBack from GetRangeValue, Status=%08lx", static_cast<unsigned long>(status));
+  if (core::LogOn(core::kLogEntry)) core::DebugPrintf("\nBack from GetRangeValue, Status=%08lx", Word(status));
   adapter.Close();
   if (status != 0) return Reject(reply, status);
   for (uint32_t i = 0; i < kRangeWords; ++i) reply.Put(ReplyNetworkWordField{kReplyListOffset + 4 * i}, range[i]);
@@ -447,6 +516,8 @@ void ProcessCmdGapbs(AgentRequest& request) {
 void ProcessCmdApbc(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdApbc: ");
   ReplyWriter& reply = request.Accept();
+  TraceDetail("\nProcessCmdApbc: ActionFlag=%04x ",
+              static_cast<unsigned>(request.payload().Read(kApbcFlagsAsReceived).value_or(0)));
   const uint32_t flags = request.payload().Read(kApbcFlags).value_or(0);
   if (const uint32_t status = api::Core().configureAutoPB(flags); status != 0) return Reject(reply, status);
 }

@@ -4,19 +4,26 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "api/LocalOperations.h"
+#include "base/RmSettings.h"
+#include "base/Trace.h"
+#include "plat/paths.h"
+#include "plat/registry.h"
 #include "remote/exchange/CommandBlock.h"
 #include "remote/secure/SecureMgmt.h"
 #include "server/Replies.h"
 #include "server/RequestProcessor.h"
 #include "service/AgentStartup.h"
+#include "testsupport/TempRoot.h"
 
 namespace agenttest {
 
@@ -148,5 +155,84 @@ class CapturingTest : public ::testing::Test {
   std::mutex mu_;
   std::vector<SentReply> replies_;
 };
+
+// RM.LOG written with these log-mode bits while the object lives (the
+// install folder of the test's root); Lines() closes it and gives its
+// lines with the time stamp and process id cut off, a line head with
+// nothing after it as an empty line.
+class TraceLog {
+ public:
+  explicit TraceLog(uint32_t mode) {
+    plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue, kInstall);
+    std::filesystem::create_directories(plat::hostPath(kInstall));
+    std::filesystem::remove(plat::hostPath(std::string(kInstall) + "RM.LOG"));
+    core::RmIniSettings.LOG_MODE = mode;
+    core::OpenRmLogFile();
+  }
+  ~TraceLog() { Close(); }
+  std::vector<std::string> Lines() {
+    Close();
+    const std::string text = kvttest::readFile(plat::hostPath(std::string(kInstall) + "RM.LOG"));
+    std::vector<std::string> lines;
+    size_t at = text.find('\n');  // after the log's header
+    while (at != std::string::npos && at < text.size()) {
+      const size_t end = std::min(text.find('\n', at + 1), text.size());
+      std::string line = text.substr(at + 1, end - at - 1);
+      if (line.size() > 1 && line[0] == '(') {
+        const size_t pid = line.find(") (");
+        const size_t head = pid == std::string::npos ? pid : line.find(") ", pid + 2);
+        if (head != std::string::npos) line = line.substr(head + 2);
+      }
+      lines.push_back(line);
+      at = end < text.size() ? end : std::string::npos;
+    }
+    return lines;
+  }
+
+ private:
+  void Close() {
+    if (!open_) return;
+    core::CloseRmLogFile();
+    core::RmIniSettings.LOG_MODE = 0;
+    open_ = false;
+  }
+  static constexpr const char* kInstall = "C:\\Program Files\\Korvat\\SVManager\\";
+  bool open_ = true;
+};
+
+// A trace line against a pattern in which '*' stands for one hexadecimal
+// number (an address); everything else compares exactly.
+inline bool MatchesLine(const std::string& line, const std::string& pattern) {
+  size_t l = 0;
+  for (size_t p = 0; p < pattern.size(); ++p) {
+    if (pattern[p] != '*') {
+      if (l >= line.size() || line[l] != pattern[p]) return false;
+      ++l;
+      continue;
+    }
+    const size_t start = l;
+    while (l < line.size() && std::isxdigit(static_cast<unsigned char>(line[l]))) ++l;
+    if (l == start) return false;
+  }
+  return l == line.size();
+}
+
+// The lines of 'lines' that match 'patterns' in order, each pattern to a
+// line of its own after the one before: the patterns that found none.
+inline std::vector<std::string> MissingInOrder(const std::vector<std::string>& lines,
+                                               const std::vector<std::string>& patterns) {
+  std::vector<std::string> missing;
+  size_t at = 0;
+  for (const std::string& pattern : patterns) {
+    size_t i = at;
+    while (i < lines.size() && !MatchesLine(lines[i], pattern)) ++i;
+    if (i == lines.size()) {
+      missing.push_back(pattern);
+    } else {
+      at = i + 1;
+    }
+  }
+  return missing;
+}
 
 }  // namespace agenttest

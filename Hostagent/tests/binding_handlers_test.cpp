@@ -52,6 +52,7 @@ class BindingHandlers : public agenttest::CapturingTest {
       return fill(list, stored_);
     };
     routines.getCurrentBindings = [this, fill](const uint8_t*, HBA_HANDLE, RM_NodeInfoList* list) {
+      ++liveCalls_;
       return fill(list, live_);
     };
     routines.setBindingsImmediate = [this](const uint8_t*, RM_NodeInfoList* list) {
@@ -133,7 +134,7 @@ class BindingHandlers : public agenttest::CapturingTest {
   }
 
   simhw::Wwn wwn_{};
-  uint32_t stored_ = 0, live_ = 0;
+  uint32_t stored_ = 0, live_ = 0, liveCalls_ = 0;
   uint32_t driverAnswer_ = 0, storeAnswer_ = 0, seenTarget_ = 0, autoPbFlags_ = 0;
   int32_t chipTest_ = 0;
   std::vector<std::string> calls_;
@@ -164,6 +165,106 @@ TEST_F(BindingHandlers, StoredBindingsComeInChunksOfFifteen) {
   SentReply empty = Gpb(0, 0);
   EXPECT_EQ(empty.Word(120), 0u);
   EXPECT_EQ(empty.Word(108), 1u) << "no bindings: the last flag";
+}
+
+// After a 7 (a list that grew between the driver's count and its copy)
+// the driver's list is asked once more only when it needs at most 27
+// entries; otherwise the 7 is the answer.
+TEST_F(BindingHandlers, LiveBindingsAreAskedOnceMoreOnlyForAtMost27) {
+  api::PortCore routines = api::Core();
+  uint32_t grownTo = 0;
+  routines.getCurrentBindings = [&](const uint8_t*, HBA_HANDLE, RM_NodeInfoList* list) {
+    ++liveCalls_;
+    if (liveCalls_ == 1) {
+      list->NumberOfEntries = grownTo;
+      return 7u;
+    }
+    list->NumberOfEntries = 0;
+    return 0u;
+  };
+  api::InstallPortCore(routines);
+  const struct {
+    uint32_t grownTo, calls;
+    uint16_t code;
+  } rows[] = {{1, 2, CT_RESPONSE_ACC}, {27, 2, CT_RESPONSE_ACC}, {28, 1, CT_RESPONSE_RJT}, {1845, 1, CT_RESPONSE_RJT}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.grownTo);
+    grownTo = row.grownTo;
+    liveCalls_ = 0;
+    SentReply reply = Gpb(3, 0);
+    EXPECT_EQ(liveCalls_, row.calls);
+    ASSERT_EQ(reply.Code(), row.code);
+    if (row.code == CT_RESPONSE_RJT) {
+      EXPECT_EQ(reply.Vendor(), 7);
+      EXPECT_EQ(reply.bytes.size(), 120u);
+    }
+  }
+}
+
+// With log-mode bits 0x1, 0x2 and 0x8: the entry lines, the steps, the
+// conversions and the lists the get and set requests allocate.
+TEST_F(BindingHandlers, TraceLinesOfTheListRequests) {
+  stored_ = 2;
+  api::PortCore routines = api::Core();
+  routines.readBindingSupport = [](const uint8_t*, HBA_HANDLE, uint32_t* flags) {
+    *flags = 0x1000;
+    return 0u;
+  };
+  api::InstallPortCore(routines);
+  agenttest::TraceLog log(core::kLogEntry | core::kLogGeneral | core::kLogMgmtBuffers);
+  Gpb(1, 0);
+  Change(0x0172, 3, 2);
+  Change(0x0173, 0, 1);
+  PortOnly(0x0176, Port());
+  WireRequest sbs(0x0177, 128);
+  sbs.PutWord(8, 0x1000).PutBytes(12, wwn_.data(), 8);
+  Run(sbs);
+  WireRequest apbc(0x017B, 128);
+  apbc.PutWord(8, 3);
+  Run(apbc);
+  const std::string params = "pCmd=*, cSize=*, pRsp=*, rSize=*, rSizeAct=*, hba=*, tag=*";
+  const std::vector<std::string> expected = {
+      "EPT: ProcessCmdGpb: " + params,
+      "Trace Malloc:  4,      GPB, *, 100000",
+      "ProcessCmdGpb: Configured Persistent Binding: ccw=00000001",
+      "ProcessCmdGpb: Back from HBA_GetPB status=00000000, #of entries = 00000002",
+      "ProcessCmdGpb: Configured Persistent Binding: nNumMappingEntries=00000002, nEntryCount=00000002, "
+      "mappingIndex=00000000,GPB_HBAAPI_ENTRY_SIZE=00000238",
+      "Trace Free:    4,      GPB, *",
+      "EPT: ProcessCmdSpb: " + params,
+      "Trace Malloc:  5, SPB: Set Immediate, *, 000478",
+      "ProcessCmdSpb: Back from SetPersistentBindingImmediate.pBindingentry_status=*, pSetBindEntry_stat=00000000, "
+      "nTemp=00000000",
+      "ProcessCmdSpb: Back from SetPersistentBindingImmediate.pBindingentry_status=*, pSetBindEntry_stat=000000e6, "
+      "nTemp=000000e6",
+      "Trace Free:    5, SPB: Set Immediate, *",
+      "Trace Malloc:  6, SPB: Set Permanent, *, 0006b0",
+      "EPT: SwapRpbData: d=*, s=*, len=1144, sizeof(HBA_FCPBINDINGENTRY2) = 568, sizeof(RM_FCPBINDING2) = 576",
+      "SwapRpbData: s1_entries=*, d1_Entries=*, NumEntries=00000002, s=*",
+      "ProcessCmdSpb: Calling HBA_SetPersistentBinding, pTargets_entries=*, NumberEntries=00000002",
+      "ProcessCmdSpb: Back from HBA_SetPersistentBinding. status=00000000, pTargets_Entries=*",
+      "ProcessCmdSpb: Back from HBA_SetPersistentBinding. Entry_status=00000000, pBindingentry_status=*, "
+      "rets1_entries=*",
+      "Trace Free:    6, SPB: Set Permanent, *",
+      "EPT: ProcessCmdRpb: " + params,
+      "ProcessCmdRpb: Calling HBA_RemovePersistentBinding, pTargets_entries=*, NumberEntries=00000001",
+      "ProcessCmdRpb: Back from HBA_RemovePersistentBinding. status=00000000, pTargets_Entries=*",
+      "ProcessCmdRpb: Back from HBA_RemovePersistentBinding. Entry_status=00000014, pBindingentry_status=*, "
+      "rets1_entries=*",
+      "EPT: ProcessCmdGbs: " + params,
+      "ProcessCmdGbs: About to memset ",
+      "ProcessCmdGbs: Done memset ObjectPort = *",
+      "ProcessCmdGbs: ObjectPort = *",
+      "ProcessCmdGbs: HbaHandle = *",
+      "ProcessCmdGbs: Calling HBA_GetBindingSupport - BindingFlags = 0000",
+      "ProcessCmdGbs: binding_support=1000, handle=*, ObjectPort=*, ",
+      "EPT: ProcessCmdSbs: " + params,
+      "ProcessCmdSbs: binding_support=100000, handle=*, ObjectPort=*, ",
+      "EPT: ProcessCmdApbc: " + params,
+      "ProcessCmdApbc: ActionFlag=3000000 ",
+  };
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(agenttest::MissingInOrder(lines, expected), std::vector<std::string>{}) << ::testing::PrintToString(lines);
 }
 
 // A stored entry carries no LUN identifier and no status; a live one

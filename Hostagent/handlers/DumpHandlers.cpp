@@ -6,10 +6,10 @@
 //
 // Rejects are reason 9, explanation 0; the status goes into the
 // vendor-unique byte except for the retention, folder and deletion
-// requests, whose client tells only accept from refusal (the retention
-// count refused as out of range, and the folder of a WWN that is no port
-// here, still say why: vendor 4 and 249; a request that names no port,
-// as the host-wide commands send it, gets the folder).
+// requests, whose client tells only accept from refusal: their vendor code
+// is 0 (the folder of a WWN that is no port here still says why, with
+// 249; a request that names no port, as the host-wide commands send it,
+// gets the folder).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -131,7 +131,7 @@ void ProcessCmdSdrc(AgentRequest& request) {
   const auto count = request.payload().Read(sdrc::kCount);
   if (!Arrived(reply, count.has_value())) return;
   const uint32_t status = api::Dumps().setRetentionCount(static_cast<int32_t>(*count));
-  if (status != 0) Refuse(reply, status == kStatusInvalidArgument ? kVendorBadArgument : kVendorNone);
+  if (status != 0) Refuse(reply, kVendorNone);
 }
 
 void ProcessCmdGdd(AgentRequest& request) {

@@ -71,7 +71,7 @@ class DumpHandlers : public CapturingTest {
 };
 
 // Absent, the count reads 10 and is stored; a count of 0 is refused with
-// 4 and changes nothing.
+// vendor code 0 and changes nothing.
 TEST_F(DumpHandlers, RetentionCountSetting) {
   WireRequest get(0x010B, 128);
   SentReply reply = Run(get);
@@ -86,7 +86,7 @@ TEST_F(DumpHandlers, RetentionCountSetting) {
     uint8_t vendor;
     uint32_t stored;
   };
-  for (const Row& row : {Row{0, CT_RESPONSE_RJT, 4, 10}, Row{21, CT_RESPONSE_ACC, 0, 21},
+  for (const Row& row : {Row{0, CT_RESPONSE_RJT, 0, 10}, Row{21, CT_RESPONSE_ACC, 0, 21},
                          Row{20, CT_RESPONSE_ACC, 0, 20}, Row{1, CT_RESPONSE_ACC, 0, 1}}) {
     SCOPED_TRACE(row.count);
     WireRequest set(0x0119, 128);

@@ -157,7 +157,8 @@ void ProcessCmdGdat(AgentRequest& request) {
 // Always the words 0, 0 and 1: the requester reads the last as a status,
 // so a remote request for the driver library version ends with status 1.
 void ServerCT_getZdlLibraryVersion(AgentRequest& request) {
-  request.TraceCall("ServerCT_getZdlLibraryVersion");
+  request.TraceCall(
+      "\nServerCT_getZdlLibraryVersion: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx");
   ReplyWriter& reply = request.Accept();
   reply.Put(kLibraryVersionWords[0], 0);
   reply.Put(kLibraryVersionWords[1], 0);
@@ -168,7 +169,8 @@ void ServerCT_getZdlLibraryVersion(AgentRequest& request) {
 // Board number of a WWN: always an accept; status 3 and board 0 when the
 // WWN names no local port.
 void ServerCT_GetAdapterDriverDeviceInstance(AgentRequest& request) {
-  request.TraceCall("ServerCT_GetAdapterDriverDeviceInstance");
+  request.TraceCall(
+      "\nServerCT_GetAdapterDriverDeviceInstance: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx");
   ReplyWriter& reply = request.Accept();
   uint32_t status = kStatusInvalidArgument;
   uint32_t board = 0;
@@ -190,7 +192,7 @@ void ServerCT_GetAdapterDriverDeviceInstance(AgentRequest& request) {
 // WWN of a board: always an accept with the status; on success the WWN as
 // two words converted to network order.
 void ServerCT_GetAdapterWWN(AgentRequest& request) {
-  request.TraceCall("ServerCT_GetAdapterWWN");
+  request.TraceCall("\nServerCT_GetAdapterWWN: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx");
   ReplyWriter& reply = request.Accept();
   uint32_t status = kStatusInvalidArgument;
   if (const std::optional<uint32_t> board = request.payload().Read(kBoardNumber)) {

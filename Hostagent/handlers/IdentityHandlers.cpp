@@ -213,6 +213,9 @@ void ProcessCmdGddd(AgentRequest& request) {
   if (reply.Capacity() < kSffReply || *recordSize < core::kSffDataRecordBytes) {
     core::LogPrintf(core::RmLogFile.load(), "\nProcessCmdGddd: bad size passed into read call = %d.\n",
                     static_cast<int>(reply.Capacity()));
+    if (core::LogOn(core::kLogGeneral))
+      core::LogPrintf(core::RmLogFile.load(), "\nProcessCmdGddd: bad size passed into read call = %lx.\n",
+                      static_cast<unsigned long>(reply.Capacity()));
     reply.Reject(remote::kCtRejectVendor, 0, kVendorBadReplySize);
     reply.SetSize(kHeaderOnly);
     return;
@@ -238,7 +241,7 @@ void ProcessCmdGddd(AgentRequest& request) {
 // Every authentication configuration code. Their requests may carry a
 // DH-CHAP password: it goes with the refusal.
 void ServerCT_AuthCmd(AgentRequest& request) {
-  request.TraceEntry("\nServerCT_AuthCmd: ");
+  request.TraceCall("\nServerCT_AuthCmd: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx");
   request.WipePayload();
   ReplyWriter& reply = request.Accept();
   reply.Reject(remote::kCtRejectVendor, 0, kVendorAuthenticationRefused);

@@ -160,7 +160,7 @@ void ProcessCmdGani2(AgentRequest& request) {
 // boards, 8 without memory, the board list's own status) is a reject with
 // vendor-unique code 254 (108 bytes); no port gives count 0 and 112 bytes.
 void ProcessCmdGana(AgentRequest& request) {
-  request.TraceCall("EPT: ProcessCmdGana");
+  request.TraceCall("\nEPT: ProcessCmdGana: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx");
   ReplyWriter& reply = request.Accept();
   NodeAddrRoom room{};
   room.list.Count = kNodeCapacity;

@@ -67,11 +67,15 @@ void AgentRequest::TraceEntry(const char* entryLine) const {
                   static_cast<unsigned long>(slot()), static_cast<unsigned long>(received_.tag));
 }
 
-void AgentRequest::TraceCall(const char* name) const {
+void AgentRequest::TraceCallLine(const char* line) const {
   if (!core::LogOn(core::kLogEntry)) return;
-  core::LogPrintf(core::RmLogFile.load(), "\n%s: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx",
-                  name, Addr(received_.block), static_cast<unsigned long>(received_.size), Addr(replyBuffer_),
-                  static_cast<unsigned long>(reply_.Capacity()), Addr(replySize_));
+    // 'line' is a handler's literal (TraceCall takes no other text).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  core::LogPrintf(core::RmLogFile.load(), line, Addr(received_.block), static_cast<unsigned long>(received_.size),
+                  Addr(replyBuffer_), static_cast<unsigned long>(reply_.Capacity()), Addr(replySize_));
+#pragma GCC diagnostic pop
 }
 
 }  // namespace agent

@@ -65,10 +65,18 @@ class AgentRequest {
   // The entry trace of a handler with log-mode bit 0x1: its line ("EPT:
   // ProcessCmdGhat: ") and the parameter line with hba and tag.
   void TraceEntry(const char* entryLine) const;
-  // The one-line form some handlers write instead: "\n<name>: pCmd=...,
-  // cSize=..., pRsp=..., rSize=..., rSizeAct=...".
-  void TraceCall(const char* name) const;
+  // The one-line form some handlers write instead, with log-mode bit 0x1:
+  // their line, a format of the five fields "pCmd=%08lx, cSize=%08lx,
+  // pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx".
+  template <size_t N>
+  void TraceCall(const char (&line)[N]) const {
+    TraceCallLine(line);
+  }
 
+ private:
+  void TraceCallLine(const char* line) const;
+
+ public:
  private:
   Received received_;
   uint8_t* replyBuffer_;

@@ -160,6 +160,39 @@ TEST_F(IdentityHandlers, TransceiverRecordSmallerThanItsSizeIsRefused) {
   EXPECT_EQ(reply.bytes.size(), 104u);
 }
 
+// The authentication refusal's one-line entry trace (bit 0x1); the
+// transceiver's size line whatever the mode, and again in hexadecimal
+// with bit 0x2.
+TEST_F(IdentityHandlers, TraceLinesOfTheRefusals) {
+  const struct {
+    uint32_t mode;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {0, {"ProcessCmdGddd: bad size passed into read call = 9216.", ""}},
+      {core::kLogEntry | core::kLogGeneral,
+       {"ServerCT_AuthCmd: pCmd=*, cSize=*, pRsp=*, rSize=*, rSizeAct=*",
+        "EPT: ProcessCmdGddd: pCmd=*, cSize=*, pRsp=*, rSize=*, rSizeAct=*, hba=*, tag=*",
+        "ProcessCmdGddd: bad size passed into read call = 9216.", "",
+        "ProcessCmdGddd: bad size passed into read call = 2400.", ""}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mode);
+    agenttest::TraceLog log(row.mode);
+    WireRequest auth(0x01EE, 128);
+    Run(auth);
+    WireRequest sff(0x01FE, 128);
+    sff.PutBytes(4, kIdentityPort.data(), 8).PutWord(12, 947);
+    Run(sff);
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(agenttest::MissingInOrder(lines, row.lines), std::vector<std::string>{})
+        << ::testing::PrintToString(lines);
+    const bool entryLines = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("ServerCT_AuthCmd", 0) == 0 || l.rfind("EPT: ", 0) == 0;
+    });
+    EXPECT_EQ(entryLines, row.mode != 0);
+  }
+}
+
 // A port that is not on this host: VPD and features answer reason 9 with
 // their status (the VPD's explanation stays 0).
 TEST_F(IdentityHandlers, VpdAndFeaturesOfAnUnknownPortAreRefusedWithReason9) {

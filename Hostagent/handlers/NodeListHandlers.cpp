@@ -12,6 +12,7 @@
 #include "base/Trace.h"
 #include "handlers/EntryPages.h"
 #include "handlers/Handlers.h"
+#include "handlers/TracedList.h"
 #include "plat/bytes.h"
 
 namespace agent {
@@ -36,6 +37,7 @@ struct NodeAddrRoom {
 constexpr uint32_t kNodeEntryBytes = sizeof(RM_NodeInfoEntry);
 constexpr uint32_t kNodeListHeader = 8;
 constexpr uint32_t kFirstCapacity = 20;
+constexpr int kNodeListId = 7;
 constexpr uint8_t kVendorNoMemory = 254;
 constexpr uint32_t kNodeReplyHeader = kPageHeader;
 constexpr uint32_t kNodeCountReplySize = kPageCountReplySize;
@@ -98,24 +100,23 @@ void AnswerNodeList(AgentRequest& request, const NodeListRequest& r) {
   }
 
   // One driver call, and a second when the list grew past the first room.
-  std::vector<uint8_t> list;
+  TracedList list(kNodeListId, "GANI");
   uint32_t capacity = kFirstCapacity;
   uint32_t status = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      list = NodeList(capacity);
-    } catch (const std::bad_alloc&) {
-      core::DebugPrintf("\nMalloc Error: ID=%d", 7);
+    if (!list.Allocate(kNodeListHeader + size_t{kNodeEntryBytes} * capacity)) {
       reply.SetSize(kNodeRejectSize);
       return reply.Reject(remote::kCtRejectVendor, 0, kVendorNoMemory);
     }
+    plat::StoreU32(list.data(), 0, capacity);
     LogNodes("\nGANI: nNumMappingEntries=%08lx", capacity);
     // The pages come from the list the total was counted in: on a port
     // that sees NVMe target ports the level-1 list holds the SCSI targets
     // only, and pages of every node would bring the client more entries
     // than the total it was told (bad data for the whole listing).
-    status = r.version2 ? core.nodeInfoList(r.wwn, adapter.Get(), 1, asList(list))
-                        : core.allNodeInfo(r.wwn, adapter.Get(), asList(list));
+    auto* nodes = reinterpret_cast<RM_NodeInfoList*>(list.data());
+    status =
+        r.version2 ? core.nodeInfoList(r.wwn, adapter.Get(), 1, nodes) : core.allNodeInfo(r.wwn, adapter.Get(), nodes);
     capacity = plat::LoadU32(list.data(), 0);
     if (status != kStatusMoreData) break;
   }

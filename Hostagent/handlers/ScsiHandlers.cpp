@@ -12,13 +12,15 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "api/LocalGates.h"
 #include "api/PortCore.h"
-#include "base/WorkList.h"
+#include "base/Trace.h"
 #include "core/HbaApiLibrary.h"
 #include "handlers/Handlers.h"
+#include "handlers/TracedList.h"
 #include "plat/bytes.h"
 #include "plat/clock.h"
 #include "plat/device.h"
@@ -45,6 +47,8 @@ constexpr uint32_t kMappingReplySize = 124;  // the total, or no entry
 constexpr uint32_t kMappingRejectSize = 120;
 // The list read from the HBA API: 1 MiB, its 8-byte head and 3448 entries.
 constexpr uint32_t kMappingListBytes = 1048576;
+constexpr int kMappingListId = 3;
+constexpr int kReportLunsTraceId = 99;
 constexpr uint32_t kMappingListHead = 8;
 constexpr uint32_t kMappingCapacity = (kMappingListBytes - kMappingListHead) / kMappingEntryBytes;
 constexpr uint8_t kTcpHostKind = 0xFF;
@@ -135,24 +139,37 @@ uint32_t ReportedBytes(const uint8_t* response, const ReplyWriter& reply) {
   return static_cast<uint32_t>(std::min<uint64_t>({listed, kReportLunsRoom, reply.Capacity() - kScsiDataAt}));
 }
 
+// The zeroed response buffer of a SCSI command; when it cannot be had,
+// the command's own line (none for READ CAPACITY of the port, and REPORT
+// LUNS of the port also logs its identifier) and a reject with 249.
+bool ResponseBuffer(AgentRequest& request, std::vector<uint8_t>& response, size_t bytes, const char* mallocLine,
+                    int traceId = 0) {
+  try {
+    response.assign(bytes, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (mallocLine != nullptr) core::DebugPrintf("%s", mallocLine);
+    if (traceId != 0) TraceMallocError(traceId);
+    RejectWith(request.Accept(), kVendorNoMemory, kPresetReplySize);
+    return false;
+  }
+}
+
 // REPORT LUNS from the port (HBA API) or one of its virtual ports.
 void ReportLuns(AgentRequest& request, const char* entryLine, const char* mallocLine, ScsiForm form) {
   request.TraceEntry(entryLine);
-  core::WorkList response;
+  std::vector<uint8_t> response;
   uint8_t sense[kSenseRoom] = {};
-  if (!response.Allocate(kReportLunsRoom)) {
-    std::fputs(mallocLine, stdout);
-    RejectWith(request.Accept(), kVendorNoMemory, kPresetReplySize);
+  if (!ResponseBuffer(request, response, kReportLunsRoom, mallocLine, form.virtualPort ? 0 : kReportLunsTraceId))
     return;
-  }
   ReplyWriter& reply = request.Accept();
   const ScsiFields f = ReadScsiFields(request.payload(), form);
   if (!Complete(f, form)) return RejectWith(reply, kVendorBadRequest, kPresetReplySize);
   uint32_t status;
   bool checkCondition;
   if (form.virtualPort) {
-    status = api::Core().vpScsiReportLuns(f.port, f.vport, f.target, response.Data(), kReportLunsRoom, sense,
-                                          kSenseRoom);
+    status =
+        api::Core().vpScsiReportLuns(f.port, f.vport, f.target, response.data(), kReportLunsRoom, sense, kSenseRoom);
     checkCondition = status == kCheckCondition;
   } else {
     api::AdapterHandle adapter(f.port);
@@ -160,22 +177,25 @@ void ReportLuns(AgentRequest& request, const char* entryLine, const char* malloc
     const auto send = core::HbaApi().SendReportLUNs;
     HBA_WWN target{};
     std::memcpy(target.wwn, f.target, 8);
-    status = send ? send(adapter.Get(), target, response.Data(), kReportLunsRoom, sense, kSenseRoom)
+    status = send ? send(adapter.Get(), target, response.data(), kReportLunsRoom, sense, kSenseRoom)
                   : static_cast<uint32_t>(HBA_STATUS_ERROR);
     checkCondition = status == kHbaCheckCondition;
   }
-  AnswerScsi(reply, status, checkCondition, sense, kVendorFailed, response.Data(),
-             status == 0 ? ReportedBytes(response.Data(), reply) : 0);
+  AnswerScsi(reply, status, checkCondition, sense, kVendorFailed, response.data(),
+             status == 0 ? ReportedBytes(response.data(), reply) : 0);
 }
 
 // INQUIRY (standard data) from the port (HBA API) or one of its virtual
 // ports; 252 bytes go back either way.
-void Inquiry(AgentRequest& request, const char* entryLine, ScsiForm form) {
+void Inquiry(AgentRequest& request, const char* entryLine, const char* mallocLine, ScsiForm form) {
   request.TraceEntry(entryLine);
+  std::vector<uint8_t> buffer;
+  if (!ResponseBuffer(request, buffer, kVpInquiryRoom, mallocLine)) return;
+  uint8_t* response = buffer.data();
+  uint8_t sense[kSenseRoom] = {};
   ReplyWriter& reply = request.Accept();
   const ScsiFields f = ReadScsiFields(request.payload(), form);
   if (!Complete(f, form)) return RejectWith(reply, kVendorBadRequest, kPresetReplySize);
-  uint8_t response[kVpInquiryRoom] = {}, sense[kSenseRoom] = {};
   uint32_t status;
   bool checkCondition;
   if (form.virtualPort) {
@@ -196,12 +216,15 @@ void Inquiry(AgentRequest& request, const char* entryLine, ScsiForm form) {
 
 // READ CAPACITY through the storage routines; a failure from the port
 // itself carries its status' low byte (9 for a target-mode port).
-void ReadCapacity(AgentRequest& request, const char* entryLine, ScsiForm form) {
+void ReadCapacity(AgentRequest& request, const char* entryLine, const char* mallocLine, ScsiForm form) {
   request.TraceEntry(entryLine);
+  std::vector<uint8_t> buffer;
+  if (!ResponseBuffer(request, buffer, kCapacityBytes, mallocLine)) return;
+  uint8_t* response = buffer.data();
+  uint8_t sense[kSenseRoom] = {};
   ReplyWriter& reply = request.Accept();
   const ScsiFields f = ReadScsiFields(request.payload(), form);
   if (!Complete(f, form)) return RejectWith(reply, kVendorBadRequest, kPresetReplySize);
-  uint8_t response[kCapacityBytes] = {}, sense[kSenseRoom] = {};
   const uint32_t status =
       api::Core().scsiReadCapacity(f.port, f.vport, f.target, LunOf(f), response, kCapacityBytes, sense, kSenseRoom);
   const uint8_t failed = form.virtualPort ? kVendorFailed : static_cast<uint8_t>(status);
@@ -313,6 +336,8 @@ void ProcessCmdGftm(AgentRequest& request) {
   const plat::reg::ReadScope settings;
   const plat::dev::RequestBatch requests;
   if (core::IsWwnInTargetMode(port)) return RejectWith(reply, kVendorTargetMode, kMappingRejectSize);
+  TracedList work(kMappingListId, "GFTM");
+  if (!work.Allocate(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   const bool entries = (*flags & 1) != 0;
   const uint32_t perReply = hostKind[0] == kTcpHostKind ? kEntriesPerTcpReply : kEntriesPerReply;
   const uint32_t room = std::min(perReply, (reply.Capacity() - kMappingEntriesAt) / kMappingEntryBytes);
@@ -328,13 +353,11 @@ void ProcessCmdGftm(AgentRequest& request) {
       entries && Kept().Page(request.connection(), port, *first, room,
                              reply.At(kMappingEntriesAt, room * kMappingEntryBytes), &returned, &total))
     return answerPage(returned, total);
-  core::WorkList work;
-  if (!work.AllocateForOverwrite(kMappingListBytes)) return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   // A first page reads the whole list for the pages to follow; any other
   // page the entries up to its own end.
   const uint64_t end = entries ? (*first == 0 ? kMappingCapacity : uint64_t{*first} + room) : 0;
   const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(end, kMappingCapacity));
-  auto* list = reinterpret_cast<HBA_FCPTARGETMAPPING*>(work.Data());
+  auto* list = reinterpret_cast<HBA_FCPTARGETMAPPING*>(work.data());
   if (ReadMapping(adapter.Get(), list, wanted) != HBA_STATUS_OK)
     return RejectWith(reply, kVendorFailed, kMappingRejectSize);
   adapter.Close();
@@ -347,7 +370,7 @@ void ProcessCmdGftm(AgentRequest& request) {
     reply.SetSize(kMappingReplySize);
     return;
   }
-  uint8_t* listed = work.Data() + kMappingListHead;
+  uint8_t* listed = work.data() + kMappingListHead;
   const uint32_t returned = *first >= total ? 0 : std::min(total - *first, room);
   if (*first == 0) Kept().Keep(request.connection(), port, listed, total, returned);
   const uint32_t bytes = returned * kMappingEntryBytes;
@@ -362,9 +385,15 @@ void ProcessCmdSrl(AgentRequest& request) {
 void ProcessCmdVpSrl(AgentRequest& request) {
   ReportLuns(request, "EPT: ProcessCmdVpSrl: ", "\nProcessCmdVpSrl: Malloc error", {false, true});
 }
-void ProcessCmdSi(AgentRequest& request) { Inquiry(request, "EPT: ProcessCmdSi: ", {true, false}); }
-void ProcessCmdVpSi(AgentRequest& request) { Inquiry(request, "EPT: ProcessCmdVpSi: ", {true, true}); }
-void ProcessCmdSrc(AgentRequest& request) { ReadCapacity(request, "EPT: ProcessCmdSrc: ", {true, false}); }
-void ProcessVpCmdSrc(AgentRequest& request) { ReadCapacity(request, "EPT: ProcessVpCmdSrc: ", {true, true}); }
+void ProcessCmdSi(AgentRequest& request) {
+  Inquiry(request, "EPT: ProcessCmdSi: ", "\nProcessCmdSi: Malloc error", {true, false});
+}
+void ProcessCmdVpSi(AgentRequest& request) {
+  Inquiry(request, "EPT: ProcessCmdVpSi: ", "\nProcessCmdVpSi: Malloc error", {true, true});
+}
+void ProcessCmdSrc(AgentRequest& request) { ReadCapacity(request, "EPT: ProcessCmdSrc: ", nullptr, {true, false}); }
+void ProcessVpCmdSrc(AgentRequest& request) {
+  ReadCapacity(request, "EPT: ProcessVpCmdSrc: ", "\nProcessVpCmdSrc: Malloc error", {true, true});
+}
 
 }  // namespace agent

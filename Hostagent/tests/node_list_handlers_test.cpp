@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -193,6 +194,22 @@ TEST_F(NodeLists, EntriesComeInChunksOfFifteen) {
     EXPECT_EQ(reply.bytes.size(), c.returned == 0 ? 124u : 120u + 568 * c.returned);
     if (c.returned > 0) { EXPECT_EQ(reply.Word(120), c.first) << "the first entry's type, network order"; }
   }
+}
+
+// With log-mode bit 0x8 each list of entries mode is traced; the count
+// mode's bare head is not.
+TEST_F(NodeLists, EntriesModeTracesItsLists) {
+  nodes_ = 21;
+  agenttest::TraceLog log(core::kLogMgmtBuffers);
+  Ask(0x0178, 0, 0);
+  Ask(0x0178, 1, 0);
+  const std::vector<std::string> lines = log.Lines();
+  const std::vector<std::string> expected = {
+      "Trace Malloc:  7,     GANI, *, 002c68", "Trace Free:    7,     GANI, *",  // 20 entries, then 21
+      "Trace Malloc:  7,     GANI, *, 002ea0", "Trace Free:    7,     GANI, *"};
+  EXPECT_EQ(agenttest::MissingInOrder(lines, expected), std::vector<std::string>{}) << testing::PrintToString(lines);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Trace ", 0) == 0; }),
+            4);
 }
 
 TEST_F(NodeLists, CountModeAndTheSecondVersion) {

@@ -102,6 +102,22 @@ TEST_F(ScsiHandlers, MappingComesInPagesOfTheClientsRoom) {
   }
 }
 
+// With log-mode bit 0x8 every mapping request traces its list, a page
+// served from the kept list too.
+TEST_F(ScsiHandlers, EveryMappingRequestTracesItsList) {
+  agenttest::TraceLog log(core::kLogMgmtBuffers);
+  Mapping(0, 0, kTcpHostType);
+  Mapping(1, 0, kTcpHostType);
+  Mapping(1, 28, kTcpHostType);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back("Trace Malloc:  3,     GFTM, *, 100000");
+    expected.push_back("Trace Free:    3,     GFTM, *");
+  }
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(agenttest::MissingInOrder(lines, expected), std::vector<std::string>{}) << testing::PrintToString(lines);
+}
+
 // The entry's numbers travel in network order, the FCP LUN reversed.
 TEST_F(ScsiHandlers, MappingEntriesInTheirWireForm) {
   SentReply reply = Mapping(1, 56, kTcpHostType);

@@ -18,10 +18,13 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "api/CnaRoutines.h"
+#include "base/FileNames.h"
+#include "base/Trace.h"
 #include "handlers/Handlers.h"
 #include "mgmtcore/rm_api.h"
 #include "remote/ops/IscsiWire.h"
@@ -131,6 +134,52 @@ void PutRecord(ReplyWriter& reply, uint32_t offset, uint32_t length, const void*
   if (uint8_t* room = reply.At(offset, length)) swap(room, local);
 }
 
+// ---- traces ----------------------------------------------------------------
+
+unsigned long Address(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+template <class... Args>
+void Detail(uint32_t bit, const char* format, Args... args) {
+  if (core::LogOn(bit)) core::LogPrintf(core::RmLogFile.load(), format, args...);
+}
+template <class... Args>
+void DetailLine(uint32_t bit, const char* format, Args... args) {
+  if (core::LogOn(bit)) core::LogLinePrintf(core::RmLogFile.load(), format, args...);
+}
+// A line of a portal's address (a record in host order): its IPv4 bytes
+// and port, with log-mode bit 0x2.
+void TraceAddress(const char* format, const void* record) {
+  const auto* a = static_cast<const uint8_t*>(record);
+  uint16_t port = 0;
+  std::memcpy(&port, a + 16, 2);
+  Detail(core::kLogGeneral, format, a[0], a[1], a[2], a[3], static_cast<int>(port));
+}
+// A CHAP secret that could not be deciphered, with log-mode bit 0x2.
+uint32_t RefusedSecret(const char* line, uint32_t status) {
+  DetailLine(core::kLogGeneral, line, static_cast<unsigned>(status));
+  return status;
+}
+// The "Trace Free" line (log-mode bit 0x8) of a buffer a handler
+// allocated, written when the buffer goes.
+constexpr int kIscsiBufferId = 7;
+struct FreeTrace {
+  const char* name;
+  const std::vector<uint8_t>& bytes;
+  ~FreeTrace() {
+    DetailLine(core::kLogMgmtBuffers, "Trace Free:   %2d, %8s, %08lx", kIscsiBufferId, name, Address(bytes.data()));
+  }
+};
+// A buffer of 'size' zeroed bytes; false, with the handler's line (log-mode
+// bit 0x1), when it cannot be had.
+bool Allocate(std::vector<uint8_t>& bytes, size_t size, const char* failure) {
+  try {
+    bytes.assign(size, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (failure != nullptr) Detail(core::kLogEntry, "%s", failure);
+    return false;
+  }
+}
+
 // A target name copied into a cleared 256-byte buffer.
 struct Name {
   std::array<char, 256> text{};
@@ -193,8 +242,16 @@ uint32_t Fitting(const ReplyWriter& reply, uint32_t offset, uint32_t entry) {
 // A counted list read by the local routine: 'capacity' entries of
 // 'entry' bytes, or the number needed with status 7.
 struct CountedList {
+  CountedList() = default;
   CountedList(uint32_t capacity, uint32_t entry) : bytes(kListHeadBytes + size_t{capacity} * entry, 0) {
     head()[0] = capacity;
+  }
+  // The list of 'capacity' entries; false, with the handler's line, when
+  // it cannot be had.
+  bool Make(uint32_t capacity, uint32_t entry, const char* failure) {
+    if (!Allocate(bytes, kListHeadBytes + size_t{capacity} * entry, failure)) return false;
+    head()[0] = capacity;
+    return true;
   }
   uint32_t* head() { return reinterpret_cast<uint32_t*>(bytes.data()); }
   uint32_t count() { return head()[0]; }
@@ -207,8 +264,8 @@ struct CountedList {
 // routine needs more room than it got (its count is then the number
 // needed).
 uint32_t ReadBounded(const ReplyWriter& reply, uint32_t capacity, uint32_t fitAt, uint32_t entryBytes,
-                     const std::function<uint32_t(void*)>& routine, CountedList* list) {
-  *list = CountedList(std::min(capacity, Fitting(reply, fitAt, entryBytes)), entryBytes);
+                     const std::function<uint32_t(void*)>& routine, CountedList* list, const char* failure) {
+  if (!list->Make(std::min(capacity, Fitting(reply, fitAt, entryBytes)), entryBytes, failure)) return kStatusNoMemory;
   const uint32_t held = list->count();
   const uint32_t s = routine(list->data());
   return s == 0 && list->count() > held ? kStatusMoreData : s;
@@ -218,9 +275,12 @@ uint32_t ReadBounded(const ReplyWriter& reply, uint32_t capacity, uint32_t fitAt
 // reply: the count (host order) at 8 and the entries from 12, converted
 // with 'swapList'; with more entries than that, the count needed (116).
 void PortalListReply(ReplyWriter& reply, uint32_t capacity, uint32_t entryBytes,
-                     const std::function<uint32_t(void*)>& routine, void (*swapList)(void*, const void*, uint32_t)) {
-  CountedList list(0, entryBytes);
-  const uint32_t s = ReadBounded(reply, capacity, 124, entryBytes, routine, &list);
+                     const std::function<uint32_t(void*)>& routine, void (*swapList)(void*, const void*, uint32_t),
+                     const char* failure, const char* traceName) {
+  CountedList list;
+  const uint32_t s = ReadBounded(reply, capacity, 124, entryBytes, routine, &list, failure);
+  if (list.bytes.empty()) return Reject(reply, s);
+  const FreeTrace freed{traceName, list.bytes};
   if (s == kStatusMoreData) {
     MoreData(reply);
     PutHost(reply, 8, list.count());
@@ -247,12 +307,28 @@ void HandOne(AgentRequest& request, const char* entry, BytesField field, void (*
   Done(reply, routine(port, record.data()));
 }
 
+// The iSNS server requests: the address allocated (failure: the handler's
+// line, 8), converted, handed to the routine and freed with its trace.
+void HandServer(AgentRequest& request, const char* entry, const char* failure, const char* traceName,
+                const api::CnaRoutines::Record& routine) {
+  request.TraceEntry(entry);
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* port = request.payload().Read(kPortAt8);
+  const uint8_t* wire = request.payload().Read(kAddressAt24);
+  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
+  Local address(0);
+  if (!Allocate(address.bytes, kAddressBytes, failure)) return Reject(reply, kStatusNoMemory);
+  const FreeTrace freed{traceName, address.bytes};
+  SwapIPAddrData(address.data(), wire);
+  Done(reply, routine(port, address.data()));
+}
+
 }  // namespace
 
 // ---- targets ---------------------------------------------------------------
 
 void ProcessCmdISCSI_GTS(AgentRequest& request) {
-  request.TraceEntry("EPT: ProcessCmdISCSI_GTS: ");
+  request.TraceCall("\nEPT: ProcessCmdISCSI_GTS: pCmd=%08lx, cSize=%08lx, pRsp=%08lx, rSize=%08lx, rSizeAct=%08lx");
   ReplyWriter& reply = request.Accept();
   const RequestView& payload = request.payload();
   const auto first = payload.Read(gts::kFirstIndex);
@@ -261,12 +337,15 @@ void ProcessCmdISCSI_GTS(AgentRequest& request) {
   if (!first || !refresh || port == nullptr) return Reject(reply, kStatusInvalidArgument);
   // 16 entries of a 9,216-byte reply.
   const uint32_t perReply = (reply.Capacity() - 640) / kTargetEntryBytes;
-  CountedList list(gts::kTargetRoom, kTargetEntryBytes);
+  Detail(core::kLogGeneral, "\nLOG_DBG: ProcessCmdISCSI_GTS: offset=%d, #targets req.=%d, max. #targ in rspbuf=%d",
+         static_cast<int>(*first), static_cast<int>(gts::kTargetRoom), static_cast<int>(perReply));
+  CountedList list;
+  if (!list.Make(gts::kTargetRoom, kTargetEntryBytes, nullptr)) return Reject(reply, kStatusNoMemory);
   const int32_t start = static_cast<int32_t>(std::min<uint32_t>(*first, std::numeric_limits<int32_t>::max()));
   uint32_t s = api::Cna().iscsiGetTargets(port, *refresh != 0, list.data(), start, static_cast<int32_t>(perReply));
   if (s == kStatusMoreData) {
     const uint32_t needed = list.count();
-    list = CountedList(needed, kTargetEntryBytes);
+    if (!list.Make(needed, kTargetEntryBytes, nullptr)) return Reject(reply, kStatusNoMemory);
     s = api::Cna().iscsiGetTargets(port, *refresh != 0, list.data(), start, static_cast<int32_t>(perReply));
   }
   if (s != 0) return Reject(reply, s);
@@ -282,6 +361,21 @@ void ProcessCmdISCSI_GTS(AgentRequest& request) {
     reply.PutBytes(kPayload + 20, list.bytes.data() + kListHeadBytes + size_t{*first} * kTargetEntryBytes,
                    copied * kTargetEntryBytes);
   }
+  Detail(core::kLogGeneral, "\nLOG_DBG: ProcessCmdISCSI_GTS: got %d targets", static_cast<int>(total));
+  DetailLine(core::kLogGeneral, "LOG_DBG: ProcessCmdISCSI_GTS: return %d targets", static_cast<int>(copied));
+  if (core::LogOn(core::kLogIscsiQos)) {
+    Detail(core::kLogIscsiQos, "\nISCSI: ProcessCmdISCSI_GTS: nCopyTargets=0x%x", copied);
+    for (uint32_t i = 0; i < copied; ++i) {
+      const uint8_t* e = list.bytes.data() + kListHeadBytes + size_t{*first + i} * kTargetEntryBytes;
+      const std::string name = core::LoggableName(
+          std::string(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 256)));
+      const std::string alias = core::LoggableName(
+          std::string(reinterpret_cast<const char*>(e + 256), strnlen(reinterpret_cast<const char*>(e + 256), 256)));
+      const uint8_t flags = e[512];
+      Detail(core::kLogIscsiQos, "\n\tname=%s\n\talias=%s\n\tsessions=%x\n\tconnected=%x\n\treserved=%x", name.c_str(),
+             alias.c_str(), (flags >> 6) & 1u, (flags >> 7) & 1u, flags & 0x1Fu);
+    }
+  }
   PutHost(reply, 4, total);
   PutHost(reply, 8, left);
   PutNetwork(reply, 12, copied);
@@ -292,7 +386,25 @@ void ProcessCmdISCSI_GTS(AgentRequest& request) {
 void ProcessCmdISCSI_GTP(AgentRequest& request) {
   ReadOne(request, "EPT: ProcessCmdISCSI_GTP: ", true, kTargetPropertiesBytes, kTargetPropertiesBytes,
           SwapTargetPropertiesData, 636, [](const uint8_t* port, const char* name, void* record) {
-            return api::Cna().iscsiGetTargetProperties(port, name, record);
+            const uint32_t s = api::Cna().iscsiGetTargetProperties(port, name, record);
+            if (s == 0 && core::LogOn(core::kLogIscsiQos)) {
+              const auto* r = static_cast<const uint8_t*>(record);
+              const auto text = [&](size_t at) {
+                const char* t = reinterpret_cast<const char*>(r + at);
+                return core::LoggableName(std::string(t, strnlen(t, 256)));
+              };
+              const auto u16 = [&](size_t at) {
+                uint16_t v = 0;
+                std::memcpy(&v, r + at, 2);
+                return static_cast<unsigned>(v);
+              };
+              Detail(core::kLogIscsiQos,
+                     "\nISCSI: ProcessCmdISCSI_GTP: \n\tname: %s\n\talias: %s\n\tsessions: %x\n\tconnected: %x\n\tETO: "
+                     "0x%x\n\tETO_min: 0x%x\n\tETO_max: 0x%x\n\tETO_supported: 0x%x\n\tnum_portals: 0x%d",
+                     text(0).c_str(), text(256).c_str(), (r[512] >> 6) & 1u, (r[512] >> 7) & 1u, u16(516), u16(518),
+                     u16(520), static_cast<unsigned>(r[523]), static_cast<int>(r[522]));
+            }
+            return s;
           });
 }
 
@@ -322,15 +434,23 @@ void ProcessCmdISCSI_GTPS(AgentRequest& request) {
     return Reject(reply, kStatusInvalidArgument);
   PortalListReply(
       reply, *capacity, kTargetPortalBytes,
-      [&](void* l) { return api::Cna().iscsiGetTargetPortals(port, name.c_str(), l); }, SwapTargetPortalList);
+      [&](void* l) { return api::Cna().iscsiGetTargetPortals(port, name.c_str(), l); }, SwapTargetPortalList,
+      "\nERROR: ProcessCmdISCSI_GTPS: Unable to allocate buffer. \n", "ISCSI_GTPS");
 }
 
 namespace {
 
 // GS and GL: the capacity at 4 (at most 'limit'), the name at 12, the
 // port at 268; the count at reply 4, the list at 12.
-void SessionOrLunList(AgentRequest& request, const char* entry, uint32_t limit, uint32_t entryBytes,
+struct ListNames {
+  const char* entry;
+  const char* tooMany;  // with the count asked and the limit
+  const char* failure;
+  const char* traceName;
+};
+void SessionOrLunList(AgentRequest& request, const ListNames& names, uint32_t limit, uint32_t entryBytes,
                       const api::CnaRoutines::Named& routine, void (*swap)(void*, const void*, uint32_t)) {
+  const char* entry = names.entry;
   request.TraceEntry(entry);
   ReplyWriter& reply = request.Accept();
   const auto capacity = request.payload().Read(sessionlist::kWord);
@@ -338,8 +458,13 @@ void SessionOrLunList(AgentRequest& request, const char* entry, uint32_t limit, 
   Name name;
   if (!capacity || port == nullptr || !name.read(request.payload(), sessionlist::kName))
     return Reject(reply, kStatusInvalidArgument);
-  if (*capacity > limit) return Reject(reply, kStatusParameterInvalid);
-  CountedList list(*capacity, entryBytes);
+  if (*capacity > limit) {
+    Detail(core::kLogEntry, names.tooMany, static_cast<int>(*capacity), static_cast<int>(limit));
+    return Reject(reply, kStatusParameterInvalid);
+  }
+  CountedList list;
+  if (!list.Make(*capacity, entryBytes, names.failure)) return Reject(reply, kStatusNoMemory);
+  const FreeTrace freed{names.traceName, list.bytes};
   const uint32_t s = routine(port, name.c_str(), list.data());
   if (s == kStatusMoreData || (s == 0 && list.count() > *capacity)) {
     MoreData(reply);
@@ -356,12 +481,21 @@ void SessionOrLunList(AgentRequest& request, const char* entry, uint32_t limit, 
 }  // namespace
 
 void ProcessCmdISCSI_GS(AgentRequest& request) {
-  SessionOrLunList(request, "EPT: ProcessCmdISCSI_GS: ", 64, kSessionIdBytes, api::Cna().iscsiGetSessions,
-                   SwapSessionIdList);
+  SessionOrLunList(request,
+                   {"EPT: ProcessCmdISCSI_GS: ",
+                    "\nERROR: ProcessCmdISCSI_GS: Invalid number of sessions specified.                 Specified %d "
+                    "sessions, but the max is %d sessions.\n",
+                    "\nERROR: ProcessCmdISCSI_GS: Unable to allocate buffer. \n", "ISCSI_GS"},
+                   64, kSessionIdBytes, api::Cna().iscsiGetSessions, SwapSessionIdList);
 }
 
 void ProcessCmdISCSI_GL(AgentRequest& request) {
-  SessionOrLunList(request, "EPT: ProcessCmdISCSI_GL: ", 512, kLunEntryBytes, api::Cna().iscsiGetLuns, SwapLunList);
+  SessionOrLunList(request,
+                   {"EPT: ProcessCmdISCSI_GL: ",
+                    "\nERROR: ProcessCmdISCSI_GL: Invalid number of LUNs specified.                 Specified %d LUNs, "
+                    "but the max is %d LUNs.\n",
+                    "\nERROR: ProcessCmdISCSI_GL: Unable to allocate buffer. \n", "ISCSI_GL"},
+                   512, kLunEntryBytes, api::Cna().iscsiGetLuns, SwapLunList);
 }
 
 void ProcessCmdISCSI_GSI(AgentRequest& request) {
@@ -375,7 +509,10 @@ void ProcessCmdISCSI_GSI(AgentRequest& request) {
   Local session(kSessionIdBytes);
   SwapSessionIdData(session.data(), wireSession);
   // The local record is 672 bytes; its first 668 travel.
-  Local info(672);
+  Local info(0);
+  if (!Allocate(info.bytes, 672, "\nERROR: ProcessCmdISCSI_GSI: Unable to allocate buffer. \n"))
+    return Reject(reply, kStatusNoMemory);
+  const FreeTrace freed{"ISCSI_GSI", info.bytes};
   if (uint32_t s = api::Cna().iscsiGetSessionInfo(port, name.c_str(), session.data(), info.data()); s != 0)
     return Reject(reply, s);
   PutRecord(reply, kRecordAt, kSessionInfoBytes, info.data(), SwapSessionInfo);
@@ -390,7 +527,10 @@ void ProcessCmdISCSI_GLP(AgentRequest& request) {
   Name name;
   if (!lun || port == nullptr || !name.read(request.payload(), sessionlist::kName))
     return Reject(reply, kStatusInvalidArgument);
-  Local record(kLunPropertiesBytes);
+  Local record(0);
+  if (!Allocate(record.bytes, kLunPropertiesBytes, "\nERROR: ProcessCmdISCSI_GLP: Unable to allocate buffer. \n"))
+    return Reject(reply, kStatusNoMemory);
+  const FreeTrace freed{"ISCSI_GLP", record.bytes};
   if (uint32_t s = api::Cna().iscsiGetLunProperties(port, name.c_str(), static_cast<int32_t>(*lun), record.data());
       s != 0)
     return Reject(reply, s);
@@ -426,7 +566,8 @@ void ProcessCmdISCSI_STLAP(AgentRequest& request) {
   Local auth(kAuthOptionsBytes);
   Local login(kLoginOptionsBytes);
   if (present[0]) {
-    if (uint32_t s = OpenAuth(wireAuth, auth.at(0)); s != 0) return Reject(reply, s);
+    if (uint32_t s = OpenAuth(wireAuth, auth.at(0)); s != 0)
+      return Reject(reply, RefusedSecret("ProcessCmdISCSI_STLAP():  encryptChapData returned 0x%x", s));
   }
   if (present[1]) CopyLoginOptionsData(login.data(), wireLogin);
   Done(reply, api::Cna().iscsiSetTargetLoginAuthProperties(port, name.c_str(), present[0] ? auth.data() : nullptr,
@@ -452,8 +593,9 @@ struct TargetRequest {
   bool loginPresent = false;
   bool authPresent = false;
 
-  // 0, 4 for a short request or 176 for secrets that cannot be deciphered.
-  uint32_t read(const RequestView& payload, bool portalPresentByte) {
+  // 0, 4 for a short request or 176 for secrets that cannot be deciphered
+  // (written as 'secretLine').
+  uint32_t read(const RequestView& payload, bool portalPresentByte, const char* secretLine) {
     port = payload.Read(kPortAt8);
     flags = payload.Read(target::kFlags);
     const uint8_t* wirePortal = payload.Read(target::kPortal);
@@ -466,7 +608,7 @@ struct TargetRequest {
     loginPresent = flags[at] != 0;
     authPresent = flags[at + 1] != 0;
     if (authPresent)
-      if (uint32_t s = OpenAuth(wireAuth, auth.at(0)); s != 0) return s;
+      if (uint32_t s = OpenAuth(wireAuth, auth.at(0)); s != 0) return RefusedSecret(secretLine, s);
     if (loginPresent) CopyLoginOptionsData(login.data(), wireLogin);
     if (!portalPresentByte || flags[1]) SwapIPAddrData(portal.data(), wirePortal);
     return 0;
@@ -482,7 +624,9 @@ void ProcessCmdISCSI_AT(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdISCSI_AT: ");
   ReplyWriter& reply = request.Accept();
   TargetRequest t;
-  if (uint32_t s = t.read(request.payload(), false); s != 0) return Reject(reply, s);
+  if (uint32_t s = t.read(request.payload(), false, "ProcessCmdISCSI_AT():  encryptChapData returned 0x%x"); s != 0)
+    return Reject(reply, s);
+  TraceAddress("\nISCSI: ProcessCmdISCSI_AT:  Adding Target:\n\tIP Address: %d.%d.%d.%d Port %d", t.portal.data());
   const uint8_t options = t.flags[0];
   Done(reply, api::Cna().iscsiAddTarget(t.port, options & 1, (options >> 1) & 1, t.name.c_str(), t.portalOrNull(false),
                                         t.loginOrNull(), t.authOrNull()));
@@ -492,7 +636,9 @@ void ProcessCmdISCSI_TLI(AgentRequest& request) {
   request.TraceEntry("EPT: ProcessCmdISCSI_TLI: ");
   ReplyWriter& reply = request.Accept();
   TargetRequest t;
-  if (uint32_t s = t.read(request.payload(), true); s != 0) return Reject(reply, s);
+  if (uint32_t s = t.read(request.payload(), true, "ProcessCmdISCSI_TLI():  encryptChapData returned 0x%x"); s != 0)
+    return Reject(reply, s);
+  TraceAddress("\nISCSI: ProcessCmdISCSI_TLI:  Login Target:\n\tIP Address: %d.%d.%d.%d Port %d", t.portal.data());
   Done(reply, api::Cna().iscsiTargetLogin(t.port, t.name.c_str(), t.flags[0], t.portalOrNull(true), t.loginOrNull(),
                                           t.authOrNull()));
 }
@@ -516,6 +662,14 @@ void ProcessCmdISCSI_TLO(AgentRequest& request) {
     return Reject(reply, kStatusInvalidArgument);
   Local session(kSessionIdBytes);
   SwapSessionIdData(session.data(), wire);
+  if (core::LogOn(core::kLogEntry)) {
+    uint32_t kind = 0, value = 0;
+    std::memcpy(&kind, session.at(0), 4);
+    std::memcpy(&value, session.at(4), 4);
+    core::LogLine(core::RmLogFile.load(), "DBG: ProcessCmdISCSI_TLO: ");
+    core::LogPrintf(core::RmLogFile.load(), "%s=%d, target %s", kind != 0 ? "ISID_QUAL" : "TSIH",
+                    static_cast<int>(value), core::LoggableName(name.c_str()).c_str());
+  }
   Done(reply, api::Cna().iscsiTargetLogout(port, name.c_str(), session.data()));
 }
 
@@ -562,7 +716,7 @@ void ProcessCmdISCSI_SIP(AgentRequest& request) {
   Local properties(kInitiatorPropertiesBytes);
   SwapInitiatorPropertiesData(properties.data(), wire);
   if (uint32_t s = EncryptChapSecrets(remote::secure::kDecrypt, properties.at(kInitiatorAuthOffset)); s != 0)
-    return Reject(reply, s);
+    return Reject(reply, RefusedSecret("ProcessCmdISCSI_SIP():  encryptChapData returned 0x%x", s));
   Done(reply, api::Cna().iscsiSetInitiatorProperties(port, properties.data()));
 }
 
@@ -596,7 +750,7 @@ void ProcessCmdISCSI_GSTPS(AgentRequest& request) {
   if (!capacity || port == nullptr) return Reject(reply, kStatusInvalidArgument);
   PortalListReply(
       reply, *capacity, kAddressBytes, [&](void* l) { return api::Cna().iscsiGetSendTargetPortals(port, l); },
-      SwapSendTargetPortalList);
+      SwapSendTargetPortalList, "\nERROR: ProcessCmdISCSI_GSTPS: Unable to allocate buffer. \n", "ISCSI_GSTPS");
 }
 
 void ProcessCmdISCSI_GSTPP(AgentRequest& request) {
@@ -607,9 +761,13 @@ void ProcessCmdISCSI_GSTPP(AgentRequest& request) {
   if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
   Local portal(kAddressBytes);
   SwapIPAddrData(portal.data(), wire);
+  TraceAddress("\nISCSI: ProcessCmdISCSI_GSTPP:  Retrieving properties for\n\tIP Address: %d.%d.%d.%d Port %d",
+               portal.data());
   Local record(kSendTargetPortalBytes);
   if (uint32_t s = api::Cna().iscsiGetSendTargetPortalProperties(port, portal.data(), record.data()); s != 0)
     return Reject(reply, s);
+  TraceAddress("\nISCSI: ProcessCmdISCSI_GSTPP:  Retrieved properties for\n\tIP Address: %d.%d.%d.%d Port %d",
+               portal.data());
   ClearSecrets(record.at(kSendTargetPortalAuthOffset));
   PutRecord(reply, kRecordAt, kSendTargetPortalBytes, record.data(), SwapSendTargetPortalData);
   reply.SetSize(1684);
@@ -627,8 +785,14 @@ void ProcessCmdISCSI_SSTPP(AgentRequest& request) {
   Local record(kSendTargetPortalBytes);
   SwapSendTargetPortalData(record.data(), wire);
   if (uint32_t s = EncryptChapSecrets(remote::secure::kDecrypt, record.at(kSendTargetPortalAuthOffset)); s != 0)
-    return Reject(reply, s);
-  Done(reply, api::Cna().iscsiSetSendTargetPortalProperties(port, portal.data(), record.data()));
+    return Reject(reply, RefusedSecret("ProcessCmdISCSI_SSTPP():  encryptChapData returned 0x%x", s));
+  TraceAddress("\nISCSI: ProcessCmdISCSI_SSTPP:  Setting properties for\n\tIP Address: %d.%d.%d.%d Port %d",
+               portal.data());
+  const uint32_t status = api::Cna().iscsiSetSendTargetPortalProperties(port, portal.data(), record.data());
+  if (status == 0)
+    TraceAddress("\nISCSI: ProcessCmdISCSI_SSTPP:  Set properties for\n\tIP Address: %d.%d.%d.%d Port %d",
+                 portal.data());
+  Done(reply, status);
 }
 
 void ProcessCmdISCSI_ASP(AgentRequest& request) {
@@ -644,16 +808,36 @@ void ProcessCmdISCSI_ASP(AgentRequest& request) {
   Local auth(kAuthOptionsBytes);
   Local login(kLoginOptionsBytes);
   if (flags[2])
-    if (uint32_t s = OpenAuth(wireAuth, auth.at(0)); s != 0) return Reject(reply, s);
+    if (uint32_t s = OpenAuth(wireAuth, auth.at(0)); s != 0)
+      return Reject(reply, RefusedSecret("ProcessCmdISCSI_ASP():  encryptChapData returned 0x%x", s));
   if (flags[1]) CopyLoginOptionsData(login.data(), wireLogin);
   Local portal(kAddressBytes);
   SwapIPAddrData(portal.data(), wirePortal);
-  Done(reply, api::Cna().iscsiAddSendTargetPortal(port, portal.data(), flags[0], flags[1] ? login.data() : nullptr,
-                                                  flags[2] ? auth.data() : nullptr));
+  TraceAddress("\nISCSI: ProcessCmdISCSI_ASP:  Adding SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+               portal.data());
+  const uint32_t status = api::Cna().iscsiAddSendTargetPortal(
+      port, portal.data(), flags[0], flags[1] ? login.data() : nullptr, flags[2] ? auth.data() : nullptr);
+  if (status == 0)
+    TraceAddress("\nISCSI: ProcessCmdISCSI_ASP:  Add SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+                 portal.data());
+  Done(reply, status);
 }
 
 void ProcessCmdISCSI_RSP(AgentRequest& request) {
-  HandOne(request, "EPT: ProcessCmdISCSI_RSP: ", kPortalAt16, SwapIPAddrData, api::Cna().iscsiRemoveSendTargetPortal);
+  request.TraceEntry("EPT: ProcessCmdISCSI_RSP: ");
+  ReplyWriter& reply = request.Accept();
+  const uint8_t* port = request.payload().Read(kPortAt8);
+  const uint8_t* wire = request.payload().Read(kPortalAt16);
+  if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
+  Local portal(kAddressBytes);
+  SwapIPAddrData(portal.data(), wire);
+  TraceAddress("\nISCSI: ProcessCmdISCSI_RSP:  Removing SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+               portal.data());
+  const uint32_t status = api::Cna().iscsiRemoveSendTargetPortal(port, portal.data());
+  if (status == 0)
+    TraceAddress("\nISCSI: ProcessCmdISCSI_RSP:  Removed SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+                 portal.data());
+  Done(reply, status);
 }
 
 void ProcessCmdISCSI_GSNS(AgentRequest& request) {
@@ -662,10 +846,12 @@ void ProcessCmdISCSI_GSNS(AgentRequest& request) {
   const auto capacity = request.payload().Read(portals::kCapacity);
   const uint8_t* port = request.payload().Read(portals::kPort);
   if (!capacity || port == nullptr) return Reject(reply, kStatusInvalidArgument);
-  CountedList list(0, kAddressBytes);
-  const uint32_t s = ReadBounded(reply, *capacity, 144, kAddressBytes, [&](void* l) {
-    return api::Cna().iscsiGetiSNSServers(port, l);
-  }, &list);
+  CountedList list;
+  const uint32_t s = ReadBounded(
+      reply, *capacity, 144, kAddressBytes, [&](void* l) { return api::Cna().iscsiGetiSNSServers(port, l); }, &list,
+      "\nERROR: ProcessCmdISCSI_GSNS: Unable to allocate buffer. \n");
+  if (list.bytes.empty()) return Reject(reply, s);
+  const FreeTrace freed{"ISCSI_GSNS", list.bytes};
   if (s == kStatusMoreData) {
     MoreData(reply);
     PutNetwork(reply, 8, list.count());
@@ -680,10 +866,12 @@ void ProcessCmdISCSI_GSNS(AgentRequest& request) {
 }
 
 void ProcessCmdISCSI_ASNS(AgentRequest& request) {
-  HandOne(request, "EPT: ProcessCmdISCSI_ASNS: ", kAddressAt24, SwapIPAddrData, api::Cna().iscsiAddiSNSServer);
+  HandServer(request, "EPT: ProcessCmdISCSI_ASNS: ", "\nERROR: ProcessCmdISCSI_ASNS: Unable to allocate buffer. \n",
+             "ISCSI_ASNS", api::Cna().iscsiAddiSNSServer);
 }
 void ProcessCmdISCSI_RSNS(AgentRequest& request) {
-  HandOne(request, "EPT: ProcessCmdISCSI_RSNS: ", kAddressAt24, SwapIPAddrData, api::Cna().iscsiRemoveiSNSServer);
+  HandServer(request, "EPT: ProcessCmdISCSI_RSNS: ", "\nERROR: ProcessCmdISCSI_RSNS: Unable to allocate buffer. \n",
+             "ISCSI_RSNS", api::Cna().iscsiRemoveiSNSServer);
 }
 
 void ProcessCmdISCSI_SSNS(AgentRequest& request) {
@@ -742,9 +930,9 @@ void TableRead(AgentRequest& request, const char* entry, uint32_t entryBytes, ui
   const auto capacity = request.payload().Read(kTableCapacity);
   if (port == nullptr || !capacity) return Reject(reply, kStatusInvalidArgument);
   if (*capacity == 0) return Reject(reply, kStatusBufferAllocation);
-  CountedList list(0, entryBytes);
+  CountedList list;
   const uint32_t s =
-      ReadBounded(reply, *capacity, 120, entryBytes, [&](void* l) { return routine(port, l); }, &list);
+      ReadBounded(reply, *capacity, 120, entryBytes, [&](void* l) { return routine(port, l); }, &list, nullptr);
   if (s == kStatusMoreData) {
     MoreData(reply);
     PutNetwork(reply, 8, list.count());

@@ -345,7 +345,8 @@ TEST_F(IscsiHandlers, AddTargetDeciphersTheSecretsItIsGiven) {
 
 // Without the keys no secret can be deciphered: every request that carries
 // a meant secret is refused with 176 and its routine never runs (so no
-// enciphered bytes reach the firmware as a secret).
+// enciphered bytes reach the firmware as a secret); each says so in the
+// trace log with log-mode bit 0x2.
 TEST_F(IscsiHandlers, UndecipherableSecretsAre176AndReachNoRoutine) {
   api::CnaRoutines r;
   r.iscsiAddSendTargetPortal = [this](auto...) { return ++calls_, 0u; };
@@ -362,14 +363,16 @@ TEST_F(IscsiHandlers, UndecipherableSecretsAre176AndReachNoRoutine) {
     uint32_t size, authAt;  // payload size and offset of the authentication record
     Bytes present;          // the present bytes and where they go
     uint32_t presentAt;
+    const char* handler;
   } rows[] = {
-      {0x031F, 1588, 40, {0, 0, 1}, 1585},      {0x0315, 1608, 36 + 24, {}, 0},
-      {0x0320, 1844, 296, {0, 0, 1}, 1840},     {0x0317, 1824, 272, {1, 0}, 1822},
-      {0x0329, 1844, 296, {0, 0, 0, 1}, 1840}, {0x032B, 2340, 8 + 772, {}, 0},
+      {0x031F, 1588, 40, {0, 0, 1}, 1585, "ASP"},     {0x0315, 1608, 36 + 24, {}, 0, "SSTPP"},
+      {0x0320, 1844, 296, {0, 0, 1}, 1840, "AT"},     {0x0317, 1824, 272, {1, 0}, 1822, "STLAP"},
+      {0x0329, 1844, 296, {0, 0, 0, 1}, 1840, "TLI"}, {0x032B, 2340, 8 + 772, {}, 0, "SIP"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
     calls_ = 0;
+    agenttest::TraceLog log(core::kLogGeneral);
     WireRequest request = Named(row.code, 104 + row.size);
     if (row.code == 0x032B) request.PutBytes(2324, kIscsiFunctionWwn.data(), 8);
     const uint8_t valid[] = {1, 1, 1, 1};
@@ -380,7 +383,80 @@ TEST_F(IscsiHandlers, UndecipherableSecretsAre176AndReachNoRoutine) {
     EXPECT_EQ(reply.Code(), CT_RESPONSE_RJT);
     EXPECT_EQ(reply.Vendor(), 176);
     EXPECT_EQ(calls_, 0);
+    const std::string line = std::string("ProcessCmdISCSI_") + row.handler + "():  encryptChapData returned 0xb0";
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(agenttest::MissingInOrder(lines, {line}), std::vector<std::string>{}) << testing::PrintToString(lines);
   }
+}
+
+// The handlers' own trace lines by their log-mode bits: the paged target
+// list's steps and entries (0x2, 0x800), a list bound refused (0x1), the
+// lists and addresses freed (0x8), the portal addresses (0x2) and the
+// logout's session (0x1).
+TEST_F(IscsiHandlers, TraceLinesOfTheTargetAndPortalRequests) {
+  api::CnaRoutines r;
+  r.iscsiGetTargets = [](const uint8_t*, int32_t, void* list, int32_t, int32_t) {
+    auto* head = static_cast<uint32_t*>(list);
+    head[0] = 1;
+    uint8_t* e = static_cast<uint8_t*>(list) + 8;
+    std::memcpy(e, "iqn.a", 5);
+    std::memcpy(e + 256, "disk\x1b[2J", 8);
+    e[512] = 0xC1;
+    return 0u;
+  };
+  r.iscsiGetSessions = [](const uint8_t*, const char*, void* list) { return FillList<32>(list, 1); };
+  r.iscsiTargetLogout = [](auto...) { return 0u; };
+  r.iscsiRemoveSendTargetPortal = [](auto...) { return 0u; };
+  r.iscsiAddiSNSServer = [](auto...) { return 0u; };
+  api::InstallCnaRoutines(r);
+  agenttest::TraceLog log(core::kLogEntry | core::kLogGeneral | core::kLogMgmtBuffers | core::kLogIscsiQos);
+
+  WireRequest targets(0x0301, 128);
+  targets.PutBytes(16, kIscsiFunctionWwn.data(), 8);
+  Run(targets);
+  WireRequest tooMany = Named(0x0304, 104 + 276);
+  tooMany.PutBlockWord(108, 65).PutBytes(12, kIscsiTarget, static_cast<uint32_t>(std::strlen(kIscsiTarget)));
+  tooMany.PutBytes(268, kIscsiFunctionWwn.data(), 8);
+  Run(tooMany);
+  WireRequest sessions = Named(0x0304, 104 + 276);
+  sessions.PutBlockWord(108, 2).PutBytes(12, kIscsiTarget, static_cast<uint32_t>(std::strlen(kIscsiTarget)));
+  sessions.PutBytes(268, kIscsiFunctionWwn.data(), 8);
+  Run(sessions);
+  WireRequest logout = Named(0x032A, 104 + 304);
+  logout.PutWord(276, 7);  // a TSIH: kind 0
+  Run(logout);
+  const uint8_t portal[20] = {10, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0xBC};  // port 3260
+  WireRequest remove(0x0324, 160);
+  remove.PutBytes(8, kIscsiFunctionWwn.data(), 8).PutBytes(16, portal, 20);
+  Run(remove);
+  WireRequest server(0x0330, 160);
+  server.PutBytes(8, kIscsiFunctionWwn.data(), 8).PutBytes(24, portal, 20);
+  Run(server);
+
+  const std::string five = "pCmd=*, cSize=*, pRsp=*, rSize=*, rSizeAct=*";
+  const std::vector<std::string> expected = {
+      "EPT: ProcessCmdISCSI_GTS: " + five,
+      "LOG_DBG: ProcessCmdISCSI_GTS: offset=0, #targets req.=256, max. #targ in rspbuf=16",
+      "LOG_DBG: ProcessCmdISCSI_GTS: got 1 targets",
+      "LOG_DBG: ProcessCmdISCSI_GTS: return 1 targets",
+      "ISCSI: ProcessCmdISCSI_GTS: nCopyTargets=0x1",
+      "\tname=iqn.a",
+      "\talias=disk\\x1B[2J",
+      "\tsessions=1",
+      "\tconnected=1",
+      "\treserved=1",
+      "ERROR: ProcessCmdISCSI_GS: Invalid number of sessions specified.                 Specified 65 sessions, but the "
+      "max is 64 sessions.",
+      "Trace Free:    7, ISCSI_GS, *",
+      "DBG: ProcessCmdISCSI_TLO: TSIH=7, target iqn.2026-01.com.korvat:array1",
+      "ISCSI: ProcessCmdISCSI_RSP:  Removing SendTarget Portal:",
+      "\tIP Address: 10.0.0.5 Port 3260",
+      "ISCSI: ProcessCmdISCSI_RSP:  Removed SendTarget Portal:",
+      "\tIP Address: 10.0.0.5 Port 3260",
+      "Trace Free:    7, ISCSI_ASNS, *",
+  };
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(agenttest::MissingInOrder(lines, expected), std::vector<std::string>{}) << testing::PrintToString(lines);
 }
 
 // Failures are rejects carrying the routine's status: a ping that got no

@@ -60,21 +60,6 @@ void RemoveArgument(int& argc, char** argv, int index) {
   argv[argc] = nullptr;
 }
 
-// The global options before the command word, in the order the start
-// consumes them (h=, then m=, then u=, p= and n=), whatever order they were
-// typed in; the command word and its arguments stay where they are.
-void OrderGlobalOptions(int argc, char** argv) {
-  constexpr char kOrder[] = {'h', 'm', 'u', 'p', 'n'};
-  auto rank = [&](const char* argument) -> int {
-    for (int i = 0; i < static_cast<int>(sizeof kOrder); ++i)
-      if (StartsWithOption(argument, kOrder[i])) return i;
-    return -1;
-  };
-  int end = 1;
-  while (end < argc && rank(argv[end]) >= 0) ++end;
-  std::stable_sort(argv + 1, argv + end, [&](const char* a, const char* b) { return rank(a) < rank(b); });
-}
-
 bool AdmittedForCim(const std::string& word) {
   for (const char* prefix : kCimCommandPrefixes) {
     if (StartsWith(word, prefix)) return true;
@@ -304,7 +289,6 @@ int StartAndDispatch(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  OrderGlobalOptions(argc, argv);
   run.commandWord = Lower(argv[1], 255);
   SortCommandTable();
 

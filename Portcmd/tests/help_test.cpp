@@ -137,14 +137,19 @@ TEST_F(LoginTest, TheOptionAloneAsksWithEmptyCredentials) {
   EXPECT_EQ(lib().lastPassword, "");
 }
 
-// The global options before the command word may come in any order: a
-// password given before the user name still logs that user on.
-TEST_F(LoginTest, CredentialsAreTakenInAnyOrder) {
-  const RunResult r = run({"m=sec", "p=Secret1", "u=Admin", "version"});
+// The credentials follow m=sec in their order: a password before the user
+// name is taken, the user name after it is not, and the login fails.
+TEST_F(LoginTest, CredentialsAreTakenInTheirOrder) {
+  RunResult r = run({"m=sec", "u=Admin", "p=Secret1", "version"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(lib().lastUser, "Admin");
   EXPECT_EQ(lib().lastPassword, "Secret1");
   EXPECT_EQ(r.out.find("Secret1"), std::string::npos);
+  r = run({"m=sec", "p=Secret1", "u=Admin", "version"});
+  EXPECT_EQ(r.code, 165);
+  EXPECT_EQ(r.out, "\nERROR: User authorization error.\n\nERROR: <165>: Authentication credentials bad\n");
+  EXPECT_EQ(lib().lastUser, "");
+  EXPECT_EQ(lib().lastPassword, "Secret1");
 }
 
 TEST_F(LoginTest, RightsSetTheModes) {

@@ -279,29 +279,23 @@ TEST_F(SecureTest, LocalOnlyCredentialsRefuseARemoteHost) {
   EXPECT_NE(r.out.find("       The \"h=\" option is not allowed.\n"), std::string::npos) << r.out;
 }
 
-// The global options may come in any order before the command word.
-TEST_F(SecureTest, GlobalOptionsInAnyOrder) {
+// The global options are consumed from the front: h= first, then m= with
+// its u= and p=. An h= anywhere else is not the target host.
+TEST_F(SecureTest, GlobalOptionsArePositional) {
   lib().privilegeLevel = 4;
-  const std::vector<std::vector<std::string>> orders = {
-      {"h=127.0.0.2", "m=sec", "u=Admin", "p=pw", "serverattributes"},
-      {"m=sec", "u=Admin", "p=pw", "h=127.0.0.2", "serverattributes"},
-      {"p=pw", "h=127.0.0.2", "u=Admin", "m=sec", "serverattributes"},
-  };
-  for (const std::vector<std::string>& args : orders) {
+  RunResult r = run({"h=127.0.0.2", "m=sec", "u=Admin", "p=pw", "serverattributes"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)"));
+  EXPECT_TRUE(called("RM_AuthenticateUser(Admin)"));
+  EXPECT_EQ(lib().lastPassword, "pw");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"m=sec", "u=Admin", "p=pw", "h=127.0.0.2",
+                                                                        "serverattributes"},
+                                               {"m=sec", "u=Admin", "p=pw", "serverattributes", "h=127.0.0.2"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     lib().calls.clear();
-    const RunResult r = run(args);
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)"));
-    EXPECT_TRUE(called("RM_AuthenticateUser(Admin)"));
-    EXPECT_EQ(lib().lastPassword, "pw");
+    r = run(args);
+    EXPECT_FALSE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)")) << r.out;
   }
-  // Only the options before the command word move: an h= after it is an
-  // argument of the command.
-  lib().calls.clear();
-  const RunResult r = run({"m=sec", "u=Admin", "p=pw", "serverattributes", "h=127.0.0.2"});
-  EXPECT_FALSE(called("RM_RemoteOOBHostAddrV2(127.0.0.2:23333)"));
-  EXPECT_EQ(r.code, 0) << r.out;
 }
 
 TEST_F(StartTest, SecureOptionWithoutSecureManagementIsRefused) {
@@ -385,11 +379,15 @@ TEST_F(CimTest, CredentialsFromTheCommandLine) {
   EXPECT_STREQ(lastEntry().NameSpace, "root/x");
   EXPECT_EQ(r.argsAfter[3], "p=");
   EXPECT_FALSE(fs::exists(installFile("kvtucim.dll")));
-  r = run({"n=root/y", "p=pw2", "m=cim", "u=ann", "listhbas"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  // Out of their order the later ones are not taken: n= before p= leaves
+  // the password to the defaults, and the p= is the command word, which
+  // CIM does not admit.
+  r = run({"m=cim", "u=ann", "n=root/y", "p=pw2", "listhbas"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "\nThis command is currently not supported via the CIM interface.\n");
   EXPECT_STREQ(lastEntry().UserName, "ann");
-  EXPECT_STREQ(lastEntry().Password, "pw2");
   EXPECT_STREQ(lastEntry().NameSpace, "root/y");
+  EXPECT_STRNE(lastEntry().Password, "pw2");
 }
 
 struct DefaultsCase {

@@ -128,8 +128,10 @@ class SecureTwoHosts : public AgentOfAnotherHost {
     });
   }
   static constexpr const char* kOwnPort = "10:00:00:1f:2b:0a:00:07";
+  // The credentials after the h= option, where the start reads them.
   RunResult runAs(std::vector<std::string> args, const char* password = kAdminPassword) {
-    args.insert(args.begin(), {"m=sec", std::string("u=") + kAdmin, std::string("p=") + password});
+    const auto at = !args.empty() && args[0].rfind("h=", 0) == 0 ? args.begin() + 1 : args.begin();
+    args.insert(at, {"m=sec", std::string("u=") + kAdmin, std::string("p=") + password});
     return run(args);
   }
 };

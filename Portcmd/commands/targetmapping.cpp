@@ -315,7 +315,7 @@ constexpr const char* kIncorrectCount = "\nERROR: Incorrect number of parameters
 int32_t BindingSupport(CommandArgs& args) {
   if (args.count < 2) {
     Out("%s", kIncorrectCount);
-    Out("%s\n", "BindingSupport <WWPN> <Source>\n  Source: {C L}\n    C: Configuration\n    L: Live\n");
+    Out("%s\n", "BindingSupport <WWPN> <Source>\n  Source: {C L}\n    C: Configuration\n    L: Live\n\n");
     return -1;
   }
   Out("\nBinding Support for %s\n\n", args.args[0]);
@@ -345,7 +345,7 @@ constexpr const char* kSetBindingUsage =
     "SetBindingSupport <WWPN> <BindFlag>\n  BindFlag: {D P N A DA PA NA}\n    * D:  Enable binding by D_ID\n"
     "      P:  Enable binding by WWPN\n    * N:  Enable binding by WWNN\n    * A:  Enable binding by AUTOMAP\n"
     "      DA: Enable binding by D_ID and AUTOMAP\n      PA: Enable binding by WWPN and AUTOMAP\n"
-    "      NA: Enable binding by WWNN and AUTOMAP\n      * = not available for Storport Miniport driver\n";
+    "      NA: Enable binding by WWNN and AUTOMAP\n      * = not available for Storport Miniport driver\n\n";
 
 // The binding support value of a flag (its first two characters, lower
 // case), 0 for none; a storport miniport driver takes only "p" of the

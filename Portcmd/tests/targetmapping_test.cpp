@@ -9,6 +9,29 @@ namespace {
 
 class TargetMapping : public PortcmdTest {};
 
+// Without its second argument each binding-support command prints the
+// count error and its usage text, whose own empty line the "%s\n" follows.
+TEST_F(TargetMapping, BindingSupportUsageTexts) {
+  addPort(kPort);
+  const struct {
+    const char* command;
+    std::string usage;
+  } rows[] = {
+      {"bindingsupport", "BindingSupport <WWPN> <Source>\n  Source: {C L}\n    C: Configuration\n    L: Live\n\n"},
+      {"setbindingsupport",
+       "SetBindingSupport <WWPN> <BindFlag>\n  BindFlag: {D P N A DA PA NA}\n    * D:  Enable binding by D_ID\n"
+       "      P:  Enable binding by WWPN\n    * N:  Enable binding by WWNN\n    * A:  Enable binding by AUTOMAP\n"
+       "      DA: Enable binding by D_ID and AUTOMAP\n      PA: Enable binding by WWPN and AUTOMAP\n"
+       "      NA: Enable binding by WWNN and AUTOMAP\n      * = not available for Storport Miniport driver\n\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const RunResult r = run({row.command, kPortText});
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.out, "\nERROR: Incorrect number of parameters\n\n" + row.usage + "\n");
+  }
+}
+
 TEST_F(TargetMapping, ADiskWithoutLunAttributesIsAskedDirectly) {
   rmdouble::Port& port = addPort(kPort);
   port.targets = {{Wwn({0x50, 0, 0, 0x1f, 0x2b, 0, 0, 9}), Wwn({0x51, 0, 0, 0x1f, 0x2b, 0, 0, 9})}};

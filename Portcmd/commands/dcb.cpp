@@ -411,7 +411,8 @@ int32_t ApplyDcbParam(RM_HostAddr host, CommandArgs& args) {
   if (const int32_t s = PortTypeOrReport(host, args.port, &protocols); s != 0) return s;
   // Every change is checked against the current settings and the protocol
   // priorities are written back as a whole table: without the current
-  // settings nothing is changed.
+  // settings nothing is changed (a zeroed table would erase the other
+  // protocols' priorities).
   std::vector<uint8_t> current;
   if (const int32_t s = ReadCee(host, args.port, &current); s != 0) {
     if (s == kStatusDcbNotAvailable) {
@@ -433,11 +434,9 @@ int32_t ApplyDcbParam(RM_HostAddr host, CommandArgs& args) {
       PrintRmError(kStatusHardwareOrFirmwareNotSupported);
       return kStatusHardwareOrFirmwareNotSupported;
     }
+    // The change record is built without it: a failed read only says so.
     std::vector<uint8_t> q;
-    if (const int32_t s = ReadQcn(host, args.port, &q); s != 0) {
-      Out("\nERROR:SetCeeParam failed: Unable to get current DCB settings\n");
-      return s;
-    }
+    if (ReadQcn(host, args.port, &q) != 0) Out("\nERROR:SetCeeParam failed: Unable to get current DCB settings\n");
   }
   if (name == "dcbxmode") {
     Out("\nERROR: DCBX Mode is no longer supported.\n");

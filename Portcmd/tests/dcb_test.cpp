@@ -40,6 +40,19 @@ TEST_F(DcbParamTest, AFailedReadOfTheCurrentSettingsStopsBeforeAnyWrite) {
   EXPECT_EQ(r.out, "\nERROR: <222>: DCB not available\n");
 }
 
+// The QCN settings are read only to be told they cannot be: the change
+// goes on and is written.
+TEST_F(DcbParamTest, AFailedQcnReadIsReportedAndTheChangeGoesOn) {
+  port_->features = {{440, 1}, {439, 1}, {445, 1}};  // DCB, RoCE, QCN
+  port_->qcnStatus = 12;
+  const RunResult r = run({"setdcbparam", kPortText, "qcnenable", "1"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "\nERROR:SetCeeParam failed: Unable to get current DCB settings\n\nDCB parameter successfully set.\n"
+            "\nNotes: This setting will only be used when not provided by the switch.\n");
+  EXPECT_TRUE(called("RM_CNA_SetQCN_Params(10:00:00:1f:2b:aa:bb:01)"));
+}
+
 TEST_F(DcbParamTest, RefusalsByPortKind) {
   // dcbxstate needs LLDP transmit on (the zeroed block has it off).
   RunResult r = run({"setdcbparam", kPortText, "dcbxstate", "1"});

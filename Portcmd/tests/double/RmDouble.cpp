@@ -368,6 +368,12 @@ KVT_EXPORT RM_STATUS RM_CNA_GetCEE_Params(RM_HostAddr host, HBA_WWN wwn, void* r
   std::memcpy(record, port->cee.data(), port->cee.size());
   return 0;
 }
+KVT_EXPORT RM_STATUS RM_CNA_GetQCN_Params(RM_HostAddr host, HBA_WWN wwn, void*) {
+  Record("RM_CNA_GetQCN_Params(" + WwnText(wwn) + ")");
+  uint32_t status = 0;
+  Port* port = Reach(host, wwn, &status);
+  return port ? port->qcnStatus : status;
+}
 KVT_EXPORT RM_STATUS RM_GetChannelMgmtCNAInfo(RM_HostAddr host, HBA_WWN wwn, void* record) {
   uint32_t status = 0;
   Port* port = Reach(host, wwn, &status);

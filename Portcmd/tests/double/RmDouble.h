@@ -50,6 +50,9 @@ struct Port {
   // the DCB setters answer dcbSetStatus.
   std::vector<uint8_t> cee = std::vector<uint8_t>(1520, 0);
   uint32_t ceeStatus = 0;
+  // RM_CNA_GetQCN_Params: the 228-byte QCN record's status (the record
+  // stays as the caller zeroed it).
+  uint32_t qcnStatus = 0;
   uint32_t dcbSetStatus = 0;
   // RM_GetChannelMgmtCNAInfo: the channel mode in word 0, or the status.
   uint32_t channelMode = 0;

@@ -205,9 +205,9 @@ int32_t ParseFipName(const std::string& param, const char* text, bool anyName, u
   return 0;
 }
 
-// An FC map: 0x0EFC in bits 8-23.
+// An FC map: 0x0EFC in bits 8-23 (the bits above are not looked at).
 bool ParseFcMap(const char* text, uint64_t* value) {
-  return ParseWholeNumber(text, value) && (*value >> 8) == 0x0EFC;
+  return ParseWholeNumber(text, value) && ((*value >> 8) & 0xFFFF) == 0x0EFC;
 }
 
 void UnknownFipParam() {
@@ -265,7 +265,7 @@ int32_t SetCnaFipParam(RM_HostAddr host, HBA_WWN port, const std::string& param,
   } else if (param == "vlanid" || param == "pfabric" || param == "pswitch") {
     if (param == "vlanid") {
       uint32_t flags = plat::LoadU32(list, FcfConnectList::kFlags);
-      if (KeywordEquals(value, "any")) {
+      if (std::strcmp(value, "any") == 0) {
         flags &= ~FcfConnectList::kVlanSet;
         number = 0;
       } else if (!ParseWholeNumber(value, &number)) {

@@ -38,6 +38,9 @@ TEST_F(ConvergedFcoe, FipParametersAndTheirLimits) {
       {"CINVlanId", "5", 251, "\nERROR: The specified adapter do not support CIN settings.\n"},
       {"vlanid", "5000", 4, "\nERROR: VLAN ID value must be between 0 and 4095.\n"},
       {"vlanid", "12a", 4, "\nERROR: Invalid VLAN ID value.\n"},
+      {"vlanid", "ANY", 4, "\nERROR: Invalid VLAN ID value.\n"},  // only "any" itself means any
+      {"vlanid", "any", 0,
+       "\nSetting of DCB FIP Param Succeeded.\nPlease reset the adapter port to activate the new setting.\n"},
       {"vlanid", "0x3EA", 0,
        "\nSetting of DCB FIP Param Succeeded.\nPlease reset the adapter port to activate the new setting.\n"},
   };
@@ -91,7 +94,8 @@ class OlderChip : public PortcmdLab {
   }
 };
 
-// FIP off: the FC map takes 0x0EFC00-0x0EFCFF only, the VLAN up to 65535;
+// FIP off: the FC map needs 0x0EFC in bits 8-23 (the bits above are not
+// looked at), the VLAN up to 65535;
 // switching FIP on puts in the "any" names and the address modes 3 and 2.
 TEST_F(OlderChip, SetFipParameters) {
   struct Case {
@@ -104,6 +108,7 @@ TEST_F(OlderChip, SetFipParameters) {
   const Case cases[] = {
       {"fipmode", "0", 0, ok},
       {"fcmap", "0x0EFC00", 0, ok},
+      {"fcmap", "0x10EFC00", 0, ok},
       {"fcmap", "0x0EFCFF", 0, ok},
       {"fcmap", "0x0EFD00", 4, "\nERROR: Invalid fcmap value.\n"},
       {"fcmap", "0x0EFC00x", 4, "\nERROR: Invalid fcmap value.\n"},

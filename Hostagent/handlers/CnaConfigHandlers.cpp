@@ -115,8 +115,10 @@ constexpr WwnField kPort{8};
 
 constexpr uint32_t kRecordReplyAt = 8;  // a read record's offset 0 in the reply payload
 
-void TraceError(const char* handler, uint32_t status) {
-  core::LogPrintf(core::RmLogFile.load(), "\n%s returns ERROR. rmStatus=%d", handler, static_cast<int>(status));
+// 'errorLine': the handler's own line, its "%d" the status (written
+// whenever the log is open).
+void TraceError(const char* errorLine, uint32_t status) {
+  core::LogPrintf(core::RmLogFile.load(), errorLine, static_cast<int>(status));
 }
 
 void SetHeaderByte(ReplyWriter& reply, uint32_t position, uint8_t value) {
@@ -125,8 +127,8 @@ void SetHeaderByte(ReplyWriter& reply, uint32_t position, uint8_t value) {
 
 // 0 keeps the accept; 247 (applied at the next reboot) is an accept with
 // reason 0xFF and vendor code 24; anything else the extended reject,
-// traced under the handler's name when one is given.
-void Finish(ReplyWriter& reply, uint32_t status, const char* handler = nullptr) {
+// traced with the handler's error line when one is given.
+void Finish(ReplyWriter& reply, uint32_t status, const char* errorLine = nullptr) {
   if (status == 0) return;
   if (status == kRebootRequired) {
     SetHeaderByte(reply, remote::kCtReasonByte, remote::kCtRejectVendor);
@@ -134,7 +136,7 @@ void Finish(ReplyWriter& reply, uint32_t status, const char* handler = nullptr) 
     return;
   }
   reply.ExtendedReject(status);
-  if (handler) TraceError(handler, status);
+  if (errorLine) TraceError(errorLine, status);
 }
 
 // A zeroed local record.
@@ -162,16 +164,17 @@ void ProcessCmdSET_PROT(AgentRequest& request) {
   const uint8_t* port = payload.Read(kPort);
   const uint8_t* mark = payload.Read(protocols::kNoneMark);
   const auto value = payload.Read(protocols::kValue);
-  if (port == nullptr || mark == nullptr || !value) return Finish(reply, kInvalidArgument, "ProcessCmdSET_PROT");
+  if (port == nullptr || mark == nullptr || !value)
+    return Finish(reply, kInvalidArgument, "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d");
   std::optional<Local> record;
   if (plat::LoadU32(mark, 0) != 0xFFFFFFFF) {
     const uint8_t* wire = payload.Read(protocols::kRecord);
-    if (wire == nullptr) return Finish(reply, kInvalidArgument, "ProcessCmdSET_PROT");
+    if (wire == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d");
     record.emplace(protocols::kRecordBytes);
     std::memcpy(record->data(), wire, protocols::kRecordBytes);
   }
   Finish(reply, api::Cna().setPortProtocols(port, record ? record->data() : nullptr, static_cast<int32_t>(*value)),
-         "ProcessCmdSET_PROT");
+         "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d");
 }
 
 void ProcessCmdPER_GP(AgentRequest& request) {
@@ -186,7 +189,7 @@ void ProcessCmdPER_GP(AgentRequest& request) {
   Local list(kEntriesAt + kRoom * kEntryBytes);
   plat::StoreU32(list.data(), 0, kRoom);
   if (uint32_t s = api::Local().getAdapterPersonalityInfo(port, list.data()); s != 0)
-    return Finish(reply, s, "ProcessCmdPER_GP");
+    return Finish(reply, s, "\nProcessCmdPER_GP returns ERROR. rmStatus=%d");
   const uint32_t count = plat::LoadU32(list.data(), 0);
   reply.Put(Network(12), count);
   reply.Put(Network(16), plat::LoadU32(list.data(), 4));
@@ -208,9 +211,11 @@ void ProcessCmdPER_SP(AgentRequest& request) {
   // The whole name and its terminator's place must have arrived.
   const uint8_t* name =
       length < request.size() ? payload.Read(BytesField{personality::kNameAt, length + 1}) : nullptr;
-  if (port == nullptr || name == nullptr) return Finish(reply, kInvalidArgument, "ProcessCmdPER_SP");
+  if (port == nullptr || name == nullptr)
+    return Finish(reply, kInvalidArgument, "\nProcessCmdPER_SP returns ERROR. rmStatus=%d");
   const std::string text(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), length));
-  Finish(reply, api::Local().changeAdapterPersonality(port, text.c_str()), "ProcessCmdPER_SP");
+  Finish(reply, api::Local().changeAdapterPersonality(port, text.c_str()),
+         "\nProcessCmdPER_SP returns ERROR. rmStatus=%d");
 }
 
 void ProcessCmdSADA(AgentRequest& request) {
@@ -223,7 +228,7 @@ void ProcessCmdSADA(AgentRequest& request) {
   const uint8_t* port = payload.Read(kPort);
   const uint32_t id = payload.Read(attribute::kId).value_or(0);
   const uint32_t length = payload.Read(attribute::kLength).value_or(0);
-  if (port == nullptr) return Finish(reply, kInvalidArgument, "ProcessCmdSADA");
+  if (port == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
   auto log = [](const char* format, auto value) {
     if (core::LogOn(core::kLogGeneral)) core::LogPrintf(core::RmLogFile.load(), format, value);
   };
@@ -231,14 +236,14 @@ void ProcessCmdSADA(AgentRequest& request) {
     const uint8_t* value = length >= 1 && length <= attribute::kTextRoom
                                ? payload.Read(BytesField{attribute::kValueAt, length})
                                : nullptr;
-    if (value == nullptr) return Finish(reply, kInvalidArgument, "ProcessCmdSADA");
+    if (value == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
     std::vector<char> text(length + 1, '\0');
     std::memcpy(text.data(), value, length);
     log("\nSet Configured Port Speed =%s", text.data());
-    return Finish(reply,
-                  api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), text.data(),
-                                                   static_cast<int32_t>(length)),
-                  "ProcessCmdSADA");
+    return Finish(
+        reply,
+        api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), text.data(), static_cast<int32_t>(length)),
+        "\nProcessCmdSADA returns ERROR. rmStatus=%d");
   }
   const auto value = length == 4 ? payload.Read(attribute::kValue) : std::nullopt;
   const char* trace = id == kVnTagState     ? "\nSet VNTag State attribute = %x"
@@ -248,16 +253,16 @@ void ProcessCmdSADA(AgentRequest& request) {
                       : id == kFec          ? "\nSet FEC State =%d"
                       : id == kVepa         ? "\nSet VEPA State=%d"
                                             : nullptr;
-  if (trace == nullptr || !value) return Finish(reply, kInvalidArgument, "ProcessCmdSADA");
+  if (trace == nullptr || !value) return Finish(reply, kInvalidArgument, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
   uint32_t word = value.value_or(0);
   log(trace, word);
   if (id == kPfcThrottle) {
     uint32_t throttle = 0;
     if (api::Local().getHbaFeature(port, kThrottleFeature, &throttle) != 0 || throttle != 1)
-      return Finish(reply, kNotSupportedByHardware, "ProcessCmdSADA");
+      return Finish(reply, kNotSupportedByHardware, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
   }
   Finish(reply, api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), &word, sizeof word),
-         "ProcessCmdSADA");
+         "\nProcessCmdSADA returns ERROR. rmStatus=%d");
 }
 
 void ProcessCmdVNTP(AgentRequest& request) {
@@ -266,10 +271,11 @@ void ProcessCmdVNTP(AgentRequest& request) {
   ReplyWriter& reply = request.ExtendedAccept();
   const RequestView payload = request.extendedPayload();
   const uint8_t* port = payload.Read(kPort);
-  if (port == nullptr) return Finish(reply, kInvalidArgument, "ProcessCmdVNTP");
+  if (port == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdVNTP returns ERROR. rmStatus=%d");
   uint32_t nic = 0;
   uint32_t status = api::Local().getHbaFeature(port, kNicFeature, &nic);
-  if (status == 0 && nic == 0) return Finish(reply, kNotSupportedByHardware, "ProcessCmdVNTP");
+  if (status == 0 && nic == 0)
+    return Finish(reply, kNotSupportedByHardware, "\nProcessCmdVNTP returns ERROR. rmStatus=%d");
   // The name must lie inside the block, end at its length and land in the
   // repository by its plain base name: nothing outside it is opened.
   const uint32_t length = payload.Read(vntag::kLength).value_or(0);
@@ -296,7 +302,7 @@ void ProcessCmdVNTP(AgentRequest& request) {
     std::memcpy(record.data() + vntag::kPathAt, path.c_str(), path.size());
     status = api::Local().setVNTagConfigInfo(port, record.data());
   }
-  Finish(reply, status, "ProcessCmdVNTP");
+  Finish(reply, status, "\nProcessCmdVNTP returns ERROR. rmStatus=%d");
 }
 
 void ProcessCmdSPS(AgentRequest& request) {
@@ -307,11 +313,12 @@ void ProcessCmdSPS(AgentRequest& request) {
   const auto text = payload.Read(speed::kText);
   const auto mode = payload.Read(speed::kMode);
   const auto cable = payload.Read(speed::kCableLength);
-  if (port == nullptr || !text || !mode || !cable) return Finish(reply, kInvalidArgument, "ProcessCmdSPS");
+  if (port == nullptr || !text || !mode || !cable)
+    return Finish(reply, kInvalidArgument, "\nProcessCmdSPS returns ERROR. rmStatus=%d");
   std::printf("calling KvtCNASetPhyPortSpeed, speed=%s, mode=%d, cablelen=%d\n", text->c_str(),
               static_cast<int>(*mode), static_cast<int>(*cable));
   Finish(reply, api::Local().setPhyPortSpeed(port, text->c_str(), *mode, static_cast<int32_t>(*cable)),
-         "ProcessCmdSPS");
+         "\nProcessCmdSPS returns ERROR. rmStatus=%d");
 }
 
 // ---- virtual functions, channels, profiles, ARI -------------------------------------
@@ -326,7 +333,7 @@ void ProcessCmdGVFS(AgentRequest& request) {
   const uint8_t* port = PortOf(request, reply);
   if (port == nullptr) return;
   const uint32_t capacity = std::min(request.extendedPayload().Read(kVfCapacity).value_or(0), kMostEntries);
-  if (capacity == 0) return Finish(reply, kInvalidArgument, "ProcessCmdGVFS");
+  if (capacity == 0) return Finish(reply, kInvalidArgument, "\nProcessCmdGVFS returns ERROR. rmStatus=%d");
   Local list(4 + size_t{kEntryBytes} * capacity);
   plat::StoreU32(list.data(), 0, capacity);
   uint32_t status = api::Cna().getVirtualFunctionList(port, list.data());
@@ -334,7 +341,7 @@ void ProcessCmdGVFS(AgentRequest& request) {
   const uint64_t size = kReplyBase + uint64_t{kEntryBytes} * std::min(count, capacity);
   if (status == 0 && size > reply.Capacity()) status = kNoRoom;
   if (status == 0) reply.PutBytes(At(12), list.data() + 4, static_cast<uint32_t>(size - kReplyBase));
-  Finish(reply, status, "ProcessCmdGVFS");
+  Finish(reply, status, "\nProcessCmdGVFS returns ERROR. rmStatus=%d");
   // The count travels in the reject too: with 7 it is the number needed.
   reply.Put(Network(8), count);
   reply.SetSize(status == 0 ? static_cast<uint32_t>(size) : kReplyBase);
@@ -349,13 +356,13 @@ void ProcessCmdGVFP(AgentRequest& request) {
   const uint8_t* function = payload.Read(vfp::kFunction);
   const uint8_t* version = payload.Read(vfp::kVersion);
   if (port == nullptr || function == nullptr || version == nullptr)
-    return Finish(reply, kInvalidArgument, "ProcessCmdGVFP");
+    return Finish(reply, kInvalidArgument, "\nProcessCmdGVFP returns ERROR. rmStatus=%d");
   Local record(kRecordBytes);
   std::memcpy(record.data(), version, 4);
   uint64_t key = 0;
   std::memcpy(&key, function, sizeof key);
   if (uint32_t s = api::Cna().getVirtualFunctionProperties(port, key, record.data()); s != 0)
-    return Finish(reply, s, "ProcessCmdGVFP");
+    return Finish(reply, s, "\nProcessCmdGVFP returns ERROR. rmStatus=%d");
   reply.PutBytes(At(8), version, 4);
   for (uint32_t k = 1; k < 4; ++k) reply.Put(Network(8 + 4 * k), plat::LoadU32(record.data(), 4 * k));
   reply.PutBytes(At(24), record.data() + kTextAt, kTextBytes);
@@ -495,10 +502,10 @@ void ProcessCmd_LNK_SET(AgentRequest& request) {
   const uint8_t* port = payload.Read(kPort);
   const auto id = payload.Read(link::kId);
   const auto value = payload.Read(link::kValue);
-  if (port == nullptr || !id || !value) return Finish(reply, kInvalidArgument, "ProcessCmd_LNK_SET");
-  Finish(reply,
-         api::Cna().setPortLinkReConfigInfo(port, static_cast<int32_t>(*id), static_cast<int32_t>(*value)),
-         "ProcessCmd_LNK_SET");
+  if (port == nullptr || !id || !value)
+    return Finish(reply, kInvalidArgument, "\nProcessCmd_LNK_SET returns ERROR. rmStatus=%d");
+  Finish(reply, api::Cna().setPortLinkReConfigInfo(port, static_cast<int32_t>(*id), static_cast<int32_t>(*value)),
+         "\nProcessCmd_LNK_SET returns ERROR. rmStatus=%d");
 }
 
 void ProcessCmd_LNK_GET(AgentRequest& request) {
@@ -508,7 +515,7 @@ void ProcessCmd_LNK_GET(AgentRequest& request) {
   if (port == nullptr) return;
   Local list(cw::kLinkConfigListBytes);
   if (uint32_t s = api::Cna().getPortLinkReConfigInfo(port, list.data()); s != 0)
-    return Finish(reply, s, "ProcessCmd_LNK_GET");
+    return Finish(reply, s, "\nProcessCmd_LNK_GET returns ERROR. rmStatus=%d");
   const uint32_t count = std::min(plat::LoadU32(list.data(), 8), cw::kMaxLinkConfigs);
   plat::StoreU32(list.data(), 8, count);
   if (uint8_t* wire = reply.At(At(kRecordReplyAt), cw::kLinkConfigListBytes))

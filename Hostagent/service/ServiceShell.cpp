@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/Trace.h"
 #include "plat/eventlog.h"
 #include "plat/paths.h"
 #include "plat/process.h"
@@ -69,19 +70,32 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+}  // namespace
+
+std::string EventSourceKey(const char* serviceName) {
+  std::string key;
+  core::AppendPrintf(key, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\%s", serviceName);
+  return key;
+}
+
+namespace {
+
 plat::Status RegisterEventSource(const std::string& programPath) {
   reg::Key key;
-  const std::string keyPath = std::string(kEventLogApplicationKey) + "\\" + kAgentServiceName;
+  const std::string keyPath = EventSourceKey(kAgentServiceName);
   if (const plat::Status s = reg::createKey(reg::Hive::LocalMachine, keyPath, reg::kAllAccess, key);
       s != plat::err::kSuccess)
     return s;
   const std::string folder = FolderOf(programPath);
   if (!folder.empty()) {
-    std::string messageFile = folder + kMessageFile;
+    std::string messageFile;
+    core::AppendPrintf(messageFile, "%sKvtHBASvcMsg.dll", folder.c_str());
     std::error_code ec;
     std::string install;
-    if (!std::filesystem::exists(plat::hostPath(messageFile), ec) && ReadInstallFolder(install))
-      messageFile = install + "Common\\" + kMessageFile;
+    if (!std::filesystem::exists(plat::hostPath(messageFile), ec) && ReadInstallFolder(install)) {
+      messageFile.clear();
+      core::AppendPrintf(messageFile, "%s%s\\%s", install.c_str(), "Common", "KvtHBASvcMsg.dll");
+    }
     reg::setValue(key, "EventMessageFile", reg::kSz, messageFile.c_str(),
                   static_cast<uint32_t>(messageFile.size() + 1));
     const uint32_t types = kTypesSupported;
@@ -172,7 +186,7 @@ void RemoveAgentService(bool earlierProduct, bool noda) {
   const char* name = earlierProduct ? kEarlierAgentServiceName : kAgentServiceName;
   StopAndDelete(name);
   if (noda) RemoveInterfaceService();
-  reg::deleteTree(reg::Hive::LocalMachine, std::string(kEventLogApplicationKey) + "\\" + name);
+  reg::deleteTree(reg::Hive::LocalMachine, EventSourceKey(name));
 }
 
 void InstallAgentService(bool autoStart, bool noda) {

@@ -4,14 +4,15 @@
 // handler of the debug mode.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace agent {
 
 inline constexpr const char* kAgentDisplayName = "Korvat HBA Management";
 inline constexpr const char* kAgentDescription = "Solvanta Manager remote HBA management agent.";
 inline constexpr const char* kEarlierAgentServiceName = "Korvat Zelvaport";
-inline constexpr const char* kEventLogApplicationKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application";
-inline constexpr const char* kMessageFile = "KvtHBASvcMsg.dll";
+// The event-log source key of a service.
+std::string EventSourceKey(const char* serviceName);
 
 // The program's entry; every path returns 0.
 int AgentMain(int argc, char** argv);

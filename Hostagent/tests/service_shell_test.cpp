@@ -26,7 +26,7 @@ namespace reg = plat::reg;
 using namespace agent;
 
 using agenttest::kInstall;
-const std::string kSourceKey = std::string(kEventLogApplicationKey) + "\\" + kAgentServiceName;
+const std::string kSourceKey = agent::EventSourceKey(kAgentServiceName);
 
 int Main(std::vector<std::string> args) {
   args.insert(args.begin(), "Hostagent");

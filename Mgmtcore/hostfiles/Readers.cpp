@@ -8,6 +8,7 @@
 
 #include "base/CimScramble.h"
 #include "base/FileNames.h"
+#include "base/Trace.h"
 #include "hostfiles/HostFiles.h"
 #include "plat/text.h"
 
@@ -285,6 +286,13 @@ std::string HostListLineText(std::string_view address, std::string_view hostName
   // characters into the file either: they are written escaped.
   const std::string name = core::LoggableName(hostName.substr(0, hostName.find_first_of(std::string_view(" \t\r\n\0", 5))));
   hostName = name;
+  if (address.size() < kAddressColumns && !hostName.empty() && kAddressColumns + 2 + hostName.size() <= kMaxLineChars) {
+    std::string line;
+    core::AppendPrintf(line, "%-48s# %s\n", std::string(address).c_str(), name.c_str());
+    return line;
+  }
+  // An address that fills its column keeps one blank before the name; a
+  // name that would not fit the line is left out.
   std::string line(address);
   line.append(line.size() < kAddressColumns ? kAddressColumns - line.size() : 1, ' ');
   if (!hostName.empty() && line.size() + 2 + hostName.size() < kMaxLineChars + 1) {

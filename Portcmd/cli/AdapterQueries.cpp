@@ -42,12 +42,14 @@ namespace {
 template <class Entry, class Call>
 TableRead ReadGrowingTable(uint32_t first, std::vector<Entry>& table, Call call) {
   TableRead read;
+  read.asked = first;
   try {
     table.assign(first, Entry{});
     uint32_t count = first;
     read.status = call(table.data(), &count);
     if (read.status == 7 || read.status == 191) {
       read.grown = true;
+      read.asked = count;
       table.assign(count, Entry{});
       read.status = call(table.data(), &count);
     }
@@ -83,7 +85,7 @@ int32_t IsFwParamEnabled(HBA_WWN port, RM_HostAddr host, const char* name, uint3
     return 193;
   }
   if (status == 2) return 2;
-  if (status != 0) return ReportFailedCall("IsFwParamEnabled: RM_GetFwParams", status);
+  if (status != 0) return ReportFailedCall("\nERROR: IsFwParamEnabled: RM_GetFwParams call failed (%d)\n", status);
   size_t nameLength = std::strlen(name);
   for (const RM_FwParamEntry& entry : entries) {
     if (strnlen(entry.Name, sizeof entry.Name) >= nameLength && std::memcmp(entry.Name, name, nameLength) == 0) {

@@ -19,10 +19,12 @@ int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported);
 // 'first' entries, and once more with room for the count the library
 // asks for when it answers 7 or 191. The call's status (193 when memory
 // runs out); on 0 the table holds the entries read. 'grown' is set when
-// the status is the second call's.
+// the status is the second call's, 'asked' the room of the last call
+// tried (entries).
 struct TableRead {
   int32_t status = 0;
   bool grown = false;
+  uint32_t asked = 0;
 };
 TableRead ReadFwParamTable(RM_HostAddr host, HBA_WWN port, uint32_t first, std::vector<RM_FwParamEntry>& table);
 // 'global': RM_GetDriverParamsGlobal, else RM_GetDriverParams.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/Settings.h"
+#include "base/Trace.h"
 #include "cli/RunState.h"
 #include "plat/paths.h"
 
@@ -70,10 +71,13 @@ void* Resolve(const char* name) {
     state.handle = LoadLibrary(state);
     if (!state.handle) {
       lock.unlock();
-      Fail(std::string("Unable to load '") + kLibraryFile +
-           "'.  Either it or one of the libraries it needs could not be found.\n"
-           "Check your installation.  Re-installing the application may fix the problem.\n\n"
-           "This application will exit now.");
+      std::string text;
+      core::AppendPrintf(text,
+                         "Unable to load '%s'.  Either it or one of the libraries it needs could not be found.\n"
+                         "Check your installation.  Re-installing the application may fix the problem.\n\n"
+                         "This application will exit now.",
+                         kLibraryFile);
+      Fail(text);
     }
   }
   auto it = state.functions.find(name);
@@ -81,9 +85,12 @@ void* Resolve(const char* name) {
   void* function = dlsym(state.handle, name);
   if (!function) {
     lock.unlock();
-    Fail("Unable to find function '" + std::string(name).substr(0, 256) + "' in '" + kLibraryFile +
-         "'.  Check your installation.\nRe-installing the application may fix the problem.\n\n"
-         "This application will exit now.");
+    std::string text;
+    core::AppendPrintf(text,
+                       "Unable to find function '%s' in '%s'.  Check your installation.\n"
+                       "Re-installing the application may fix the problem.\n\nThis application will exit now.",
+                       std::string(name).substr(0, 256).c_str(), kLibraryFile);
+    Fail(text);
   }
   state.functions.emplace(name, function);
   return function;

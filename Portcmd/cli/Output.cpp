@@ -18,16 +18,20 @@ void PrintRmError(int32_t status) {
   }
 }
 
-int32_t ReportFailedCall(const char* call, int32_t status, FailedCallLine line) {
-  Out("%s%s call failed (%d)\n", line == FailedCallLine::Error ? "\nERROR: " : "", call, status);
+int32_t ReportFailedLine(const char* line, int32_t status) {
+  Out(line, status);
   PrintRmError(status);
   return status;
 }
 
 void PrintHexBytes(const uint8_t* bytes, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) {
-    if (i != 0 && i % 8 == 0) Out("\n                            ");
-    Out("%02x ", bytes[i]);
+    if (i != 0 && i % 8 == 0) {
+      Out("\n");
+      Out("                            %02x ", bytes[i]);
+    } else {
+      Out("%02x ", bytes[i]);
+    }
   }
   Out("\n");
 }

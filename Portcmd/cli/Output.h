@@ -1,6 +1,7 @@
 // Output helpers every command shares: the status line of a library
 // failure, hex and size printers, packed times.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,11 +11,14 @@ namespace portcmd {
 // "\nERROR: <%d>\n" when it has none.
 void PrintRmError(int32_t status);
 
-// How the line of a failed library call begins: "\nERROR: " or nothing.
-enum class FailedCallLine { Error, Plain };
-// A command ending on a failed library call: "<call> call failed (<status>)"
+// A command ending on a failed library call: its own line, a format whose
+// "%d" is the status ("\nERROR: RM_GetHBAAttributes call failed (%d)\n"),
 // and the status line (PrintRmError); answers the status.
-int32_t ReportFailedCall(const char* call, int32_t status, FailedCallLine line = FailedCallLine::Error);
+int32_t ReportFailedLine(const char* line, int32_t status);
+template <size_t N>
+int32_t ReportFailedCall(const char (&line)[N], int32_t status) {
+  return ReportFailedLine(line, status);
+}
 
 // Bytes as "%02x ", eight to a line; continuation lines indented by 28
 // blanks (they follow a 30-wide label). Ends with "\n".

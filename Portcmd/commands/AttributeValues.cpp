@@ -17,9 +17,9 @@ AttributeBuffer AttributeBuffer::Allocate(uint32_t bytes) {
   return buffer;
 }
 
-AttributeBuffer AttributeBuffer::AllocateFor(const char* command, uint32_t bytes) {
+AttributeBuffer AttributeBuffer::AllocateFor(const char* failureLine, uint32_t bytes) {
   AttributeBuffer buffer = Allocate(bytes);
-  if (!buffer) Out("\nERROR: %s: Unable to allocate buffer\n", command);
+  if (!buffer) Out("%s", failureLine);
   return buffer;
 }
 
@@ -67,9 +67,8 @@ const char* FunctionTypeLine(uint32_t type) {
   }
 }
 
-void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status) {
-  Out("\nERROR: %s: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n", listCall, id,
-      static_cast<int>(status));
+void ReportUnreadAttribute(const char* line, uint16_t id, uint32_t status) {
+  Out(line, id, static_cast<int>(status));
   PrintRmError(static_cast<int32_t>(status));
 }
 

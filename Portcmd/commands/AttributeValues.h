@@ -13,9 +13,9 @@ namespace portcmd::commands {
 class AttributeBuffer {
  public:
   static AttributeBuffer Allocate(uint32_t bytes);
-  // For a command: when memory runs out its line "\nERROR: <command>: Unable
-  // to allocate buffer" is printed and the buffer is empty.
-  static AttributeBuffer AllocateFor(const char* command, uint32_t bytes);
+  // For a command: when memory runs out its line ("\nERROR: <command>:
+  // Unable to allocate buffer\n") is printed and the buffer is empty.
+  static AttributeBuffer AllocateFor(const char* failureLine, uint32_t bytes);
   explicit operator bool() const { return bytes_ != nullptr; }
   RM_AttributeList* list() { return reinterpret_cast<RM_AttributeList*>(bytes_.get()); }
   uint32_t capacity() const { return capacity_; }
@@ -56,10 +56,11 @@ std::string ShownField(const char (&field)[N]) {
 
 AttributeValue ReadAttribute(RM_AttributeList* list, uint16_t id);
 
-// A printer's report of a value it could not read from the list 'listCall'
-// filled: "\nERROR: <listCall>: RM_GetAttributeValue call failed for
-// Attribute ID <id> (<status>)" and the status line.
-void ReportUnreadAttribute(const char* listCall, uint16_t id, uint32_t status);
+// A printer's report of a value it could not read from its list: the
+// list's own line, a format of the id ("%x") and the status ("%d"), e.g.
+// "\nERROR: RM_GetPortAttributes: RM_GetAttributeValue call failed for
+// Attribute ID %x (%d)\n", then the status line.
+void ReportUnreadAttribute(const char* line, uint16_t id, uint32_t status);
 
 // The HBA attribute of the adapter's driver name.
 inline constexpr uint16_t kAttrDriverName = 0x20D;

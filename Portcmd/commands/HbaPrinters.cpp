@@ -11,6 +11,10 @@
 
 namespace portcmd::commands {
 
+// A value of the list that could not be read.
+constexpr const char* kUnreadServerAttribute =
+    "\nERROR: RM_GetServerAttributes: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n";
+
 namespace {
 
 using core::AttrList;
@@ -235,16 +239,26 @@ struct HbaWalk {
         line("%s\n", number != 0 ? "Enabled" : "Disabled");
         break;
       case HbaRule::FirmwareStatus: {
-        const char* state = "Unknown";
+        const char* state = "Unknown\n";
         switch (number) {
-          case 1: state = "Ready"; break;
-          case 3: state = "Working"; break;
-          case 4: state = "Degraded"; break;
-          case 5: state = "Critical"; break;
-          case 6: state = "Failed"; break;
+          case 1:
+            state = "Ready\n";
+            break;
+          case 3:
+            state = "Working\n";
+            break;
+          case 4:
+            state = "Degraded\n";
+            break;
+          case 5:
+            state = "Critical\n";
+            break;
+          case 6:
+            state = "Failed\n";
+            break;
           default: break;
         }
-        line("%s\n", state);
+        line("%s", state);
         break;
       }
       case HbaRule::IplFilename:
@@ -420,7 +434,7 @@ void PrintServerAttributes(RM_AttributeList* list) {
   for (uint16_t id : kRows) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      ReportUnreadAttribute("RM_GetServerAttributes", id, value.status);
+      ReportUnreadAttribute(kUnreadServerAttribute, id, value.status);
       continue;
     }
     Label(core::AttributeLabel(AttrList::Server, id), kServerLabelWidth);

@@ -10,6 +10,10 @@
 
 namespace portcmd::commands {
 
+// A value of the list that could not be read.
+constexpr const char* kUnreadPortAttribute =
+    "\nERROR: RM_GetPortAttributes: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n";
+
 namespace {
 
 using core::AttrList;
@@ -201,7 +205,7 @@ struct PortWalk {
     }
     if (id == 0x348 && !features.linkSpeedAutoNeg) return;
     if (id == 0x361 && !features.vepa) return;
-    ReportUnreadAttribute("RM_GetPortAttributes", id, status);
+    ReportUnreadAttribute(kUnreadPortAttribute, id, status);
   }
 
   void printSpeedMask(const char* label, uint32_t mask, bool supportedRow) {
@@ -391,7 +395,7 @@ void PrintPortAttributes2(RM_AttributeList* list) {
   for (uint16_t id : kRows) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      ReportUnreadAttribute("RM_GetPortAttributes", id, value.status);
+      ReportUnreadAttribute(kUnreadPortAttribute, id, value.status);
       continue;
     }
     Label(core::AttributeLabel(AttrList::OldPort, id), kPort2LabelWidth);

@@ -107,7 +107,7 @@ void PrintLocalPortRecord(const HBA_info2_V4& record) {
     Out("%s\n", text == "NA" ? "Not Available" : text.empty() ? "n/a" : text.c_str());
   }
   Label("Mode");
-  Out("%s\n", (record.nFlags & RM_INFO_NFLAG_TARGET_MODE) ? "Target" : "Initiator");
+  Out("%s", (record.nFlags & RM_INFO_NFLAG_TARGET_MODE) ? "Target\n" : "Initiator\n");
   PrintOptional16("PCI Bus Number", record.PciBusNumber);
   PrintOptional16("PCI Function", record.PciFuncNumber);
   Label("Port Type");

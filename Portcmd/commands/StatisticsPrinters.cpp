@@ -9,6 +9,10 @@
 
 namespace portcmd::commands {
 
+// A value of the list that could not be read.
+constexpr const char* kUnreadStatistic =
+    "\nERROR: RM_GetPortStatistics: RM_GetAttributeValue call failed for Attribute ID %x (%d)\n";
+
 namespace {
 
 using core::AttrList;
@@ -58,7 +62,7 @@ void PrintPortStatistics(RM_AttributeList* list, uint32_t functionType, const Po
                    (features.linkSpeedAutoNeg && id == 0x40E) ||
                    (!fcKindOrFcoe && (InRange(id, 0x401, 0x419) || InRange(id, 0x420, 0x423)));
       if (!quiet) {
-        ReportUnreadAttribute("RM_GetPortStatistics", id, value.status);
+        ReportUnreadAttribute(kUnreadStatistic, id, value.status);
       }
       continue;
     }
@@ -74,7 +78,7 @@ void PrintPortStatistics2(RM_AttributeList* list) {
   for (uint16_t id = 2; id <= 29; ++id) {
     AttributeValue value = ReadAttribute(list, id);
     if (!value.ok()) {
-      ReportUnreadAttribute("RM_GetPortStatistics", id, value.status);
+      ReportUnreadAttribute(kUnreadStatistic, id, value.status);
       continue;
     }
     int64_t counter = Counter(value);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -97,7 +98,12 @@ const char* TraceLevelName(uint32_t value) {
 std::optional<std::string> KeywordValue(Keyword kind, const std::string& argument) {
   const size_t equals = argument.find('=');
   const std::string head = argument.substr(0, equals);
-  const std::string keyword = kKeywordTexts[static_cast<int>(kind)];
+  const auto index = static_cast<size_t>(kind);
+  if (index >= std::size(kKeywordTexts)) {
+    Out("\nERROR: Invalid parameter type = %d.\n\n", static_cast<int>(index));
+    return std::nullopt;
+  }
+  const std::string keyword = kKeywordTexts[index];
   if (argument.find_first_not_of('=') == std::string::npos) {
     Out("\nERROR: Invalid parameter = %s; parameter missing equals sign.\n\n", head.c_str());
     return std::nullopt;

@@ -17,11 +17,12 @@ int32_t GetHbaAttributes(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
   Out("\nHBA Attributes for %s\n\n", args.args[0]);
-  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetHBAAttributes", kHbaListBytes);
+  AttributeBuffer buffer =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetHBAAttributes: Unable to allocate buffer\n", kHbaListBytes);
   if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   int32_t status = RMCALL(RM_GetHBAAttributes)(host, args.port, buffer.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetHBAAttributes", status);
+  if (status != 0) return ReportFailedCall("\nERROR: RM_GetHBAAttributes call failed (%d)\n", status);
   PrintHbaAttributes(buffer.list());
   return 0;
 }
@@ -29,11 +30,12 @@ int32_t GetHbaAttributes(CommandArgs& args) {
 int32_t GetServerAttributes(CommandArgs& args) {
   // A port argument is accepted for older scripts; the library ignores it.
   RM_HostAddr host = GetCurrentHostHandle();
-  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetServerAttributes", kServerListBytes);
+  AttributeBuffer buffer = AttributeBuffer::AllocateFor(
+      "\nERROR: PORTCMD_GetServerAttributes: Unable to allocate buffer\n", kServerListBytes);
   if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   int32_t status = RMCALL(RM_GetServerAttributes)(host, args.port, buffer.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetServerAttributes", status);
+  if (status != 0) return ReportFailedCall("\nERROR: RM_GetServerAttributes call failed (%d)\n", status);
   PrintServerAttributes(buffer.list());
   return 0;
 }
@@ -41,12 +43,13 @@ int32_t GetServerAttributes(CommandArgs& args) {
 int32_t GetHbaAttributes2(CommandArgs& args) {
   if (args.count == 0) return 4;
   Out("\nHBA Attributes for %s\n\n", args.args[0]);
-  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetHBAAttributes2", kHbaListBytes);
+  AttributeBuffer buffer =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetHBAAttributes2: Unable to allocate buffer\n", kHbaListBytes);
   if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   // The version-2 list reaches a port in band only: no host handle.
   int32_t status = RMCALL(RM_GetHBAAttributes2)(args.port, buffer.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetHBAAttributes2", status);
+  if (status != 0) return ReportFailedCall("\nERROR: RM_GetHBAAttributes2 call failed (%d)\n", status);
   PrintHbaAttributes2(buffer.list());
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,19 @@ void PrintAuthConfig(const AuthConfigRecord& r) {
   Out("\n");
 }
 
+// The command's record, zeroed, on the heap; null after the command's
+// line when memory runs out.
+template <class Record>
+std::unique_ptr<Record> NewRecord(const char* failureLine) {
+  try {
+    return std::make_unique<Record>();
+  } catch (const std::bad_alloc&) {
+    Out("%s", failureLine);
+    return nullptr;
+  }
+}
+constexpr const char* kNoConfigurationMemory = "\nError: Unable to allocate memory for configuration data.\n";
+
 // ---- the commands ---------------------------------------------------------------
 
 int32_t PORTCMD_GetAuthConfig(CommandArgs& args) {
@@ -302,7 +317,9 @@ int32_t PORTCMD_GetAuthConfig(CommandArgs& args) {
   if (!ParseDestination(args.args[1], &destination)) return kExitArgumentError;
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
-  AuthConfigRecord record{};
+  const std::unique_ptr<AuthConfigRecord> owned = NewRecord<AuthConfigRecord>(kNoConfigurationMemory);
+  if (!owned) return 1;
+  AuthConfigRecord& record = *owned;
   std::memcpy(record.localWwpn, args.port.wwn, 8);
   std::memcpy(record.remoteWwpn, destination.wwn, 8);
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetAuthenticationConfig)(host, args.port, &record));
@@ -412,7 +429,9 @@ int32_t PORTCMD_SetAuthConfig(CommandArgs& args) {
   Out("\nSet authentication configuration for %s and %s\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
-  AuthConfigRecord record{};
+  const std::unique_ptr<AuthConfigRecord> owned = NewRecord<AuthConfigRecord>(kNoConfigurationMemory);
+  if (!owned) return 1;
+  AuthConfigRecord& record = *owned;
   std::memcpy(record.localWwpn, args.port.wwn, 8);
   std::memcpy(record.remoteWwpn, destination.wwn, 8);
   PasswordRecord password{};
@@ -480,7 +499,13 @@ int32_t PORTCMD_AuthConfigList(CommandArgs& args) {
   if (args.count != 1) return WrongCount(kConfigListHelp);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, nullptr, &host, false); s != 0) return s;
-  std::vector<uint8_t> list(4 + 8 * kMaxListEntries, 0);
+  std::vector<uint8_t> list;
+  try {
+    list.assign(4 + 8 * kMaxListEntries, 0);
+  } catch (const std::bad_alloc&) {
+    Out("\nError: Unable to allocate memory for authentication configuration list.\n");
+    return 1;
+  }
   std::memcpy(list.data(), &kMaxListEntries, 4);
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetAuthConfigList)(host, args.port, list.data()));
   if (status != 0) {
@@ -514,7 +539,10 @@ int32_t PORTCMD_SetPassword(CommandArgs& args) {
   Out("\nSet authentication password for %s and %s.\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
-  PasswordSetRequest request{};
+  const std::unique_ptr<PasswordSetRequest> owned =
+      NewRecord<PasswordSetRequest>("\nError: Unable to allocate memory for password data.\n");
+  if (!owned) return kStatusBufferAllocation;
+  PasswordSetRequest& request = *owned;
   std::memcpy(request.localWwpn, args.port.wwn, 8);
   std::memcpy(request.remoteWwpn, destination.wwn, 8);
   const int32_t flag = NumberArgument(args.args[2]);
@@ -578,18 +606,37 @@ int32_t PORTCMD_InitiateAuth(CommandArgs& args) {
   return status;
 }
 
-// "<prefix>: <amount>" in the largest units that apply.
-void PrintDuration(const char* prefix, uint32_t s, bool unavailable) {
+// One time of the state record in the largest units that apply, by the
+// lines of its kind.
+struct DurationLines {
+  const char* unavailable;
+  const char* days;     // days and hours
+  const char* hours;    // hours and minutes
+  const char* minutes;  // minutes and seconds
+  const char* seconds;
+};
+constexpr DurationLines kSinceLast = {"   Time since last authentication: not available\n",
+                                      "   Time since last authentication: %d days and %d hours\n",
+                                      "   Time since last authentication: %d hours and %d minutes\n",
+                                      "   Time since last authentication: %d minutes and %d seconds\n",
+                                      "   Time since last authentication: %d seconds\n"};
+constexpr DurationLines kUntilNext = {"   Time until next authentication: not available\n",
+                                      "   Time until next authentication: %d days and %d hours\n",
+                                      "   Time until next authentication: %d hours and %d minutes\n",
+                                      "   Time until next authentication: %d minutes and %d seconds\n",
+                                      "   Time until next authentication: %d seconds\n"};
+
+void PrintDuration(const DurationLines& lines, uint32_t s, bool unavailable) {
   if (unavailable) {
-    Out("   %s: not available\n", prefix);
+    Out("%s", lines.unavailable);
   } else if (s >= 86400) {
-    Out("   %s: %d days and %d hours\n", prefix, static_cast<int>(s / 3600 / 24), static_cast<int>(s / 3600 % 24));
+    Out(lines.days, static_cast<int>(s / 3600 / 24), static_cast<int>(s / 3600 % 24));
   } else if (s / 3600 != 0) {
-    Out("   %s: %d hours and %d minutes\n", prefix, static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60));
+    Out(lines.hours, static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60));
   } else if (s / 60 != 0) {
-    Out("   %s: %d minutes and %d seconds\n", prefix, static_cast<int>(s / 60), static_cast<int>(s % 60));
+    Out(lines.minutes, static_cast<int>(s / 60), static_cast<int>(s % 60));
   } else {
-    Out("   %s: %d seconds\n", prefix, static_cast<int>(s));
+    Out(lines.seconds, static_cast<int>(s));
   }
 }
 
@@ -599,24 +646,27 @@ void PrintAuthState(const AuthStateRecord& r) {
     case 2: Out("Current status : in progress \n\n"); break;
     case 4: {
       Out("Current status : authentication failed \n\n");
-      constexpr const char* kReasons[] = {"General Failure", "ELS command timeout", "ELS transaction timeout",
-                                          "ELS reject", "ELS reject; logical busy", "Authentication Rejected"};
+      constexpr const char* kReasons[] = {
+          "   Failure reason : 'General Failure'. \n",          "   Failure reason : 'ELS command timeout'. \n",
+          "   Failure reason : 'ELS transaction timeout'. \n",  "   Failure reason : 'ELS reject'. \n",
+          "   Failure reason : 'ELS reject; logical busy'. \n", "   Failure reason : 'Authentication Rejected'. \n"};
       const uint8_t reason = r.failureReason >= 1 && r.failureReason <= 6 ? r.failureReason : 1;
-      Out("   Failure reason : '%s'. \n", kReasons[reason - 1]);
+      Out("%s", kReasons[reason - 1]);
       break;
     }
     case 3: {
       Out("Current status : authentication successful and currently active\n\n");
       if (r.hash == 1) Out("   Hash Algorthm: md5\n");
       if (r.hash == 2) Out("   Hash Algorthm: sha1\n");
-      constexpr const char* kGroups[] = {"NULL", "1024", "1280", "1536", "2048"};
-      Out("   DH group: %s\n", r.dhGroup >= 1 && r.dhGroup <= 5 ? kGroups[r.dhGroup - 1] : "unknown");
+      constexpr const char* kGroups[] = {"   DH group: NULL\n", "   DH group: 1024\n", "   DH group: 1280\n",
+                                         "   DH group: 1536\n", "   DH group: 2048\n"};
+      Out("%s", r.dhGroup >= 1 && r.dhGroup <= 5 ? kGroups[r.dhGroup - 1] : "   DH group: unknown\n");
       break;
     }
     default: break;
   }
-  PrintDuration("Time since last authentication", r.sinceLast, r.sinceLast == 0);
-  PrintDuration("Time until next authentication", r.untilNext, r.untilNext == 0 || r.untilNext == 0xFFFFFFFFu);
+  PrintDuration(kSinceLast, r.sinceLast, r.sinceLast == 0);
+  PrintDuration(kUntilNext, r.untilNext, r.untilNext == 0 || r.untilNext == 0xFFFFFFFFu);
   if ((r.direction & 3) == 3)
     Out("   Bi-directional authentication in place (both switch and HBA adapter port have authenticated each "
         "other).\n");
@@ -633,7 +683,10 @@ int32_t PORTCMD_GetAuthStatus(CommandArgs& args) {
   Out("\nGet authentication status for HBA %s and %s\n", args.args[0], args.args[1]);
   RM_HostAddr host{};
   if (const int32_t s = CommonStart(args, &destination, &host); s != 0) return s;
-  AuthStateRecord record{};
+  const std::unique_ptr<AuthStateRecord> owned =
+      NewRecord<AuthStateRecord>("\nError: Unable to allocate memory for authentication state data.\n");
+  if (!owned) return 1;
+  AuthStateRecord& record = *owned;
   std::memcpy(record.localWwpn, args.port.wwn, 8);
   std::memcpy(record.remoteWwpn, destination.wwn, 8);
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetAuthenticationState)(host, args.port, &record));

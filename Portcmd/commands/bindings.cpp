@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,17 @@ std::vector<uint8_t> NodeList(uint32_t count) {
   std::vector<uint8_t> list(8 + size_t{kEntryBytes} * count, 0);
   std::memcpy(list.data(), &count, 4);
   return list;
+}
+// The one-entry list of a set or remove; false after the command's line
+// when memory runs out.
+bool OneEntryList(std::vector<uint8_t>* list, const char* failureLine) {
+  try {
+    *list = NodeList(1);
+    return true;
+  } catch (const std::bad_alloc&) {
+    Out("%s", failureLine);
+    return false;
+  }
 }
 RM_NodeInfoList* AsList(std::vector<uint8_t>& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
 
@@ -214,7 +226,7 @@ int32_t PORTCMD_GetAllNodeInfo(CommandArgs& args) {
 
 // The one-entry list of a binding by its type letter and target id; 1
 // after printing the refusal.
-int32_t BuildBinding(const char* handler, const char* bindType, const char* id, RM_NodeInfoEntry& e) {
+int32_t BuildBinding(const char* invalidTypeLine, const char* bindType, const char* id, RM_NodeInfoEntry& e) {
   switch (Lower(bindType[0])) {
     case 'n':
     case 'p': {
@@ -238,7 +250,7 @@ int32_t BuildBinding(const char* handler, const char* bindType, const char* id, 
       return 0;
     }
     default:
-      Out("\nERROR: PORTCMD_%s: Invalid BindType <%s>\n", handler, bindType);
+      Out(invalidTypeLine, bindType);
       return 1;
   }
 }
@@ -292,9 +304,10 @@ int32_t PORTCMD_SetPersistentBinding(CommandArgs& args) {
       Out("\nERROR: PORTCMD_SetPersistentBinding: Invalid Scope value <%s>\n", a[1]);
       return 1;
   }
-  std::vector<uint8_t> list = NodeList(1);
+  std::vector<uint8_t> list;
+  if (!OneEntryList(&list, "\nERROR: PORTCMD_SetPersistentBinding: Unable to allocate buffer\n")) return 1;
   RM_NodeInfoEntry& e = AsList(list)->Entry[0];
-  if (BuildBinding("SetPersistentBinding", a[2], a[3], e) != 0) return 1;
+  if (BuildBinding("\nERROR: PORTCMD_SetPersistentBinding: Invalid BindType <%s>\n", a[2], a[3], e) != 0) return 1;
   e.ScsiId.nSCSIBusNumber = bus;
   e.ScsiId.nSCSITargetNumber = target;
   e.ScsiId.nSCSIOSLun = 0;
@@ -342,9 +355,10 @@ int32_t PORTCMD_RemovePersistentBinding(CommandArgs& args) {
   const uint32_t bus = Decimal(a[3]), target = Decimal(a[4]);
   if (const int32_t refused = RefuseNonNumbers("RemovePersistentBinding", a[3], a[4]); refused != 0) return refused;
   const RM_HostAddr host = GetCurrentHostHandle();
-  std::vector<uint8_t> list = NodeList(1);
+  std::vector<uint8_t> list;
+  if (!OneEntryList(&list, "\nERROR: PORTCMD_RemovePersistentBinding: Unable to allocate buffer\n")) return 1;
   RM_NodeInfoEntry& e = AsList(list)->Entry[0];
-  if (BuildBinding("RemovePersistentBinding", a[1], a[2], e) != 0) return 1;
+  if (BuildBinding("\nERROR: PORTCMD_RemovePersistentBinding: Invalid BindType <%s>\n", a[1], a[2], e) != 0) return 1;
   e.ScsiId.nSCSIBusNumber = bus;
   e.ScsiId.nSCSITargetNumber = target;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_RemovePersistentBinding)(host, args.port, AsList(list)));

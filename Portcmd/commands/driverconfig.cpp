@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileNames.h"
+#include "base/Trace.h"
 #include "cli/AdapterQueries.h"
 #include "cli/Files.h"
 #include "cli/MgmtLib.h"
@@ -28,7 +30,6 @@
 #include "cli/RunState.h"
 #include "commands/AttributeValues.h"
 #include "commands/Commands.h"
-#include "base/FileNames.h"
 #include "commands/DriverParamTables.h"
 #include "plat/filewrite.h"
 #include "plat/paths.h"
@@ -83,17 +84,20 @@ HbaList ReadHbaList(RM_HostAddr host, const HBA_WWN& port, const char* allocatio
 }
 
 // A text attribute: 0 and the text, the failed lookup's status, or 1 when
-// the list has no value (each with its line printed under 'caller').
-int32_t TextAttribute(RM_AttributeList* list, uint16_t id, const char* caller, const char* lead, const char* what,
-                      std::string* text) {
+// the list has no value (each with the caller's line printed; the failed
+// line's "%d" is the status).
+struct AttributeLines {
+  const char* failed;
+  const char* missing;
+};
+int32_t TextAttribute(RM_AttributeList* list, uint16_t id, const AttributeLines& lines, std::string* text) {
   const AttributeValue value = ReadAttribute(list, id);
   if (!value.ok()) {
-    Out("%s%s: ERROR: RM_GetAttributeValue call failed for Driver version Attribute; status = (%d)\n", lead, caller,
-        static_cast<int32_t>(value.status));
+    Out(lines.failed, static_cast<int32_t>(value.status));
     return static_cast<int32_t>(value.status);
   }
   if (!value.hasValue()) {
-    Out("%s%s: ERROR: RM_GetAttributeValue call could not find %s Attribute ID\n", lead, caller, what);
+    Out("%s", lines.missing);
     return kStatusError;
   }
   *text = value.text();
@@ -116,11 +120,12 @@ std::optional<std::string> ParameterList(const std::vector<RM_DriverParamEntry>&
   for (size_t i = 0; i < table.size(); ++i) {
     const RM_DriverParamEntry& e = table[i];
     const std::string name(e.Name, strnlen(e.Name, sizeof e.Name));
-    const std::string item = name + "=" + std::to_string(e.CurrentValue);
     if (i + 1 == table.size()) {
-      list += item + "\n";
+      core::AppendPrintf(list, "%s=%u\n", name.c_str(), static_cast<unsigned>(e.CurrentValue));
       break;
     }
+    std::string item;
+    core::AppendPrintf(item, "%s=%u", name.c_str(), static_cast<unsigned>(e.CurrentValue));
     // The next entry starts after the first "," of this one: a name with a
     // "," of its own would cut the list, so it is refused.
     if (item.find(',') != std::string::npos) return std::nullopt;
@@ -195,24 +200,39 @@ int32_t PORTCMD_SaveConfig(CommandArgs& args) {
     return status;
   }
   std::string version, adapterDriver;
-  if (const int32_t s = TextAttribute(hba.buffer.list(), kAttrDriverVersion, "PORTCMD_SaveConfig", "n",
-                                      "Driver version", &version);
+  // (These lines begin with the letter n.)
+  constexpr const char* kSaveLookupFailed =
+      "nPORTCMD_SaveConfig: ERROR: RM_GetAttributeValue call failed for Driver version Attribute; status = (%d)\n";
+  if (const int32_t s = TextAttribute(
+          hba.buffer.list(), kAttrDriverVersion,
+          {kSaveLookupFailed,
+           "nPORTCMD_SaveConfig: ERROR: RM_GetAttributeValue call could not find Driver version Attribute ID\n"},
+          &version);
       s != 0)
     return s;
-  if (const int32_t s = TextAttribute(hba.buffer.list(), kAttrDriverName, "PORTCMD_SaveConfig", "n", "Driver name",
-                                      &adapterDriver);
+  if (const int32_t s = TextAttribute(
+          hba.buffer.list(), kAttrDriverName,
+          {kSaveLookupFailed,
+           "nPORTCMD_SaveConfig: ERROR: RM_GetAttributeValue call could not find Driver name Attribute ID\n"},
+          &adapterDriver);
       s != 0)
     return s;
 
   const bool global = flag == 'g';
   std::vector<RM_DriverParamEntry> table;
   const TableRead read = ReadDriverParamTable(host, args.port, global, kMaxFileParams, table);
-  if (read.grown && table.size() > kMaxFileParams) {
-    Out("\nPORTCMD_SaveConfig: Error: too many parameters for .dpv file = %d.\n", static_cast<int>(table.size()));
+  // A count the file cannot hold is refused as it is reported, before any
+  // room for it is had.
+  if (read.grown && read.asked > kMaxFileParams) {
+    Out("\nPORTCMD_SaveConfig: Error: too many parameters for .dpv file = %d.\n", static_cast<int>(read.asked));
     return kStatusError;
   }
   if (read.status == kStatusBufferAllocation) {
-    Out("\nPORTCMD_SaveConfig: Error: Unable to allocate buffer\n");
+    if (read.grown)
+      Out("\nPORTCMD_SaveConfig: Error: Unable to allocate buffer of size %d.\n",
+          static_cast<int>(read.asked * sizeof(RM_DriverParamEntry)));
+    else
+      Out("\nPORTCMD_SaveConfig: Error: Unable to allocate buffer\n");
     return kStatusError;
   }
   if (read.status != 0) {
@@ -273,8 +293,11 @@ int32_t verifyDriverMatch(RM_HostAddr host, const HBA_WWN& port, uint32_t type, 
     return hba.status;
   }
   std::string adapterDriver;
-  if (const int32_t s = TextAttribute(hba.buffer.list(), kAttrDriverName, "verifyDriverMatch", "\n", "Driver name",
-                                      &adapterDriver);
+  if (const int32_t s = TextAttribute(
+          hba.buffer.list(), kAttrDriverName,
+          {"\nverifyDriverMatch: ERROR: RM_GetAttributeValue call failed for Driver version Attribute; status = (%d)\n",
+           "\nverifyDriverMatch: ERROR: RM_GetAttributeValue call could not find Driver name Attribute ID\n"},
+          &adapterDriver);
       s != 0)
     return s;
   return DpvDriverFits(type, fileDriver, adapterDriver) ? 0 : kStatusError;

@@ -30,13 +30,16 @@ constexpr uint16_t kAttrOsKind = 0x106;
 constexpr uint32_t kOsKindLinux8x = 0x40000;
 constexpr size_t kTextLimit = 255;
 
-constexpr const char* kScopeHelp =
+constexpr const char* kSetUsage =
+    "SetDriverParam <WWPN> <Flag1> <Flag2> <Param> <Value>\n"
     "  Flag1: {L G}\n    L: Local  (i.e. this adapter only)\n    G: Global (i.e. all adapters on this host)\n"
-    "  Flag2: {P T}\n    P: Permanent (i.e. Persists across reboot)\n    T: Temporary\n";
-const std::string kSetUsage = std::string("SetDriverParam <WWPN> <Flag1> <Flag2> <Param> <Value>\n") + kScopeHelp +
-                              "  Param: Name of parameter whose value is to be set\n"
-                              "  Value: Input as decimal, prefix with 0x to input as hex\n\n";
-const std::string kDefaultsUsage = std::string("SetDriverParamDefaults <WWPN> <Flag1> <Flag2>\n") + kScopeHelp + "\n";
+    "  Flag2: {P T}\n    P: Permanent (i.e. Persists across reboot)\n    T: Temporary\n"
+    "  Param: Name of parameter whose value is to be set\n"
+    "  Value: Input as decimal, prefix with 0x to input as hex\n\n";
+constexpr const char* kDefaultsUsage =
+    "SetDriverParamDefaults <WWPN> <Flag1> <Flag2>\n"
+    "  Flag1: {L G}\n    L: Local  (i.e. this adapter only)\n    G: Global (i.e. all adapters on this host)\n"
+    "  Flag2: {P T}\n    P: Permanent (i.e. Persists across reboot)\n    T: Temporary\n\n";
 
 std::string Lower(const char* text) {
   std::string s = text;
@@ -48,19 +51,19 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 std::string NameOf(const RM_DriverParamEntry& e) { return std::string(e.Name, strnlen(e.Name, sizeof e.Name)); }
 
-int32_t TooFewArguments(const std::string& usage) {
+int32_t TooFewArguments(const char* usage) {
   Out("\nERROR: Incorrect number of parameters\n\n");
-  Out("%s\n", usage.c_str());
+  Out("%s\n", usage);
   return kExitArgumentError;
 }
 
 // The scope word of "L|G" and "P|T" (first characters, either case), or
-// the refusal printed under 'command'.
-std::optional<uint32_t> ScopeOf(const char* command, const char* flag1, const char* flag2) {
+// the command's refusal line (a format of the two characters).
+std::optional<uint32_t> ScopeOf(const char* refusalLine, const char* flag1, const char* flag2) {
   const char f1 = static_cast<char>(std::tolower(static_cast<unsigned char>(flag1[0])));
   const char f2 = static_cast<char>(std::tolower(static_cast<unsigned char>(flag2[0])));
   if ((f1 != 'l' && f1 != 'g') || (f2 != 'p' && f2 != 't')) {
-    Out("\nERROR: %s: Invalid control words <%c %c>\n", command, f1, f2);
+    Out(refusalLine, f1, f2);
     return std::nullopt;
   }
   return (f1 == 'g' ? kScopeGlobal : 0u) | (f2 == 'p' ? kScopePermanent : 0u);
@@ -71,14 +74,15 @@ std::optional<uint32_t> ScopeOf(const char* command, const char* flag1, const ch
 int32_t ReadTable(RM_HostAddr host, const HBA_WWN& port, bool global, std::vector<RM_DriverParamEntry>& table) {
   const TableRead read = ReadDriverParamTable(host, port, global, kFirstTableRoom, table);
   if (read.status == 0) return 0;
-  const char* command = global ? "PORTCMD_GetDriverParamsGlobal" : "PORTCMD_GetDriverParams";
   if (read.status == kStatusBufferAllocation) {
-    Out("\nERROR: %s: Unable to allocate buffer\n", command);
+    Out("%s", global ? "\nERROR: PORTCMD_GetDriverParamsGlobal: Unable to allocate buffer\n"
+                     : "\nERROR: PORTCMD_GetDriverParams: Unable to allocate buffer\n");
     return kStatusError;
   }
-  if (global)
-    Out("\nERROR: PORTCMD_GetDriverParamsGlobal: RM_GetDriverParamsGlobal call failed (%s) (%d)\n",
-        read.grown ? "a" : "b", read.status);
+  if (global && read.grown)
+    Out("\nERROR: PORTCMD_GetDriverParamsGlobal: RM_GetDriverParamsGlobal call failed (a) (%d)\n", read.status);
+  else if (global)
+    Out("\nERROR: PORTCMD_GetDriverParamsGlobal: RM_GetDriverParamsGlobal call failed (b) (%d)\n", read.status);
   else
     Out("\nERROR: PORTCMD_GetDriverParams: RM_GetDriverParams call failed (%d)\n", read.status);
   PrintRmError(read.status);
@@ -114,7 +118,8 @@ struct ListRead {
   AttributeBuffer buffer;
 };
 ListRead ReadPortList(RM_HostAddr host, const HBA_WWN& port) {
-  ListRead r{0, AttributeBuffer::AllocateFor("PORTCMD_SetDriverParam", kAttributeBytes)};
+  ListRead r{
+      0, AttributeBuffer::AllocateFor("\nERROR: PORTCMD_SetDriverParam: Unable to allocate buffer\n", kAttributeBytes)};
   if (!r.buffer) return {kStatusError, std::move(r.buffer)};
   uint32_t size = r.buffer.capacity();
   r.status = static_cast<int32_t>(RMCALL(RM_GetPortAttributes)(host, port, r.buffer.list(), &size));
@@ -132,7 +137,8 @@ std::string PortDriverName(RM_HostAddr host, const HBA_WWN& port) {
 }
 
 bool OnLinux8xDriverHost(RM_HostAddr host, const HBA_WWN& port) {
-  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetServerAttributes", kAttributeBytes);
+  AttributeBuffer buffer = AttributeBuffer::AllocateFor(
+      "\nERROR: PORTCMD_GetServerAttributes: Unable to allocate buffer\n", kAttributeBytes);
   if (!buffer) return false;
   uint32_t size = buffer.capacity();
   if (RMCALL(RM_GetServerAttributes)(host, port, buffer.list(), &size) != 0) return false;
@@ -319,7 +325,8 @@ int32_t PORTCMD_SetDriverParam(CommandArgs& args) {
   const char* value = args.args[4];
   Out("\nSet Driver Parameter %s=%s (%c %c) for %s\n\n", param, value, args.args[1][0], args.args[2][0], args.args[0]);
   const RM_HostAddr host = GetCurrentHostHandle();
-  const std::optional<uint32_t> scope = ScopeOf("PORTCMD_SetDriverParam", args.args[1], args.args[2]);
+  const std::optional<uint32_t> scope =
+      ScopeOf("\nERROR: PORTCMD_SetDriverParam: Invalid control words <%c %c>\n", args.args[1], args.args[2]);
   if (!scope) return kStatusError;
   const std::string request = std::string(param) + "=" + value;
   if (std::strlen(param) > kTextLimit || request.size() > kTextLimit) {
@@ -365,7 +372,8 @@ int32_t PORTCMD_SetDriverParamDefaults(CommandArgs& args) {
   if (args.count < 3) return TooFewArguments(kDefaultsUsage);
   const RM_HostAddr host = GetCurrentHostHandle();
   Out("\nSet Driver Parameter Defaults on %s (%c %c)\n\n", args.args[0], args.args[1][0], args.args[2][0]);
-  const std::optional<uint32_t> scope = ScopeOf("PORTCMD_SetDriverParamDefaults", args.args[1], args.args[2]);
+  const std::optional<uint32_t> scope =
+      ScopeOf("\nERROR: PORTCMD_SetDriverParamDefaults: Invalid control words <%c %c>\n", args.args[1], args.args[2]);
   if (!scope) return kStatusError;
   std::vector<RM_DriverParamEntry> table;
   if (const int32_t status = ReadTable(host, args.port, false, table); status != 0) return status;

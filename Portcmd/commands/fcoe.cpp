@@ -79,10 +79,16 @@ bool CinShown(RM_HostAddr host, const HBA_WWN& port) {
   return !(RMCALL(RM_GetHBAFeature)(host, port, kFeatureCin, &value) == 0 && value == 0);
 }
 
-void PrintName(const char* label, const uint8_t* name) {
-  Out("%s%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X\n", label, name[0], name[1], name[2], name[3], name[4], name[5],
-      name[6], name[7]);
+// A name's line: its format holds the eight "%02X" of the name.
+void PrintName(const char* line, const uint8_t* name) {
+  Out(line, name[0], name[1], name[2], name[3], name[4], name[5], name[6], name[7]);
 }
+constexpr const char* kFabricNameRow =
+    "Primary Fabric Name    pfabric         %02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X\n";
+constexpr const char* kSwitchNameRow =
+    "Primary Switch Name    pswitch         %02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X\n";
+constexpr const char* kFcfFabricName = "  Fabric Name:        %02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X\n";
+constexpr const char* kFcfSwitchName = "  Switch Name:        %02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X\n";
 void PrintMac(const uint8_t* mac) {
   Out("  MAC:                %02X:%02X:%02X:%02X:%02X:%02X\n", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
 }
@@ -107,8 +113,8 @@ int32_t PrintDcbFipParams(RM_HostAddr host, HBA_WWN port) {
     return status;
   }
   PrintFipHeader();
-  PrintName("Primary Fabric Name    pfabric         ", list + FcfConnectList::kFabricName);
-  PrintName("Primary Switch Name    pswitch         ", list + FcfConnectList::kSwitchName);
+  PrintName(kFabricNameRow, list + FcfConnectList::kFabricName);
+  PrintName(kSwitchNameRow, list + FcfConnectList::kSwitchName);
   if (plat::LoadU32(list, FcfConnectList::kFlags) & FcfConnectList::kVlanSet)
     Out("DCB VLAN ID            vlanid          %d\n", plat::LoadU16(list, FcfConnectList::kVlan));
   else
@@ -146,8 +152,8 @@ int32_t ShowChipFip(RM_HostAddr host, HBA_WWN port) {
   const bool enabled = fip[FipParams::kMode] != 0;
   Out("FIP Mode               fipmode         %s\n", enabled ? "Enabled" : "Disabled");
   if (enabled) {
-    PrintName("Primary Fabric Name    pfabric         ", fip + FipParams::kFabricName);
-    PrintName("Primary Switch Name    pswitch         ", fip + FipParams::kSwitchName);
+    PrintName(kFabricNameRow, fip + FipParams::kFabricName);
+    PrintName(kSwitchNameRow, fip + FipParams::kSwitchName);
     Out("Supported Addr. Modes  samode          ");
     PrintAddressModes(fip[FipParams::kSupportedModes]);
     const uint8_t preferred = fip[FipParams::kPreferredMode];
@@ -185,13 +191,14 @@ int32_t PORTCMD_GetFIPParams(CommandArgs& args) {
 int32_t ParseFipName(const std::string& param, const char* text, bool anyName, uint8_t* name) {
   HBA_WWN wwn{};
   if (!ParsePortId(text, &wwn)) {
-    Out("\nERROR: %s value must be in the format XX:XX:XX:XX:XX:XX:XX:XX\n", param.c_str());
+    Out("%s", param == "pfabric" ? "\nERROR: pfabric value must be in the format XX:XX:XX:XX:XX:XX:XX:XX\n"
+                                 : "\nERROR: pswitch value must be in the format XX:XX:XX:XX:XX:XX:XX:XX\n");
     Out("       XX = hexadecimal value 00-FF\n");
     return 4;
   }
   if (const int32_t status = RMCALL(RM_ValidateWwn)(&wwn); status != 0) {
-    Out("\nERROR: Invalid World Wide Port Name entered for primary %s name.\n",
-        param == "pfabric" ? "fabric" : "switch");
+    Out("%s", param == "pfabric" ? "\nERROR: Invalid World Wide Port Name entered for primary fabric name.\n"
+                                 : "\nERROR: Invalid World Wide Port Name entered for primary switch name.\n");
     Out("         A valid name must be in one of the following formats:\n");
     for (const char* form : {"10:00:xx:xx:xx:xx:xx:xx", "2x:xx:xx:xx:xx:xx:xx:xx", "3x:xx:xx:xx:xx:xx:xx:xx",
                              "5x:xx:xx:xx:xx:xx:xx:xx", "Cx:xx:xx:xx:xx:xx:xx:xx", "Dx:xx:xx:xx:xx:xx:xx:xx",
@@ -421,8 +428,8 @@ int32_t PORTCMD_SetFIPParam(CommandArgs& args) {
 void PrintCnaFcfList(const uint8_t* e) {
   Out("  State:              %d\n", plat::LoadU16(e, 22));
   Out("  Priority:           %d\n", plat::LoadU16(e, 546));
-  PrintName("  Fabric Name:        ", e);
-  PrintName("  Switch Name:        ", e + 8);
+  PrintName(kFcfFabricName, e);
+  PrintName(kFcfSwitchName, e + 8);
   PrintMac(e + 16);
   Out("  FC Map:             0x%02X%02X%02X\n", e[536], e[537], e[538]);
   Out("  VLAN IDs:           ");
@@ -436,8 +443,8 @@ void PrintChipFcf(const uint8_t* e) {
   Out("  State:              %d\n", plat::LoadU16(e, 32));
   Out("  Ctrl Flags:         0x%04X\n", plat::LoadU16(e, 34));
   Out("  Priority:           %d\n", plat::LoadU16(e, 38));
-  PrintName("  Fabric Name:        ", e + 16);
-  PrintName("  Switch Name:        ", e + 8);
+  PrintName(kFcfFabricName, e + 16);
+  PrintName(kFcfSwitchName, e + 8);
   PrintMac(e);
   Out("  FC Map:             0x%06X\n", plat::LoadU32(e, 24));
   Out("  VLAN ID:            %X\n", plat::LoadU16(e, 6));

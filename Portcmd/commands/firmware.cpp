@@ -78,7 +78,8 @@ int32_t ResetCommand(CommandArgs& args) {
 int32_t BringFileToTarget(RM_HostAddr host, const CommandArgs& args, std::string& path, bool signedDownload) {
   const std::string secureNote =
       signedDownload && FeatureOn(host, args.port, kFeatureSecureFw) ? "Secure Firmware is disabled." : "";
-  const std::string code = std::to_string(kStatusFileNotFound);
+  static_assert(kStatusFileNotFound == 178, "the event's third text");
+  const std::string code = "178";
   const std::string codeText = StatusText(kStatusFileNotFound);
   const char* texts[] = {args.args[0], path.c_str(), code.c_str(), codeText.c_str(), secureNote.c_str()};
   std::error_code ec;
@@ -199,18 +200,23 @@ int32_t DownloadCommand(CommandArgs& args) {
 
 // The library answers the switch-side queries with 2: they report FALSE.
 template <auto Query>
-int32_t SwitchQueryCommand(CommandArgs& args, const char* name) {
+int32_t SwitchQueryCommand(CommandArgs& args, const char* name, const char* trueLine, const char* falseLine) {
   if (args.count < 1) return kStatusInvalidArgument;
   uint32_t value = 0;
   const uint32_t answer = mgmt::ResolveAs<decltype(Query)>(name)(GetCurrentHostHandle(), args.port, &value);
-  Out("\n%s: status=%s", name, answer == 1 ? "TRUE" : "FALSE");
+  Out("%s", answer == 1 ? trueLine : falseLine);
   Out("\n");
   return 0;
 }
 
-int32_t IsSesProcessCommand(CommandArgs& args) { return SwitchQueryCommand<&RM_IsSesProcess>(args, "RM_IsSesProcess"); }
+int32_t IsSesProcessCommand(CommandArgs& args) {
+  return SwitchQueryCommand<&RM_IsSesProcess>(args, "RM_IsSesProcess", "\nRM_IsSesProcess: status=TRUE",
+                                              "\nRM_IsSesProcess: status=FALSE");
+}
 int32_t IsDefaultSesPasswordCommand(CommandArgs& args) {
-  return SwitchQueryCommand<&RM_IsDefaultSesPassword>(args, "RM_IsDefaultSesPassword");
+  return SwitchQueryCommand<&RM_IsDefaultSesPassword>(args, "RM_IsDefaultSesPassword",
+                                                      "\nRM_IsDefaultSesPassword: status=TRUE",
+                                                      "\nRM_IsDefaultSesPassword: status=FALSE");
 }
 
 int32_t GetSwitchConfigParamsCommand(CommandArgs& args) {

@@ -48,7 +48,7 @@ bool ParseOptions(const CommandArgs& args, ListOptions* options) {
       options->localOnly = true;
     } else if (arg == "down") {
       options->inoperative = true;
-    } else if (arg.size() >= 4 && (arg[0] == 'm' || arg[0] == 'M') && arg[1] == '=' && !haveModel) {
+    } else if (arg.size() >= 4 && (arg.rfind("m=", 0) == 0 || arg.rfind("M=", 0) == 0) && !haveModel) {
       haveModel = true;
       options->filters.model = arg.substr(2);
       if (options->filters.model.back() == '*') {

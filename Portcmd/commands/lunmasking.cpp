@@ -138,12 +138,12 @@ int32_t SetLunMask(CommandArgs& args) {
   return status;
 }
 
-int32_t ReportUnmaskState(const char* command, const char* call, int32_t status, uint32_t state) {
+int32_t ReportUnmaskState(const char* failedLine, const char* successLine, int32_t status, uint32_t state) {
   if (status != 0) {
-    Out("\nERROR: %s: %s call failed (%d)\n", command, call, status);
+    Out(failedLine, status);
     PrintRmError(status);
   } else {
-    Out("\n%s: Success\n", command);
+    Out("%s", successLine);
     Out("UnMaskState = %08x", state);
   }
   return status;
@@ -156,7 +156,8 @@ int32_t GetLunUnMaskByHba(CommandArgs& args) {
   const RM_HostAddr host = GetCurrentHostHandle();
   uint32_t state = 0;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetLunUnMaskByHba)(host, args.port, option.value, &state));
-  return ReportUnmaskState("PORTCMD_GetLunUnMaskByHba", "RM_GetLunUnMaskByHba", status, state);
+  return ReportUnmaskState("\nERROR: PORTCMD_GetLunUnMaskByHba: RM_GetLunUnMaskByHba call failed (%d)\n",
+                           "\nPORTCMD_GetLunUnMaskByHba: Success\n", status, state);
 }
 
 int32_t GetLunUnMaskByTarget(CommandArgs& args) {
@@ -169,7 +170,8 @@ int32_t GetLunUnMaskByTarget(CommandArgs& args) {
   uint32_t state = 0;
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_GetLunUnMaskByTarget)(host, args.port, target, option.value, &state));
-  return ReportUnmaskState("PORTCMD_GetLunUnMaskByTarget", "RM_GetLunUnMaskByTarget", status, state);
+  return ReportUnmaskState("\nERROR: PORTCMD_GetLunUnMaskByTarget: RM_GetLunUnMaskByTarget call failed (%d)\n",
+                           "\nPORTCMD_GetLunUnMaskByTarget: Success\n", status, state);
 }
 
 int32_t RescanLuns(CommandArgs& args) {

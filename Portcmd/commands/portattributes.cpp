@@ -16,18 +16,20 @@ int32_t GetPortAttributes(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
   Out("\nPort Attributes for %s\n\n", args.args[0]);
-  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetPortAttributes", kPortListBytes);
+  AttributeBuffer buffer =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortAttributes: Unable to allocate buffer\n", kPortListBytes);
   if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   int32_t status = RMCALL(RM_GetPortAttributes)(host, args.port, buffer.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetPortAttributes", status, FailedCallLine::Plain);
+  if (status != 0) return ReportFailedCall("RM_GetPortAttributes call failed (%d)\n", status);
   PrintPortAttributes(buffer.list(), ReadPortFeatures(host, args.port));
   return 0;
 }
 
 int32_t GetPortAttributes2(CommandArgs& args) {
   Out("\nPort Attributes for %s\n\n", args.args[0]);
-  AttributeBuffer buffer = AttributeBuffer::AllocateFor("PORTCMD_GetPortAttributes2", kPortListBytes);
+  AttributeBuffer buffer =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortAttributes2: Unable to allocate buffer\n", kPortListBytes);
   if (!buffer) return 1;
   uint32_t size = buffer.capacity();
   int32_t status = RMCALL(RM_GetPortAttributes2)(args.port, buffer.list(), &size);

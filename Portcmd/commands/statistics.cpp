@@ -29,11 +29,12 @@ bool FcKindOrFcoe(uint32_t type) { return type == kFunctionFc || type == kFuncti
 int32_t GetPortStatistics(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
-  AttributeBuffer ports = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics", kPortListBytes);
+  AttributeBuffer ports =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n", kPortListBytes);
   if (!ports) return 1;
   uint32_t size = ports.capacity();
   int32_t status = RMCALL(RM_GetPortAttributes)(host, args.port, ports.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetPortAttributes", status, FailedCallLine::Plain);
+  if (status != 0) return ReportFailedCall("RM_GetPortAttributes call failed (%d)\n", status);
   uint32_t functionType = PortFunctionType(ports.list());
   PortFeatures features = ReadPortFeatures(host, args.port);
 
@@ -48,26 +49,28 @@ int32_t GetPortStatistics(CommandArgs& args) {
   Out("\nPort Statistics for %s\n\n", args.args[0]);
   uint8_t generation = kDefaultGeneration;
   if (FcKindOrFcoe(functionType)) {
-    AttributeBuffer hba = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics", kHbaListBytes);
+    AttributeBuffer hba =
+        AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n", kHbaListBytes);
     if (!hba) return 1;
     size = hba.capacity();
     status = RMCALL(RM_GetHBAAttributes)(host, args.port, hba.list(), &size);
-    if (status != 0) return ReportFailedCall("RM_GetHBAAttributes", status);
+    if (status != 0) return ReportFailedCall("\nERROR: RM_GetHBAAttributes call failed (%d)\n", status);
     AttributeValue value = ReadAttribute(hba.list(), 0x225);
     if (value.ok() && value.length > 0) generation = value.data[0];
   }
-  AttributeBuffer statistics = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics", kStatisticsBytes);
+  AttributeBuffer statistics =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n", kStatisticsBytes);
   if (!statistics) return 1;
   size = statistics.capacity();
   status = RMCALL(RM_GetPortStatistics)(host, args.port, statistics.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetPortStatistics", status);
+  if (status != 0) return ReportFailedCall("\nERROR: RM_GetPortStatistics call failed (%d)\n", status);
   PrintPortStatistics(statistics.list(), functionType, features, generation);
 
   uint32_t driverType = 0;
   if (RMCALL(RM_GetDriverType)(host, args.port, &driverType) == 0 && driverType == kTargetModeDriver) {
     ComstarPortStatistics target{};
     status = RMCALL(RM_GetComstarPortStatistics)(host, args.port, &target);
-    if (status != 0) return ReportFailedCall("RM_GetComstarPortStatistics", status);
+    if (status != 0) return ReportFailedCall("\nERROR: RM_GetComstarPortStatistics call failed (%d)\n", status);
     PrintComstarStatistics(target);
   }
   return 0;
@@ -76,11 +79,12 @@ int32_t GetPortStatistics(CommandArgs& args) {
 int32_t ResetPortStatistics(CommandArgs& args) {
   if (args.count == 0) return 4;
   RM_HostAddr host = GetCurrentHostHandle();
-  AttributeBuffer ports = AttributeBuffer::AllocateFor("PORTCMD_ResetPortStatistics", kPortListBytes);
+  AttributeBuffer ports =
+      AttributeBuffer::AllocateFor("\nERROR: PORTCMD_ResetPortStatistics: Unable to allocate buffer\n", kPortListBytes);
   if (!ports) return 1;
   uint32_t size = ports.capacity();
   int32_t status = RMCALL(RM_GetPortAttributes)(host, args.port, ports.list(), &size);
-  if (status != 0) return ReportFailedCall("PORTCMD_ResetPortStatistics", status, FailedCallLine::Plain);
+  if (status != 0) return ReportFailedCall("PORTCMD_ResetPortStatistics call failed (%d)\n", status);
   uint32_t type = PortFunctionType(ports.list());
   if (type == kFunctionIscsi || type == kFunctionNic || type == kFunctionNicRoce) {
     PrintRmError(kStatusHardwareOrFirmwareNotSupported);
@@ -97,11 +101,12 @@ int32_t ResetPortStatistics(CommandArgs& args) {
 
 int32_t GetPortStatistics2(CommandArgs& args) {
   Out("\nPort Statistics for %s\n\n", args.args[0]);
-  AttributeBuffer statistics = AttributeBuffer::AllocateFor("PORTCMD_GetPortStatistics2", kStatisticsBytes);
+  AttributeBuffer statistics = AttributeBuffer::AllocateFor(
+      "\nERROR: PORTCMD_GetPortStatistics2: Unable to allocate buffer\n", kStatisticsBytes);
   if (!statistics) return 1;
   uint32_t size = statistics.capacity();
   int32_t status = RMCALL(RM_GetPortStatistics2)(args.port, statistics.list(), &size);
-  if (status != 0) return ReportFailedCall("RM_GetPortStatistics2", status);
+  if (status != 0) return ReportFailedCall("\nERROR: RM_GetPortStatistics2 call failed (%d)\n", status);
   PrintPortStatistics2(statistics.list());
   return 0;
 }

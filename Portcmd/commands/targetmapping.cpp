@@ -55,9 +55,10 @@ std::optional<int32_t> ReadMapping(RM_HostAddr host, HBA_WWN port, std::vector<u
                           });
 }
 
-void PrintWwn(const uint8_t* w, const char* end) {
+// Seven "%02X:" and the last byte with its own line end(s).
+void PrintWwn(const uint8_t* w, bool lastOfTarget) {
   for (int i = 0; i < 7; ++i) Out("%02X:", w[i]);
-  Out("%02X%s", w[7], end);
+  Out(lastOfTarget ? "%02X\n\n" : "%02X\n", w[7]);
 }
 
 void PrintTarget(const RM_TargetMappingEntry& e) {
@@ -80,9 +81,9 @@ void PrintTarget(const RM_TargetMappingEntry& e) {
   if (std::all_of(node, node + 8, [](uint8_t b) { return b == 0xFF; }))
     Out("Not Available\n");
   else
-    PrintWwn(node, "\n");
+    PrintWwn(node, false);
   Label("Port WWN");
-  PrintWwn(e.FcpId.PortWWN.wwn, "\n\n");
+  PrintWwn(e.FcpId.PortWWN.wwn, true);
 }
 
 // REPORT LUNS data is at most 16,384 bytes (its head and 2,047 LUNs),
@@ -110,14 +111,25 @@ int32_t ReportLuns(RM_HostAddr host, HBA_WWN port, HBA_WWN target, std::vector<u
   return status;
 }
 
-void ReportScsiFailure(const char* lead, const char* call, int32_t status, const std::vector<uint8_t>& sense) {
+// A SCSI command's failure lines: the check condition's (its sense key),
+// or the failed call's and the status line.
+struct ScsiFailureLines {
+  const char* checkCondition;  // "%0x": the sense key
+  const char* failed;          // "%d": the status
+};
+constexpr ScsiFailureLines kReportLunsFailure = {
+    "ERROR: PORTCMD_GetTargetMapping: RM_ScsiReportLUNS call failed with SCSI Check Condition: Sense Key = 0x%0x\n",
+    "ERROR: PORTCMD_GetTargetMapping: RM_ScsiReportLUNS call failed (%d)\n"};
+constexpr ScsiFailureLines kInquiryFailure = {
+    "\nERROR: PORTCMD_GetTargetMapping: RM_ScsiInquiry call failed with SCSI Check Condition: Sense Key = 0x%0x\n",
+    "\nERROR: PORTCMD_GetTargetMapping: RM_ScsiInquiry call failed (%d)\n"};
+
+void ReportScsiFailure(const ScsiFailureLines& lines, int32_t status, const std::vector<uint8_t>& sense) {
   if (status == kCheckCondition) {
-    if (sense[12] != kSenseInvalidCommand)
-      Out("%sERROR: PORTCMD_GetTargetMapping: %s call failed with SCSI Check Condition: Sense Key = 0x%0x\n", lead,
-          call, sense[12]);
+    if (sense[12] != kSenseInvalidCommand) Out(lines.checkCondition, sense[12]);
     return;
   }
-  Out("%sERROR: PORTCMD_GetTargetMapping: %s call failed (%d)\n", lead, call, status);
+  Out(lines.failed, status);
   PrintRmError(status);
 }
 
@@ -176,7 +188,7 @@ void FromTarget(RM_HostAddr host, HBA_WWN port, HBA_WWN target, uint64_t lun, Lu
     status = static_cast<int32_t>(
         RMCALL(RM_ScsiInquiry)(host, port, target, lun, f.inquiry, sizeof f.inquiry, sense.data(), 255));
   if (status != 0) {
-    ReportScsiFailure("\n", "RM_ScsiInquiry", status, sense);
+    ReportScsiFailure(kInquiryFailure, status, sense);
     return;
   }
   f.inquired = true;
@@ -272,7 +284,7 @@ int32_t TargetMapping(CommandArgs& args) {
     PrintTarget(e);
     std::vector<uint8_t> luns, sense;
     if (const int32_t status = ReportLuns(host, args.port, e.FcpId.PortWWN, luns, sense); status != 0) {
-      ReportScsiFailure("", "RM_ScsiReportLUNS", status, sense);
+      ReportScsiFailure(kReportLunsFailure, status, sense);
       continue;
     }
     const uint32_t held = static_cast<uint32_t>(std::min<uint64_t>(BigEndian32(luns.data()), luns.size() - 8)) / 8;

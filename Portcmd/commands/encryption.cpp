@@ -197,11 +197,16 @@ int32_t PORTCMD_ListCryptoParams(CommandArgs&) {
   return 0;
 }
 
-// The E-LUN information with as many ranges as it has; 0, 8 or the status.
-int32_t ReadELunInformation(const char* lun, std::vector<uint8_t>* info) {
+// The E-LUN information with as many ranges as it has: 0 or the library's
+// status; 'noMemory' tells that the room for it could not be had.
+int32_t ReadELunInformation(const char* lun, std::vector<uint8_t>* info, bool* noMemory) {
   uint32_t ranges = 1;
+  *noMemory = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!MakeZeroedRoom(*info, kELunInfoHeader, ranges, kELunRange)) return kNoMemory;
+    if (!MakeZeroedRoom(*info, kELunInfoHeader, ranges, kELunRange)) {
+      *noMemory = true;
+      return kNoMemory;
+    }
     plat::StoreU32(info->data(), 292, ranges);
     const int32_t s = RMCALL(RM_GetELunInformation)(kLocalHost, kNoPort, lun, info->data());
     if (s != kMoreData || attempt == 1) return s;
@@ -213,8 +218,9 @@ int32_t ReadELunInformation(const char* lun, std::vector<uint8_t>* info) {
 // GetELunInformation prints the whole record, GetELunStatus its state only.
 int32_t ShowELunInformation(CommandArgs& args, bool stateOnly) {
   std::vector<uint8_t> info;
-  const int32_t s = ReadELunInformation(args.args[0], &info);
-  if (s == kNoMemory) return s;
+  bool noMemory = false;
+  const int32_t s = ReadELunInformation(args.args[0], &info, &noMemory);
+  if (noMemory) return s;  // without a report
   if (s != 0) return Failed("GetELunInformation", "RM_GetELunInformation", s);
   if (stateOnly) {
     Out("\nELun Status:    %s\n", ELunStateName(plat::LoadU32(info.data(), 0)));

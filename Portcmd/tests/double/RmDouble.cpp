@@ -155,6 +155,12 @@ KVT_EXPORT RM_STATUS RM_AuthenticateUser(const char* user, const char* password,
   return 0;
 }
 KVT_EXPORT RM_STATUS RM_LoadKvtSecLibrary() { return 1; }
+KVT_EXPORT RM_STATUS RM_GetELunInformation(RM_HostAddr, HBA_WWN, const char* lun, void* information) {
+  Record(std::string("RM_GetELunInformation(") + lun + ")");
+  if (S().elunStatus == 7) std::memcpy(static_cast<uint8_t*>(information) + 292, &S().elunRangesAsked, 4);
+  return S().elunStatus;
+}
+KVT_EXPORT const char* RM_GetKvtSecErrorString(RM_HostAddr, HBA_WWN) { return ""; }
 KVT_EXPORT RM_STATUS RM_CloseKvtSecLibrary() { return 0; }
 KVT_EXPORT RM_STATUS RM_GetAppInstallDirA(char* buffer, uint32_t size) {
   const std::string& dir = S().installDir;

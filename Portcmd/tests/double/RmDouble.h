@@ -208,6 +208,9 @@ struct State {
   uint32_t secureMode = 0;
   uint32_t authStatus = 0;
   uint32_t privilegeLevel = 4;
+  // RM_GetELunInformation's answer; with 7 the range count it asks for.
+  uint32_t elunStatus = 0;
+  uint32_t elunRangesAsked = 0;
   std::string lastUser, lastPassword;
   uint32_t cimEntryStatus = 0;
   std::vector<CIMCredentials> cimEntries;

@@ -141,7 +141,10 @@ int32_t PORTCMD_SetPortSpeed(CommandArgs& args) {
       PrintRmError(static_cast<int32_t>(mask.status));
       return static_cast<int32_t>(mask.status);
     }
-    if (speed.size() > 2 || !SpeedSupported(std::stoul(speed), mask.number())) {
+    // Leading zeros are the number's own ("016" is 16); more than two
+    // digits after them name no speed (and would not fit a number).
+    const std::string digits = speed.substr(speed.find_first_not_of('0'));
+    if (digits.size() > 2 || !SpeedSupported(std::stoul(digits), mask.number())) {
       Out("\nERROR: Invalid link speed value specified. Use PortAttributes\n");
       Out("command to see list of supported speed values\n");
       PrintRmError(kStatusInvalidArgument);

@@ -63,7 +63,12 @@ TEST_F(PortSettings, SetPortSpeed) {
   };
   const std::vector<Row> rows = {
       {"8", 0, "8 Gbit/sec", kSpeedChanged},
+      {"008", 0, "008 Gbit/sec", kSpeedChanged},  // the whole number 8, the setting as typed
       {"0", 0, "Auto Detect", kSpeedChanged},
+      {"0008x", 4, "(unset)", "\nERROR: Invalid link speed value specified (must be a number)\n\n" + kSpeedUsage},
+      {"108", 4, "(unset)",
+       "\nERROR: Invalid link speed value specified. Use PortAttributes\ncommand to see list of supported speed "
+       "values\n\nERROR: <4>: Invalid Argument\n"},
       {"10", 4, "(unset)",
        "\nERROR: Invalid link speed value specified. Use PortAttributes\ncommand to see list of supported speed "
        "values\n\nERROR: <4>: Invalid Argument\n"},

@@ -89,7 +89,7 @@ int SecretDump(uint32_t board, uint32_t kind, uint32_t regionOrAddress, uint32_t
       std::vector<uint8_t> region(std::max<uint32_t>(length, 4), 0);
       uint32_t got = 0;
       status = BFS_ReadConfigRegion(board, regionOrAddress, length, &got, region.data());
-      if (status != 0) return status == kRegionNotInitialized ? status : kRmError;
+      if (status != 0) return kRmError;  // only the memory dump tells an empty region apart
       const bool withNv = regionOrAddress == kRegionNvParams || regionOrAddress == kRegionIeeeAddress;
       NvParams nv{};
       const bool nvRead = withNv && ReadNvParamsMailbox(board, &nv) == 0;

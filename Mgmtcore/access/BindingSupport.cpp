@@ -230,11 +230,11 @@ uint32_t ConfigureAutoPB(uint32_t flags) {
   // Without the state it is not known whether to start or stop.
   if (svc::queryStatus(kAutoPbServiceName, status) != 0) return kRmError;
   const bool active = (status.state & 0x4) != 0;
-  // Bit 0 asks for a running service.
-  if (flags & 0x1) {
-    if (!active && svc::start(kAutoPbServiceName) != 0) result = kRmError;
-    return result;
-  }
+  // Flags 0 stop the service; any other flags start a stopped one, and stop
+  // a running one unless both bits are set.
+  const uint32_t f = flags & 0x3;
+  if (f != 0 && !active) return svc::start(kAutoPbServiceName) == 0 ? result : kRmError;
+  if (f == 0x3) return result;
   if (status.state == svc::kStopped) return result;
   if (svc::control(kAutoPbServiceName, svc::kControlStop) != 0) return kRmError;
   for (uint32_t poll = 0; poll < kStopPolls; ++poll) {

@@ -1,6 +1,7 @@
 #include "access/ConfigRegions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -297,9 +298,7 @@ int BuildDefaultNvParams(uint32_t board, NvParams* out) {
   if (out == nullptr) return kRmInvalidArgument;
   std::memset(out, core::RmIniSettings.FILLBYTE.load(std::memory_order_relaxed), sizeof *out);
   if (Converged(board)) return 0;
-  // Progress of the caller's region write, not output: the trace log
-  // records it.
-  core::LogPrintf(core::RmLogFile.load(), "\n Using current wwpn.");
+  std::printf("\n Using current wwpn.");
   uint8_t name[8] = {};
   if (boards::WwnOfNumber(static_cast<int32_t>(board), name) != 0) return kRmError;
   if (Fc16Or32(board)) {

@@ -1,5 +1,6 @@
 #include "access/FamilyCode.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "access/BoardPredicates.h"
@@ -118,9 +119,7 @@ uint32_t FamilyByRevision(uint16_t revision, const BoardProbe& p) {
 
 uint32_t GetAdapterFamily(uint32_t board) {
   if (board >= MAXHOSTADAPTERS) {
-    // A caller's fault, not output: the trace log records it.
-    core::LogPrintf(core::RmLogFile.load(), "GetAdapterFamily: board >= MAXHOSTADAPTERS. board=%d\n",
-                    static_cast<int>(board));
+    std::printf("GetAdapterFamily: board >= MAXHOSTADAPTERS. board=%d\n", static_cast<int>(board));
     return 0;
   }
   const BoardProbe probe(board);

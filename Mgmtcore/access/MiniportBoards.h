@@ -87,7 +87,10 @@ int GetDriverType(uint32_t board, int32_t* type);
 // Driver access mode of a board: mode 0 asks for the current mode (the
 // result is the mode, not a status); 1 leaves maintenance, 2 enters it
 // (the driver is told with control code 0x80010107). The mode is kept per
-// board, so only a board put in mode 2 is reset when the table closes.
+// board, so only a board put in mode 2 is reset when the table closes: one
+// mode for the process would reset adapters no maintenance touched (their
+// I/O cut off), and another board's mode 1 would leave one in maintenance
+// unreset.
 // Boards of the port driver (type 0) answer 0 and change nothing. A failed
 // driver-type query returns its status.
 int SetDriverMode(uint32_t board, uint32_t mode);

@@ -132,46 +132,11 @@ uint32_t MiniportFrame::ReturnCode() const {
   return reinterpret_cast<const plat::dev::SRB_IO_CONTROL*>(buffer_.data())->ReturnCode;
 }
 
-namespace {
-
-// The adapter-record request of this thread, kept for its next one (every
-// attribute list reads the record). Its driver reads the header and answers
-// the record, so only those bytes are made fresh per request: the rest of
-// the 8 KiB frame is read by neither side and is not zero-filled again, as
-// a pooled frame answered whole would be.
-thread_local bool tRecordFrameGone = false;  // the thread is ending: keep nothing
-struct RecordFrame {
-  std::vector<uint8_t> buffer;  // zero-filled when made
-  bool lent = false;
-  ~RecordFrame() { tRecordFrameGone = true; }
-};
-thread_local RecordFrame tRecordFrame;
-
-constexpr uint32_t kRecordAnswerEnd = kPayloadOffset + sizeof(MiniportAdapterRecord);
-
-}  // namespace
-
 int GetMiniportHbaInfo(MiniportAdapterRecord* record, plat::dev::Handle handle) {
   if (record == nullptr) return -1;
-  if (tRecordFrameGone || tRecordFrame.lent) {  // a request answered by calling back in: a frame of its own
-    MiniportFrame frame(kFixedRequestSize, kMpGetHbaInfo);
-    if (!frame.Send(handle)) return -1;
-    frame.CopyOut(0, record, sizeof *record);
-    return 0;
-  }
-  tRecordFrame.lent = true;
-  struct GiveBack {
-    ~GiveBack() { tRecordFrame.lent = false; }
-  } giveBack;
-  std::vector<uint8_t>& frame = tRecordFrame.buffer;
-  if (frame.empty()) frame.resize(kFixedRequestSize);
-  std::memset(frame.data(), 0, kRecordAnswerEnd);
-  plat::dev::initSrbHeader(frame.data(), kFixedRequestSize, kMiniportSignature, kMpGetHbaInfo, 20);
-  uint32_t returned = 0;
-  if (!plat::dev::ioControl(handle, plat::dev::IOCTL_SCSI_MINIPORT, frame.data(), kFixedRequestSize, frame.data(),
-                            kFixedRequestSize, &returned))
-    return -1;
-  std::memcpy(record, frame.data() + kPayloadOffset, sizeof *record);
+  MiniportFrame frame(kFixedRequestSize, kMpGetHbaInfo);
+  if (!frame.Send(handle)) return -1;
+  frame.CopyOut(0, record, sizeof *record);
   return 0;
 }
 

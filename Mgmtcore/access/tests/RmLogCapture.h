@@ -1,5 +1,5 @@
-// What a call writes to the trace log (RM.LOG in the install folder): the
-// access layer's diagnostics go there, never to standard output.
+// What a call writes to the trace log (RM.LOG in the install folder), where
+// the access layer's diagnostics go, and what it prints.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,9 +14,10 @@
 
 namespace accesstest {
 
-// Runs 'call' with RM.LOG open; expects nothing on standard output and
-// returns the text the log gained.
-inline std::string RmLogOf(const std::function<void()>& call) {
+// Runs 'call' with RM.LOG open and returns the text the log gained. What
+// it printed on standard output goes to 'output'; without one nothing may
+// be printed.
+inline std::string RmLogOf(const std::function<void()>& call, std::string* output = nullptr) {
   plat::reg::setString(plat::reg::Hive::LocalMachine, plat::kProductKey, plat::kInstallDirValue,
                        plat::kDefaultInstallFolder);
   const auto log = plat::hostPath(std::string(plat::kDefaultInstallFolder) + "RM.LOG");
@@ -25,7 +26,11 @@ inline std::string RmLogOf(const std::function<void()>& call) {
   const std::string before = kvttest::readFile(log);
   testing::internal::CaptureStdout();
   call();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  const std::string printed = testing::internal::GetCapturedStdout();
+  if (output)
+    *output = printed;
+  else
+    EXPECT_EQ("", printed);
   core::CloseRmLogFile();
   return kvttest::readFile(log).substr(before.size());
 }

@@ -111,6 +111,16 @@ TEST_F(SecretCommandTest, FailuresAndUnknownTypes) {
   };
   EXPECT_EQ("", run(kSecretDump, kSecretMemory, 0, 4, &status));
   EXPECT_EQ(kRegionNotInitialized, status);
+  zdl.ex = [](uint8_t* mb, uint32_t*, uint32_t, uint32_t) {
+    const uint16_t s = 0xFFFD;
+    std::memcpy(mb + 2, &s, 2);
+    return 2;
+  };
+  uint8_t region[40];
+  uint32_t got = 0;
+  ASSERT_EQ(kRegionNotInitialized, BFS_ReadConfigRegion(0, 5, sizeof region, &got, region));
+  EXPECT_EQ("", run(kSecretDump, kSecretRegion, 5, 10, &status));
+  EXPECT_EQ(1, status) << "only the memory dump tells an empty region apart";
   EXPECT_EQ("", run(kSecretDump, 4, 0, 4, &status));
   EXPECT_EQ(2, status);
   EXPECT_EQ("", run(3, 0, 0, 0, &status));

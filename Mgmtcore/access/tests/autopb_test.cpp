@@ -83,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigureRow{"f 3 on a running service: only the start type", true, svc::kDemandStart, 3, {}, 0, true,
                      svc::kAutoStart},
-        ConfigureRow{"f 1 on a running service leaves it running", true, svc::kAutoStart, 1, {}, 0, true,
+        ConfigureRow{"f 1 on a running service stops it", true, svc::kAutoStart, 1, {}, 0, false,
                      svc::kDemandStart},
-        ConfigureRow{"f 2 on a stopped service: stopped, automatic", false, svc::kDemandStart, 2, {}, 0, false,
+        ConfigureRow{"f 1 starts a stopped service", false, svc::kAutoStart, 1, {}, 0, true, svc::kDemandStart},
+        ConfigureRow{"f 2 starts a stopped service, automatic", false, svc::kDemandStart, 2, {}, 0, true,
                      svc::kAutoStart},
         ConfigureRow{"f 2 on a running service stops it", true, svc::kAutoStart, 2, {}, 0, false, svc::kAutoStart},
         ConfigureRow{"f 0 stops a running service", true, svc::kAutoStart, 0, {}, 0, false, svc::kDemandStart},

@@ -479,10 +479,9 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<FrameReuseRow>& info) { return std::string(info.param.name); });
 
-// The adapter-record request keeps a frame of its own: each request's device
-// still sees a fresh header and record area, and the record read back holds
-// only what this answer wrote, whatever the last answer wrote all over the
-// frame.
+// Each adapter-record request is a zero-filled frame with its header,
+// whatever the last answer wrote all over the frame, and the record read
+// back holds only what this answer wrote.
 TEST_F(ScriptedRequests, EachAdapterRecordIsReadFromAFreshFrame) {
   const uint8_t wwn[8] = {0x10, 0x00, 0x00, 0x1f, 0x2b, 0x01, 0x02, 0x03};
   std::vector<uint8_t> seen;
@@ -496,7 +495,7 @@ TEST_F(ScriptedRequests, EachAdapterRecordIsReadFromAFreshFrame) {
   ASSERT_EQ(GetMiniportHbaInfo(&record, handle_), 0);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(&record)[479], 0xEE);
   ASSERT_EQ(GetMiniportHbaInfo(&record, handle_), 0);
-  std::vector<uint8_t> fresh(kPayloadOffset + sizeof record, 0);
+  std::vector<uint8_t> fresh(kFixedRequestSize, 0);
   plat::dev::initSrbHeader(fresh.data(), kFixedRequestSize, kMiniportSignature, kMpGetHbaInfo, 20);
   ASSERT_EQ(seen.size(), kFixedRequestSize);
   for (size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(seen[i], fresh[i]) << "byte " << i;

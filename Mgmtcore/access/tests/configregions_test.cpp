@@ -211,7 +211,9 @@ TEST_F(OlderRegions, NvParamsPrepareRegionZeroWhenNotInitialized) {
 TEST_F(OlderRegions, DefaultNvParamsHoldTheNameAsReversedWords) {
   core::RmIniSettings.FILLBYTE = 0xA5;
   NvParams nv{};
-  EXPECT_EQ("\n Using current wwpn.", accesstest::RmLogOf([&] { EXPECT_EQ(0, BuildDefaultNvParams(0, &nv)); }));
+  std::string printed;
+  EXPECT_EQ("", accesstest::RmLogOf([&] { EXPECT_EQ(0, BuildDefaultNvParams(0, &nv)); }, &printed));
+  EXPECT_EQ("\n Using current wwpn.", printed);
   core::RmIniSettings.FILLBYTE = 0;
   // The port name 10:00:00:1f:2b:00:01:00 as two reversed words.
   const uint8_t port[8] = {0x1F, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 0x2B};

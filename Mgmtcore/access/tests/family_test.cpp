@@ -153,8 +153,9 @@ TEST_F(AccessLab, FailedRevisionReadsTryTheExtendedFormThenGiveZero) {
 TEST_F(AccessLab, BoardAboveTheTableHasNoFamily) {
   Load(SinglePortLab({0xF100}));
   ASSERT_EQ(Discover(), 1u);
-  const std::string log = accesstest::RmLogOf([] { EXPECT_EQ(GetAdapterFamily(256), 0u); });
-  EXPECT_EQ(log, "GetAdapterFamily: board >= MAXHOSTADAPTERS. board=256\n");
+  std::string printed;
+  EXPECT_EQ(accesstest::RmLogOf([] { EXPECT_EQ(GetAdapterFamily(256), 0u); }, &printed), "");
+  EXPECT_EQ(printed, "GetAdapterFamily: board >= MAXHOSTADAPTERS. board=256\n");
 }
 
 TEST_F(AccessLab, E100CodeNeedsAnOutput) {

@@ -102,7 +102,7 @@ uint32_t KvtCNAGetPortState(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   uint32_t portState = 0;
   if (!IsConverged(kind)) {
     // The same session and traces as the port attribute list.
-    AdapterSession session("buildPortAttributes", port);
+    AdapterSession session(kBuildPortAttributesTraces, port);
     if (uint32_t status = session.OpenHandle()) return status;
     if (FeatureIsOn(port, kFeatureFcoeFunction)) {
       kind = PortKind::Fcoe;

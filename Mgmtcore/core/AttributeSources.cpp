@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "access/MboxQueries.h"
@@ -92,22 +93,24 @@ int32_t ReleaseSemaphore(const Port& port) {
 
 // ---- Semaphore traces
 
-void TraceAcquire(const char* op, HBA_HANDLE handle) {
-  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%s: calling acquireHbaSemaphore: handle=%x", op, handle);
+void TraceAcquire(const SemaphoreTraceTexts& texts, HBA_HANDLE handle) {
+  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%shandle=%x", texts.acquire, handle);
 }
 
-void TraceAcquireFailed(const char* op, HBA_HANDLE handle) {
-  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%s: ERROR: could not acquire semaphore: handle=%x", op, handle);
+void TraceAcquireFailed(const SemaphoreTraceTexts& texts, HBA_HANDLE handle) {
+  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%shandle=%x", texts.failed, handle);
 }
 
-void TraceRelease(const char* op, const char* step, HBA_HANDLE handle) {
-  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%s: calling releaseHbaSemaphore%s: handle=%x", op, step, handle);
+void TraceRelease(const SemaphoreTraceTexts& texts, int site, HBA_HANDLE handle) {
+  const int n = static_cast<int>(std::size(texts.release));
+  const char* text = site >= 0 && site < n && texts.release[site] ? texts.release[site] : texts.release[0];
+  if (LogOn(kLogSemaphore)) LogLinePrintf(RmLogFile, "%shandle=%x", text, handle);
 }
 
 bool ReaderLock::Acquire() {
-  TraceAcquire(op_, handle_);
+  TraceAcquire(texts_, handle_);
   if (AcquireSemaphore(port_) != 0) {
-    TraceAcquireFailed(op_, handle_);
+    TraceAcquireFailed(texts_, handle_);
     return false;
   }
   held_ = true;
@@ -116,13 +119,13 @@ bool ReaderLock::Acquire() {
 
 ReaderLock::~ReaderLock() {
   if (!held_) return;
-  TraceRelease(op_, "", handle_);
+  TraceRelease(texts_, 0, handle_);
   ReleaseSemaphore(port_);
 }
 
 // ---- AdapterSession
 
-AdapterSession::AdapterSession(const char* op, const Port& port, const char* gap) : op_(op), port_(port), gap_(gap) {}
+AdapterSession::AdapterSession(const SemaphoreTraceTexts& texts, const Port& port) : texts_(texts), port_(port) {}
 
 AdapterSession::~AdapterSession() {
   // Every path ends its session; this only guards one that forgot.
@@ -135,9 +138,9 @@ uint32_t AdapterSession::OpenHandle() {
 }
 
 uint32_t AdapterSession::Acquire() {
-  TraceAcquire(op_, handle_);
+  TraceAcquire(texts_, handle_);
   if (AcquireSemaphore(port_) != 0) {
-    TraceAcquireFailed(op_, handle_);
+    TraceAcquireFailed(texts_, handle_);
     CloseLocalAdapter(handle_);
     handle_ = 0;
     return kAttrStatusBusy;
@@ -148,8 +151,7 @@ uint32_t AdapterSession::Acquire() {
 
 void AdapterSession::End(int site) {
   if (held_) {
-    std::string step = site > 0 ? std::string(gap_) + "(" + std::to_string(site) + ")" : "";
-    TraceRelease(op_, step.c_str(), handle_);
+    TraceRelease(texts_, site, handle_);
     ReleaseSemaphore(port_);
     held_ = false;
   }
@@ -206,9 +208,9 @@ bool ReadPciIdSet(int board, PciIdSet& ids) {
   return true;
 }
 
-uint32_t ReadHbaSources(const char* op, const Port& port, bool persistLinkDown, HbaSources& out) {
+uint32_t ReadHbaSources(const SemaphoreTraceTexts& texts, const Port& port, bool persistLinkDown, HbaSources& out) {
   const int board = port.number;
-  AdapterSession session(op, port);
+  AdapterSession session(texts, port);
   if (uint32_t status = session.OpenHandle()) return status;
   out.handle = session.handle();
   if (uint32_t status = session.Acquire()) return status;

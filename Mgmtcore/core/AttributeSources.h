@@ -18,6 +18,7 @@
 #include "core/HbaSemaphores.h"
 #include "core/LocalAdapterTable.h"
 #include "core/PortAttributes.h"
+#include "core/SemaphoreTraces.h"
 #include "hbaapi/hbaapi.h"
 #include "plat/device.h"
 #include "plat/registry.h"
@@ -73,17 +74,18 @@ struct ComputerNames {
 };
 ComputerNames ReadComputerNames();
 
-// Traces of the semaphore steps, under LOG_MODE 0x1000. 'step' is the
-// number of the release point ("(2)", " (2)"), or "" for the small readers.
-void TraceAcquire(const char* op, HBA_HANDLE handle);
-void TraceAcquireFailed(const char* op, HBA_HANDLE handle);
-void TraceRelease(const char* op, const char* step, HBA_HANDLE handle);
+// Traces of the semaphore steps, under LOG_MODE 0x1000; 'site' is the
+// release point (0 for the small readers).
+void TraceAcquire(const SemaphoreTraceTexts& texts, HBA_HANDLE handle);
+void TraceAcquireFailed(const SemaphoreTraceTexts& texts, HBA_HANDLE handle);
+void TraceRelease(const SemaphoreTraceTexts& texts, int site, HBA_HANDLE handle);
 
 // The semaphore of a small reader, taken for its own commands and released
 // when it goes out of scope; traced under the reader's name.
 class ReaderLock {
  public:
-  ReaderLock(const char* op, const Port& port, HBA_HANDLE handle) : op_(op), port_(port), handle_(handle) {}
+  ReaderLock(const SemaphoreTraceTexts& texts, const Port& port, HBA_HANDLE handle)
+      : texts_(texts), port_(port), handle_(handle) {}
   ~ReaderLock();
   ReaderLock(const ReaderLock&) = delete;
   ReaderLock& operator=(const ReaderLock&) = delete;
@@ -91,7 +93,7 @@ class ReaderLock {
   bool Acquire();
 
  private:
-  const char* op_;
+  const SemaphoreTraceTexts& texts_;
   const Port& port_;
   HBA_HANDLE handle_;
   bool held_ = false;
@@ -120,8 +122,7 @@ enum class SecondStale : uint8_t {
 // numbered for the traces in the order each operation passes them.
 class AdapterSession {
  public:
-  // 'gap' goes between "releaseHbaSemaphore" and the number in the traces.
-  AdapterSession(const char* op, const Port& port, const char* gap = "");
+  explicit AdapterSession(const SemaphoreTraceTexts& texts, const Port& port);
   ~AdapterSession();
   AdapterSession(const AdapterSession&) = delete;
   AdapterSession& operator=(const AdapterSession&) = delete;
@@ -144,9 +145,8 @@ class AdapterSession {
   template <typename Read>
   uint32_t readFresh(Read read, SecondStale rule, int site, const uint8_t* portWwn);
 
-  const char* op_;
+  const SemaphoreTraceTexts& texts_;
   const Port& port_;
-  const char* gap_;
   HBA_HANDLE handle_ = 0;
   bool held_ = false;
 };
@@ -183,7 +183,7 @@ struct HbaSources {
 // attributes (a second stale answer keeps the data), family and
 // temperature of a board that is not negative, the persistent link-down
 // port state when asked, the PCI ids. 0, 72, 64 or the HBA API status.
-uint32_t ReadHbaSources(const char* op, const Port& port, bool persistLinkDown, HbaSources& out);
+uint32_t ReadHbaSources(const SemaphoreTraceTexts& texts, const Port& port, bool persistLinkDown, HbaSources& out);
 
 // The model of a Fibre Channel port: the FC record's VPD model (0x219)
 // into 'vpdModel'; when the record has none, the model tables' answer for

@@ -47,7 +47,7 @@ uint32_t buildDiscoveryAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t
       CnaRefreshProperties(wwn, kRefreshUnlessRead);
     }
     const bool fibreChannel = kind == PortKind::Fc;
-    if (uint32_t status = ReadHbaSources("buildDiscoveryAttributes", port, fibreChannel, fc)) return status;
+    if (uint32_t status = ReadHbaSources(kBuildDiscoveryAttributesTraces, port, fibreChannel, fc)) return status;
   }
   const int targetMode = board >= 0 ? IsBoardInTargetMode(board) : 0;
 

@@ -22,7 +22,6 @@ namespace core {
 
 namespace {
 
-constexpr const char* kOp = "buildHbaAttributes";
 
 // Function types of a Fibre Channel or FCoE port (attribute 0x22C).
 constexpr uint32_t kFunctionOlder = 0;
@@ -127,7 +126,7 @@ uint32_t buildHbaAttributes(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
 
   HbaSources fc;
   if (IsHbaApiPort(kind)) {
-    uint32_t status = ReadHbaSources(kOp, port, /*persistLinkDown=*/false, fc);
+    uint32_t status = ReadHbaSources(kBuildHbaAttributesTraces, port, /*persistLinkDown=*/false, fc);
     if (status != 0) return status;
   }
   const int targetMode = board >= 0 ? IsBoardInTargetMode(board) : 0;
@@ -275,11 +274,10 @@ uint32_t getAddlHbaAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, AddlHba
 
 uint32_t getAddlHbaAttributesSLI4(const Port& port, HBA_HANDLE handle, AddlHbaAttributesSLI4* record,
                                   const HBA_ADAPTERATTRIBUTES* /*attributes*/, uint32_t functionType) {
-  static constexpr const char* op = "getAddlHbaAttributesSLI4";
   const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   *record = AddlHbaAttributesSLI4{};
-  ReaderLock lock(op, port, handle);
+  ReaderLock lock(kGetAddlHbaAttributesSLI4Traces, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
 
   uint8_t mailbox[kvtaccess::kSli4MailboxSize] = {};
@@ -304,7 +302,7 @@ uint32_t getAddlHbaAttributesSLI4(const Port& port, HBA_HANDLE handle, AddlHbaAt
   }
   record->secureFirmwareState = 0xFFFFFFFF;
   if (FeatureIsOn(port, kFeatureSecureFw)) {
-    if (LogOn(kLogFirmware)) LogLinePrintf(RmLogFile, "%s: calling IsSecureFwEnabled: ", op);
+    if (LogOn(kLogFirmware)) LogLine(RmLogFile, "getAddlHbaAttributesSLI4: calling IsSecureFwEnabled: ");
     uint32_t state = 0;
     // A failed read keeps "not read" rather than reporting "disabled".
     if (IsSecureFwEnabled(static_cast<uint32_t>(board), &state) == 0) record->secureFirmwareState = state;
@@ -322,7 +320,7 @@ uint32_t getBootAttributesSLI4(const Port& port, HBA_HANDLE handle, kvtaccess::C
   const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   *record = kvtaccess::CntlAddlAttributes{};
-  ReaderLock lock("getBootAttributesSLI4", port, handle);
+  ReaderLock lock(kGetBootAttributesSLI4Traces, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   uint32_t status = kvtaccess::SC_PerformCommonGetCntlAddlAttributes(board, record);
   if (status != 0) return status;
@@ -338,7 +336,7 @@ uint32_t getAddlHbaAttributes(const Port& port, HBA_HANDLE handle, AddlHbaAttrib
                               const HBA_ADAPTERATTRIBUTES* /*attributes*/) {
   const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
-  ReaderLock lock("getAddlHbaAttributes", port, handle);
+  ReaderLock lock(kGetAddlHbaAttributesTraces, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   record->operationalText[0] = '\0';
   record->sli1Revision[0] = '\0';

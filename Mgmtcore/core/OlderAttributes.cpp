@@ -31,7 +31,7 @@ uint32_t buildHbaAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
   HBA_PORTATTRIBUTES port{};
   HBA_HANDLE handle = 0;
   {
-    AdapterSession session("buildHbaAttributes2", resolved);
+    AdapterSession session(kBuildHbaAttributes2Traces, resolved);
     if (uint32_t status = session.OpenHandle()) return status;
     handle = session.handle();
     if (uint32_t status = session.Acquire()) return status;
@@ -100,7 +100,7 @@ uint8_t buildPortAttributes2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
   const Port resolved = boards::Resolve(wwn);
   HBA_PORTATTRIBUTES port{};
   {
-    AdapterSession session("buildPortAttributes2", resolved);
+    AdapterSession session(kBuildPortAttributes2Traces, resolved);
     if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
     if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
     if (uint32_t status = session.ReadPortAttributes(&port, SecondStale::FailWithoutPortWwn, 1))
@@ -133,7 +133,7 @@ uint8_t buildPortStatistics2(const uint8_t* wwn, uint8_t* entries, uint32_t* cou
   HBA_PORTSTATISTICS stats{};
   HBA_HANDLE handle = 0;
   {
-    AdapterSession session("buildPortStatistics2", port, " ");
+    AdapterSession session(kBuildPortStatistics2Traces, port);
     if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
     handle = session.handle();
     if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);

@@ -33,8 +33,7 @@ void bandwidthText(uint16_t units, char* text, size_t size) {
 
 // The Fibre Channel or FCoE part of the port list.
 uint8_t putHbaApiPort(EntrySink& sink, const Port& port, PortKind& kind) {
-  static constexpr const char* op = "buildPortAttributes";
-  AdapterSession session(op, port);
+  AdapterSession session(kBuildPortAttributesTraces, port);
   if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
   bool korsitFc = false;
   if (FeatureIsOn(port, kFeatureFcoeFunction)) {
@@ -218,7 +217,7 @@ uint32_t getAddlPortAttributesSLI4(const uint8_t* wwn, HBA_HANDLE handle, uint32
 uint32_t getAddlPortAttributesSLI4(const Port& port, HBA_HANDLE handle, uint32_t* fec,
                                    const HBA_PORTATTRIBUTES* /*attributes*/) {
   if (port.number < 0) return kAttrStatusBadBoard;
-  ReaderLock lock("getAddlPortAttributesSLI4", port, handle);
+  ReaderLock lock(kGetAddlPortAttributesSLI4Traces, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   *fec = 0xFFFFFFFF;
   uint8_t state = 0;
@@ -240,7 +239,7 @@ uint32_t getFCLinkSpeedStringAttr(const Port& port, HBA_HANDLE handle, uint32_t*
   if (board < 0) return kAttrStatusBadBoard;
   uint32_t parameter = 0;
   if (getDriverParamVal(port.wwn, "LinkSpeed", &parameter) == 0) return 2;
-  ReaderLock lock("getFCLinkSpeedStringAttr", port, handle);
+  ReaderLock lock(kGetFCLinkSpeedStringAttrTraces, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   uint8_t block[252] = {};
   uint32_t status = static_cast<uint32_t>(kvtaccess::ReadForcedLinkSpeed(static_cast<uint32_t>(board), block));
@@ -271,7 +270,7 @@ uint32_t getAddlHbaStatistics(const Port& port, HBA_HANDLE handle, AddlHbaStatis
   const int board = port.number;
   if (board < 0) return kAttrStatusBadBoard;
   *record = AddlHbaStatistics{};
-  ReaderLock lock("getAddlHbaStatistics", port, handle);
+  ReaderLock lock(kGetAddlHbaStatisticsTraces, port, handle);
   if (!lock.Acquire()) return kAttrStatusBusy;
   const uint32_t b = static_cast<uint32_t>(board);
 
@@ -381,7 +380,7 @@ uint8_t buildPortStatistics(const uint8_t* wwn, uint8_t* entries, uint32_t* coun
   EntrySink sink(entries, count, size, capacity);
 
   if (IsHbaApiPort(kind)) {
-    AdapterSession session("buildPortStatistics", port, " ");
+    AdapterSession session(kBuildPortStatisticsTraces, port);
     if (uint32_t status = session.OpenHandle()) return static_cast<uint8_t>(status);
     if (uint32_t status = session.Acquire()) return static_cast<uint8_t>(status);
     HBA_PORTSTATISTICS stats{};

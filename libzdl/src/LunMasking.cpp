@@ -59,9 +59,9 @@ constexpr uint32_t kLunRangeEnd = 256;
 // A ReturnCode of a LUN list or flag request as the callers read it.
 uint32_t lunListStatus(uint32_t returnCode) { return returnCode == lunlist::kDriverNoTarget ? 3 : returnCode; }
 
-void traceTarget(const char* what, uint32_t option, const uint8_t* w) {
-  ZdlTrace("%s: option=%x target=%x.%x.%x.%x.%x.%x.%x.%x\n", what, option, w[0], w[1], w[2], w[3], w[4], w[5], w[6],
-           w[7]);
+// 'format' takes the option and the eight bytes of the target's WWPN.
+void traceTarget(const char* format, uint32_t option, const uint8_t* w) {
+  ZdlTrace(format, option, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 // The LUN-list request for one target, sent: 0, 5 no SCSI address, 1 the
@@ -167,7 +167,7 @@ KVT_EXPORT uint32_t ZDL_GetLunList(uint32_t board, const uint8_t* targetWwpn, ui
   if (!validBoard(board)) return 1;
   if (!targetWwpn || !list) return 1;
   ZdlTrace("ZDL_GetLunList:, board=%d\n", board);
-  traceTarget("GetLunList", option, targetWwpn);
+  traceTarget("GetLunList: option=%x target=%x.%x.%x.%x.%x.%x.%x.%x\n", option, targetWwpn);
   if (option == ZDL_LUNMASK_REGISTRY) {
     const uint32_t capacity = list->count;
     StoreRequest r;
@@ -264,7 +264,7 @@ KVT_EXPORT uint32_t ZDL_GetLunUnMaskbyTarget(uint32_t board, const uint8_t* targ
   if (!validBoard(board)) return 1;
   if (!targetWwpn || !flag) return 1;
   ZdlTrace("ZDL_GetLunUnMaskbyTarget:, board=%d\n", board);
-  traceTarget("GetLunUnMaskbyTarget", option, targetWwpn);
+  traceTarget("GetLunUnMaskbyTarget: option=%x target=%x.%x.%x.%x.%x.%x.%x.%x\n", option, targetWwpn);
   uint32_t st = 0;
   if (option == ZDL_LUNMASK_REGISTRY) {
     uint32_t found = 0;

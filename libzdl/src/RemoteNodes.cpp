@@ -17,7 +17,9 @@ bool inquireNodeList(uint32_t board, uint32_t vpBits, uint16_t capacity, Request
     ZdlTrace("IOCTL_ZKX900_INQUIRE_NODELIST I/O Failed Error=0x%x\n", plat::lastError());
     return false;
   }
-  ZdlTrace("inquireNodeList rcvNodeCnt=0x%x flag=%x\n", r.u16(kOffCount), r.u16(kOffFlags));
+  // The count, then the four bytes of the head the caller receives.
+  const uint8_t* head = r.data() + kOffCount;
+  ZdlTrace("inquireNodeList rcvNodeCnt=0x%x flag=%x %x %x %x\n", r.u16(kOffCount), head[0], head[1], head[2], head[3]);
   return true;
 }
 

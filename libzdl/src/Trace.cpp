@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "LogLock.h"
+#include "plat/handles.h"
 #include "plat/host.h"
 #include "plat/paths.h"
 
@@ -167,9 +168,14 @@ void ZdlTraceDump(const uint8_t* bytes, uint32_t count) {
     std::snprintf(line, sizeof line, last ? "          [%04X]  %s\n" : "          [%04X]  %s \n", start, hex.c_str());
     text += line;
   }
-  LogLockScope lock(kLogLockWaitMs);
-  if (!lock.held()) return;
-  appendToLog(config.logPath, text);
+  // Dumps take a mutex of their own, not the lock of the lines.
+  const plat::Handle mutex = plat::createMutex(kDumpMutexName, false);
+  if (mutex == plat::kNullHandle) return;
+  if (plat::waitForSingleObject(mutex, kLogLockWaitMs) == plat::kWaitObject0) {
+    appendToLog(config.logPath, text);
+    plat::releaseMutex(mutex);
+  }
+  plat::closeHandle(mutex);
 }
 
 }  // namespace zdl

@@ -27,7 +27,9 @@ void ZdlTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A line to the debugger output only, without prefix or lock.
 void ZdlDebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A hex dump of 'count' bytes into the log (file tracing only), under the
-// same lock as the trace lines so that lines and dumps never interleave.
+// mutex of the dumps (kDumpMutexName, waited for at most 5000 ms), which
+// the trace lines do not take.
+inline constexpr const char kDumpMutexName[] = "LibzdlLogFileMutex";
 void ZdlTraceDump(const uint8_t* bytes, uint32_t count);
 
 // The calling process's name as the prefix shows it: the executable's base

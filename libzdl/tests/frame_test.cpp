@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <regex>
+#include <thread>
 
 #include "LogLock.h"
+#include "plat/handles.h"
 #include "Settings.h"
 #include "Trace.h"
 #include "plat/clock.h"
@@ -164,7 +166,9 @@ class LockHeldElsewhere : public TraceLog {
   int pid_ = 0;
 };
 
-TEST_F(LockHeldElsewhere, LinesAndDumpsAreDroppedAfterFiveSeconds) {
+// Lines wait for the lock at most five seconds and are dropped; a dump
+// takes its own mutex and is written.
+TEST_F(LockHeldElsewhere, LinesAreDroppedAfterFiveSecondsDumpsTakeTheirOwnMutex) {
   plat::FakeClock clock;
   plat::ScopedClock scoped(clock);
   uint64_t start = clock.tickMs();
@@ -172,6 +176,24 @@ TEST_F(LockHeldElsewhere, LinesAndDumpsAreDroppedAfterFiveSeconds) {
   EXPECT_GE(clock.tickMs() - start, zdl::kLogLockWaitMs);
   uint8_t b[4] = {1, 2, 3, 4};
   zdl::ZdlTraceDump(b, 4);
+  EXPECT_EQ(kvttest::readFile(log_), "\n     Dump Bytes\n          [0000]  01 02 03 04 \n");
+}
+
+// A dump waits at most five seconds for the dumps' mutex.
+TEST_F(TraceLog, ADumpWhoseMutexIsHeldIsDroppedAfterFiveSeconds) {
+  const plat::Handle held = plat::createMutex(zdl::kDumpMutexName, true);
+  ASSERT_NE(held, plat::kNullHandle);
+  std::thread other([] {
+    plat::FakeClock clock;
+    plat::ScopedClock scoped(clock);
+    const uint64_t start = clock.tickMs();
+    uint8_t b[4] = {1, 2, 3, 4};
+    zdl::ZdlTraceDump(b, 4);
+    EXPECT_EQ(clock.tickMs() - start, zdl::kLogLockWaitMs);
+  });
+  other.join();
+  plat::releaseMutex(held);
+  plat::closeHandle(held);
   EXPECT_FALSE(fs::exists(log_) && !kvttest::readFile(log_).empty());
 }
 

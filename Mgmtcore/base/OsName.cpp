@@ -1,5 +1,6 @@
 #include "base/OsName.h"
 
+#include <cstdio>
 #include <string>
 
 #include "plat/host.h"
@@ -50,7 +51,9 @@ uint32_t GetOsNameString(char* buffer, uint32_t size) {
   }
   if (v.servicePackMajor != 0) {
     code += (v.servicePackMajor & 0xFu) * 0x100;
-    name += " Service Pack " + std::to_string(v.servicePackMajor);
+    char pack[32];
+    std::snprintf(pack, sizeof pack, " Service Pack %d", static_cast<int>(v.servicePackMajor));
+    name += pack;
   }
   if (buffer != nullptr && size != 0) plat::copyText(buffer, size, name);
   return code;

@@ -127,8 +127,9 @@ void applyLine(std::string_view line, int lineNumber, const std::string& path) {
   if (token == "REMOTE_HBA_WWPN") return;
   uint32_t number = 0;
   const NumberRead read = parseNumber(value, number);
-  if (read == NumberRead::TooLarge) return refuse();
-  if (read == NumberRead::NoDigits) return;
+  // A number beyond 32 bits is no value of the field; the field keeps its
+  // own (the token is known, so nothing is reported).
+  if (read == NumberRead::TooLarge || read == NumberRead::NoDigits) return;
   if (t->field != nullptr) {
     t->field->store(number);
   } else {

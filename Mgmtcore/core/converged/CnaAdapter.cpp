@@ -49,6 +49,15 @@ const char* DefaultModel(const std::string& generation) {
 std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 #define KVT_FIELD(x) Field(x, sizeof(x))
 
+// The VPD override's traces by the enumeration that asks.
+constexpr CnaAdapter::VpdTraces kNicVpdTraces = {
+    "[InitNICMgmt]NIC GetVPD failed. Error= ", "[InitNICMgmt]No VPD data", "[InitNICMgmt]Replace current model: ",
+    "[InitNICMgmt]Replace current model desc: ", "[InitNICMgmt]Replaced current empty VK serial number: "};
+constexpr CnaAdapter::VpdTraces kIscsiVpdTraces = {
+    "[InitiSCSIMgmt]iSCSI GetVPD failed. Error= ", "[InitiSCSIMgmt]No VPD data",
+    "[InitiSCSIMgmt]Replace current model: ", "[InitiSCSIMgmt]Replace current model desc: ",
+    "[InitiSCSIMgmt]Replaced current empty VK serial number: "};
+
 }  // namespace
 
 void CnaAdapter::Trace(const std::string& text) const {
@@ -99,12 +108,11 @@ void CnaAdapter::LinkToPort(CnaFunction& f, bool nic) {
   }
 }
 
-void CnaAdapter::ApplyVpdOverride(CnaFunction& f, const char* caller, const char* kind) {
-  const std::string prefix = std::string("[") + caller + "]";
+void CnaAdapter::ApplyVpdOverride(CnaFunction& f, const VpdTraces& traces) {
   uint8_t vpd[1024] = {};
   uint32_t length = sizeof vpd;
   if (uint32_t s = mal::MAL_GetVPDData(f.GetTag(), vpd, &length)) {
-    Trace(prefix + kind + " GetVPD failed. Error= " + std::to_string(s));
+    Trace(traces.getVpdFailed + std::to_string(s));
     return;
   }
   // A malformed image leaves a zeroed list, which reads as no entries.
@@ -119,18 +127,18 @@ void CnaAdapter::ApplyVpdOverride(CnaFunction& f, const char* caller, const char
     const std::string key = keyword;
     if (key == "V2" && text != model) {
       model = text;
-      Trace(prefix + "Replace current model: " + text);
+      Trace(traces.replaceModel + text);
     } else if (key == "V1" && text != modelDescription) {
       modelDescription = text;
-      Trace(prefix + "Replace current model desc: " + text);
+      Trace(traces.replaceDescription + text);
     } else if (key == "SN" && (name.empty() || name == "0")) {
       // Only a missing serial is filled in; a real one is never replaced.
       name = text;
       f.adapterSerial = text;
-      Trace(prefix + "Replaced current empty VK serial number: " + text);
+      Trace(traces.replaceSerial + text);
     }
   }
-  if (!any) Trace(prefix + "No VPD data");
+  if (!any) Trace(traces.noVpd);
 }
 
 void CnaAdapter::SetTemperatureLimits(uint8_t high) {
@@ -185,7 +193,7 @@ void CnaAdapter::InitiSCSIMgmt(int32_t* nextBoard) {
     if (uint32_t s = f->GetProps(false))
       Trace("[InitiSCSIMgmt]GetiSCSIProps failed. Error= " + std::to_string(s) + " " + Hex(t));
     if (i == 0) {
-      ApplyVpdOverride(*f, "InitiSCSIMgmt", "iSCSI");
+      ApplyVpdOverride(*f, kIscsiVpdTraces);
       SetTemperatureLimits(0x69);
     }
     std::vector<int32_t> logical;
@@ -249,7 +257,7 @@ void CnaAdapter::InitNICMgmt(int32_t* nextBoard) {
     }
     LinkToPort(*f, true);
     if (i == 0) {
-      ApplyVpdOverride(*f, "InitNICMgmt", "NIC");
+      ApplyVpdOverride(*f, kNicVpdTraces);
       SetTemperatureLimits(f->deviceId == 0xE220 || f->deviceId == 0xE228 ? 0x6E : 0x69);
     }
     ClassifyGeneration(f->deviceId, IsFirstCnaFamilyNicDeviceId, IsSecondCnaFamilyNicDeviceId,

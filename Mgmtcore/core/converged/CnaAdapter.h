@@ -86,6 +86,14 @@ class CnaAdapter : public core::AdapterBase {
   int64_t lastRefresh = -1;  // milliseconds of the injectable clock; -1 never read
   uint32_t lastPropertyStatus = 0;
 
+  struct VpdTraces {
+    const char* getVpdFailed;
+    const char* noVpd;
+    const char* replaceModel;
+    const char* replaceDescription;
+    const char* replaceSerial;
+  };
+
  private:
   void InitPhysicalPortMgmt();
   void InitiSCSIMgmt(int32_t* nextBoard);
@@ -93,8 +101,8 @@ class CnaAdapter : public core::AdapterBase {
   void InitFCoEMgmt();
   void LinkToPort(CnaFunction& f, bool nic);
   // The model, description and (when empty or "0") serial number from the
-  // first physical function's VPD; 'caller' prefixes the traces.
-  void ApplyVpdOverride(CnaFunction& f, const char* caller, const char* kind);
+  // first physical function's VPD, traced with the enumeration's texts.
+  void ApplyVpdOverride(CnaFunction& f, const VpdTraces& traces);
   void SetTemperatureLimits(uint8_t high);
   void ClassifyGeneration(uint32_t deviceId, int (*first)(uint32_t), int (*second)(uint32_t), int (*third)(uint32_t));
   void TakeAsPrimary(CnaFunction& f);

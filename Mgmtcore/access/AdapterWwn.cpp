@@ -43,10 +43,13 @@ constexpr uint32_t kReadyPolls = 1000;
 constexpr uint32_t kReadyPollMs = 100;
 constexpr uint32_t kRestartTransportOverheat = 3;
 
-void TraceWwn(const char* who, const char* which, const uint8_t* n) {
-  if (TraceOn())
-    TracePrintf("[%s] %s: %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n", who, which, n[0], n[1], n[2], n[3], n[4], n[5],
-                n[6], n[7]);
+// 'format' takes the eight bytes of the name.
+constexpr const char kReadWwpnTrace[] = "[ReadAdapterWWN] wwpn: %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n";
+constexpr const char kReadWwnnTrace[] = "[ReadAdapterWWN] wwnn: %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n";
+constexpr const char kChangeWwnnTrace[] = "[ChangeAdapterWWN] wwnn: %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n";
+constexpr const char kChangeWwpnTrace[] = "[ChangeAdapterWWN] wwpn: %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x\n";
+void TraceWwn(const char* format, const uint8_t* n) {
+  if (TraceOn()) TracePrintf(format, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
 }
 
 // A name of the older form (two words of reversed bytes), both ways.
@@ -73,22 +76,29 @@ void NamesToBoard(const uint8_t* name, bool sli4, uint8_t* at) {
 // offset 0, 1000 bytes); on older boards by the board's own read
 // ('olderRead'), and when that fails by the configuration-region read,
 // whose success clears the failure. 'label' names the older read in the
-// traces.
+// traces (each takes the board and the status).
+struct NameRegionTraces {
+  const char* sli4Failed;
+  const char* olderFailed;
+};
+constexpr NameRegionTraces kFactoryNameTraces = {
+    "[ReadAdapterWWN] ZDL_IssueDumpMBox(Region 32) failed (Board:%d, returnStat:%d).\n",
+    "[ReadAdapterWWN] ReadFlashIEEEAddress failed (Board:%d, returnStat:%d). BFS_ReadConfigRegion(32) succeeded.\n"};
+constexpr NameRegionTraces kStoredNameTraces = {
+    "[ReadAdapterWWN] ZDL_IssueDumpMBox(Region 0) failed (Board:%d, returnStat:%d).\n",
+    "[ReadAdapterWWN] DumpConfigurationData(0) failed (Board:%d, returnStat:%d). BFS_ReadConfigRegion(0) succeeded.\n"};
+
 int ReadNameRegion(uint32_t board, bool sli4, uint32_t region, int (*olderRead)(uint32_t, uint8_t*),
-                   const char* label, uint8_t* buffer) {
+                   const NameRegionTraces& traces, uint8_t* buffer) {
   uint32_t length = kNameRegionReadSize;
   if (sli4) {
     const int status = ZdlIssueDumpMBox(board, kRegionDumpRegion, 0, region, 0, buffer, &length);
-    if (status != 0 && TraceOn())
-      TracePrintf("[ReadAdapterWWN] ZDL_IssueDumpMBox(Region %u) failed (Board:%d, returnStat:%d).\n", region,
-                  static_cast<int>(board), status);
+    if (status != 0 && TraceOn()) TracePrintf(traces.sli4Failed, static_cast<int>(board), status);
     return status;
   }
   const int status = olderRead(board, buffer);
   if (status == 0 || BFS_ReadConfigRegion(board, region, kNameRegionReadSize, &length, buffer) != 0) return status;
-  if (TraceOn())
-    TracePrintf("[ReadAdapterWWN] %s failed (Board:%d, returnStat:%d). BFS_ReadConfigRegion(%u) succeeded.\n", label,
-                static_cast<int>(board), status, region);
+  if (TraceOn()) TracePrintf(traces.olderFailed, static_cast<int>(board), status);
   return 0;
 }
 
@@ -103,7 +113,7 @@ int ReadDefaultNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn) {
     TracePrintf("[ReadAdapterWWN] Case: KVT_READ_WWN_DEFAULT. Board: %d. Calling ReadFlashIEEEAddress...\n",
                 static_cast<int>(board));
   uint8_t region[kNameRegionReadSize] = {};
-  if (int status = ReadNameRegion(board, sli4, kRegionIeeeAddress, ReadFactoryAddress, "ReadFlashIEEEAddress", region);
+  if (int status = ReadNameRegion(board, sli4, kRegionIeeeAddress, ReadFactoryAddress, kFactoryNameTraces, region);
       status != 0)
     return status;
   if (sli4) {
@@ -122,7 +132,7 @@ int ReadDefaultNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn) {
     std::memcpy(wwnn, address, 8);
     wwnn[0] = kNodeNameHead;
   }
-  TraceWwn("ReadAdapterWWN", "wwpn", wwpn);
+  TraceWwn(kReadWwpnTrace, wwpn);
   return 0;
 }
 
@@ -131,13 +141,13 @@ int ReadNonVolatileNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn
     TracePrintf("[ReadAdapterWWN] Case: KVT_READ_WWN_NON_VOLATILE. Board:%d. Calling DumpConfigurationData(0)...\n",
                 static_cast<int>(board));
   uint8_t region[kNameRegionReadSize] = {};
-  if (int status = ReadNameRegion(board, sli4, kRegionNvParams, ReadStoredNames, "DumpConfigurationData(0)", region);
+  if (int status = ReadNameRegion(board, sli4, kRegionNvParams, ReadStoredNames, kStoredNameTraces, region);
       status != 0)
     return status;
   NamesFromBoard(region, sli4, wwpn);
   NamesFromBoard(region + 8, sli4, wwnn);
-  TraceWwn("ReadAdapterWWN", "wwpn", wwpn);
-  TraceWwn("ReadAdapterWWN", "wwnn", wwnn);
+  TraceWwn(kReadWwpnTrace, wwpn);
+  TraceWwn(kReadWwnnTrace, wwnn);
   return 0;
 }
 
@@ -155,8 +165,8 @@ int ReadVolatileNames(uint32_t board, bool sli4, uint8_t* wwpn, uint8_t* wwnn) {
   }
   NamesFromBoard(reply + kPortNameAt, sli4, wwpn);
   NamesFromBoard(reply + kNodeNameAt, sli4, wwnn);
-  TraceWwn("ReadAdapterWWN", "wwpn", wwpn);
-  TraceWwn("ReadAdapterWWN", "wwnn", wwnn);
+  TraceWwn(kReadWwpnTrace, wwpn);
+  TraceWwn(kReadWwnnTrace, wwnn);
   return 0;
 }
 
@@ -330,8 +340,8 @@ int ChangeNames(uint32_t board, const HBA_WWN& wwpn, const HBA_WWN& wwnn, uint32
   if (int status = params.Read(); status != 0) return status;
   if (TraceOn()) TracePrintf("[ChangeAdapterWWN] Step 2: Filling in WWPN and WWNN...!\n");
   params.PutNames(wwpn, wwnn);
-  TraceWwn("ChangeAdapterWWN", "wwnn", wwnn.wwn);
-  TraceWwn("ChangeAdapterWWN", "wwpn", wwpn.wwn);
+  TraceWwn(kChangeWwnnTrace, wwnn.wwn);
+  TraceWwn(kChangeWwpnTrace, wwpn.wwn);
 
   if (kind == KVT_WRITE_WWN_NON_VOLATILE) {
     if (TraceOn()) TracePrintf("[ChangeAdapterWWN] Step 3: MBX_WRITE_NV (0x3)...\n");

@@ -253,7 +253,7 @@ uint32_t WriteFilterBindings(uint32_t board, const uint8_t* wwn, void* list) {
     }
     reg::Key binding;
     bool isNewKey = false;
-    if (reg::createKey(kHklm, FilterMapScsiMapKey(slot) + "\\" + FormatBindingKeyName(e), reg::kAllAccess, binding,
+    if (reg::createKey(kHklm, FilterMapBindingKey(slot, FormatBindingKeyName(e)), reg::kAllAccess, binding,
                        &isNewKey) != 0) {
       e.NodeState = kRmError;
       continue;
@@ -294,7 +294,7 @@ uint32_t RemoveFilterBindings(uint32_t board, const uint8_t* wwn, void* list) {
     const std::string name = FormatBindingKeyName(e);
     reg::Key binding;
     const plat::Status st = name.empty() ? plat::err::kFileNotFound
-                                         : reg::openKey(kHklm, FilterMapScsiMapKey(slot) + "\\" + name,
+                                         : reg::openKey(kHklm, FilterMapBindingKey(slot, name),
                                                         reg::kAllAccess, binding);
     if (st != 0) {
       e.NodeState = st == plat::err::kFileNotFound ? kNoSuchBinding : uint32_t{kRmError};
@@ -519,12 +519,23 @@ int AdapterWwpnOfSlot(int32_t n, uint8_t* wwpn) {
 
 // ---- slots ----
 
-std::string FilterMapSlotKey(int32_t slot) { return plat::format("%s\\%02d", kFilterMapKey, slot); }
-std::string FilterMapScsiMapKey(int32_t slot) { return FilterMapSlotKey(slot) + "\\ScsiMap"; }
+std::string FilterMapSlotKey(int32_t slot) {
+  return plat::format("System\\CurrentControlSet\\Services\\gnxftr\\%02d", slot);
+}
+std::string FilterMapScsiMapKey(int32_t slot) {
+  return plat::format("System\\CurrentControlSet\\Services\\gnxftr\\%02d\\ScsiMap", slot);
+}
+std::string FilterMapBindingKey(int32_t slot, const std::string& name) {
+  return plat::format("System\\CurrentControlSet\\Services\\gnxftr\\%02d\\ScsiMap\\%s", slot, name.c_str());
+}
 
+std::string PortDriverBusSlotKey(uint32_t bus, uint32_t slot) {
+  return plat::format("System\\CurrentControlSet\\Services\\kvtsli2\\Bus%dSlot%d", static_cast<int>(bus),
+                      static_cast<int>(slot));
+}
 std::string PortDriverBoardKey(uint32_t board) {
   const MiniportBoardEntry e = MiniportBoard(board);
-  return std::string(kPortDriverServiceKey) + "\\" + BusSlotKeyName(e.pciBus, e.pciSlot);
+  return PortDriverBusSlotKey(e.pciBus, e.pciSlot);
 }
 
 uint32_t LocateBindingStore(const uint8_t* wwn, BindingStoreOf& out) {
@@ -540,7 +551,7 @@ uint32_t LocateBindingStore(const uint8_t* wwn, BindingStoreOf& out) {
   uint32_t bus = 0, slot = 0;
   if (!device.AskBusSlot(&bus, &slot)) return kRmIoctlGet;
   out.type = kDriverPortSli2;
-  out.portDriverKey = std::string(kPortDriverServiceKey) + "\\" + BusSlotKeyName(bus, slot);
+  out.portDriverKey = PortDriverBusSlotKey(bus, slot);
   return kRmOk;
 }
 
@@ -621,8 +632,14 @@ bool ChooseFilterMapSlot(uint32_t board, const uint8_t* wwn, bool creating, int3
 
 std::string FormatBindingKeyName(const RM_NodeInfoEntry& binding) {
   switch (binding.Type) {
-    case kBindByWwpn: return "WWPN" + HexOf(binding.FcpId.PortWWN.wwn);
-    case kBindByWwnn: return "WWNN" + HexOf(binding.FcpId.NodeWWN.wwn);
+    case kBindByWwpn: {
+      const uint8_t* w = binding.FcpId.PortWWN.wwn;
+      return plat::format("WWPN%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    }
+    case kBindByWwnn: {
+      const uint8_t* w = binding.FcpId.NodeWWN.wwn;
+      return plat::format("WWNN%02x%02x%02x%02x%02x%02x%02x%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    }
     case kBindByDid: return plat::format("D_ID%06x", binding.FcpId.nFcpId);
     default: return {};
   }

@@ -74,6 +74,8 @@ bool ChooseFilterMapSlot(uint32_t board, const uint8_t* wwn, bool creating, int3
 // Paths of a slot and of its "ScsiMap" key.
 std::string FilterMapSlotKey(int32_t slot);
 std::string FilterMapScsiMapKey(int32_t slot);
+// A binding's key below the slot's "ScsiMap".
+std::string FilterMapBindingKey(int32_t slot, const std::string& name);
 // Writes the WWN into the slot's "WWPN": 0, or 1 on failure.
 uint32_t WriteFilterMapSlotWwpn(int32_t slot, const uint8_t* wwn);
 

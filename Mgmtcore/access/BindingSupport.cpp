@@ -233,7 +233,10 @@ uint32_t ConfigureAutoPB(uint32_t flags) {
   // Flags 0 stop the service; any other flags start a stopped one, and stop
   // a running one unless both bits are set.
   const uint32_t f = flags & 0x3;
-  if (f != 0 && !active) return svc::start(kAutoPbServiceName) == 0 ? result : kRmError;
+  if (f != 0 && !active) {
+    if (svc::start(kAutoPbServiceName) != 0) return kRmError;
+    return result;
+  }
   if (f == 0x3) return result;
   if (status.state == svc::kStopped) return result;
   if (svc::control(kAutoPbServiceName, svc::kControlStop) != 0) return kRmError;

@@ -58,6 +58,18 @@ bool RegionMissing(int status) { return status == kRegionNotInitialized || statu
 
 int ReadNvRegion(uint32_t board, uint8_t* buffer) { return ReadNvParams(board, reinterpret_cast<NvParams*>(buffer)); }
 
+// Prints the header of a region's dump.
+void PrintRegionDumpHeader(uint32_t region) {
+  switch (region) {
+    case 0: std::printf("\n\nRegion 0 Dump:"); return;
+    case 4: std::printf("\n\nRegion 4 Dump:"); return;
+    case 8: std::printf("\n\nRegion 8 Dump:"); return;
+    case 9: std::printf("\n\nRegion 9 Dump:"); return;
+    case 10: std::printf("\n\nRegion 10 Dump:"); return;
+    default: std::printf("\n\nRegion %u Dump:", region);
+  }
+}
+
 struct RegionRead {
   uint32_t region;  // for the dump's header
   int (*read)(uint32_t board, uint8_t* buffer);
@@ -81,7 +93,7 @@ int ReadRegions(uint32_t board, std::initializer_list<RegionRead> reads, bool du
     if (RegionMissing(status)) continue;
     if (status != 0) return status;
     if (!dump) continue;
-    std::printf("\n\nRegion %u Dump:", r.region);
+    PrintRegionDumpHeader(r.region);
     std::fflush(stdout);
     core::PrintWordDump(r.buffer, r.size / 4);
     if (r.region != kRegionWakeup) core::PrintByteDumpAscii(r.buffer, r.size);

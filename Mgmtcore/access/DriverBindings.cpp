@@ -634,14 +634,28 @@ uint32_t SwapBindingData(void* out, const void* in, uint32_t length) {
   const uint32_t entries = length / sizeof(RM_NodeInfoEntry);
   const bool swap = !NoSwapSetting();
   const bool trace = TraceOn(kGeneralTraceBit);
-  if (trace) TracePrintf("\nSwapBindingData: nLength = %08x, NumEntries=%08x", length, entries);
-  auto traceEntry = [](const char* side, const RM_NodeInfoEntry& e) {
-    TracePrintf("\nSwapBindingData(%s): Type=%08x, pathID=%08x, targetID=%08x, lun=%08x,nodeState=%08x, d_id=%08x",
-                side, e.Type, e.ScsiId.nSCSIBusNumber, e.ScsiId.nSCSITargetNumber, e.ScsiId.nSCSIOSLun, e.NodeState,
-                e.FcpId.nFcpId);
-    TracePrintf("\nSwapBindingData(%s): wwpn=", side);
+  if (trace)
+    TracePrintf("\nSwapBindingData: nLength = %08lx, NumEntries=%08lx", static_cast<unsigned long>(length),
+                static_cast<unsigned long>(entries));
+  // The three traces of an entry, of the source and of the result.
+  struct EntryTraces {
+    const char* fields;
+    const char* wwpn;
+    const char* wwnn;
+  };
+  static constexpr EntryTraces kSource = {
+      "\nSwapBindingData(SOURCE): Type=%08lx, pathID=%08lx, targetID=%08lx, lun=%08lx,nodeState=%08lx, d_id=%08lx",
+      "\nSwapBindingData(SOURCE): wwpn=", "\nSwapBindingData(SOURCE): wwnn= "};
+  static constexpr EntryTraces kDest = {
+      "\nSwapBindingData(DEST): Type=%08lx, pathID=%08lx, targetID=%08lx, lun=%08lx,nodeState=%08lx, d_id=%08lx",
+      "\nSwapBindingData(DEST): wwpn=", "\nSwapBindingData(DEST): wwnn= "};
+  auto traceEntry = [](const EntryTraces& texts, const RM_NodeInfoEntry& e) {
+    auto word = [](uint32_t v) { return static_cast<unsigned long>(v); };
+    TracePrintf(texts.fields, word(e.Type), word(e.ScsiId.nSCSIBusNumber), word(e.ScsiId.nSCSITargetNumber),
+                word(e.ScsiId.nSCSIOSLun), word(e.NodeState), word(e.FcpId.nFcpId));
+    TracePrintf("%s", texts.wwpn);
     for (uint8_t b : e.FcpId.PortWWN.wwn) TracePrintf("%02x:", b);
-    TracePrintf("\nSwapBindingData(%s): wwnn= ", side);
+    TracePrintf("%s", texts.wwnn);
     for (uint8_t b : e.FcpId.NodeWWN.wwn) TracePrintf("%02x:", b);
   };
   auto* dst = static_cast<uint8_t*>(out);
@@ -651,7 +665,7 @@ uint32_t SwapBindingData(void* out, const void* in, uint32_t length) {
     std::memcpy(&s, src + i * sizeof s, sizeof s);
     RM_NodeInfoEntry d;
     std::memcpy(&d, dst + i * sizeof d, sizeof d);
-    if (trace) traceEntry("SOURCE", s);
+    if (trace) traceEntry(kSource, s);
     d.Type = SwapWord(s.Type, swap);
     CopyText(d.ScsiId.cOSDeviceName, s.ScsiId.cOSDeviceName, sizeof d.ScsiId.cOSDeviceName);
     d.ScsiId.nSCSIBusNumber = SwapWord(s.ScsiId.nSCSIBusNumber, swap);
@@ -663,7 +677,7 @@ uint32_t SwapBindingData(void* out, const void* in, uint32_t length) {
     d.FcpId.FcpLun = swap ? __builtin_bswap64(s.FcpId.FcpLun) : s.FcpId.FcpLun;
     CopyText(reinterpret_cast<char*>(d.LUID.buffer), reinterpret_cast<const char*>(s.LUID.buffer), sizeof d.LUID.buffer);
     d.NodeState = SwapWord(s.NodeState, swap);
-    if (trace) traceEntry("DEST", d);
+    if (trace) traceEntry(kDest, d);
     std::memcpy(dst + i * sizeof d, &d, sizeof d);
   }
   return 1;

@@ -151,14 +151,14 @@ uint32_t SwitchAuthentication(uint32_t board, uint32_t value) {
 }
 
 // The boards of the local board table whose WWPN reads and whose driver
-// is of 'type'; 'fn' gets each board and its WWPN. The log line names the
-// walk when a WWPN cannot be read.
+// is of 'type'; 'fn' gets each board and its WWPN. 'unreadWwpn' is the
+// walk's log line when a WWPN cannot be read.
 template <typename Fn>
-uint32_t ForEachBoardOfType(int32_t type, const char* walk, Fn&& fn) {
+uint32_t ForEachBoardOfType(int32_t type, const char* unreadWwpn, Fn&& fn) {
   for (uint32_t board = 0; board < MiniportBoardCount(); ++board) {
     uint8_t wwpn[8] = {};
     if (boards::WwnOfNumber(static_cast<int32_t>(board), wwpn) != 0) {
-      core::LogLinePrintf(core::RmLogFile.load(), "ERROR: %s: KvtGetWwpn() failed", walk);
+      core::LogLine(core::RmLogFile.load(), unreadWwpn);
       continue;
     }
     int32_t boardType = -1;
@@ -348,7 +348,8 @@ uint32_t SdpMiniportDyn(const uint8_t* wwn, const char* text, int32_t flags) {
   if ((flags & kSetGlobal) == 0) return SetDriverParamDynamic(text, -1, wwn);
   int32_t type = -1;
   if (const uint32_t st = DriverTypeByWwn(wwn, &type)) return st;
-  return ForEachBoardOfType(type, "SdpMiniportDyn", [&](uint32_t board, const uint8_t* wwpn) {
+  constexpr const char* kUnreadWwpn = "ERROR: SdpMiniportDyn: KvtGetWwpn() failed";
+  return ForEachBoardOfType(type, kUnreadWwpn, [&](uint32_t board, const uint8_t* wwpn) {
     return SetDriverParamDynamic(text, static_cast<int32_t>(board), wwpn);
   });
 }
@@ -382,7 +383,8 @@ uint32_t SdpMiniportGlobal(const uint8_t* wwn, const char* name, uint32_t value)
   }
   if (st != 0) return static_cast<uint32_t>(st);
 
-  return ForEachBoardOfType(type, "SdpMiniportGlobal", [&](uint32_t board, const uint8_t* wwpn) -> uint32_t {
+  constexpr const char* kUnreadWwpn = "ERROR: SdpMiniportGlobal: KvtGetWwpn() failed";
+  return ForEachBoardOfType(type, kUnreadWwpn, [&](uint32_t board, const uint8_t* wwpn) -> uint32_t {
     const std::string key = AdapterKeyName(wwpn);
     const ParamStringPlace adapter{ParamScope::Adapter, board, key};
     const uint32_t code =

@@ -40,7 +40,10 @@ void Syntax(std::string& out, uint32_t subCommand) {
     case kObjTestWriteFromFile:
       core::AppendPrintf(out, "Syntax: Portcmd KorsitTest <wwpn> 6 <ObjectName> <Input FileName>\n");
       break;
-    default:
+    case kObjTestCount:
+      core::AppendPrintf(out, "Syntax: Portcmd KorsitTest <wwpn> 1 <ObjectName>\n");
+      break;
+    default:  // sizes, list, delete: the same line with their number
       core::AppendPrintf(out, "Syntax: Portcmd KorsitTest <wwpn> %u <ObjectName>\n", subCommand);
       break;
   }

@@ -89,10 +89,10 @@ bool NameOk(const char* name, size_t limit) {
 
 bool ExtendedMailbox(uint32_t board) { return IsIssueMboxV2ExtSupported(static_cast<uint8_t>(board)); }
 
-void TraceFailure(const char* function, const char* name, ObjectRequest& req) {
-  if (TraceOn())
-    TracePrintf("[%s]Error reading %s: zdlStatus %d, rsp status x%04x, rsp additionalStatus x%04x\n", function, name,
-                req.lib(), req.Status(), req.Additional());
+// 'format' is the function's failure trace: the name, the library's
+// result, the response's status and additional status.
+void TraceFailure(const char* format, const char* name, ObjectRequest& req) {
+  if (TraceOn()) TracePrintf(format, name, req.lib(), req.Status(), req.Additional());
 }
 
 // Common checks of the object commands: 0, 4 or 2.
@@ -131,7 +131,9 @@ uint32_t SLI_CFG_GetObjectListCount(uint32_t board, const char* directory, uint3
   req.SetName(directory);
   req.Send(board);
   if (req.Failed()) {
-    TraceFailure("SLI_CFG_GetObjectListCount", directory, req);
+    TraceFailure("[SLI_CFG_GetObjectListCount]Error reading %s: zdlStatus %d, rsp status x%04x, "
+                 "rsp additionalStatus x%04x\n",
+                 directory, req);
     return req.FailureStatus();
   }
   *count = req.Half(kObjLength);
@@ -158,7 +160,9 @@ uint32_t SLI_CFG_ListObjects(uint32_t board, ObjectDirEntry* entries, uint32_t c
     one.SetWord(kObjLength, (index << 16) | 1u);  // one entry wanted at the running index
     one.Send(board);
     if (one.Failed()) {
-      TraceFailure("SLI_CFG_ListObjects", directory, one);
+      TraceFailure("[SLI_CFG_ListObjects]Error reading %s: zdlStatus %d, rsp status x%04x, "
+                   "rsp additionalStatus x%04x\n",
+                   directory, one);
       return one.FailureStatus();
     }
     const uint32_t returned = one.Half(kObjLength);
@@ -185,7 +189,9 @@ uint32_t SLI_CFG_GetObjectSize(uint32_t board, const char* name, uint32_t* size)
   req.SetName(name);
   req.Send(board);
   if (req.Failed()) {
-    TraceFailure("SLI_CFG_GetObjectSize", name, req);
+    TraceFailure("[SLI_CFG_GetObjectSize]Error reading %s: zdlStatus %d, rsp status x%04x, "
+                 "rsp additionalStatus x%04x\n",
+                 name, req);
     return req.FailureStatus();
   }
   *size = req.Word(kObjLength);
@@ -227,7 +233,9 @@ uint32_t SLI_CFG_ReadObject(uint32_t board, const char* name, uint8_t* buffer, u
           name, offset, wanted, 1, kObjPiece, kObjRequestBase + kObjDescriptorSize);
     req.Send(board);
     if (req.Failed()) {
-      TraceFailure("SLI_CFG_ReadObject", name, req);
+      TraceFailure("[SLI_CFG_ReadObject]Error reading %s: zdlStatus %d, rsp status x%04x, "
+                   "rsp additionalStatus x%04x\n",
+                   name, req);
       return req.FailureStatus();
     }
     const uint32_t actual = req.Word(kObjLength);
@@ -331,7 +339,9 @@ uint32_t SLI_CFG_DeleteObject(uint32_t board, const char* name) {
   req.SetName(name);
   req.Send(board);
   if (req.Failed()) {
-    TraceFailure("SLI_CFG_DeleteObject", name, req);
+    TraceFailure("[SLI_CFG_DeleteObject]Error reading %s: zdlStatus %d, rsp status x%04x, "
+                 "rsp additionalStatus x%04x\n",
+                 name, req);
     return req.FailureStatus();
   }
   return kRmOk;

@@ -130,22 +130,21 @@ uint32_t mapDriverStatus(uint32_t status, uint32_t command) {
 bool isPrivilegedUser() { return plat::isAdministrator(); }
 
 // The common entry of the guarded exports: 0 to go on, else the result.
+// 'refusal' is the export's trace of a caller without the right.
 uint32_t guardedEntry(uint32_t board, const char* refusal) {
   if (!validBoard(board)) return kFailed;
   if (!isPrivilegedUser()) {
-    ZdlTrace("%s: Not privilege user\n", refusal);
+    ZdlTrace("%s", refusal);
     return kNotPrivileged;
   }
   return kDone;
 }
 
-void traceConfig(const char* prefix, const ZDL_AuthCfg& c) {
-  ZdlTrace(
-      "%s: timeOut=%x authMode=%x bidirect=%x authPrior=%x %x %x %x hashPrior=%x %x %x %x grpPrior=%x %x %x %x %x %x "
-      "rauthTimer=%x\n",
-      prefix, c.authTimeOut, c.authMode, c.flags & 1, c.authPrior[0], c.authPrior[1], c.authPrior[2], c.authPrior[3],
-      c.hashPrior[0], c.hashPrior[1], c.hashPrior[2], c.hashPrior[3], c.grpPrior[0], c.grpPrior[1], c.grpPrior[2],
-      c.grpPrior[3], c.grpPrior[4], c.grpPrior[5], c.rauthTimer);
+// 'format' is the caller's configuration trace, taking the fields in order.
+void traceConfig(const char* format, const ZDL_AuthCfg& c) {
+  ZdlTrace(format, c.authTimeOut, c.authMode, c.flags & 1, c.authPrior[0], c.authPrior[1], c.authPrior[2],
+           c.authPrior[3], c.hashPrior[0], c.hashPrior[1], c.hashPrior[2], c.hashPrior[3], c.grpPrior[0],
+           c.grpPrior[1], c.grpPrior[2], c.grpPrior[3], c.grpPrior[4], c.grpPrior[5], c.rauthTimer);
 }
 
 // The record of a command: a configuration record for 1-3, a password
@@ -179,7 +178,10 @@ uint32_t executeAuthCmd(uint32_t board, uint32_t command, void* record, const ZD
     operation = command == kWriteConfig ? 1 : 2;
   }
   if (command == kWriteConfig) {
-    traceConfig("SetAuthConfig", config->cfg);
+    traceConfig(
+        "SetAuthConfig: timeOut=%x authMode=%x bidirect=%x authPrior=%x %x %x %x hashPrior=%x %x %x %x grpPrior=%x %x "
+        "%x %x %x %x rauthTimer=%x\n",
+        config->cfg);
     std::memcpy(b + rq::kConfig, &config->cfg, sizeof config->cfg);
   }
   if (command == kWritePasswords) {
@@ -212,7 +214,10 @@ uint32_t executeAuthCmd(uint32_t board, uint32_t command, void* record, const ZD
     result = mapDriverStatus(status, command);
   } else if (command == kReadConfig) {
     std::memcpy(&config->cfg, b + rq::kConfig, sizeof config->cfg);
-    traceConfig("GetAuthConfig OK", config->cfg);
+    traceConfig(
+        "GetAuthConfig OK: timeOut=%x authMode=%x bidirect=%x authPrior=%x %x %x %x hashPrior=%x %x %x %x grpPrior=%x "
+        "%x %x %x %x %x rauthTimer=%x\n",
+        config->cfg);
   } else if (command == kReadPasswords) {
     ZdlTrace("executeAuthCmd: Execute IO Control : GET_AUTH_PASSWD\n");
     password->current.local.type = plat::LoadU16(b, rq::kCurrent + 2);
@@ -317,9 +322,11 @@ uint32_t pairKey(const reg::Key& auth, const std::string& boardName, const uint8
   return kDone;
 }
 
-bool setValue(const reg::Key& key, const char* name, uint32_t type, const void* data, uint32_t size) {
+// One value of a pair; 'failed' is its trace when the registry refuses it.
+bool setValue(const reg::Key& key, const char* name, const char* failed, uint32_t type, const void* data,
+              uint32_t size) {
   if (const plat::Status st = reg::setValue(key, name, type, data, size); st != 0) {
-    ZdlTrace("setRegistryParam: SetValue %s failed %x\n", name, st);
+    ZdlTrace(failed, st);
     return false;
   }
   return true;
@@ -330,31 +337,36 @@ bool setValue(const reg::Key& key, const char* name, uint32_t type, const void* 
 // the restart lacks for a stored one.
 uint32_t setRegistryParam(const reg::Key& key, uint32_t command, const void* record) {
   bool written = true;
-  auto put = [&](const char* name, uint32_t type, const void* data, uint32_t size) {
-    written = setValue(key, name, type, data, size) && written;
+  auto put = [&](const char* name, const char* failed, uint32_t type, const void* data, uint32_t size) {
+    written = setValue(key, name, failed, type, data, size) && written;
   };
   if (command == kWriteConfig) {
     const ZDL_AuthCfg& c = static_cast<const ZDL_AuthConfig*>(record)->cfg;
     const uint32_t flag = ((c.flags & 1) ? 0x01000000u : 0) | static_cast<uint32_t>(c.authMode) << 16 | c.authTimeOut;
-    put("AuthFlag", reg::kDword, &flag, 4);
-    put("AuthTypePriority", reg::kBinary, c.authPrior, 4);
-    put("DHGrpPriority", reg::kBinary, c.grpPrior, 8);
-    put("HashPriority", reg::kBinary, c.hashPrior, 4);
-    put("ReauthTimer", reg::kDword, &c.rauthTimer, 4);
+    put("AuthFlag", "setRegistryParam: SetValue AuthFlag failed %x\n", reg::kDword, &flag, 4);
+    put("AuthTypePriority", "setRegistryParam: SetValue AuthTypePriority failed %x\n", reg::kBinary, c.authPrior, 4);
+    put("DHGrpPriority", "setRegistryParam: SetValue DHGrpPriority failed %x\n", reg::kBinary, c.grpPrior, 8);
+    put("HashPriority", "setRegistryParam: SetValue HashPriority failed %x\n", reg::kBinary, c.hashPrior, 4);
+    put("ReauthTimer", "setRegistryParam: SetValue ReauthTimer failed %x\n", reg::kDword, &c.rauthTimer, 4);
     return written ? kDone : kFailed;
   }
   const ZDL_AuthPasswords& p = static_cast<const ZDL_AuthPassword*>(record)->newPasswords;
   const struct {
     const ZDL_AuthPasswordEntry& entry;
     const char* value;
+    const char* valueFailed;
     const char* typeValue;
-  } sides[] = {{p.local, "LocalPswd", "LocalPswdType"}, {p.remote, "RemotePswd", "RemotePswdType"}};
+    const char* typeFailed;
+  } sides[] = {{p.local, "LocalPswd", "setRegistryParam: SetValue LocalPswd failed %x\n", "LocalPswdType",
+                "setRegistryParam: SetValue LocalPswdType failed %x\n"},
+               {p.remote, "RemotePswd", "setRegistryParam: SetValue RemotePswd failed %x\n", "RemotePswdType",
+                "setRegistryParam: SetValue RemotePswdType failed %x\n"}};
   for (const auto& side : sides) {
     if (side.entry.type == ZDL_AUTH_PASSWORD_UNCHANGED) continue;
     const uint32_t length = std::min<uint32_t>(side.entry.length, ZDL_AUTH_PASSWORD_ROOM);
     const uint32_t type = side.entry.type;
-    put(side.value, reg::kBinary, side.entry.password, length);
-    put(side.typeValue, reg::kDword, &type, 4);
+    put(side.value, side.valueFailed, reg::kBinary, side.entry.password, length);
+    put(side.typeValue, side.typeFailed, reg::kDword, &type, 4);
   }
   return written ? kDone : kFailed;
 }
@@ -549,14 +561,14 @@ using namespace zdl;
 
 KVT_EXPORT uint32_t ZDL_GetAuthConfig(uint32_t board, ZDL_AuthConfig* config) {
   ZdlTrace("ZDL_GetAuthConfig: board=%x\n", board);
-  if (const uint32_t st = guardedEntry(board, "ZDL_GetAuthConfig")) return st;
+  if (const uint32_t st = guardedEntry(board, "ZDL_GetAuthConfig: Not privilege user\n")) return st;
   if (config == nullptr) return kFailed;
   return executeAuthCmd(board, kReadConfig, config, nullptr);
 }
 
 KVT_EXPORT uint32_t ZDL_SetAuthConfig(uint32_t board, ZDL_AuthConfig* config, ZDL_AuthPasswordEntry* currentPassword) {
   ZdlTrace("ZDL_SetAuthConfig: board=%x\n", board);
-  if (const uint32_t st = guardedEntry(board & ZDL_AUTH_BOARD_MASK, "ZDL_SetAuthConfig")) return st;
+  if (const uint32_t st = guardedEntry(board & ZDL_AUTH_BOARD_MASK, "ZDL_SetAuthConfig: Not privilege user\n")) return st;
   if (config == nullptr) return kFailed;
   return writeWithStore(board, kWriteConfig, config, currentPassword);
 }
@@ -564,7 +576,7 @@ KVT_EXPORT uint32_t ZDL_SetAuthConfig(uint32_t board, ZDL_AuthConfig* config, ZD
 KVT_EXPORT uint32_t ZDL_DeleteAuthConfig(uint32_t board, ZDL_Wwn localWwpn, ZDL_Wwn remoteWwpn,
                                          ZDL_AuthPasswordEntry* currentPassword) {
   ZdlTrace("ZDL_DeleteAuthConfig: board=%x\n", board);
-  if (const uint32_t st = guardedEntry(board, "ZDL_DeleteAuthConfig")) return st;
+  if (const uint32_t st = guardedEntry(board, "ZDL_DeleteAuthConfig: Not privilege user\n")) return st;
   ZDL_AuthConfig pair{};
   std::memcpy(pair.localWwpn, localWwpn.wwn, 8);
   std::memcpy(pair.remoteWwpn, remoteWwpn.wwn, 8);
@@ -584,21 +596,21 @@ KVT_EXPORT uint32_t ZDL_DeleteAuthConfig(uint32_t board, ZDL_Wwn localWwpn, ZDL_
 
 KVT_EXPORT uint32_t ZDL_GetAuthPassword(uint32_t board, ZDL_AuthPassword* password) {
   ZdlTrace("ZDL_GetAuthPassword: board=%x\n", board);
-  if (const uint32_t st = guardedEntry(board, "ZDL_GetAuthPasswd")) return st;
+  if (const uint32_t st = guardedEntry(board, "ZDL_GetAuthPasswd: Not privilege user\n")) return st;
   if (password == nullptr) return kFailed;
   return executeAuthCmd(board, kReadPasswords, password, nullptr);
 }
 
 KVT_EXPORT uint32_t ZDL_SetAuthPassword(uint32_t board, ZDL_AuthPassword* password) {
   ZdlTrace("ZDL_SetAuthPassword: board=%x\n", board);
-  if (const uint32_t st = guardedEntry(board & ZDL_AUTH_BOARD_MASK, "ZDL_SetAuthPasswd")) return st;
+  if (const uint32_t st = guardedEntry(board & ZDL_AUTH_BOARD_MASK, "ZDL_SetAuthPasswd: Not privilege user\n")) return st;
   if (password == nullptr) return kFailed;
   return writeWithStore(board, kWritePasswords, password, nullptr);
 }
 
 KVT_EXPORT uint32_t ZDL_InitiateAuthentication(uint32_t board, ZDL_Wwn localWwpn, ZDL_Wwn remoteWwpn) {
   ZdlTrace("ZDL_InitiateAuthentication: board=%x\n", board);
-  if (const uint32_t st = guardedEntry(board, "ZDL_InitAuthentication")) return st;
+  if (const uint32_t st = guardedEntry(board, "ZDL_InitAuthentication: Not privilege user\n")) return st;
   ZDL_AuthConfig pair{};
   std::memcpy(pair.localWwpn, localWwpn.wwn, 8);
   std::memcpy(pair.remoteWwpn, remoteWwpn.wwn, 8);
@@ -606,7 +618,7 @@ KVT_EXPORT uint32_t ZDL_InitiateAuthentication(uint32_t board, ZDL_Wwn localWwpn
 }
 
 KVT_EXPORT uint32_t ZDL_EnableAuthentication(uint32_t board) {
-  if (const uint32_t st = guardedEntry(board, "ZDL_EnableAuthentication")) return st;
+  if (const uint32_t st = guardedEntry(board, "ZDL_EnableAuthentication: Not privilege user\n")) return st;
   ZdlTrace("ZDL_EnableAuthentication: board=%x\n", board);
   reg::Key auth;
   const bool haveStore = openAuthKey(kStoreService, false, auth, kEnableTraces) == kDone;
@@ -617,7 +629,7 @@ KVT_EXPORT uint32_t ZDL_EnableAuthentication(uint32_t board) {
 }
 
 KVT_EXPORT uint32_t ZDL_DisableAuthentication(uint32_t board) {
-  if (const uint32_t st = guardedEntry(board, "ZDL_DisableAuthentication")) return st;
+  if (const uint32_t st = guardedEntry(board, "ZDL_DisableAuthentication: Not privilege user\n")) return st;
   ZdlTrace("ZDL_DisableAuthentication: board=%x\n", board);
   uint32_t driverStatus = 0;
   if (const uint32_t st = issueAuthEnable(board, kDisable, &driverStatus)) return st;

@@ -32,7 +32,11 @@ constexpr uint32_t kOffSlimBase = 492;
 }  // namespace brd
 
 std::string scsiDeviceName(uint32_t port) { return "\\\\.\\Scsi" + std::to_string(port) + ":"; }
-std::string mgmtDeviceName(uint32_t port) { return "\\\\.\\KvtRma" + std::to_string(port); }
+std::string mgmtDeviceName(uint32_t port) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\\\.\\KvtRma%d", static_cast<int>(port));
+  return name;
+}
 
 // Back to what a freshly allocated entry holds; the event lock and the
 // registration slots are made ready again.

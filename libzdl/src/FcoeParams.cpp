@@ -5,6 +5,7 @@
 // and the QoS link speed.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -193,23 +194,27 @@ uint32_t rebuildRegion(const char* who, const Region& old, bool oldPresent, cons
   return 0;
 }
 
+// 'trace' takes one number: the UPDATE_CFG command (0x1B) or the length of
+// its mailbox (0x100).
 struct WriteCodeRow {
   uint32_t returnCode;
   const char* trace;
+  uint32_t traceValue;
   uint32_t paramsResult;
   uint32_t listResult;
 };
 constexpr WriteCodeRow kWriteCodes[] = {
-    {0, nullptr, 0, 0},
-    {1, "mailbox command 1b not supported\n", 2, 2},  // UPDATE_CFG, a 256-byte mailbox
-    {2, "invalid mbLen 100\n", 1, 1},
-    {3, "No resource\n", 8, 8},
-    {4, "MBX busy\n", 5, 1},
+    {0, nullptr, 0, 0, 0},
+    {1, "mailbox command %x not supported\n", 0x1B, 2, 2},
+    {2, "invalid mbLen %x\n", 0x100, 1, 1},
+    {3, "No resource\n", 0, 8, 8},
+    {4, "MBX busy\n", 0, 5, 1},
 };
 
 // Read the region, put the own record in and write it back whole.
 // 'forParams' picks the result column of the driver codes.
-uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uint32_t ownSize, bool forParams) {
+uint32_t writeOwnRecord(uint32_t board, const char* who, const char* noMemory, const uint8_t* own, uint32_t ownSize,
+                        bool forParams) {
   Region old;
   const int read = readRegion(board, old);
   ZdlTrace("%s: get region 23 status=%x\n", who, static_cast<uint32_t>(read));
@@ -224,7 +229,7 @@ uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uin
   mbx::UpdateCfgAnswer answer;
   switch (mbx::sendUpdateCfg(board, r23::kUpdateRequestType, r23::kRegion, region.data(), r23::kSize, answer)) {
     case mbx::UpdateCfgSend::NoMemory:
-      ZdlTrace("%s - failed to allocate io buffer\n", who);
+      ZdlTrace("%s", noMemory);
       return 1;
     case mbx::UpdateCfgSend::DeviceFailed:
       ZdlTrace("%s: IOCTL_ZKX900_ISSUEMB_V2 I/O failed=0x%x\n", who, plat::lastError());
@@ -235,12 +240,18 @@ uint32_t writeOwnRecord(uint32_t board, const char* who, const uint8_t* own, uin
   ZdlTrace("%s: rtnCode=%x\n", who, answer.returnCode);
   uint32_t result = forParams ? 5 : 1;
   const char* trace = "Unsupported error\n";
+  uint32_t traceValue = 0;
   for (const WriteCodeRow& row : kWriteCodes) {
     if (row.returnCode != answer.returnCode) continue;
     result = forParams ? row.paramsResult : row.listResult;
     trace = row.trace;
+    traceValue = row.traceValue;
   }
-  if (trace) ZdlTrace("%s: %s", who, trace);
+  if (trace) {
+    char text[64];
+    std::snprintf(text, sizeof text, trace, traceValue);
+    ZdlTrace("%s: %s", who, text);
+  }
   // The driver passed the mailbox on, but the adapter refused the write.
   if (result == 0 && answer.mbStatus != mbx::kMbxStatusOk) {
     ZdlTrace("%s: mailbox status %x\n", who, answer.mbStatus);
@@ -310,7 +321,8 @@ KVT_EXPORT uint32_t ZDL_FCoESetParams(uint32_t board, ZDL_FipParams* params) {
   uint8_t record[r23::kFipSize] = {r23::kFip, r23::kFipLength, params->version, params->vlanValid};
   std::memcpy(record + 4, params->fcMap, 3);
   std::memcpy(record + 8, &params->vlanId, 2);
-  return writeOwnRecord(board, "ZDL_FCoESetParams", record, sizeof record, true);
+  return writeOwnRecord(board, "ZDL_FCoESetParams", "ZDL_FCoESetParams - failed to allocate io buffer\n", record,
+                        sizeof record, true);
 }
 
 KVT_EXPORT uint32_t ZDL_FCoEGetFCFConnectList(uint32_t board, ZDL_FcfConnectList* list) {
@@ -415,7 +427,8 @@ KVT_EXPORT uint32_t ZDL_FCoESetFCFConnectList(uint32_t board, ZDL_FcfConnectList
     std::memcpy(s + 4, e.fabricName, 8);
     std::memcpy(s + 12, e.switchName, 8);
   }
-  return writeOwnRecord(board, "ZDL_FCoESetFCFConnectList", record, sizeof record, false);
+  return writeOwnRecord(board, "ZDL_FCoESetFCFConnectList", "ZDL_FCoESetFCFConnectList - failed to allocate io buffer\n",
+                        record, sizeof record, false);
 }
 
 KVT_EXPORT uint32_t ZDL_FCoEGetFCFList(uint32_t board, ZDL_FcfList* list) {

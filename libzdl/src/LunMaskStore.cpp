@@ -89,7 +89,18 @@ struct Step {
 };
 constexpr Step kGoOn{};
 
-std::string targetKeyName(const char* naming, const uint8_t* wwn) { return naming + wwnKeyName(wwn); }
+// A target's key by name: 'format' holds the kind and two "%08x" for the
+// name's two words, first byte first.
+constexpr const char kWwpnKeyFormat[] = "WWPN%08x%08x";
+constexpr const char kWwnnKeyFormat[] = "WWNN%08x%08x";
+std::string targetKeyName(const char* format, const uint8_t* wwn) {
+  auto word = [&](int at) {
+    return uint32_t{wwn[at]} << 24 | uint32_t{wwn[at + 1]} << 16 | uint32_t{wwn[at + 2]} << 8 | wwn[at + 3];
+  };
+  char name[24];
+  std::snprintf(name, sizeof name, format, word(0), word(4));
+  return name;
+}
 std::string didKeyName(uint32_t did) {
   char name[16];
   std::snprintf(name, sizeof name, "D_ID%06x", did);
@@ -274,8 +285,8 @@ const nodes::Node* nodeOfKey(const std::string& name, uint32_t source, const std
 }
 
 std::string destinationName(uint32_t destination, const nodes::Node& n) {
-  if (destination == ZDL_LUNMASK_BY_WWPN) return targetKeyName(kByWwpn, n.portWwn);
-  if (destination == ZDL_LUNMASK_BY_WWNN) return targetKeyName(kByWwnn, n.nodeWwn);
+  if (destination == ZDL_LUNMASK_BY_WWPN) return targetKeyName(kWwpnKeyFormat, n.portWwn);
+  if (destination == ZDL_LUNMASK_BY_WWNN) return targetKeyName(kWwnnKeyFormat, n.nodeWwn);
   return didKeyName(n.fcId);  // D_ID, and the naming a destination of 0 falls to
 }
 
@@ -378,7 +389,7 @@ uint32_t newInstance(uint32_t board, const reg::Key& service, uint32_t number, c
     ZdlTrace("RegisterCmd: Write HBA level Flag=%x, cmd=%x op=%x\n", flag, r.command, op);
     return writeRegistryDword(scsiMap, kFlag, flag) == plat::err::kSuccess ? 0 : 5;
   }
-  if (reg::createKey(scsiMap, targetKeyName(kByWwpn, r.target), reg::kAllAccess, target) != plat::err::kSuccess)
+  if (reg::createKey(scsiMap, targetKeyName(kWwpnKeyFormat, r.target), reg::kAllAccess, target) != plat::err::kSuccess)
     return 5;
   writeNumOfPorts(scsiMap, "RegisterCmd: NumberOfPorts=%x status=%x\n");
   if (isTargetLevel(op)) {
@@ -452,7 +463,7 @@ TargetSnapshot snapshotTarget(uint32_t board, const uint8_t* target) {
   if (!s.scsiMap) return s;
   s.hbaFlag = readStored(scsiMap, kFlag);
   s.numOfPorts = readStored(scsiMap, kNumOfPorts);
-  s.target = reg::openKey(scsiMap, targetKeyName(kByWwpn, target), reg::kAllAccess, targetKey) == plat::err::kSuccess;
+  s.target = reg::openKey(scsiMap, targetKeyName(kWwpnKeyFormat, target), reg::kAllAccess, targetKey) == plat::err::kSuccess;
   if (!s.target) return s;
   s.targetFlag = readStored(targetKey, kFlag);
   s.lunMapping = readStored(targetKey, kLunMapping);
@@ -474,7 +485,7 @@ void restoreTarget(uint32_t board, const uint8_t* target, const TargetSnapshot& 
     removeCreated(instance.key, kScsiMap);
     return;
   }
-  const std::string targetName = targetKeyName(kByWwpn, target);
+  const std::string targetName = targetKeyName(kWwpnKeyFormat, target);
   if (!before.target) {
     removeCreated(scsiMap, targetName);
   } else if (reg::openKey(scsiMap, targetName, reg::kAllAccess, targetKey) == plat::err::kSuccess) {
@@ -522,7 +533,7 @@ uint32_t RegisterCmd(uint32_t board, const StoreRequest& r) {
   }
 
   reg::Key target;
-  const std::string targetName = targetKeyName(kByWwpn, r.target);
+  const std::string targetName = targetKeyName(kWwpnKeyFormat, r.target);
   if (setting) {
     st = reg::createKey(scsiMap, targetName, reg::kAllAccess, target);
     if (st == plat::err::kSuccess) writeNumOfPorts(scsiMap, "RegisterCmd: NumOfPort=%x status=%x\n");

@@ -119,31 +119,48 @@ uint8_t* startOwnMailbox(Request& req, uint8_t command) {
 // request. 'prepare' writes the caller's words into the request before each
 // try. Returns the result of the last try; 0 only on ReturnCode 0 and
 // mailbox status 0.
+// The traces of a try of the plain and of the extended 64-word path.
+struct V2TryTraces {
+  const char* deviceFailed;  // the error
+  const char* answered;      // ReturnCode, status
+  const char* ioctlError;    // status, ReturnCode, try, command
+  const char* mailboxError;  // status, try, command
+};
+constexpr V2TryTraces kV2Traces = {
+    "ZDL_IssueMboxWithRetryV2: DeviceIoControl failed. GetLastError = 0x%08X \n",
+    "ZDL_IssueMboxWithRetryV2: io returnCode=%x mbxStatus=%x\n",
+    "ZDL_IssueMboxWithRetryV2: Ioctl error: Status=0x%x, ReturnCode=0x%x, RetryCnt=0x%x mbCmd=0x%x\n",
+    "ZDL_IssueMboxWithRetryV2: MB Status=0x%x RetryCnt=0x%x mbCmd=0x%x\n"};
+constexpr V2TryTraces kV2ExtendedTraces = {
+    "IssueMBoxWithRetryV2Extended: DeviceIoControl failed. GetLastError = 0x%08X \n",
+    "IssueMBoxWithRetryV2Extended: io returnCode=%x mbxStatus=%x\n",
+    "IssueMBoxWithRetryV2Extended: Ioctl error: Status=0x%x, ReturnCode=0x%x, RetryCnt=0x%x mbCmd=0x%x\n",
+    "IssueMBoxWithRetryV2Extended: MB Status=0x%x RetryCnt=0x%x mbCmd=0x%x\n"};
+
 template <typename Prepare>
-int runV2Tries(const char* who, Request& req, DeviceHandle device, uint8_t* callerMb, int32_t retry, uint32_t delayMs,
-               Prepare prepare) {
+int runV2Tries(const V2TryTraces& traces, Request& req, DeviceHandle device, uint8_t* callerMb, int32_t retry,
+               uint32_t delayMs, Prepare prepare) {
   int tries = triesOf(retry);
   int result = 1;
   const uint8_t command = callerMb[1];
   for (int t = 0; t < tries; ++t) {
     prepare();
     if (!req.send(device)) {
-      ZdlTrace("%s: DeviceIoControl failed. GetLastError = 0x%08X \n", who, plat::lastError());
+      ZdlTrace(traces.deviceFailed, plat::lastError());
       return 1;
     }
     uint32_t rc = req.returnCode();
     uint16_t st = req.u16(v2::kOffStatus);
-    ZdlTrace("%s: io returnCode=%x mbxStatus=%x\n", who, rc, st);
+    ZdlTrace(traces.answered, rc, st);
     plat::mbox::SetStatus(callerMb, st);
     if (rc != 0) {
       int retryCount = t;
       result = Sli4MbxIoStatusError(rc, &t, tries, delayMs);
-      ZdlTrace("%s: Ioctl error: Status=0x%x, ReturnCode=0x%x, RetryCnt=0x%x mbCmd=0x%x\n", who, st, rc, retryCount,
-               command);
+      ZdlTrace(traces.ioctlError, st, rc, retryCount, command);
       continue;
     }
     if (st == kMbxStatusOk) return 0;
-    ZdlTrace("%s: MB Status=0x%x RetryCnt=0x%x mbCmd=0x%x\n", who, st, t, command);
+    ZdlTrace(traces.mailboxError, st, t, command);
     result = 2;
     if (st == kMbxStatusTempOverheat || st == kMbxStatusFC || st == kMbxStatusFE) break;
   }
@@ -205,7 +222,7 @@ int IssueMBoxWithRetryV2Extended(uint32_t board, uint8_t* mailbox, uint32_t inWL
   const uint32_t words =
       transfer ? kMailboxBytes : static_cast<uint32_t>(std::min<uint64_t>(callerBytes, kMailboxBytes + e));
   int result =
-      runV2Tries("IssueMBoxWithRetryV2Extended", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
+      runV2Tries(kV2ExtendedTraces, req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
         setV2Lengths(req, e);
         std::memcpy(req.data() + v2::kOffMailbox, mailbox, words);
         if (transfer) std::memcpy(req.data() + v2::kOffExtension, txAddr, e);
@@ -394,7 +411,7 @@ KVT_EXPORT int ZDL_IssueMboxWithRetryV2(uint32_t board, uint8_t* mailbox, uint32
   }
   Request req(v2::kBase, cc::kIssueMbV2);
   if (!req.ok()) return 1;
-  int result = runV2Tries("ZDL_IssueMboxWithRetryV2", req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
+  int result = runV2Tries(kV2Traces, req, boardEntry(board).scsiHandle, mailbox, retry, delayMs, [&] {
     setV2Lengths(req, 0);
     std::memcpy(req.data() + v2::kOffMailbox, mailbox, kMailboxBytes);
   });

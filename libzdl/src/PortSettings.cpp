@@ -31,7 +31,7 @@ constexpr uint32_t kParameterTextRoom = 2048;
 constexpr uint32_t kParseRequestSize = 18464;
 constexpr uint32_t kOffParseItem = 28;
 
-constexpr const char kLatencyService[] = "kvtlatency";
+constexpr const char kLatencyServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\kvtlatency";
 constexpr uint32_t kLatencyServiceKeyFailed = 0x800E;
 constexpr uint32_t kLatencyParametersKeyFailed = 0x800F;
 constexpr uint32_t kLatencyPortKeyFailed = 0x8020;
@@ -45,7 +45,10 @@ constexpr const char* kLatencyValueNames[] = {
 };
 static_assert(sizeof kLatencyValueNames / sizeof kLatencyValueNames[0] == sizeof(ZDL_LatencyInfo) / 4);
 
-std::string linkDownItem(uint16_t flag) { return std::string(kLinkDownItem) + (flag ? "=1" : "=0"); }
+// The item with its value, as the driver request carries it and as the
+// parameter text holds it (with its ";").
+const char* linkDownItem(uint16_t flag) { return flag ? "PersistLnkDn=1" : "PersistLnkDn=0"; }
+const char* linkDownEntry(uint16_t flag) { return flag ? "PersistLnkDn=1;" : "PersistLnkDn=0;"; }
 
 // Calls 'visit(item)' for each item of a text that ends with ";"
 // (the item without its ";").
@@ -105,7 +108,7 @@ std::string withLinkDownFlag(std::string_view text, uint16_t flag) {
     }
     out += ';';
   });
-  if (!found) out += linkDownItem(flag) + ";";
+  if (!found) out += linkDownEntry(flag);
   return out;
 }
 
@@ -164,7 +167,7 @@ int rwRegistryKey(uint32_t board, uint32_t mode, uint16_t* flag) {
     return 0;
   }
 
-  const std::string updated = present ? withLinkDownFlag(text, *flag) : linkDownItem(*flag) + ";";
+  const std::string updated = present ? withLinkDownFlag(text, *flag) : linkDownEntry(*flag);
   if (updated.size() >= kParameterTextRoom) {
     ZdlTrace("rwRegistryKey: Parameters text of %u characters does not fit, not changed\n",
              static_cast<uint32_t>(updated.size()));
@@ -225,7 +228,7 @@ KVT_EXPORT uint32_t ZDL_SetLatency(uint32_t board, ZDL_LatencyInfo* info) {
     return 1;
   }
   reg::Key serviceKey, parametersKey, portKey;
-  if (reg::createKey(reg::Hive::LocalMachine, std::string(kServicesKey) + kLatencyService, reg::kAllAccess,
+  if (reg::createKey(reg::Hive::LocalMachine, kLatencyServiceKey, reg::kAllAccess,
                      serviceKey)) {
     ZdlTrace("ZDL_SetLatency: Create kvtlatency key failed\n");
     return kLatencyServiceKeyFailed;

@@ -53,6 +53,33 @@ struct RscnThreadContext {
 // Every wait of the handshake, the thread's loop and the stop is bounded.
 constexpr uint32_t kRscnWaitMs = 1000;
 
+// The traces of a registration's start and of its thread, by kind (the
+// physical port's or the virtual ports').
+struct RscnTexts {
+  const char* thread;          // the thread's name, before its other traces
+  const char* noDataEvent;
+  const char* tooSmall;        // the length
+  const char* closing;
+  const char* noConnection;    // the start's
+  const char* badOutSize;      // the size
+  const char* threadFailed;    // the exit code
+};
+constexpr RscnTexts kPortTexts = {"LibZdlRscnEventThread",
+                                  "LibZdlRscnEventThread - thread context EventNotifyHandle is NULL",
+                                  "LibZdlRscnEventThread - payload data too small. length = %d",
+                                  "LibZdlRscnEventThread - Closing Thread ",
+                                  "WmiRegisterPortRscn: wmiInitialize failed",
+                                  "WmiRegisterPortRscn: invalid outsz value =%d",
+                                  "WmiRegisterPortRscn - event thread failed to initialize.  exit code = %x"};
+constexpr RscnTexts kVPortTexts = {"LibZdlVPortRscnEventThread",
+                                   "LibZdlVPortRscnEventThread - thread context EventNotifyHandle is NULL",
+                                   "LibZdlVPortRscnEventThread - payload data too small. length = %d",
+                                   "LibZdlVPortRscnEventThread - Closing Thread ",
+                                   "WmiRegisterVPortRscn: wmiInitialize failed",
+                                   "WmiRegisterVPortRscn: invalid outsz value =%d",
+                                   "WmiRegisterVPortRscn - event thread failed to initialize.  exit code = %x"};
+const RscnTexts& textsOf(bool virtualPorts) { return virtualPorts ? kVPortTexts : kPortTexts; }
+
 // The thread's own ELS sink (KvtWmiEventELS): the subscription's delivery
 // thread decodes into it, the RSCN thread takes the queue.
 struct RscnSink {
@@ -106,7 +133,7 @@ int RegisterPortRscnEvent(uint32_t board, RscnSink& sink) {
   auto count = std::make_shared<uint32_t>(0);
   RscnSink* s = &sink;
   sink.subscription =
-      plat::wmi::subscribe(plat::wmi::kRootWmi, std::string("SELECT * FROM ") + wmi::categoryRow(wmi::kEls)->eventClass,
+      plat::wmi::subscribe(plat::wmi::kRootWmi, wmi::categoryRow(wmi::kEls)->query,
                            [s, count](const plat::wmi::Object& o) { indicate(*s, o, ++*count); });
   if (sink.subscription == 0) {
     ZdlTrace("RegisterPortRscnEvent: ELS failed");
@@ -134,7 +161,8 @@ std::unique_ptr<QueuedEvent> takeOldest(RscnSink& sink, const char* name) {
 
 // Deliver what the sink queued: physical-port threads what reached the
 // port, virtual-port threads what reached another port (with its WWPN).
-void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virtualPorts, const char* name) {
+void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virtualPorts) {
+  const char* name = textsOf(virtualPorts).thread;
   // An unregistration from inside the callback ends the deliveries.
   while (!slot.stopFlag) {
     std::unique_ptr<QueuedEvent> event = takeOldest(sink, name);
@@ -144,7 +172,7 @@ void drain(RscnSink& sink, DrvEventReg& slot, const uint8_t* portWwpn, bool virt
     uint32_t length = std::min<uint64_t>(uint64_t{pages} * 4, slot.outSize);
     length = std::min<uint32_t>(length, event->payloadBytes() - kRscnPagesOffset);
     if (length < kMinPayload) {
-      ZdlTrace("%s - payload data too small. length = %d", name, length);
+      ZdlTrace(textsOf(virtualPorts).tooSmall, length);
       continue;
     }
     const uint8_t* wwn = block + kRscnWwpnOffset;
@@ -210,7 +238,8 @@ void releaseAndSwitchOff(uint32_t board, const uint8_t* wwpn, const char* name) 
 }
 
 uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
-  const char* name = virtualPorts ? "LibZdlVPortRscnEventThread" : "LibZdlRscnEventThread";
+  const RscnTexts& texts = textsOf(virtualPorts);
+  const char* name = texts.thread;
   DrvEventReg& slot = *creator->slot.load();
   const std::vector<ZDL_VPortEntry> vports = creator->vports;  // the creator's copy goes with the handshake
   const plat::Handle ready = creator->ready;
@@ -222,7 +251,7 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
   sink.board = board;
   sink.dataEvent = plat::createEvent("", false, false);
   if (!sink.dataEvent) {
-    ZdlTrace("%s - thread context EventNotifyHandle is NULL", name);
+    ZdlTrace("%s", texts.noDataEvent);
     return kNoDataEvent;
   }
   zdlLockInit(sink.queueLock);
@@ -265,13 +294,13 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
       ZdlTrace("%s - wait failed, error=%x\n", name, plat::lastError());
       waitFailed = true;
     }
-    drain(sink, slot, attrs.PortWWN, virtualPorts, name);
+    drain(sink, slot, attrs.PortWWN, virtualPorts);
     zdlLockEnter(e.eventLock);
     plat::resetEvent(slot.notifyEvent);
     if (slot.stopFlag || waitFailed) break;  // leaves holding the lock
     zdlLockLeave(e.eventLock);
   }
-  ZdlTrace("%s - Closing Thread ", name);
+  ZdlTrace("%s", texts.closing);
   if (virtualPorts) {
     for (const ZDL_VPortEntry& vp : vports) releaseAndSwitchOff(board, vp.wwpn, name);
   } else {
@@ -286,13 +315,13 @@ uint32_t rscnThread(RscnThreadContext* creator, bool virtualPorts) {
 }
 
 plat::Handle startRscnThread(uint32_t board, uint32_t outSize, DrvEventReg& slot, bool virtualPorts) {
-  const char* name = virtualPorts ? "WmiRegisterVPortRscn" : "WmiRegisterPortRscn";
+  const RscnTexts& texts = textsOf(virtualPorts);
   if (wmi::WMIInitialize() != 0) {
-    ZdlTrace("%s: wmiInitialize failed", name);
+    ZdlTrace("%s", texts.noConnection);
     return nullptr;
   }
   if (outSize < kMinOutSize || outSize > kMaxOutSize) {
-    ZdlTrace("%s: invalid outsz value =%d", name, outSize);
+    ZdlTrace(texts.badOutSize, outSize);
     return nullptr;
   }
   RscnThreadContext ctx;
@@ -334,7 +363,7 @@ plat::Handle startRscnThread(uint32_t board, uint32_t outSize, DrvEventReg& slot
   if (!ended) return thread;
   uint32_t code = 0;
   plat::getExitCodeThread(thread, &code);
-  ZdlTrace("%s - event thread failed to initialize.  exit code = %x", name, code);
+  ZdlTrace(texts.threadFailed, code);
   plat::closeHandle(thread);
   return nullptr;
 }

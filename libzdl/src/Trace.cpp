@@ -75,9 +75,10 @@ void appendToLog(const std::filesystem::path& path, const std::string& text) {
 
 std::string linePrefix() {
   plat::SystemTime now = plat::localTime();
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "[%02d:%02d:%02d] ", now.hour, now.minute, now.second);
-  return std::string(buf) + traceProcessName() + ": ";
+  const std::string name = traceProcessName();
+  char buf[320];
+  std::snprintf(buf, sizeof buf, "[%02d:%02d:%02d] %s: ", now.hour, now.minute, now.second, name.c_str());
+  return buf;
 }
 
 }  // namespace

@@ -27,11 +27,14 @@ using plat::wmi::Object;
 using plat::wmi::Value;
 
 const CategoryRow kRows[kCategories] = {
-    {kEls, "KvtWmiSDELSEvent", "SDELSEventControl", "ELS", "SD_RegisterForEvent: ELS failed", 64, 0x3F, 6},
-    {kFabric, "KvtWmiSDFabricEvent", "SDFabricEventControl", "FABRIC", "SD_RegisterForEvent: FABRIC failed", 8,
-     0x07, 3},
-    {kScsi, "KvtWmiSDSCSIEvent", "SDSCSIEventControl", "SCSI", "SD_RegisterForEvent: SCSI failed", 128, 0x7F, 7},
-    {kBoard, "KvtWmiSDBoardEvent", "SDBoardEventControl", "Board", "SD_RegisterForEvent: Board failed", 8, 0x07, 3},
+    {kEls, "KvtWmiSDELSEvent", "SELECT * FROM KvtWmiSDELSEvent", "SDELSEventControl", "ELS",
+     "SD_RegisterForEvent: ELS failed", 64, 0x3F, 6},
+    {kFabric, "KvtWmiSDFabricEvent", "SELECT * FROM KvtWmiSDFabricEvent", "SDFabricEventControl", "FABRIC",
+     "SD_RegisterForEvent: FABRIC failed", 8, 0x07, 3},
+    {kScsi, "KvtWmiSDSCSIEvent", "SELECT * FROM KvtWmiSDSCSIEvent", "SDSCSIEventControl", "SCSI",
+     "SD_RegisterForEvent: SCSI failed", 128, 0x7F, 7},
+    {kBoard, "KvtWmiSDBoardEvent", "SELECT * FROM KvtWmiSDBoardEvent", "SDBoardEventControl", "Board",
+     "SD_RegisterForEvent: Board failed", 8, 0x07, 3},
 };
 
 constexpr const char kAdapterQuery[] = "SELECT * FROM MSFC_FCAdapterHBAAttributes";
@@ -640,9 +643,8 @@ std::optional<HandleParts> decodeHandle(uint32_t handle) {
 bool subscribeCategory(uint32_t category) {
   const int i = categoryIndex(category);
   if (i < 0) return false;
-  const std::string query = std::string("SELECT * FROM ") + kRows[i].eventClass;
-  delivery().subscriptions[i] =
-      plat::wmi::subscribe(plat::wmi::kRootWmi, query, [category](const Object& o) { indicate(category, o); });
+  delivery().subscriptions[i] = plat::wmi::subscribe(plat::wmi::kRootWmi, kRows[i].query,
+                                                     [category](const Object& o) { indicate(category, o); });
   return delivery().subscriptions[i] != 0;
 }
 

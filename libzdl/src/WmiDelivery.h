@@ -35,6 +35,7 @@ inline constexpr size_t kInstanceNameChars = 128;  // longer names never match
 struct CategoryRow {
   uint32_t value;
   const char* eventClass;
+  const char* query;     // the subscription's notification query
   const char* method;    // of KvtWmiSDEventControl
   const char* sinkName;  // in traces
   const char* failText;  // the subscription failure's trace

@@ -231,7 +231,7 @@ TEST_F(Auth, TheStoreStepsAreTracedByName) {
   reg::deleteTree(reg::Hive::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\kvtstor\\Parameters\\AUTH");
   EXPECT_EQ(ZDL_EnableAuthentication(0), 0u);
   const std::string trace = fileText(logPath_);
-  for (const std::string line : {std::string("getConfigAuthFromRegistry: remoteWWPN=2000001f\n"),
+  for (const std::string& line : {std::string("getConfigAuthFromRegistry: remoteWWPN=2000001f\n"),
                                  std::string("ZDL_EnableAuthentication: AUTH AuthKey doesn't exist\n")})
     EXPECT_NE(trace.find(line), std::string::npos) << line;
 }

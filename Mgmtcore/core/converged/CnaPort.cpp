@@ -109,7 +109,6 @@ void CnaPort::ExpandAutoNegSpeeds() {
   std::vector<std::string> speeds;
   for (int32_t g : gb) speeds.push_back(std::to_string(g) + "Gb");
   for (int32_t m : mb) speeds.push_back(std::to_string(m) + "Mb");
-  if (speeds.empty()) return;  // nothing to combine
   auto join = [&](size_t from, size_t n) {
     std::string run;
     for (size_t k = from; k < from + n; ++k) run += (k > from ? "/" : "") + speeds[k];

@@ -107,6 +107,7 @@ TEST(CnaPortSpeeds, AutoNegotiationSpeedsAreExpandedFastestFirst) {
       {"10Gb,1Gb,100Mb,10Mb", "10Gb,1Gb,100Mb,10Mb,10Gb/1Gb/100Mb/10Mb,10Gb/1Gb/100Mb,10Gb/1Gb,1Gb/100Mb/10Mb,"
                               "1Gb/100Mb,100Mb/10Mb"},
       {"100MB,1GB", "100MB,1GB,1Gb/100Mb"},
+      {"auto,n/a", "auto,n/a,"},  // no speed of either unit: an empty expansion
   };
   for (const auto& [in, out] : rows) {
     CnaPort p(0, nullptr);

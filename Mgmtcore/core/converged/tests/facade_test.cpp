@@ -85,12 +85,14 @@ TEST_F(FacadeWithManager, TheTraceDumpListsTheFcAndFcoeBoards) {
     std::istringstream in(kvttest::readFile(path));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }
-  const auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
-  const auto begin = at("FC/FCoE devices dump...");
-  const auto end = at("Done FC/FCoE devices.");
-  ASSERT_LT(begin, static_cast<decltype(begin)>(lines.size()));
-  ASSERT_LT(end, static_cast<decltype(end)>(lines.size()));
-  EXPECT_EQ(end - begin - 1, 2) << "the FC port and the FCoE function";
+  const auto at = [&](const std::string& text) {
+    return static_cast<size_t>(std::find(lines.begin(), lines.end(), text) - lines.begin());
+  };
+  const size_t begin = at("FC/FCoE devices dump...");
+  const size_t end = at("Done FC/FCoE devices.");
+  ASSERT_LT(begin, lines.size());
+  ASSERT_LT(end, lines.size());
+  EXPECT_EQ(end - begin - 1, 2u) << "the FC port and the FCoE function";
   EXPECT_EQ(lines[begin + 1].rfind("Board: 0  ", 0), 0u) << lines[begin + 1];
   EXPECT_EQ(at("CnaHbaNameMap dump..."), end + 1);
 }

@@ -122,32 +122,6 @@ NODA_EXPORT uint32_t NODA_get_property_val(int32_t parent_tag, int32_t property_
   return locked_call_end(&call, result);
 }
 
-/* Last status of a failed value check; an action parameter's name heads
- * the text. */
-static void record_check_failure(int status, const char* name, int32_t min, int32_t max) {
-  const uint32_t code = (uint32_t)status;
-  switch (status) {
-    case NODA_STATUS_INVALID_NUM_CHARS:
-      if (name)
-        NODA_set_last_status_fmt(code, "%s: Number of characters should be from %d to %d.", name, min, max);
-      else
-        NODA_set_last_status_fmt(code, "Number of characters should be from %d to %d.", min, max);
-      break;
-    case NODA_STATUS_VALUE_OUT_OF_RANGE:
-      if (name)
-        NODA_set_last_status_fmt(code, "%s: Value out of range. Valid range is from %d to %d.", name, min, max);
-      else
-        NODA_set_last_status_fmt(code, "Value out of range. Valid range is from %d to %d.", min, max);
-      break;
-    default:
-      if (name)
-        NODA_set_last_status_fmt(code, "%s: Invalid value.", name);
-      else
-        NODA_set_last_status_fmt(code, "Invalid value.");
-      break;
-  }
-}
-
 NODA_EXPORT uint32_t NODA_set_property_val(int32_t parent_tag, int32_t property_tag, const char* value,
                                            int32_t length) {
   NODA_TRACE_ENTER();
@@ -167,7 +141,7 @@ NODA_EXPORT uint32_t NODA_set_property_val(int32_t parent_tag, int32_t property_
   char checked[NODA_CHECK_COPY_SIZE];
   int status = NODA_check_value_copy(value, p->allowed, p->value_type, p->min, p->max, checked);
   if (status != 0) {
-    record_check_failure(status, NULL, p->min, p->max);
+    NODA_record_check_failure(status, NULL, p->min, p->max);
     return locked_call_end(&call, NODA_STATUS_FAILED);
   }
   if (!p->accessor) return locked_call_end(&call, NODA_STATUS_NOT_IMPLEMENTED);
@@ -195,13 +169,13 @@ static int prepare_params(const NODA_ActionRecord* record, char* block) {
     char checked[NODA_CHECK_COPY_SIZE];
     int status = NODA_check_value_copy(slot, d->allowed, d->value_type, d->min, d->max, checked);
     if (status != 0) {
-      record_check_failure(status, d->name, d->min, d->max);
+      NODA_record_check_failure(status, d->name, d->min, d->max);
       return 1;
     }
     /* A text that fills its whole slot has no room for its end: refused
      * with the longest that fits, never passed on cut. */
     if (strlen(checked) >= NODA_VALUE_SIZE) {
-      record_check_failure(NODA_STATUS_INVALID_NUM_CHARS, d->name, d->min, NODA_VALUE_SIZE - 1);
+      NODA_record_check_failure(NODA_STATUS_INVALID_NUM_CHARS, d->name, d->min, NODA_VALUE_SIZE - 1);
       return 1;
     }
     snprintf(slot, NODA_VALUE_SIZE, "%s", checked);

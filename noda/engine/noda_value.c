@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "common/noda_common.h"
+#include "engine/noda_log.h"
 #include "noda/noda.h"
 
 static int is_hex(char c) { return isxdigit((unsigned char)c) != 0; }
@@ -148,6 +149,40 @@ int NODA_check_value(char* value, const char* allowed, int type, int32_t min, in
     default:
       return 0;
   }
+}
+
+void NODA_record_check_failure(int status, const char* name, int32_t min, int32_t max) {
+  const uint32_t code = (uint32_t)status;
+  switch (status) {
+    case NODA_STATUS_INVALID_NUM_CHARS:
+      if (name)
+        NODA_set_last_status_fmt(code, "%s: Number of characters should be from %d to %d.", name, min, max);
+      else
+        NODA_set_last_status_fmt(code, "Number of characters should be from %d to %d.", min, max);
+      break;
+    case NODA_STATUS_VALUE_OUT_OF_RANGE:
+      if (name)
+        NODA_set_last_status_fmt(code, "%s: Value out of range. Valid range is from %d to %d.", name, min, max);
+      else
+        NODA_set_last_status_fmt(code, "Value out of range. Valid range is from %d to %d.", min, max);
+      break;
+    default:
+      if (name)
+        NODA_set_last_status_fmt(code, "%s: Invalid value.", name);
+      else
+        NODA_set_last_status_fmt(code, "Invalid value.");
+      break;
+  }
+}
+
+int NODA_read_set_number(const char* value, int32_t min, int32_t max, int32_t* number) {
+  const int status = value ? check_integer(value, min, max) : NODA_STATUS_INVALID_VALUE;
+  if (status != 0) {
+    NODA_record_check_failure(status, NULL, min, max);
+    return status;
+  }
+  *number = (int32_t)strtoll(value, NULL, 0);
+  return 0;
 }
 
 int NODA_check_value_copy(const char* value, const char* allowed, int type, int32_t min, int32_t max,

@@ -26,6 +26,19 @@ int NODA_check_value(char* value, const char* allowed, int type, int32_t min, in
 int NODA_check_value_copy(const char* value, const char* allowed, int type, int32_t min, int32_t max,
                           char* checked);
 
+/* Records the last status of a failed value check: "Invalid value.",
+ * "Number of characters should be from %d to %d." or "Value out of range.
+ * Valid range is from %d to %d." (min, max), after "<name>: " when a name
+ * is given. */
+void NODA_record_check_failure(int status, const char* name, int32_t min, int32_t max);
+/* A number an accessor takes from the value it is asked to set: the whole
+ * text by the integer rule of the check (a sign, automatic base), within
+ * min..max. 0 with '*number'; else the check's code (6 or 7) with its last
+ * status recorded, and nothing may be sent. A property kept as a string
+ * whose value is a number is read this way: the engine checks only its
+ * length. */
+int NODA_read_set_number(const char* value, int32_t min, int32_t max, int32_t* number);
+
 /* The IPv6 rule alone: 0 after rewriting 'text' (NODA_IPV6_TEXT_SIZE
  * bytes) in full form, or 6 with 'text' unchanged. */
 int NODA_expand_ipv6_address(char* text);

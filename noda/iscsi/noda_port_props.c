@@ -8,6 +8,8 @@
 #include "device/noda_paths.h"
 #include "engine/noda_log.h"
 #include "engine/noda_status.h"
+#include "engine/noda_tree.h"
+#include "engine/noda_value.h"
 #include "iscsi/noda_iscsi_bytes.h"
 #include "iscsi/noda_iscsi_tree.h"
 
@@ -29,9 +31,13 @@ static int qos_accessor(NODA_Node* property, char* value, int mode, uint32_t mas
   if (!property || !value) return 1;
   const NODA_Route r = NODA_route_of(property);
   if (mode == NODA_ACCESS_SET) {
+    /* The number the engine's check read (any base: "0x10" is 16). */
+    const NODA_PropertyData* range = NODA_property_data(property);
+    int32_t number = 0;
+    if (!range || NODA_read_set_number(value, range->min, range->max, &number) != 0) return 1;
     uint8_t request[NODA_QOS_WRITE_SIZE] = {0};
     NODA_put_le32(request, 0, mask);
-    NODA_put_le32(request, at, (uint32_t)strtoul(value, NULL, 10) * scale);
+    NODA_put_le32(request, at, (uint32_t)number * scale);
     const int32_t status = ioctl_set_iscsi_qos(r.device_index, request, r.domain, r.port, NODA_PATH_ISCSI);
     if (status != 0) {
       NODA_record_status(115);

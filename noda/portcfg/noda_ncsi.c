@@ -109,7 +109,10 @@ int NODA_set_ncsi_dynamic_config(const char* property, NODA_Node* ncsi, const ch
       return 1;
     }
   } else if (same(property, "MgmtVLANId")) {
-    NODA_put_le16(config + NCSI_VLAN, (uint16_t)strtoul(value, NULL, 10));
+    /* Read as the engine's check read it (any base: "0x10" is 16). */
+    int32_t vlan = 0;
+    if (NODA_read_set_number(value, 0, UINT16_MAX, &vlan) != 0) return 1;
+    NODA_put_le16(config + NCSI_VLAN, (uint16_t)vlan);
   }
   status = ioctl_set_ncsi_attributes(route.device_index, config, route.domain, route.port, route.adapter);
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "set_ncsi_attributes status = %d\n", status);

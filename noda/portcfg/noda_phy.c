@@ -10,6 +10,7 @@
 #include "device/noda_function_props.h"
 #include "device/noda_mbox_catalog.h"
 #include "engine/noda_context.h"
+#include "engine/noda_value.h"
 #include "engine/noda_log.h"
 #include "engine/noda_status.h"
 #include "maint/noda_controller_type.h"
@@ -223,12 +224,17 @@ int handle_10baseT_nvpvalue(NODA_Node* property, char* value, int mode) {
     }
     return show_word(property, value, word);
   }
+  /* The property is kept as a string: its value is checked here as the
+   * percentage it is, whole, before anything is sent. */
+  const NODA_PropertyData* range = NODA_property_data(property);
+  int32_t nvp = 0;
+  if (!range || NODA_read_set_number(value, range->min, range->max, &nvp) != 0) return 1;
   char current[NODA_VALUE_SIZE] = "";
   handle_10baseT_nvpvalue(property, current, NODA_ACCESS_GET);
   if (strcasecmp(current, value) == 0) return 0;
   uint8_t request[8];
   NODA_put_le32(request, port);
-  NODA_put_le32(request + 4, (uint32_t)strtoul(value, NULL, 10));
+  NODA_put_le32(request + 4, (uint32_t)nvp);
   if (ioctl_set_baseT_nvpvalue(r.device_index, request, r.domain, r.port, r.path) != 0) {
     NODA_record_status(221);
     return 1;
@@ -273,8 +279,10 @@ int handle_TXThrottle(NODA_Node* property, char* value, int mode) {
     NODA_record_status(210);
     return 1;
   }
-  const long throttle = strtol(value, NULL, 10);
-  if (throttle != 1 && throttle != 2) {
+  /* Read whole: "1x" is no throttle value. */
+  char* end = NULL;
+  const long throttle = strtol(value, &end, 10);
+  if (end == value || *end != '\0' || (throttle != 1 && throttle != 2)) {
     NODA_set_last_status(6, "Invalid Value. Valid values are 1 or 2.");
     return 1;
   }

@@ -743,6 +743,9 @@ TEST_F(NetworkTest, QosLimits) {
   EXPECT_EQ(commands(1, 28).back().fields.value("mask", 0u), 0x04u);
   EXPECT_EQ(read(qos, "MaxBytesPerSecond"), "10");
   EXPECT_EQ(get(qos, "MaxIosPerSecond"), "50");
+  // The number the engine's check took, in its base.
+  EXPECT_EQ(setValue(qos, "MaxIosPerSecond", "0x10"), 0u);
+  EXPECT_EQ(commands(1, 28).back().fields.value("iops", 0u), 16u);
 }
 
 std::vector<uint8_t> discoveryRecord(uint16_t flags) {

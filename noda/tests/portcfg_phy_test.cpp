@@ -93,6 +93,40 @@ TEST_F(PhyTest, NvpIsReadPerPortAndOnlyAChangeIsSent) {
   EXPECT_EQ(value({BASET}, "NVPValue"), "N/A");
 }
 
+// A number kept as a string is read whole and within its range before
+// anything is sent; a refusal is the engine's bad-value status.
+TEST_F(PhyTest, NvpValueIsReadWholeBeforeAnythingIsSent) {
+  startGeneration(kKestrune);
+  struct Row {
+    const char* value;
+    uint32_t code;     // 0: set
+    const char* text;  // the last status text of a refusal
+    uint32_t sent;
+  };
+  const Row rows[] = {
+      {"abc", 6, "Invalid value.", 0},
+      {"70x", 6, "Invalid value.", 0},
+      {"", 6, "Invalid value.", 0},
+      {"200", 7, "Value out of range. Valid range is from 0 to 100.", 0},
+      {"-5", 7, "Value out of range. Valid range is from 0 to 100.", 0},
+      {"0x1E", 0, "", 30},
+      {"100", 0, "", 100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    simhw::clearRequestLog();
+    EXPECT_EQ(set({BASET}, "NVPValue", row.value), row.code == 0 ? 0u : 1u);
+    if (row.code != 0) {
+      EXPECT_EQ(lastCode(), row.code);
+      EXPECT_EQ(lastStatus(), row.text);
+      EXPECT_TRUE(commands(18, 10).empty());
+    } else {
+      ASSERT_EQ(commands(18, 10).size(), 1u);
+      EXPECT_EQ(commands(18, 10)[0].fields.value("nvpValue", 0u), row.sent);
+    }
+  }
+}
+
 // ---- 10GBASE-T diagnostics --------------------------------------------------------
 
 TEST_F(PhyTest, StatisticsAreReadAtMostOnceEveryTenSeconds) {
@@ -192,9 +226,12 @@ TEST_F(PhyTest, TxThrottleOnlyOnTheOlderFcoeController) {
   ASSERT_EQ(stored({"Vandrel0", "Personality"}, "CurrentPersonality"), "FCoE");
   EXPECT_EQ(value({PORT0}, "TXThrottle"), "2");
   simhw::clearRequestLog();
-  EXPECT_EQ(set({PORT0}, "TXThrottle", "3"), 1u);
-  EXPECT_EQ(lastStatus(), "Invalid Value. Valid values are 1 or 2.");
-  EXPECT_TRUE(commands(1, 132).empty());
+  for (const char* bad : {"3", "1x", "a"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(set({PORT0}, "TXThrottle", bad), 1u);
+    EXPECT_EQ(lastStatus(), "Invalid Value. Valid values are 1 or 2.");
+    EXPECT_TRUE(commands(1, 132).empty());
+  }
   EXPECT_EQ(set({PORT0}, "TXThrottle", "1"), 0u);
   EXPECT_EQ(commands(1, 132).size(), 1u);
   EXPECT_EQ(value({PORT0}, "TXThrottle"), "1");

@@ -20,6 +20,7 @@
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
 #include "cli/Usage.h"
+#include "base/Settings.h"
 #include "commands/Commands.h"
 #include "commands/ListRoom.h"
 #include "mgmtcore/rm_cna.h"
@@ -398,6 +399,12 @@ int32_t PORTCMD_GetDumpFile(CommandArgs& args) {
     case kStatusDumpFolderNotSet: Out("%s", kDirectoryNotSet); break;
     default: Failed("\nERROR: PORTCMD_GetDumpFile: RM_GetDumpFile call failed (%d)\n", status); break;
   }
+  // A CIM host's file comes over HTTPS on a port of its own, whatever the
+  // CIM port h= names: say so, or the failed transfer reads as a local file
+  // that cannot be made.
+  if (run.cimMode && status == static_cast<int32_t>(kStatusFileCreateError))
+    Out("The file transfer with a CIM host runs over HTTPS on port %u (CimFilePort), not on the CIM port.\n",
+        static_cast<unsigned>(core::ReadDword(core::Setting::CimFilePort).value));
   return status;
 }
 

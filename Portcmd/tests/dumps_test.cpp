@@ -205,6 +205,13 @@ TEST_F(DumpCommands, FileOnlyFromAnotherHost) {
   r = runClean({"h=10.1.1.5", "getdumpfile", "..\\x"});
   EXPECT_EQ(r.code, 4);
   EXPECT_EQ(r.out, "\nERROR: PORTCMD_GetDumpFile: RM_GetDumpFile call failed (4)\n\nERROR: <4>: Invalid Parameter\n");
+  // A CIM host's transfer that fails names the port it runs on.
+  lib().dumpStatus = {{"RM_GetDumpFile", 174}};
+  lib().statusTexts[174] = "Error creating file";
+  r = runClean({"h=10.1.1.5:5988", "m=cim", "u=admin", "p=Secret-3", "n=root/korvat", "getdumpfile", "h_fc0_2.dmp"});
+  EXPECT_EQ(r.code, 174);
+  EXPECT_EQ(r.out, "\nERROR: PORTCMD_GetDumpFile: RM_GetDumpFile call failed (174)\n\nERROR: <174>: Error creating file\n"
+                   "The file transfer with a CIM host runs over HTTPS on port 443 (CimFilePort), not on the CIM port.\n");
 }
 
 // The advanced dump setters: the record or values each command hands the

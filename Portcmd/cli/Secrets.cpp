@@ -106,12 +106,6 @@ void ProtectPasswordArguments(int argc, char** argv) {
   }
 }
 
-bool IsProtectedArgument(const char* argument) {
-  for (const std::unique_ptr<char[]>& copy : Protected())
-    if (copy.get() == argument) return true;
-  return false;
-}
-
 void WipeText(std::string& text) {
   explicit_bzero(text.data(), text.size());
   text.clear();

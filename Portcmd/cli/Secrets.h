@@ -29,10 +29,6 @@ std::string TakePasswordValue(char* value);
 // that stores the password must not take that for an empty one.
 std::optional<std::string> TakeGivenPassword(char* value);
 
-// Whether an argument text is one ProtectPasswordArguments moved (a
-// password: its letter case is its own).
-bool IsProtectedArgument(const char* argument);
-
 // Forgets the passwords taken and the protected arguments (their copies
 // are overwritten).
 void ForgetPasswords();

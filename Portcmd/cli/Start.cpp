@@ -181,10 +181,14 @@ int32_t AuthenticateSecureUser(int& argc, char** argv) {
 // The secure-management rules for the arguments before the command runs;
 // 0, or the exit code.
 int CheckSecureArguments(int argc, char** argv) {
-  // Every argument but the last is compared in lower case; credentials keep
-  // their letter case, and so do a command's password arguments.
-  for (int i = 1; i < argc - 1; ++i) {
-    if (StartsWithOption(argv[i], 'u') || StartsWithOption(argv[i], 'p') || IsProtectedArgument(argv[i])) continue;
+  // The mode options and the command word are compared in lower case. The
+  // command's own arguments keep what the user typed: a file name, a
+  // description or a value would otherwise be changed (MyConfig.dpv saved
+  // as myconfig.dpv), and every command reads its words in any case.
+  bool commandWordSeen = false;
+  for (int i = 1; i < argc - 1 && !commandWordSeen; ++i) {
+    if (StartsWithOption(argv[i], 'u') || StartsWithOption(argv[i], 'p') || StartsWithOption(argv[i], 'n')) continue;
+    commandWordSeen = !StartsWithOption(argv[i], 'm');
     for (char* c = argv[i]; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   }
   bool secureOption = false;

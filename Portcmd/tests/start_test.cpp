@@ -247,8 +247,18 @@ TEST_F(SecureTest, LoginTakesTheCredentialsAndHidesThePassword) {
   EXPECT_EQ(r.out.find("Secret1"), std::string::npos);
 }
 
-// Under secure management the arguments are compared in lower case; a
-// command's password keeps its letter case (it was stored lower-cased).
+// Under secure management the mode option and the command word are read in
+// lower case; the command's arguments keep what the user typed.
+TEST_F(SecureTest, OnlyOptionsAndTheCommandWordAreLowerCased) {
+  const RunResult r = run({"M=SEC", "u=Admin", "p=pw", "VERSION", "MyConfig.dpv", "N"});
+  ASSERT_GE(r.argsAfter.size(), 7u);
+  EXPECT_EQ(r.argsAfter[1], "m=sec");
+  EXPECT_EQ(r.argsAfter[4], "version");
+  EXPECT_EQ(r.argsAfter[5], "MyConfig.dpv");
+  EXPECT_EQ(r.argsAfter[6], "N");
+}
+
+// A command's password keeps its letter case (it was stored lower-cased).
 TEST_F(SecureTest, ACommandsPasswordKeepsItsLetterCase) {
   RunResult r = run({"m=sec", "u=Admin", "p=pw", "setcimcred", "admin", "MixedCase9", "root/korvat", "5989"});
   EXPECT_EQ(r.code, 0) << r.out;

@@ -63,7 +63,7 @@ TEST(LocalReport, ListedHostsWithoutAdaptersAndThisHostWithAll) {
   EXPECT_EQ(hosts[2], std::make_pair(std::string("cim-a"), false));
   EXPECT_TRUE(hosts[3].second);
   // An adapter is listed once per storage kind of its functions (cna0's
-  // FCoE and iSCSI functions), and counted once.
+  // FCoE and iSCSI functions), and the host counts the records it lists.
   size_t listed = 0;
   for (const simhw::Adapter& a : lab.adapters) {
     bool iscsi = false, fcoe = false;
@@ -75,8 +75,7 @@ TEST(LocalReport, ListedHostsWithoutAdaptersAndThisHostWithAll) {
     listed += iscsi && fcoe ? 2 : 1;
   }
   EXPECT_EQ(CountOf(xml, "<Adapter Name="), listed);
-  EXPECT_NE(xml.find("<HostInformation NumberOfAdapters=\"" + std::to_string(lab.adapters.size()) + "\""),
-            std::string::npos);
+  EXPECT_NE(xml.find("<HostInformation NumberOfAdapters=\"" + std::to_string(listed) + "\""), std::string::npos);
   EXPECT_NE(xml.find("IPAddress=\"10.0.0.8\""), std::string::npos);
 
   fs::path here(__FILE__);  // relative to the build folder, the parent of the staged tree

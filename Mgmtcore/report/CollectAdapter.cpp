@@ -116,9 +116,10 @@ uint32_t HBAINFO_GetHBAAttributes(const uint8_t id[8], AdapterRecord& adapter, H
         break;
       case 0x209: a.TextOf(attr, 256, &adapter.OptionRomVersion); break;
       case 0x207: a.TextOf(attr, 256, &adapter.NodeSymbolicName); break;
-      case 0x22D: adapter.SubDeviceId = Format("%04X\n", n); break;
-      case 0x231: adapter.SubVendorId = Format("%04X\n", n); break;
-      case 0x230: adapter.PCIFunction = Format("%04X\n", n); break;
+      // As the adapter reports them, without a line end inside the value.
+      case 0x22D: adapter.SubDeviceId = Format("%04X", n); break;
+      case 0x231: adapter.SubVendorId = Format("%04X", n); break;
+      case 0x230: adapter.PCIFunction = Format("%04X", n); break;
       case 0x248: adapter.VNTagState = n != 0 ? "Enabled" : "Disabled"; break;
       case 0x234: a.TextOf(attr, 256, &adapter.ServiceProcessorFWName); break;
       case 0x233: a.TextOf(attr, 256, &adapter.ServiceProcessorFWVersion); break;
@@ -145,9 +146,12 @@ uint32_t HBAINFO_GetHBAAttributes(const uint8_t id[8], AdapterRecord& adapter, H
       case 0x247: a.TextOf(attr, 32, &adapter.PCIExpressBusWidth); break;
       case 0x20F: {
         char name[128] = {};
+        // The adapter's own model before the type table's name: the table
+        // names an adapter it has no row for by its family ("UF3000" for
+        // a KVC-10202), as the FC ports' records of the same adapter do not.
         if (hasModelName) adapter.AdapterName = modelName;
-        else if (Rm().GetAdapterType(n, name) == kStatusOk && name[0] != '\0') PutNarrow(adapter.AdapterName, name, sizeof name, 256);
         else if (!adapter.Model.empty()) adapter.AdapterName = adapter.Model;
+        else if (Rm().GetAdapterType(n, name) == kStatusOk && name[0] != '\0') PutNarrow(adapter.AdapterName, name, sizeof name, 256);
         else adapter.AdapterName = "Unknown";
         break;
       }

@@ -300,12 +300,14 @@ void HBAINFO_GetNicPortAttributes(const uint8_t id[8], NicFunctionRecord& f, Hos
     if (a.U32(0x20B, &n)) f.VendorId = n == 0xFFFFFFFF ? Text("Not Available") : Format("%04X", n);
     a.TextOf(0x20D, 256, &f.DriverName);
     if (a.U32(0x20E, &n)) f.DeviceId = Format("%04X", n);
-    if (a.U32(0x214, &n)) f.PXEBoot = Format("%01X\n", n);
+    // The values as the adapter reports them: a line feed after them would
+    // land inside the XML attribute and the CSV field.
+    if (a.U32(0x214, &n)) f.PXEBoot = Format("%01X", n);
     a.TextOf(0x215, 32, &f.DriverVersion);
-    if (a.U32(0x22D, &n)) f.SubsystemId = Format("%04X\n", n);
-    if (a.U32(0x231, &n)) f.SubsystemVendorId = Format("%04X\n", n);
+    if (a.U32(0x22D, &n)) f.SubsystemId = Format("%04X", n);
+    if (a.U32(0x231, &n)) f.SubsystemVendorId = Format("%04X", n);
   }
-  f.QOS = Format("%01X Bits/sec\n", 0);
+  f.QOS = Format("%01X Bits/sec", 0);
   if (!f.PhyDataSupported) {
     for (Text* t : {&f.LinkSpeedAutoNegotiationState, &f.LinkPartnerAutoNegotiationState, &f.LineRateAdvertised,
                     &f.TimeLink, &f.LengthEstimate, &f.PhysicalTemperature, &f.PairASnr, &f.PairBSnr, &f.PairCSnr,
@@ -325,8 +327,9 @@ void HBAINFO_GetNicPortAttributes(const uint8_t id[8], NicFunctionRecord& f, Hos
     uint16_t len = 0;
     if (a.Bytes(0x302, &v, &len) && len >= 6) f.MACAddress = FormatBytes(v, 6, '-');
     if (a.Word(0x310, &n)) f.MaximumMTU = n == 0xFFFFFFFF ? Text("Not Available") : Dec(static_cast<int32_t>(n));
+    // The function's own type (0x320); 0x322 is the port's state, whose
+    // "operational" (2) would read as FCoE.
     if (a.Word(0x320, &n)) f.CNAType = CnaTypeText(n, "HBA");
-    if (a.Word(0x322, &n)) f.CNAType = CnaTypeText(n, "HBA");
     a.TextOf(0x323, 64, &f.InterfaceName);
     a.TextOf(0x324, 64, &f.PermMac);
     if (a.Word(0x325, &n)) f.CurrentMTU = n == 0xFFFFFFFF ? Text("Not Available") : Dec(static_cast<int32_t>(n));

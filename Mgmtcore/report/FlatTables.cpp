@@ -121,14 +121,15 @@ Counts Count(const HostChain& chain) {
   for (const auto& host : chain) {
     HostCounts h;
     distinct.StartHost();
+    c.adapters += host->AdapterCount();
     for (const auto& a : host->adapters) {
-      if (!a->SameAdapterListed) ++c.adapters;
       if (a->IsConverged()) c.converged = true;
+      // The ports the XML form counts too: FC, iSCSI and NIC ports alike.
+      h.ports += ListedAdapterPorts(*a);
       ForEachFcPort(*a, [&](const FcPortRecord& p) {
         distinct.Add(p);
         for (const auto& v : p.VirtualPorts) h.vports += v.Valid ? 1 : 0;
         for (const auto& v : p.VirtualMachines) h.vms += v.Valid ? 1 : 0;
-        ++h.ports;
       });
     }
     h.fabrics = distinct.host().fabrics;

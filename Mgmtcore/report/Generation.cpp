@@ -166,14 +166,9 @@ bool TakesFunction(const AdapterRecord& adapter, Function kind) {
 
 AdapterRecord* FindOrAddAdapter(HostRecord& host, std::string_view serial, const HBA_info2_V3& info) {
   const Function kind = FunctionOf(info);
-  bool listed = false;
-  for (auto& a : host.adapters) {
-    if (a->SerialNumber != serial) continue;
-    if (TakesFunction(*a, kind)) return a.get();
-    listed = true;
-  }
+  for (auto& a : host.adapters)
+    if (a->SerialNumber == serial && TakesFunction(*a, kind)) return a.get();
   host.adapters.push_back(std::make_unique<AdapterRecord>());
-  host.adapters.back()->SameAdapterListed = listed ? 1 : 0;
   return host.adapters.back().get();
 }
 

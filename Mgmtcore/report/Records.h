@@ -277,9 +277,6 @@ struct AdapterRecord {
   uint32_t IsIscsiAdapter = 0, IsNicAdapter = 0, IsFcoeAdapter = 0, HasFeature425 = 0, HasNicFunctions = 0,
            HasProfileManagement = 0;
   uint32_t PortCount = 0;
-  // 1 when an earlier record of the host is this same adapter (its
-  // functions of another converged kind): the adapter is counted there.
-  uint32_t SameAdapterListed = 0;
   // Ports by the adapter's kind: iSCSI, NIC, FCoE, else Fibre Channel.
   std::vector<IscsiPortRecord> iscsiPorts;
   std::vector<NicPortRecord> nicPorts;  // a NIC adapter's ports, or a mixed adapter's NIC functions
@@ -318,13 +315,10 @@ struct HostRecord {
   // band, which the all-zero address reaches.
   std::optional<RM_HostAddr> Address;
 
-  // The host's adapters: an adapter with records of two converged kinds
-  // counts once.
-  int32_t AdapterCount() const {
-    int32_t n = 0;
-    for (const auto& a : adapters) n += a->SameAdapterListed ? 0 : 1;
-    return n;
-  }
+  // The host's adapter records, each listed once: an adapter with FCoE and
+  // iSCSI functions side by side is two of them, and counts as the records
+  // the report lists.
+  int32_t AdapterCount() const { return static_cast<int32_t>(adapters.size()); }
 };
 
 // The report's host chain in its order.

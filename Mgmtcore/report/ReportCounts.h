@@ -27,6 +27,17 @@ void ForEachFcPort(const AdapterRecord& a, Fn&& fn) {
   }
 }
 
+// The adapter ports a record lists, in both forms: its Fibre Channel
+// ports, its iSCSI ports, or the NIC ports of a NIC adapter or of a Fibre
+// Channel adapter with NIC functions.
+inline int32_t ListedAdapterPorts(const AdapterRecord& a) {
+  int32_t n = 0;
+  ForEachFcPort(a, [&](const FcPortRecord&) { ++n; });
+  if (a.IsIscsiAdapter) return n + static_cast<int32_t>(a.iscsiPorts.size());
+  if (a.IsNicAdapter || (!a.IsFcoeAdapter && a.HasNicFunctions)) n += static_cast<int32_t>(a.nicPorts.size());
+  return n;
+}
+
 // Fabric names ("n/a" is none) and target port names, each counted once
 // per host and once in the report. The records must outlive the count.
 class DistinctFabricsAndTargets {

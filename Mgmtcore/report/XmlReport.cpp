@@ -37,20 +37,16 @@ ReportCounts Count(const HostChain& chain) {
   for (const auto& host : chain) {
     HostCounts h;
     distinct.StartHost();
+    // Every adapter record the report lists, as the hosts' counts and the
+    // flat tables count them (converged ones alone left the FC adapters
+    // of every host out of the report-wide count).
+    r.adapters += host->AdapterCount();
     for (const auto& a : host->adapters) {
-      if ((a->IsConverged() || a->HasNicFunctions) && !a->SameAdapterListed) ++r.adapters;
-      ForEachFcPort(*a, [&](const FcPortRecord& p) {
-        ++h.adapterPorts;
-        distinct.Add(p);
-      });
-      if (a->IsIscsiAdapter) {
-        for (const auto& p : a->iscsiPorts) {
-          ++h.adapterPorts;
+      h.adapterPorts += ListedAdapterPorts(*a);
+      ForEachFcPort(*a, [&](const FcPortRecord& p) { distinct.Add(p); });
+      if (a->IsIscsiAdapter)
+        for (const auto& p : a->iscsiPorts)
           for (const auto& l : p.LogicalHbas) r.targetPorts += static_cast<int32_t>(l.Targets.size());
-        }
-      } else if (a->IsNicAdapter || (!a->IsFcoeAdapter && a->HasNicFunctions)) {
-        h.adapterPorts += static_cast<int32_t>(a->nicPorts.size());
-      }
     }
     h.fabrics = distinct.host().fabrics;
     h.targetPorts = distinct.host().targets;

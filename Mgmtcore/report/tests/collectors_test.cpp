@@ -68,6 +68,39 @@ TEST_F(Collectors, FailedReadsLeaveNotAvailableAndNumbersStayWhole) {
   EXPECT_EQ(port.DetailsGathered, 1u);
 }
 
+// A NIC function's values as the adapter reports them: no line feed in
+// the PCI ids, the boot flag or the QoS text, and its type from its
+// function type, never from the port state (2, operational) beside it.
+TEST_F(Collectors, NicFunctionValuesStandAsReported) {
+  Current().GetHBAAttributes = [](RM_HostAddr, HBA_WWN, RM_AttributeList* list, uint32_t* size) {
+    uint32_t count = 0;
+    uint16_t used = 4;
+    auto* where = reinterpret_cast<uint8_t*>(list) + 4;
+    for (const auto& [id, value] : {std::pair<uint16_t, uint32_t>{0x214, 0}, {0x22D, 0xE2A1}, {0x231, 0x1F2B}})
+      where = core::PutAttributeUint32(&count, where, id, value, &used, core::AttributeCapacity(*size));
+    list->NumberOfEntries = count;
+    return kStatusOk;
+  };
+  Current().GetPortAttributes = [](RM_HostAddr, HBA_WWN, RM_AttributeList* list, uint32_t* size) {
+    uint32_t count = 0;
+    uint16_t used = 4;
+    auto* where = reinterpret_cast<uint8_t*>(list) + 4;
+    where = core::PutAttributeUint32(&count, where, 0x320, 3, &used, core::AttributeCapacity(*size));
+    core::PutAttributeUint32(&count, where, 0x322, 2, &used, core::AttributeCapacity(*size));
+    list->NumberOfEntries = count;
+    return kStatusOk;
+  };
+  report::HostRecord host;
+  report::NicFunctionRecord f;
+  const uint8_t mac[8] = {0x00, 0x1f, 0x2b, 0x00, 0x00, 0x31, 0, 0};
+  report::HBAINFO_GetNicPortAttributes(mac, f, host);
+  EXPECT_EQ(f.SubsystemId, "E2A1");
+  EXPECT_EQ(f.SubsystemVendorId, "1F2B");
+  EXPECT_EQ(f.PXEBoot, "0");
+  EXPECT_EQ(f.QOS, "0 Bits/sec");
+  EXPECT_EQ(f.CNAType, "NIC");
+}
+
 TEST_F(Collectors, AListAnsweringMoreDataIsReadOnceMore) {
   struct Case {
     std::vector<uint32_t> answers;  // status of each call

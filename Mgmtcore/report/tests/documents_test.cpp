@@ -64,7 +64,7 @@ TEST(XmlReport, FabricsAndTargetsAreCountedOnceEach) {
   a.fcPorts.push_back(FcPort("10:skipped", "C"));
   a.fcPorts.back().DetailsGathered = 0;  // not read: left out
   const std::string xml = Xml(chain, "fabrics");
-  EXPECT_NE(xml.find("<DiscoveryInformation NumberOfHosts=\"1\" NumberOfFabrics=\"2\" NumberOfAdapters=\"0\" "
+  EXPECT_NE(xml.find("<DiscoveryInformation NumberOfHosts=\"1\" NumberOfFabrics=\"2\" NumberOfAdapters=\"1\" "
                      "NumberOfAdapterPorts=\"4\" NumberOfTargetPorts=\"2\"/>"),
             std::string::npos)
       << xml;

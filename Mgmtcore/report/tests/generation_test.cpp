@@ -278,7 +278,8 @@ TEST_F(Generation, EachStorageKindOfAnAdapterIsARecordOfItsOwn) {
       std::vector<std::string> records;
       for (const auto& a : chain[0]->adapters) records.push_back(Shape(*a));
       EXPECT_EQ(records, row.records);
-      EXPECT_EQ(chain[0]->AdapterCount(), 1);
+      // The host counts the records it lists.
+      EXPECT_EQ(chain[0]->AdapterCount(), static_cast<int32_t>(row.records.size()));
     }
   }
 }

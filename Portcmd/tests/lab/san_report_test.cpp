@@ -110,7 +110,7 @@ TEST_F(SanReport, TheConvergedAdaptersIscsiPortsAndTargetsOfBothHosts) {
   const nlohmann::json array = simhw::cna::controllerState("cna0").at("iscsi").at("p0").at("firmwareTargets").at(0);
   const std::string target = array.at("name"), portal = array.at("portals").at(0).at("address");
   const std::string alias = simhw::cna::controllerState("cna0").at("iscsiTargets").at(0).at("alias");
-  const std::string adapter = "\"UF3000\",";  // the adapter name of its iSCSI function's type
+  const std::string adapter = "\"KVC-10202\",";  // the adapter's own model
 
   const RunResult csv = runProgram({"exportsaninfo", "csv"});
   EXPECT_EQ(csv.code, 0);
@@ -129,10 +129,10 @@ TEST_F(SanReport, TheConvergedAdaptersIscsiPortsAndTargetsOfBothHosts) {
   EXPECT_EQ(RowsStartingWith(attributes, ",,\""), 5u) << attributes;  // the header and four ports
   EXPECT_EQ(Section(csv.out, "Targets"), targets) << csv.out.substr(0, 3000);
   EXPECT_EQ(Section(csv.out, "TargetPortals"), portals);
-  // cna0 once on each host: two FC boards, cna0 and cna1.
+  // Each host's records: two FC boards, cna0's FCoE and iSCSI records and cna1.
   const std::string hostRows = Section(csv.out, "HostInformation");
-  EXPECT_EQ(RowsStartingWith(hostRows, ",,\"" + std::string(kAgentHostName) + "\",\"\",\"4\","), 1u) << hostRows;
-  EXPECT_EQ(RowsStartingWith(hostRows, ",,\"" + here + "\",\"\",\"4\","), 1u) << hostRows;
+  EXPECT_EQ(RowsStartingWith(hostRows, ",,\"" + std::string(kAgentHostName) + "\",\"\",\"5\","), 1u) << hostRows;
+  EXPECT_EQ(RowsStartingWith(hostRows, ",,\"" + here + "\",\"\",\"5\","), 1u) << hostRows;
 
   // Logged in here: the target is connected, its session listed.
   const RunResult login = run({"nodaaction", "/Vandrel0/iSCSIPhysicalHBA0/LogicalHBA0/Target0/Login"});
@@ -145,6 +145,89 @@ TEST_F(SanReport, TheConvergedAdaptersIscsiPortsAndTargetsOfBothHosts) {
   EXPECT_EQ(RowsStartingWith(sessions, ",,\""), 2u) << sessions;  // the header and the session
   EXPECT_EQ(RowsStartingWith(sessions, ours), 1u) << sessions;
   EXPECT_NE(sessions.find("\"Logged-In\""), std::string::npos) << sessions;
+}
+
+// The fields of a flat-table row (",,\"a\",\"b\"" gives a, b).
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> out;
+  for (size_t at = row.find('"'); at != std::string::npos; at = row.find('"', at + 1)) {
+    const size_t end = row.find('"', at + 1);
+    if (end == std::string::npos) break;
+    out.push_back(row.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return out;
+}
+
+// An attribute of the first element 'tag' in 'xml' from 'from' on.
+std::string XmlAttribute(const std::string& xml, size_t from, const std::string& tag, const std::string& name) {
+  const size_t element = xml.find("<" + tag + " ", from);
+  if (element == std::string::npos) return "<no " + tag + ">";
+  const size_t at = xml.find(" " + name + "=\"", element);
+  if (at == std::string::npos || at > xml.find('>', element)) return "<no " + name + ">";
+  const size_t start = at + name.size() + 3;
+  return xml.substr(start, xml.find('"', start) - start);
+}
+
+size_t Occurrences(const std::string& text, size_t from, size_t to, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what, from); at != std::string::npos && at < to; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Every count of both forms counts what the report lists, on this host's
+// default lab and on an agent's: a host's NumberOfAdapters its Adapter
+// elements and AdapterInformation rows, its NumberOfAdapterPorts its Port
+// elements, the same in both forms; the report-wide counts their sums.
+TEST_F(SanReport, EveryCountCountsTheRecordsBothFormsList) {
+  StartAgent(kAgentHostName);
+  ListAgentHost();
+  const RunResult xml = runProgram({"exportsaninfo"});
+  const RunResult csv = runProgram({"exportsaninfo", "csv"});
+  ASSERT_EQ(xml.code, 0);
+  ASSERT_EQ(csv.code, 0);
+  const std::string hostRows = Section(csv.out, "HostInformation");
+  const std::string adapterRows = Section(csv.out, "AdapterInformation");
+  int adapters = 0, ports = 0, hosts = 0;
+  for (size_t at = xml.out.find("<Host Name=\""); at != std::string::npos; ++hosts) {
+    const size_t next = xml.out.find("<Host Name=\"", at + 1);
+    const size_t end = next == std::string::npos ? xml.out.size() : next;
+    const std::string name = xml.out.substr(at + 12, xml.out.find('"', at + 12) - at - 12);
+    SCOPED_TRACE(name);
+    const std::string count = XmlAttribute(xml.out, at, "HostInformation", "NumberOfAdapters");
+    const std::string portCount = XmlAttribute(xml.out, at, "HostInformation", "NumberOfAdapterPorts");
+    EXPECT_EQ(count, std::to_string(Occurrences(xml.out, at, end, "<Adapter Name=")));
+    // FC ports carry their WWN, iSCSI and NIC ports none.
+    EXPECT_EQ(portCount,
+              std::to_string(Occurrences(xml.out, at, end, "<Port ") + Occurrences(xml.out, at, end, "<Port>")));
+    EXPECT_EQ(std::to_string(RowsStartingWith(adapterRows, ",,\"" + name + "\",")), count) << adapterRows;
+    std::istringstream rows(hostRows);
+    size_t matched = 0;
+    for (std::string row; std::getline(rows, row);) {
+      const std::vector<std::string> f = Fields(row);
+      if (f.size() < 4 || f[0] != name) continue;
+      ++matched;
+      EXPECT_EQ(f[2], count) << row;
+      EXPECT_EQ(f[3], portCount) << row;
+    }
+    EXPECT_EQ(matched, 1u) << hostRows;
+    adapters += std::stoi(count);
+    ports += std::stoi(portCount);
+    at = next;
+  }
+  EXPECT_EQ(hosts, 2);
+  EXPECT_EQ(XmlAttribute(xml.out, 0, "DiscoveryInformation", "NumberOfAdapters"), std::to_string(adapters));
+  EXPECT_EQ(XmlAttribute(xml.out, 0, "DiscoveryInformation", "NumberOfAdapterPorts"), std::to_string(ports));
+  std::istringstream discovery(Section(csv.out, "DiscoveryInformation"));
+  std::vector<std::string> header, values;
+  for (std::string row; std::getline(discovery, row);) {
+    const std::vector<std::string> f = Fields(row);
+    if (f.size() < 5) continue;
+    (header.empty() ? header : values) = f;
+  }
+  ASSERT_EQ(values.size(), 5u);
+  EXPECT_EQ(values[2], std::to_string(adapters));
+  EXPECT_EQ(values[3], std::to_string(ports));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "hostfiles/Readers.h"
 #include "plat/export.h"
 #include "remote/address/AddressTable.h"
 
@@ -25,23 +26,6 @@ std::shared_ptr<CCimList> gTable;
 std::shared_ptr<CCimList> Table() {
   std::lock_guard<std::mutex> lock(gTableMu);
   return gTable;
-}
-
-template <size_t N>
-bool Ended(const char (&field)[N]) {
-  return strnlen(field, N) < N;
-}
-
-// What the table stores of a caller's record: every copy it hands out is
-// read as text, so an address, user, password or namespace that fills its
-// whole field is refused (cut short it would reach another host or log in
-// with another secret). The host name is no session's: it is cut at its size.
-bool Storable(const CIMCredentials& record, CIMCredentials* stored) {
-  if (!Ended(record.IpAddress) || !Ended(record.UserName) || !Ended(record.Password) || !Ended(record.NameSpace))
-    return false;
-  *stored = record;
-  stored->HostName[sizeof stored->HostName - 1] = '\0';
-  return true;
 }
 
 CIMCredentials KeyRecord(const char* host) {
@@ -150,7 +134,9 @@ KVT_EXPORT RM_STATUS HandleCimHostEntry(const CIMCredentials* record, int32_t op
   if (operation != RM_CIM_ENTRY_ADD && operation != RM_CIM_ENTRY_REPLACE) return kStatusError;
   CIMCredentials stored{};
   uint32_t status = kStatusError;
-  if (Storable(*record, &stored)) {
+  // Every copy the table hands out is read as text: only a record whose
+  // texts end within their fields is stored.
+  if (hostfiles::CopyBoundedCimRecord(*record, &stored)) {
     if (operation == RM_CIM_ENTRY_ADD) {
       status = table->Add(&stored) ? kStatusOk : kStatusError;
     } else {

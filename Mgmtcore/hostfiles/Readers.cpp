@@ -326,4 +326,20 @@ std::optional<std::string> CimHostLineText(const CIMCredentials& entry, std::str
   return line;
 }
 
+namespace {
+template <size_t N>
+bool EndsWithin(const char (&field)[N]) {
+  return strnlen(field, N) < N;
+}
+}  // namespace
+
+bool CopyBoundedCimRecord(const CIMCredentials& record, CIMCredentials* copy) {
+  if (!EndsWithin(record.IpAddress) || !EndsWithin(record.UserName) || !EndsWithin(record.Password) ||
+      !EndsWithin(record.NameSpace))
+    return false;
+  *copy = record;
+  copy->HostName[sizeof copy->HostName - 1] = '\0';
+  return true;
+}
+
 }  // namespace hostfiles

@@ -80,6 +80,13 @@ bool CheckCimHostLine(std::string_view line, bool* emptyPassword);
 // The caller wipes the record's password when done.
 bool ParseCimHostLine(std::string_view line, CIMCredentials* out, bool* portGiven = nullptr);
 
+// A caller's CIM host record read within its fields: an address, user,
+// password or namespace that fills its whole field is refused (cut short it
+// would reach another host or log in with another secret), false and
+// '*copy' untouched. The host name is no session's: it is cut at its size.
+// The caller wipes the copy's password when done.
+bool CopyBoundedCimRecord(const CIMCredentials& record, CIMCredentials* copy);
+
 // A host list line: the address text padded with blanks to column 48 (at
 // least one), "# " and the host name when the line stays under 1024
 // characters (the name up to its first blank or line end, its control

@@ -89,24 +89,6 @@ std::string AddressText(const RM_HostAddrV2& address) {
   return text;
 }
 
-template <size_t N>
-bool Terminated(const char (&field)[N]) {
-  return strnlen(field, N) < N;
-}
-
-// The caller's record read within its fields. A text field that fills its
-// whole size is refused: an address or a credential cut short would reach
-// another host or log in with another secret. The host name only switches
-// the cache off (the server's own name is written), so it is cut at its size.
-bool TakeBounded(const CIMCredentials& entry, WipedRecord& into) {
-  if (!Terminated(entry.IpAddress) || !Terminated(entry.UserName) || !Terminated(entry.Password) ||
-      !Terminated(entry.NameSpace))
-    return false;
-  into.record = entry;
-  into.record.HostName[sizeof into.record.HostName - 1] = '\0';
-  return true;
-}
-
 // Whether either file names the host: its bare address or its bracketed form.
 bool Listed(const std::string& address) {
   const std::string bracketed = "[" + address + "]";
@@ -181,7 +163,9 @@ int32_t COOBHbaDiscover::AddOOBHost(const char* text) {
 int32_t COOBHbaDiscover::AddCimHost(CIMCredentials* caller) {
   if (caller == nullptr || (m_State.load() & kRunning) == 0) return kRefused;
   WipedRecord bounded;
-  if (!TakeBounded(*caller, bounded)) {
+  // The host name only switches the cache off (the server's own name is
+  // written), so the check may cut it.
+  if (!hostfiles::CopyBoundedCimRecord(*caller, &bounded.record)) {
     DiscoLog(logclass::kOob, nullptr, "OOB: AddCimHost - a text field of the entry has no end");
     return kRefused;
   }

@@ -3,8 +3,8 @@
 // uploaded there), or carried whole inside the call (byte stream); the
 // older FCoE chip's (CEE) firmware by the same two ways; the delivery the
 // provider's version calls for; and the flash load list of a port.
-#include <cctype>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "cim/CimClientApi.h"
@@ -14,6 +14,7 @@
 #include "cim/CimText.h"
 #include "cim/CimTrace.h"
 #include "plat/clock.h"
+#include "plat/text.h"
 #include "plat/paths.h"
 #include "plat/regularfile.h"
 
@@ -47,16 +48,23 @@ const CIMInstance* ServiceNamed(CimMethodFrame& m, const Array<CIMInstance>& ser
   return nullptr;
 }
 
-// The first instance name with a DeviceID key binding that 'matches'.
-template <class Match>
-bool FindPortName(const Array<CIMObjectPath>& names, Match&& matches, CIMObjectPath& target) {
+// The first instance name with a DeviceID key binding that 'matches';
+// 'seen' is shown each key binding on the way.
+template <class Match, class Seen>
+bool FindPortName(const Array<CIMObjectPath>& names, Match&& matches, CIMObjectPath& target, Seen&& seen) {
   for (const CIMObjectPath& name : names)
-    for (const kvtcim::CIMKeyBinding& key : name.getKeyBindings())
+    for (const kvtcim::CIMKeyBinding& key : name.getKeyBindings()) {
+      seen(key);
       if (key.getName().getString() == String("DeviceID") && matches(key.getValue())) {
         target = name;
         return true;
       }
+    }
   return false;
+}
+template <class Match>
+bool FindPortName(const Array<CIMObjectPath>& names, Match&& matches, CIMObjectPath& target) {
+  return FindPortName(names, matches, target, [](const kvtcim::CIMKeyBinding&) {});
 }
 
 // The Ethernet port a converged port installs through: its DeviceID, dashes
@@ -65,27 +73,23 @@ bool FindPortName(const Array<CIMObjectPath>& names, Match&& matches, CIMObjectP
 // the form it is looked for.
 bool FindEthernetName(const Array<CIMObjectPath>& names, const String& port, CIMObjectPath& target,
                       const CimMethodFrame* trace = nullptr) {
-  if (!trace)
-    return FindPortName(names, [&](const String& id) { return PortTextHoldsAddress(port, id); }, target);
+  const auto holds = [&](const String& id) { return PortTextHoldsAddress(port, id); };
+  if (!trace) return FindPortName(names, holds, target);
   const std::string portText = Text(port);
-  std::string lowPort;
-  for (char c : portText) lowPort += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const CIMObjectPath& name : names)
-    for (const kvtcim::CIMKeyBinding& key : name.getKeyBindings()) {
-      const std::string value = Text(key.getValue());
-      trace->Tracef(__LINE__, "name = %s, key = %s, portno = %s", Text(key.getName().getString()).c_str(),
-                    value.c_str(), portText.c_str());
-      if (key.getName().getString() != String("DeviceID")) continue;
-      std::string keyText;
-      for (char c : value)
-        if (c != '-') keyText += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      trace->Tracef(__LINE__, "tempMacStr = %s, portno = %s", keyText.c_str(), lowPort.c_str());
-      if (PortTextHoldsAddress(port, key.getValue())) {
-        target = name;
-        return true;
-      }
-    }
-  return false;
+  const std::string lowPort = plat::toLowerAscii(portText);
+  return FindPortName(
+      names,
+      [&](const String& id) {
+        std::string keyText = plat::toLowerAscii(Text(id));
+        std::erase(keyText, '-');
+        trace->Tracef(__LINE__, "tempMacStr = %s, portno = %s", keyText.c_str(), lowPort.c_str());
+        return holds(id);
+      },
+      target,
+      [&](const kvtcim::CIMKeyBinding& key) {
+        trace->Tracef(__LINE__, "name = %s, key = %s, portno = %s", Text(key.getName().getString()).c_str(),
+                      Text(key.getValue()).c_str(), portText.c_str());
+      });
 }
 
 // An FC port's name: its DeviceID is the port text exactly.

@@ -103,7 +103,7 @@ void PrintByteDump(const uint8_t* bytes, uint32_t length) {
 DecimalArg ReadDecimalArg(const char* text) {
   DecimalArg out;
   out.value = commands::LeadingUnsigned32(text);
-  out.valid = (out.value != 0 || text[0] == '0') && commands::IsWholeDecimal(text);
+  out.valid = (out.value != 0 || text[0] == '0') && commands::WholeDecimal(text).has_value();
   return out;
 }
 

@@ -24,7 +24,6 @@ bool Parse(const char* text, int base, uint64_t* value) {
 }  // namespace
 
 bool ParseWholeNumber(const char* text, uint64_t* value) { return Parse(text, 0, value); }
-bool ParseWholeDecimal(const char* text, uint64_t* value) { return Parse(text, 10, value); }
 
 uint32_t LeadingUnsigned32(const char* text) {
   constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
@@ -40,12 +39,17 @@ uint32_t LeadingUnsigned32(const char* text) {
   return negative ? 0u - value : value;
 }
 
-bool IsWholeDecimal(const char* text) {
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  if (*text == '-' || *text == '+') ++text;
-  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
-  while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
-  return *text == '\0';
+std::optional<int64_t> WholeDecimal(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  const char* digits = text;
+  while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
+  if (*digits == '-' || *digits == '+') ++digits;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return static_cast<int64_t>(value);
 }
 
 int32_t LeadingSigned32(const char* text) {

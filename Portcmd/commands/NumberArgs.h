@@ -1,6 +1,7 @@
 // Number arguments of the settings commands.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 namespace portcmd::commands {
 
@@ -8,8 +9,6 @@ namespace portcmd::commands {
 // octal (leading blanks allowed, nothing may follow). False for an empty
 // text, a sign or anything after the digits.
 bool ParseWholeNumber(const char* text, uint64_t* value);
-// The whole text as a decimal number only.
-bool ParseWholeDecimal(const char* text, uint64_t* value);
 
 // The leading decimal number of a text (blanks and a sign before it,
 // anything after it ignored; no digits read as 0) as a 32-bit reading
@@ -20,9 +19,12 @@ bool ParseWholeDecimal(const char* text, uint64_t* value);
 uint32_t LeadingUnsigned32(const char* text);
 int32_t LeadingSigned32(const char* text);
 
-// Whether the text is one such decimal number and nothing else (blanks and
-// a sign before its digits): an argument with characters after its number
-// ("12abc") is refused, never taken as the number it begins with.
-bool IsWholeDecimal(const char* text);
+// The one rule of a decimal argument: the whole text is one decimal number
+// (blanks and a sign before its digits, nothing after them). None for any
+// other text, so that an argument with characters after its number
+// ("12abc") is refused, never taken as the number it begins with, and for
+// a number past 64 bits. A caller that takes no negative number refuses
+// one itself.
+std::optional<int64_t> WholeDecimal(const char* text);
 
 }  // namespace portcmd::commands

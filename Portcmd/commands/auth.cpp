@@ -212,7 +212,7 @@ void FillDefaultAuthConfig(AuthConfigRecord& r) {
 // A type or flag argument: its decimal number, or 0 (which no type or flag
 // is) for a text with anything after its digits, so that "1x" is refused
 // and not taken for 1.
-int32_t NumberArgument(const char* text) { return IsWholeDecimal(text) ? LeadingSigned32(text) : 0; }
+int32_t NumberArgument(const char* text) { return WholeDecimal(text) ? LeadingSigned32(text) : 0; }
 
 // The password record of a type and its text, which is taken (a "-" is read
 // without echo) and wiped; false (after its messages and the pause every
@@ -350,13 +350,19 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
                         RM_HostAddr host) {
   const std::string v = value;
   if (name == "timeout") {
-    // Read wide: a number past 32 bits must not wrap into the range.
-    const long long t = IsWholeDecimal(value) ? std::strtoll(value, nullptr, 10) : 0;
-    if (t < 20 || t > 999) {
-      Out("\nERROR: value passed in for timeout must be between %d and %d; value = %lld.\n", 20, 999, t);
+    // Read wide: a number past 32 bits must not wrap into the range. A
+    // text that is no number is shown as typed ("30x" is no 0).
+    const std::optional<int64_t> t = WholeDecimal(value);
+    if (!t) {
+      Out("\nERROR: value passed in for timeout must be between %d and %d; value = %s.\n", 20, 999, value);
       return 1;
     }
-    r.timeout = static_cast<uint16_t>(t);
+    if (*t < 20 || *t > 999) {
+      Out("\nERROR: value passed in for timeout must be between %d and %d; value = %lld.\n", 20, 999,
+          static_cast<long long>(*t));
+      return 1;
+    }
+    r.timeout = static_cast<uint16_t>(*t);
   } else if (name == "mode") {
     const uint8_t mode = v == "disabled" ? 1 : v == "enabled" ? 2 : v == "passive" ? 3 : 0;
     if (mode == 0) {
@@ -407,8 +413,16 @@ int32_t ChangeParameter(AuthConfigRecord& r, const std::string& name, const char
     }
     r.interval = v == "enabled" ? 300 : 0;
   } else if (name == "re-authentication-interval") {
-    const long long minutes = v.rfind('0', 0) == 0 ? 0 : IsWholeDecimal(value) ? std::strtoll(value, nullptr, 10) : 0;
-    if (v.rfind('0', 0) != 0 && (minutes < 10 || minutes > 3600)) {
+    const bool disable = v.rfind('0', 0) == 0;
+    const std::optional<int64_t> read = disable ? std::optional<int64_t>(0) : WholeDecimal(value);
+    if (!read) {
+      Out("\nERROR: value passed in for re-authentication interval must be between %d and %d minutes or '0' to "
+          "disable; value = %s.\n",
+          10, 3600, value);
+      return 1;
+    }
+    const long long minutes = *read;
+    if (!disable && (minutes < 10 || minutes > 3600)) {
       Out("\nERROR: value passed in for re-authentication interval must be between %d and %d minutes or '0' to "
           "disable; value = %lld.\n",
           10, 3600, minutes);

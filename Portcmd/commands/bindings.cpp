@@ -260,11 +260,11 @@ uint32_t Decimal(const char* text) { return LeadingUnsigned32(text); }
 // A bus or target that is no whole number ("3x") would bind the one its
 // digits begin with: 1 after its line, else 0.
 int32_t RefuseNonNumbers(const char* handler, const char* bus, const char* target) {
-  if (!IsWholeDecimal(bus)) {
+  if (!WholeDecimal(bus)) {
     Out("\nERROR: PORTCMD_%s: Invalid bus value <%s>\n", handler, bus);
     return 1;
   }
-  if (!IsWholeDecimal(target)) {
+  if (!WholeDecimal(target)) {
     Out("\nERROR: PORTCMD_%s: Invalid target value <%s>\n", handler, target);
     return 1;
   }

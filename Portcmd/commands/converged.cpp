@@ -268,7 +268,7 @@ int32_t SetDebugTraces(CommandArgs& args) {
     return kStatusNotSupported;
   }
   // "106x" names no component: only whole numbers count.
-  const bool numbers = IsWholeDecimal(args.args[0]) && IsWholeDecimal(args.args[1]);
+  const bool numbers = WholeDecimal(args.args[0]) && WholeDecimal(args.args[1]);
   if (!numbers || (component != kComponentInterfaceLibrary && component != kComponentCimProvider) ||
       level > kMaxTraceLevel) {
     Out("\nERROR: Bad Parameter Value\n\n%s", kDebugTracesUsage);

@@ -256,7 +256,7 @@ int32_t CheckTopology(RM_HostAddr host, const HBA_WWN& port, const char* value) 
 // after its number: the driver would set the number it begins with ("12abc"
 // sets 12), so such a value is refused before the set is sent.
 std::optional<std::string> DriverValueText(const char* value) {
-  if (IsWholeDecimal(value)) return std::string(value);
+  if (WholeDecimal(value)) return std::string(value);
   if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return std::nullopt;
   const std::string_view digits = value + 2;
   if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)

@@ -319,10 +319,12 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
   const bool enabled = fip[FipParams::kMode] != 0;
   uint64_t number = 0;
   if (param == "fipmode") {
-    if (!ParseWholeDecimal(value, &number) || number > 1) {
+    const std::optional<int64_t> read = WholeDecimal(value);
+    if (!read || *read < 0 || *read > 1) {
       Out("\nERROR: Bad fipmode value (must be 0 or 1).\n");
       return 4;
     }
+    number = static_cast<uint64_t>(*read);
     if (number == 1 && !enabled) {
       std::memset(fip + FipParams::kSwitchName, 0xFF, 8);
       std::memset(fip + FipParams::kFabricName, 0xFF, 8);
@@ -349,10 +351,12 @@ int32_t EditChipFip(uint8_t* fip, const std::string& param, const char* value) {
     return 0;
   }
   if (param == "vlanid") {
-    if (!ParseWholeDecimal(value, &number)) {
+    const std::optional<int64_t> read = WholeDecimal(value);
+    if (!read || *read < 0) {
       Out("\nERROR: Invalid VLAN ID value.\n");
       return 4;
     }
+    number = static_cast<uint64_t>(*read);
     if (number > 65535) {
       Out("\nERROR: VLAN ID value must be <= 65535 (0xFFFF).\n");
       return 4;

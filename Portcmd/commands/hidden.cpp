@@ -179,7 +179,7 @@ bool ParseOperation(const CommandArgs& args, std::span<const OperationRow> rows,
     return false;
   }
   // "21x" is no operation code: it gets the unknown code's answer.
-  const bool number = IsWholeDecimal(args.args[1]);
+  const bool number = WholeDecimal(args.args[1]).has_value();
   operation->code = number ? LeadingUnsigned32(args.args[1]) : 0;
   for (int i = 0; i < kParameters && 2 + i < args.count; ++i) operation->parameters[i] = args.args[2 + i];
   const OperationRow* row = nullptr;

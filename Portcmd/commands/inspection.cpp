@@ -517,7 +517,7 @@ int32_t GetXcvrData(CommandArgs& args) {
     return kUsageError;
   }
   const uint32_t type = args.count == 2 ? LeadingUnsigned32(args.args[1]) : 1;
-  if ((type != 1 && type != 2) || (args.count == 2 && !IsWholeDecimal(args.args[1]))) {
+  if ((type != 1 && type != 2) || (args.count == 2 && !WholeDecimal(args.args[1]))) {
     Out("\nERROR: Data type parameter must = '1' (formatted) or '2' (raw).\n");
     return kUsageError;
   }

@@ -211,13 +211,13 @@ int32_t NvmeListNs(CommandArgs& args) {
     LowerInPlace(text);
     if (text[0] == '0' || text[0] == '1') {
       // A decimal of the whole text: "01" is 1 and "00" is 0.
-      uint64_t value = 0;
-      if (!ParseWholeDecimal(text, &value) || value > 1) {
+      const std::optional<int64_t> value = WholeDecimal(text);
+      if (!value || *value < 0 || *value > 1) {
         Out("\nERROR: Invalid namespace qualifier\n");
         PrintRmError(kBadIdentifier);
         return kBadIdentifier;
       }
-      option = static_cast<uint32_t>(value);
+      option = static_cast<uint32_t>(*value);
       continue;
     }
     const std::optional<NameValue> named = ParseNameValue(text);

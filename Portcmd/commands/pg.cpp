@@ -309,11 +309,12 @@ int32_t PORTCMD_SetCnaPGBW(CommandArgs& args) {
   int32_t bandwidths[8] = {};
   uint64_t sum = 0;
   for (int i = 0; i < 8; ++i) {
-    uint64_t n = 0;
-    if (!ParseWholeDecimal(args.args[1 + i], &n)) {
+    const std::optional<int64_t> read = WholeDecimal(args.args[1 + i]);
+    if (!read || *read < 0) {
       Out("\nERROR: Bad bandwidth value specified for PG%d", i);
       return 4;
     }
+    const uint64_t n = static_cast<uint64_t>(*read);
     if (n > 100) {
       Out("\nERROR: Bandwidth for PG%d must be between 0 to 100.", i);
       return 4;

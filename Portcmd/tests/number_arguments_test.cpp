@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PortcmdTest.h"
+#include "commands/NumberArgs.h"
 #include "plat/clock.h"
 
 namespace portcmdtest {
@@ -24,6 +25,18 @@ class NumberArguments : public PortcmdTest {
   plat::FakeClock clock_;
   plat::ScopedClock scoped_{clock_};
 };
+
+// The one reading of a decimal argument every command shares.
+TEST(WholeDecimal, TheWholeTextOrNone) {
+  struct Row {
+    const char* text;
+    std::optional<int64_t> value;
+  };
+  const Row rows[] = {{"30", 30},         {" 7", 7},          {"+2", 2},          {"-5", -5},
+                      {"007", 7},         {"30x", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
+                      {"0x10", std::nullopt}, {"1 ", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const Row& row : rows) EXPECT_EQ(portcmd::commands::WholeDecimal(row.text), row.value) << row.text;
+}
 
 TEST_F(NumberArguments, TrailingCharactersAreRefusedBeforeAnythingIsSent) {
   struct Row {
@@ -68,8 +81,14 @@ TEST_F(NumberArguments, TrailingCharactersAreRefusedBeforeAnythingIsSent) {
        "RM_SetAuthenticationPassWord"},
       {{"setauthconfig", port, kSwitchWwn, "3", "0", "timeout", "30x"}, 1,
        "\nSet authentication configuration for " + port + " and " + kSwitchWwn +
-           "\n\nERROR: value passed in for timeout must be between 20 and 999; value = 0.\n",
+           "\n\nERROR: value passed in for timeout must be between 20 and 999; value = 30x.\n",
        "RM_SetAuthenticationConfig"},
+      {{"setauthconfig", port, kSwitchWwn, "3", "0", "re-authentication-interval", "20m"}, 1,
+       "\nSet authentication configuration for " + port + " and " + kSwitchWwn +
+           "\n\nERROR: value passed in for re-authentication interval must be between 10 and 3600 minutes or '0' "
+           "to disable; value = 20m.\n",
+       "RM_SetAuthenticationConfig"},
+
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[0] + " " + row.args.back());

@@ -136,13 +136,15 @@ std::optional<uint64_t> FcpLunOfField(const std::string& field) {
 // The device's LUN field names the LUN. A field of the FCP LUN's 16 digits
 // (what the providers from major 2 write, "0005000000000000" for LUN 5)
 // names the LUN whose text in the method's form its LUN gives: "contains"
-// would also take LUN 0x50's "0050..." for LUN 5's "05". Another field (the
-// oldest providers' "05000000") begins with the LUN text. 'part' is what
-// the method compares (for the attributes the field's first half); a
-// request for LUN 0 never takes a part that reads as another number.
+// would also take LUN 0x50's "0050..." for LUN 5's "05". Every other field
+// (the oldest providers' "05000000", an eight-digit "00050000") contains
+// the LUN text, as the providers' rule reads it: a field that only begins
+// with it would miss the LUNs of those fields. 'part' is what the method
+// compares (for the attributes the field's first half); a request for LUN
+// 0 never takes a part that reads as another number.
 bool LunFieldMatches(const std::string& field, const std::string& part, LunForm form, const std::string& lunText) {
   const std::optional<uint64_t> fcpLun = FcpLunOfField(field);
-  const bool names = fcpLun ? LunText(form, *fcpLun) == lunText : part.compare(0, lunText.size(), lunText) == 0;
+  const bool names = fcpLun ? LunText(form, *fcpLun) == lunText : part.find(lunText) != std::string::npos;
   if (!names) return false;
   return LeadingNumberIsNonZero(lunText) || !LeadingNumberIsNonZero(part);
 }

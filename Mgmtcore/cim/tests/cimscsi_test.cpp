@@ -203,6 +203,16 @@ TEST(CimLunAttributes, FirstHalfOfTheLunField) {
   MethodHost o(older);
   CimClientApi t = o.Session();
   EXPECT_EQ(t.GetLunAttributes(kPort, kTarget, lun(5), out), 0u);
+  // The two-digit text inside an eight-digit field's first half ("0005").
+  json eight = storageHost(0, 0, 2, 10);
+  eight["instances"].push_back(disk(base + "00050000"));
+  MethodHost e(eight);
+  CimClientApi u = e.Session();
+  CIMInstance found;
+  ASSERT_EQ(u.GetLunAttributes(kPort, kTarget, lun(5), found), 0u);
+  EXPECT_EQ(prop(found, "DeviceID"), base + "00050000");
+  CIMInstance zero;
+  EXPECT_EQ(u.GetLunAttributes(kPort, kTarget, lun(0), zero), 249u) << "LUN 0 does not take LUN 5's field";
 }
 
 // Each provider's LUN field names its own LUN: LUN 5 of a major-2 provider

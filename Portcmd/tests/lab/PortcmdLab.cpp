@@ -144,7 +144,10 @@ std::string DefaultLabListOfAgent(const std::string& hostName, const simhw::Lab&
 
 void PortcmdLab::SetUp() {
   portcmd::ResetRunState();
-  ASSERT_EQ(prepareRoot(plat::systemRoot()), 0) << "kvtroot setup failed";
+  // Each test starts from a host of its own: what an earlier test of this
+  // process left (a name change waiting for a reboot, adapter settings,
+  // host files, dumps) would change what the next one sees.
+  ASSERT_EQ(prepareRoot(plat::systemRoot(), {"--fresh"}), 0) << "kvtroot setup failed";
   // The management library stays loaded from one test to the next; its
   // driver library scanned the boards of an earlier test's root.
   kvttest::ForgetDriverLibraryBoards();

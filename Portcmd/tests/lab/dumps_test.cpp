@@ -529,31 +529,23 @@ TEST_F(RemoteDumps, XyzzyOnAnotherHostsPortIsRefused) {
   EXPECT_EQ(r.out, "");
 }
 
-// A new name written for the next boot forbids a dump until then.
+// A new name written for the next boot forbids a dump until then. The
+// change and the dump run in processes of their own: the library keeps a
+// waiting change for the rest of its process, as it does on a host until
+// the reboot, and this process runs the other tests after this one.
 TEST_F(PortcmdLab, NoDumpWhileANameChangeWaitsForAReboot) {
-  // The name's write waits for the adapter and the command polls the
-  // change a second apart: on a fake clock both pass at once, but the
-  // change itself runs on the library's own thread, so each pause also
-  // lets a few real milliseconds go by for it (a loaded machine).
-  struct PollingClock : plat::FakeClock {
-    void sleepMs(uint64_t ms) override {
-      plat::FakeClock::sleepMs(ms);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  } clock;
-  plat::ScopedClock scoped(clock);
   const std::string port = PortWwn(kFc0Port0);
   std::string wwpn = port, wwnn = port;
   wwpn.replace(wwpn.size() - 2, 2, "a0");
   wwnn.replace(0, 2, "20");
   wwnn.replace(wwnn.size() - 2, 2, "a0");
-  ASSERT_EQ(run({"changewwn", port, wwpn, wwnn, "1"}).code, 0);
+  ASSERT_EQ(runProgram({"changewwn", port, wwpn, wwnn, "1"}).code, 0);
   const std::set<std::string> before = DumpFolderNames();
-  const RunResult r = run({"dump", port});
+  const RunResult r = runProgram({"dump", port});
   EXPECT_EQ(r.code, 5);
   EXPECT_EQ(r.out,
             "\nERROR: WWN Management detected a new name change that requires a system reboot.\n"
-            "Reboot the system. Dump is not allowed at this time.\n\n");
+            "Reboot the system. Dump is not allowed at this time.\n\n\n");  // the library exit's empty line
   EXPECT_TRUE(NewDumpFiles(before).empty());
 }
 }  // namespace

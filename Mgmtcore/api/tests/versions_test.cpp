@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ApiTestSupport.h"
+#include "core/FeatureList.h"
 #include "mgmtcore/rm_api.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
@@ -126,6 +127,9 @@ TEST_F(ComponentVersions, WithoutTheWholeInstallFolderNoComponentIsRead) {
 }
 
 TEST_F(ComponentVersions, AllVersionsMarkWhatCannotBeRead) {
+  // An earlier test of this process may have started the interface
+  // library, whose start keeps its version in the process's record.
+  core::GetNodaVersionBuffer()[0] = '\0';
   char versions[RM_VERSION_TEXT_COUNT * RM_VERSION_TEXT_BYTES];
   std::memset(versions, 'x', sizeof versions);
   EXPECT_EQ(LRM_GetAllVersions(versions), 0u);

@@ -663,8 +663,9 @@ TEST_F(TwoAgents, AutomaticBindingServiceOfEachHost) {
 }
 
 // A converged FCoE function of the default lab read and changed through
-// its host's agent: the DCB block crosses converted, a PFC change enables
-// PFC there (willing and advertise with it), the FCF list comes whole.
+// its host's agent: the DCB block crosses converted (PFC enabled, as the
+// port leaves the factory), a PFC change keeps PFC enabled there (willing
+// and advertise with it), the FCF list comes whole.
 TEST_F(TwoAgents, ConvergedDcbSettingsThroughTheAgent) {
   client_ = plat::systemRoot();
   HostSpec spec{"127.0.0.3", "HOSTD", {}, 0};
@@ -679,7 +680,7 @@ TEST_F(TwoAgents, ConvergedDcbSettingsThroughTheAgent) {
   ASSERT_EQ(remote::secure::ProvisionSecureKeys(false), 0u);
   ASSERT_TRUE(hosts_[0]->Serving()) << hosts_[0]->Output();
   std::map<std::string, std::string> answers = Ask(*hosts_[0], {"dcb"}, &fcoe);
-  EXPECT_EQ(answers["cee"], "0 1 1 0");
+  EXPECT_EQ(answers["cee"], "0 1 1 1");
   EXPECT_EQ(answers["setpfc"], "0");
   EXPECT_EQ(answers["pfc"], "0 1 1 1");
   EXPECT_EQ(answers["fcf"], "0 1 128");

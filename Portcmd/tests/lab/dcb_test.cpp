@@ -36,6 +36,22 @@ TEST_F(DcbParams, TheTableOfAnFcoePort) {
   EXPECT_EQ(out.find("QCN"), std::string::npos) << out;
 }
 
+// The defaults are the port's own out of the box: restoring them on a new
+// port changes nothing the table shows, and they undo a change.
+TEST_F(DcbParams, DefaultsAreThePortsOwn) {
+  const std::string factory = show();
+  EXPECT_NE(factory.find("\nPFC Enabled\t\tpfcenable\tNo\tYes\n"), std::string::npos) << factory;
+  EXPECT_NE(factory.find("\nTransmit Port Description\ttxportdesc\tDisabled\n"), std::string::npos) << factory;
+  RunResult r = run({"setdcbparam", port(), "defaults"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "\nCNA DCB defaults are set successfully.\n");
+  EXPECT_EQ(show(), factory);
+  ASSERT_EQ(set("pfcenable", "0").code, 0);
+  EXPECT_NE(show(), factory);
+  ASSERT_EQ(run({"setdcbparam", port(), "defaults"}).code, 0);
+  EXPECT_EQ(show(), factory);
+}
+
 // pfcenable sets enabled, willing and advertise and leaves the priorities;
 // the checks refuse before anything is written.
 TEST_F(DcbParams, SetAndRefuse) {

@@ -123,11 +123,17 @@ std::vector<uint8_t> dcbxModelRecord(const json& set) {
 
 const char* const kSetNames[] = {"admin", "operational", "peer"};
 
+// The administrator set a port leaves the factory with: PFC, the priority
+// groups and the application TLVs enabled, willing and advertised (the
+// settings the DCB defaults restore), none of them yet for a priority.
+json factoryAdministrator() { return {{"pfcFlags", 7}, {"pgFlags", 7}, {"appFlags", 7}}; }
+
 // The administrator set: what the host wrote last (register
-// "dcbx.p<port>", 368 bytes in write layout), else the model's.
+// "dcbx.p<port>", 368 bytes in write layout), else the model's, else the
+// factory's.
 std::vector<uint8_t> dcbxAdministrator(const FwRequest& r) {
   std::vector<uint8_t> stored = registerBytes(r.state, "dcbx." + portKey(r));
-  if (stored.size() != kDcbxV1) return dcbxModelRecord(dcbxPort(r).value("admin", json::object()));
+  if (stored.size() != kDcbxV1) return dcbxModelRecord(dcbxPort(r).value("admin", factoryAdministrator()));
   // Back to the read layout: byte 2 the valid entries, byte 3 the groups.
   uint8_t valid = 0;
   for (size_t e = 0; e < 15; ++e) valid += stored[72 + e * 16 + 3] == 1;
@@ -243,8 +249,10 @@ void operatingParams(FwRequest& r) {
 
 // ---- LLDP -------------------------------------------------------------------------
 
-// (15, 1): "lldp" {"p<port>": {"local" | "peer": {"enables" (bytes 0-4,
-// default [3, 1, 1, 1, 1] local, [0, ...] peer), "chassisId",
+// (15, 1): "lldp" {"p<port>": {"local" | "peer": {"enables" (bytes 0-4:
+// transmit and receive, port description, system name, system
+// description, capabilities; the factory's [3, 0, 0, 1, 1] local, as the
+// LLDP defaults restore them, [0, ...] peer), "chassisId",
 // "chassisSubtype", "portId", "portSubtype", "ttl", "systemName",
 // "systemDescription", "portDescription", "capabilities"}}}; the local
 // enables are those (15, 2) wrote last.
@@ -254,7 +262,7 @@ void getLldp(FwRequest& r) {
   const json m = r.state.value("lldp", json::object()).value(portKey(r), json::object()).value(peer ? "peer" : "local", json::object());
   r.clear();
   const std::vector<uint8_t> written = registerBytes(r.state, "lldpEnables." + portKey(r));
-  const json enables = m.value("enables", peer ? json::array({0, 0, 0, 0, 0}) : json::array({3, 1, 1, 1, 1}));
+  const json enables = m.value("enables", peer ? json::array({0, 0, 0, 0, 0}) : json::array({3, 0, 0, 1, 1}));
   for (size_t i = 0; i < 5; ++i)
     r.put<uint8_t>(i, !peer && written.size() >= 5 ? written[i] : i < enables.size() ? enables[i].get<uint8_t>() : 0);
   r.putText(8, 256, m.value("chassisId", std::string()));

@@ -275,6 +275,9 @@ TEST_F(Slots, AClientSendingEverySecondKeepsItsSlotBesideIdleOnes) {
   for (uint32_t second = 0; second < 60; ++second) {
     ASSERT_TRUE(ask(client, second + 1)) << "second " << second;
     idle.push_back(RawStream::connectTo(Loopback(server.port())));
+    // The connect completes in the listen backlog: the clock moves on once
+    // the half has taken the connection in.
+    ASSERT_TRUE(waitUntil([&] { return server.acceptedCount() == idle.size() + 1; })) << "second " << second;
     fake.advance(1000);
   }
   EXPECT_TRUE(ask(client, 100));

@@ -118,6 +118,7 @@ uint32_t OobServerHalf::start(uint16_t port, Callback callback, const OobHostIde
   heldDueMs_ = UINT64_MAX;
   lastLookMs_ = 0;
   refused_ = 0;
+  accepted_ = 0;
   idleTimeoutMs_ = uint64_t{core::ReadDword(core::Setting::AgentIdleTimeout).value} * 1000;
   {
     std::lock_guard<std::mutex> lock(reclaimMu_);
@@ -203,6 +204,7 @@ void OobServerHalf::acceptLoop(int listenFd, OobWorker& self) {
     int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) continue;
     acceptConnection(fd, peer);
+    ++accepted_;
   }
 }
 

@@ -89,6 +89,10 @@ class OobServerHalf {
   // Connections closed as they were accepted, every slot in use and none
   // free to take: a test counts them instead of timing a client's wait.
   uint64_t refusedCount() const { return refused_.load(); }
+  // Connections taken from the listeners and dealt with (installed, or
+  // closed at once): a connect completes in the listen backlog before the
+  // half takes it in, so a test waits for this count.
+  uint64_t acceptedCount() const { return accepted_.load(); }
 
   // The callback of a request that must wait calls this and returns 1025:
   // the request stays at the head of its connection's list, untouched, and
@@ -208,6 +212,7 @@ class OobServerHalf {
   std::atomic<uint64_t> heldDueMs_{UINT64_MAX};
   std::atomic<uint64_t> lastLookMs_{0};
   std::atomic<uint64_t> refused_{0};
+  std::atomic<uint64_t> accepted_{0};
   // Wakes the leader's poll, whichever thread leads; wakePending_ is set
   // before it, so a leader about to follow a connection polls instead.
   OobWakeup leaderWake_;

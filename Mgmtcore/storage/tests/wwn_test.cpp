@@ -162,17 +162,17 @@ class WwnManagement : public ::testing::Test {
   WwnPaths Paths(bool log = false) {
     return WwnPaths{dir_ / "wwnmgmt.dat", dir_ / "wwnmgmt.log", log};
   }
-  std::unique_ptr<WwnManager> Start(bool log = false) {
-    return std::make_unique<WwnManager>(lab_.Hardware(), Paths(log));
+  std::unique_ptr<CKvtWWNMgmt> Start(bool log = false) {
+    return std::make_unique<CKvtWWNMgmt>(lab_.Hardware(), Paths(log));
   }
   // Repeats a change (as callers do) until it answers something other than
   // 97, letting the threads finish between tries; the answers in order.
-  std::vector<uint32_t> Settle(WwnManager& m, uint32_t board, const Name& p, const Name& n, uint32_t flags,
+  std::vector<uint32_t> Settle(CKvtWWNMgmt& m, uint32_t board, const Name& p, const Name& n, uint32_t flags,
                                int32_t* status) {
     std::vector<uint32_t> answers;
     const Name port = lab_.boards.at(board).current;
     for (int i = 0; i < 8; ++i) {
-      answers.push_back(m.Change(port.data(), p.data(), n.data(), flags, status));
+      answers.push_back(m.WWNMgmtChange(port.data(), p.data(), n.data(), flags, status));
       m.WaitIdle();
       if (answers.back() != 97) break;
     }
@@ -201,7 +201,7 @@ constexpr std::vector<uint32_t> InProgressThen(uint32_t last, size_t waits) {
 // ---- the stored record --------------------------------------------------------------------
 
 TEST(WwnRecordFile, RecordIsNinetySixLittleEndianBytes) {
-  WwnRecord r;
+  CKvtWWN r;
   r.board = 0x0102;
   Name* names[] = {&r.currentWwpn, &r.currentWwnn, &r.volatileWwpn, &r.volatileWwnn, &r.nvWwpn,
                    &r.nvWwnn,      &r.factoryWwpn, &r.factoryWwnn,  &r.configuredWwpn, &r.configuredWwnn};
@@ -211,15 +211,15 @@ TEST(WwnRecordFile, RecordIsNinetySixLittleEndianBytes) {
   r.volatileRunning = 0;
   r.changePending = 1;  // not stored
   IOBuffer b = RecordLayout();
-  ASSERT_TRUE(Pack(r, b));
+  ASSERT_TRUE(r.pack(b));
   ASSERT_EQ(b.Length(), 96u);
   std::vector<uint8_t> expected = {0x02, 0x01, 0, 0};
   for (uint8_t i = 0; i < 10; ++i) expected.insert(expected.end(), 8, static_cast<uint8_t>(0xA0 + i));
   for (uint8_t v : {2, 1, 0}) expected.insert(expected.end(), {v, 0, 0, 0});
   EXPECT_EQ(std::vector<uint8_t>(b.Data(), b.Data() + 96), expected);
 
-  WwnRecord back;
-  ASSERT_TRUE(Unpack(b, back));
+  CKvtWWN back;
+  ASSERT_TRUE(back.unpack(b));
   EXPECT_EQ(back.board, r.board);
   EXPECT_EQ(back.configuredWwnn, r.configuredWwnn);
   EXPECT_EQ(back.configType, 2);
@@ -228,17 +228,17 @@ TEST(WwnRecordFile, RecordIsNinetySixLittleEndianBytes) {
 
 TEST(WwnRecordFile, BufferRefusesItemsBeyondItsLayout) {
   IOBuffer b;
-  EXPECT_FALSE(b.Define(IOBuffer::kCapacity));
-  for (uint32_t i = 0; i < IOBuffer::kMaxItems; ++i) ASSERT_TRUE(b.Define(1));
-  EXPECT_FALSE(b.Define(1));
+  EXPECT_FALSE(b.define(IOBuffer::kCapacity));
+  for (uint32_t i = 0; i < IOBuffer::kMaxItems; ++i) ASSERT_TRUE(b.define(1));
+  EXPECT_FALSE(b.define(1));
   uint8_t byte = 7;
-  b.Rewind();
-  for (uint32_t i = 0; i < IOBuffer::kMaxItems; ++i) ASSERT_TRUE(b.Put(&byte));
-  EXPECT_FALSE(b.Put(&byte));
+  b.rewind();
+  for (uint32_t i = 0; i < IOBuffer::kMaxItems; ++i) ASSERT_TRUE(b.put(&byte));
+  EXPECT_FALSE(b.put(&byte));
 }
 
 TEST_F(WwnManagement, AFailedRewriteLeavesThePreviousFileWhole) {
-  std::vector<WwnRecord> records(2);
+  std::vector<CKvtWWN> records(2);
   records[0].board = 0;
   records[1].board = 1;
   WriteExecute(dir_ / "wwnmgmt.dat", records, [](std::string_view) {});
@@ -250,11 +250,17 @@ TEST_F(WwnManagement, AFailedRewriteLeavesThePreviousFileWhole) {
   WriteExecute(dir_ / "wwnmgmt.dat", records, [&](std::string_view t) { lines.emplace_back(t); });
   EXPECT_EQ(std::filesystem::file_size(dir_ / "wwnmgmt.dat"), 192u);
   EXPECT_EQ(lines, std::vector<std::string>{"[WriteExecute] Failed to do buff->write(outFile)"});
-  std::vector<WwnRecord> back(3);
+  std::vector<CKvtWWN> back(3);
   ReadExecute(dir_ / "wwnmgmt.dat", back, [&](std::string_view t) { lines.emplace_back(t); });
   EXPECT_EQ(back[1].board, 1);
   EXPECT_EQ(back[2].board, -1);  // a short file fills what it holds
   EXPECT_EQ(lines.back(), "[ReadExecute] Failed to do buff->read(inFile)");
+  // A file that is not there fails the first read.
+  lines.clear();
+  std::vector<CKvtWWN> none(2);
+  ReadExecute(dir_ / "missing.dat", none, [&](std::string_view t) { lines.emplace_back(t); });
+  EXPECT_EQ(lines, std::vector<std::string>{"[ReadExecute] Failed to do buff->read(inFile)"});
+  EXPECT_EQ(none[0].board, -1);
 }
 
 // ---- set-up ---------------------------------------------------------------------------------
@@ -262,13 +268,13 @@ TEST_F(WwnManagement, AFailedRewriteLeavesThePreviousFileWhole) {
 TEST_F(WwnManagement, TheFirstOperationSetsUpItsPortAndTheThreadTheRest) {
   auto m = Start();
   uint32_t capability = 0;
-  ASSERT_EQ(m->Capability(lab_.boards[1].current.data(), &capability), 0u);
+  ASSERT_EQ(m->WWNMgmtCapability(lab_.boards[1].current.data(), &capability), 0u);
   EXPECT_EQ(capability, kCapNonVolatile | kCapVolatile | kCapRebootActivates);
   m->WaitIdle();
   EXPECT_EQ(lab_.driverAsks, (std::vector<int32_t>{1, 0, 2}));
-  ASSERT_EQ(m->Capability(lab_.boards[2].current.data(), &capability), 0u);
+  ASSERT_EQ(m->WWNMgmtCapability(lab_.boards[2].current.data(), &capability), 0u);
   EXPECT_EQ(capability, kCapNonVolatile | kCapRebootActivates);
-  EXPECT_EQ(m->Capability(N(0x10000000001F2BFFull).data(), &capability), 190u);
+  EXPECT_EQ(m->WWNMgmtCapability(N(0x10000000001F2BFFull).data(), &capability), 190u);
 }
 
 // A board the thread's pass cannot name (a process that stopped the
@@ -278,14 +284,14 @@ TEST_F(WwnManagement, APortTheThreadCouldNotNameIsSetUpAtItsFirstOperation) {
   lab_.unnamed = {1, 2};
   auto m = Start();
   uint32_t capability = 0;
-  ASSERT_EQ(m->Capability(lab_.boards[0].current.data(), &capability), 0u);
+  ASSERT_EQ(m->WWNMgmtCapability(lab_.boards[0].current.data(), &capability), 0u);
   m->WaitIdle();
   lab_.unnamed.clear();
   for (uint32_t board : {1u, 2u}) {
     SCOPED_TRACE(board);
     Name wwpn{}, wwnn{};
     int32_t status = -1;
-    EXPECT_EQ(m->Read(lab_.boards[board].current.data(), kReadCurrent, wwpn.data(), wwnn.data(), &status), 0u);
+    EXPECT_EQ(m->WWNMgmtRead(lab_.boards[board].current.data(), kReadCurrent, wwpn.data(), wwnn.data(), &status), 0u);
     EXPECT_EQ(wwpn, lab_.boards[board].current);
   }
 }
@@ -304,7 +310,7 @@ TEST_F(WwnManagement, DriverInformationFallsBackToVersionTwoAndStaysAvailable) {
     lab_.driverAsks.clear();
     auto m = Start();
     uint32_t capability = 0;
-    EXPECT_EQ(m->Capability(lab_.boards[0].current.data(), &capability), 0u);
+    EXPECT_EQ(m->WWNMgmtCapability(lab_.boards[0].current.data(), &capability), 0u);
     EXPECT_EQ(capability, row.capability);
     m->WaitIdle();
     EXPECT_EQ(lab_.driverAsks.front(), 0);
@@ -340,15 +346,15 @@ TEST_F(WwnManagement, ReadsAnswerEachNameSet) {
     lab_.faPwwn = row.faPwwn;
     Name wwpn{}, wwnn{};
     int32_t status = -1;
-    EXPECT_EQ(m->Read(port, row.kind, wwpn.data(), wwnn.data(), &status), row.status);
+    EXPECT_EQ(m->WWNMgmtRead(port, row.kind, wwpn.data(), wwnn.data(), &status), row.status);
     EXPECT_EQ(status, row.wwnStatus);
     EXPECT_EQ(wwpn, row.wwpn);
   }
   // A port without volatile support refuses the volatile read.
   Name wwpn{}, wwnn{};
   int32_t status = -1;
-  EXPECT_EQ(m->Read(lab_.boards[2].current.data(), kReadVolatile, wwpn.data(), wwnn.data(), &status), 89u);
-  EXPECT_EQ(m->Read(port, kReadCurrent, wwpn.data(), wwnn.data(), nullptr), 186u);
+  EXPECT_EQ(m->WWNMgmtRead(lab_.boards[2].current.data(), kReadVolatile, wwpn.data(), wwnn.data(), &status), 89u);
+  EXPECT_EQ(m->WWNMgmtRead(port, kReadCurrent, wwpn.data(), wwnn.data(), nullptr), 186u);
 }
 
 TEST_F(WwnManagement, AdapterFailuresMapToManagementStatuses) {
@@ -363,7 +369,7 @@ TEST_F(WwnManagement, AdapterFailuresMapToManagementStatuses) {
     auto m = Start();
     Name wwpn{}, wwnn{};
     int32_t status = 0;
-    EXPECT_EQ(m->Read(lab_.boards[0].current.data(), kReadFactory, wwpn.data(), wwnn.data(), &status), row.status);
+    EXPECT_EQ(m->WWNMgmtRead(lab_.boards[0].current.data(), kReadFactory, wwpn.data(), wwnn.data(), &status), row.status);
     m->WaitIdle();
     // Discovery started, queued, failed.
     EXPECT_EQ(Settle(*m, 1, kNewPort, kNewNode, 1, &status), InProgressThen(row.status, 2));
@@ -390,7 +396,7 @@ TEST_F(WwnManagement, AChangeWaitsForDiscoveryThenQueuesThenAnswersItsOutcome) {
     EXPECT_EQ(lab_.writes, (std::vector<Write>{{0, kNewPort, kNewNode, row.flags}}));
     EXPECT_EQ(std::filesystem::file_size(dir_ / "wwnmgmt.dat"), 3 * kRecordSize);
     Name wwpn{}, wwnn{};
-    EXPECT_EQ(m->Read(lab_.boards[0].current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
+    EXPECT_EQ(m->WWNMgmtRead(lab_.boards[0].current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
     EXPECT_EQ(status, row.wwnStatus);
     EXPECT_EQ(wwpn, kNewPort);
     EXPECT_NE(LogText().find("[WWNMgmtChange] Discovery not started. Starting Discovery. Returning "
@@ -458,10 +464,10 @@ TEST_F(WwnManagement, AnUncollectedOutcomeAnswersTheNextCallWhateverItsNames) {
   int32_t status = -1;
   const uint8_t* port = lab_.boards[0].current.data();
   for (int i = 0; i < 3; ++i) {
-    m->Change(port, kNewPort.data(), kNewNode.data(), 1, &status);
+    m->WWNMgmtChange(port, kNewPort.data(), kNewNode.data(), 1, &status);
     m->WaitIdle();
   }
-  EXPECT_EQ(m->Change(port, kNewPort.data(), kNewPort.data(), 1, &status), 0u);
+  EXPECT_EQ(m->WWNMgmtChange(port, kNewPort.data(), kNewPort.data(), 1, &status), 0u);
   EXPECT_EQ(status, 6);
 }
 
@@ -485,14 +491,14 @@ TEST_F(WwnManagement, RestoreOfFactoryNamesSkipsDiscovery) {
   auto m = Start();
   int32_t status = -1;
   const uint8_t* port = a.current.data();
-  EXPECT_EQ(m->Restore(port, 0, &status), 97u);  // not initialised
+  EXPECT_EQ(m->WWNMgmtRestore(port, 0, &status), 97u);  // not initialised
   m->WaitIdle();
-  EXPECT_EQ(m->Restore(port, 0, &status), 97u);  // queued
+  EXPECT_EQ(m->WWNMgmtRestore(port, 0, &status), 97u);  // queued
   m->WaitIdle();
-  EXPECT_EQ(m->Restore(port, 0, &status), 0u);
+  EXPECT_EQ(m->WWNMgmtRestore(port, 0, &status), 0u);
   EXPECT_EQ(status, 6);
   EXPECT_EQ(lab_.writes, (std::vector<Write>{{0, a.factory, a.factoryNode, 1}}));
-  EXPECT_EQ(m->Restore(port, 5, &status), 0u);
+  EXPECT_EQ(m->WWNMgmtRestore(port, 5, &status), 0u);
 }
 
 // ---- what the data file carries across processes -----------------------------------------------
@@ -507,7 +513,7 @@ TEST_F(WwnManagement, AConfiguredChangeIsRememberedUntilARebootActivatesIt) {
   {
     // A new process before the reboot still sees the change configured.
     auto m = Start();
-    EXPECT_EQ(m->Read(lab_.boards[0].current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
+    EXPECT_EQ(m->WWNMgmtRead(lab_.boards[0].current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
     EXPECT_EQ(status, 6);
     EXPECT_EQ(wwnn, kNewNode);
   }
@@ -516,7 +522,7 @@ TEST_F(WwnManagement, AConfiguredChangeIsRememberedUntilARebootActivatesIt) {
   lab_.boards[0].currentNode = kNewNode;
   auto m = Start();
   wwpn = {};
-  EXPECT_EQ(m->Read(kNewPort.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
+  EXPECT_EQ(m->WWNMgmtRead(kNewPort.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
   EXPECT_EQ(status, 9);
   EXPECT_EQ(wwpn, Name{});
 }
@@ -531,7 +537,7 @@ TEST_F(WwnManagement, APowerCycleDropsAConfiguredVolatileChange) {
   const FakeBoard& a = lab_.boards[0];
   auto m = Start(true);
   Name wwpn{}, wwnn{};
-  EXPECT_EQ(m->Read(a.current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
+  EXPECT_EQ(m->WWNMgmtRead(a.current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
   EXPECT_EQ(status, 9);
   EXPECT_NE(LogText().find("[Resync] Non-Volalatile = Running WWNs (cold reboot detected. Configured Volatile WWN "
                            "lost!). Board 0\n"),
@@ -539,7 +545,7 @@ TEST_F(WwnManagement, APowerCycleDropsAConfiguredVolatileChange) {
 }
 
 TEST_F(WwnManagement, AFileOfThreePortsOnTwoUsesTheFirstTwoRecords) {
-  std::vector<WwnRecord> stored(3);
+  std::vector<CKvtWWN> stored(3);
   for (int32_t i = 0; i < 3; ++i) {
     stored[i].board = i;
     stored[i].currentWwpn = lab_.boards[i].current;
@@ -554,7 +560,7 @@ TEST_F(WwnManagement, AFileOfThreePortsOnTwoUsesTheFirstTwoRecords) {
   for (int32_t i = 0; i < 2; ++i) {
     Name wwpn{}, wwnn{};
     int32_t status = -1;
-    EXPECT_EQ(m->Read(lab_.boards[i].current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
+    EXPECT_EQ(m->WWNMgmtRead(lab_.boards[i].current.data(), kReadConfigured, wwpn.data(), wwnn.data(), &status), 0u);
     EXPECT_EQ(status, 6);
     EXPECT_EQ(wwpn, kNewPort);
   }
@@ -580,7 +586,7 @@ TEST_F(WwnManagement, TheLogHasItsHeaderAndRecordDumps) {
   auto m = Start(true);
   ASSERT_TRUE(m->HasLog());
   uint32_t capability = 0;
-  m->Capability(lab_.boards[0].current.data(), &capability);
+  m->WWNMgmtCapability(lab_.boards[0].current.data(), &capability);
   m->WaitIdle();
   const std::string text = LogText();
   EXPECT_EQ(text.rfind(std::string(51, '~') + "\n World Wide Name Management \n Run date: ", 0), 0u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/RmSettings.h"
 #include "plat/paths.h"
@@ -12,6 +13,29 @@ namespace {
 
 constexpr uint32_t kNoBoard = 1;
 constexpr uint32_t kSemaphoreBusy = 64;
+constexpr uint32_t kNullBuffer = 186;
+
+// The set-up's log texts, as the lazy set-up and the initialise thread
+// write them.
+struct SetUpTexts {
+  const char* v4Failed;
+  const char* v2Failed;
+  const char* volatileSupported;
+  const char* resetSupported;
+  const char* banner;
+};
+constexpr SetUpTexts kInitTexts = {
+    "[WWNMgmtInit]ZDL_GetDrvInfo (v4) failed. Lower the version to v2 and call again.",
+    "[WWNMgmtInit]ZDL_GetDrvInfo (v2) failed.",
+    "[WWNMgmtInit] drvInfo.featureList has bit VOLATILE_SUPPORTED turned ON.",
+    "[WWNMgmtInit] drvInfo.featureList has bit RESET_SUPPORTED turned ON. Set back to REBOOT_REQUIRED",
+    "New object (before resync.)"};
+constexpr SetUpTexts kThreadTexts = {
+    "[InitializeProc] ZDL_GetDrvInfo (v4) failed. Lower the version to v2 and call again.",
+    "[InitializeProc] ZDL_GetDrvInfo (v2) failed.",
+    "[InitializeProc] drvInfo.featureList has bit VOLATILE_SUPPORTED turned ON.",
+    "[InitializeProc] drvInfo.featureList has bit RESET_SUPPORTED turned ON. Set back to REBOOT_REQUIRED",
+    "[InitializeProc] New object (before resync)"};
 
 bool Equal(const uint8_t* a, const Name& b) { return std::memcmp(a, b.data(), 8) == 0; }
 
@@ -46,7 +70,7 @@ WwnPaths DefaultPaths() {
 
 // ---- construction -----------------------------------------------------------------
 
-WwnManager::WwnManager(WwnHardware hardware, WwnPaths paths) : hw_(std::move(hardware)), paths_(std::move(paths)) {
+CKvtWWNMgmt::CKvtWWNMgmt(WwnHardware hardware, WwnPaths paths) : hw_(std::move(hardware)), paths_(std::move(paths)) {
   if (!paths_.logEnabled || paths_.logFile.empty()) return;
   auto log = std::make_unique<core::TraceLogFile>(paths_.logFile);
   if (!log->IsOpen()) return;
@@ -54,68 +78,77 @@ WwnManager::WwnManager(WwnHardware hardware, WwnPaths paths) : hw_(std::move(har
   log_ = std::move(log);
 }
 
-WwnManager::~WwnManager() {
+CKvtWWNMgmt::~CKvtWWNMgmt() {
   stopping_ = true;
   initThread_.Stop();
   changeThread_.Stop();
 }
 
-bool WwnManager::IsStopping() const {
+bool CKvtWWNMgmt::IsStopping() const {
   return stopping_ || initThread_.IsStopping() || changeThread_.IsStopping();
 }
 
-void WwnManager::Line(std::string_view text) {
+void CKvtWWNMgmt::Line(std::string_view text) {
   if (log_) log_->WriteLine(text);
 }
-void WwnManager::Banner(std::string_view text) {
+void CKvtWWNMgmt::Banner(std::string_view text) {
   if (log_) log_->WriteBanner(text);
 }
-void WwnManager::Dump(const WwnRecord& r) {
+void CKvtWWNMgmt::Dump(const CKvtWWN& r) {
   if (log_) log_->WriteLine(DumpText(r));
 }
 
-void WwnManager::MarkIdle() { idle_.notify_all(); }
+void CKvtWWNMgmt::MarkIdle() { idle_.notify_all(); }
 
-void WwnManager::WaitIdle() {
+void CKvtWWNMgmt::WaitIdle() {
   std::unique_lock<std::mutex> hold(idleMutex_);
   idle_.wait(hold, [&] { return initRequests_ == 0 && changeRequests_ == 0; });
 }
 
 // ---- lookups and the lazy set-up --------------------------------------------------
 
-uint32_t WwnManager::Init(const uint8_t* wwn) {
+uint32_t CKvtWWNMgmt::ServeThread(core::CKvtThread& thread, void (CKvtWWNMgmt::*pass)(), int32_t& requests) {
+  while (true) {
+    thread.WaitForWork(core::kThreadWaitInfinite);
+    if (IsStopping()) break;
+    (this->*pass)();
+    {
+      std::lock_guard<std::mutex> idle(idleMutex_);
+      requests = 0;
+    }
+    MarkIdle();
+  }
+  std::lock_guard<std::mutex> idle(idleMutex_);
+  requests = 0;
+  MarkIdle();
+  return 0;
+}
+
+uint32_t CKvtWWNMgmt::InitializeProc() {
+  return ServeThread(initThread_, &CKvtWWNMgmt::SetUpRemainingPorts, initRequests_);
+}
+
+uint32_t CKvtWWNMgmt::DiscoveryProc() { return ServeThread(changeThread_, &CKvtWWNMgmt::CarryOutChanges, changeRequests_); }
+
+uint32_t CKvtWWNMgmt::WWNMgmtInit(const uint8_t* wwn) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  if (initialized_ && EveryBoardNamed()) return 0;
+  if (m_bInitialzied && EveryBoardNamed()) return 0;
   if (!started_) {
     const uint32_t count = hw_.boardCount();
     if (count == 0) return kNoBoard;
+    try {
+      records_.assign(count, CKvtWWN{});
+    } catch (const std::bad_alloc&) {
+      return kNullBuffer;
+    }
     started_ = true;
-    records_.assign(count, WwnRecord{});
-    const auto loop = [this](core::CKvtThread& thread, void (WwnManager::*pass)(), int32_t& requests) {
-      return [this, &thread, pass, &requests]() -> uint32_t {
-        while (true) {
-          thread.WaitForWork(core::kThreadWaitInfinite);
-          if (IsStopping()) break;
-          (this->*pass)();
-          {
-            std::lock_guard<std::mutex> idle(idleMutex_);
-            requests = 0;
-          }
-          MarkIdle();
-        }
-        std::lock_guard<std::mutex> idle(idleMutex_);
-        requests = 0;
-        MarkIdle();
-        return 0;
-      };
-    };
-    initThread_.Start(loop(initThread_, &WwnManager::InitializePass, initRequests_));
-    changeThread_.Start(loop(changeThread_, &WwnManager::ChangePass, changeRequests_));
+    initThread_.Start([this] { return InitializeProc(); });
+    changeThread_.Start([this] { return DiscoveryProc(); });
   }
   for (int32_t i = 0; i < static_cast<int32_t>(records_.size()) && !IsStopping(); ++i) {
-    WwnRecord& r = records_[i];
+    CKvtWWN& r = records_[i];
     // After the thread's pass only a board it could not name is looked for.
-    if (initialized_ && r.board >= 0) continue;
+    if (m_bInitialzied && r.board >= 0) continue;
     Name boardWwpn{};
     if (!hw_.boardWwpn(i, boardWwpn) || !Equal(wwn, boardWwpn)) continue;
     if (r.allRead) return 0;
@@ -131,34 +164,33 @@ uint32_t WwnManager::Init(const uint8_t* wwn) {
   return 0;
 }
 
-WwnRecord* WwnManager::GetWWNObject(const uint8_t* wwn) {
+CKvtWWN* CKvtWWNMgmt::GetWWNObject(const uint8_t* wwn) {
   if (wwn == nullptr) return nullptr;
-  if (!initialized_ || !EveryBoardNamed()) Init(wwn);
-  for (WwnRecord& r : records_)
+  if (!m_bInitialzied || !EveryBoardNamed()) WWNMgmtInit(wwn);
+  for (CKvtWWN& r : records_)
     if (r.board >= 0 && Equal(wwn, r.currentWwpn)) return &r;
   return nullptr;
 }
 
-bool WwnManager::EveryBoardNamed() const {
-  return std::all_of(records_.begin(), records_.end(), [](const WwnRecord& r) { return r.board >= 0; });
+bool CKvtWWNMgmt::EveryBoardNamed() const {
+  return std::all_of(records_.begin(), records_.end(), [](const CKvtWWN& r) { return r.board >= 0; });
 }
 
-WwnRecord* WwnManager::GetWWNObjectByBoard(int32_t board) {
-  for (WwnRecord& r : records_)
+CKvtWWN* CKvtWWNMgmt::GetWWNObjectByBoard(int32_t board) {
+  for (CKvtWWN& r : records_)
     if (r.board == board) return &r;
   return nullptr;
 }
 
-bool WwnManager::Snapshot(const uint8_t* wwn, WwnRecord& out) {
+bool CKvtWWNMgmt::Snapshot(const uint8_t* wwn, CKvtWWN& out) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  const WwnRecord* r = GetWWNObject(wwn);
+  const CKvtWWN* r = GetWWNObject(wwn);
   if (r) out = *r;
   return r != nullptr;
 }
 
-void WwnManager::SetUpPort(WwnRecord& r, int32_t board, const Name& wwpn, bool fromThread) {
-  const std::string from = fromThread ? "[InitializeProc] " : "[WWNMgmtInit]";
-  const std::string fromSpaced = fromThread ? "[InitializeProc] " : "[WWNMgmtInit] ";
+void CKvtWWNMgmt::SetUpPort(CKvtWWN& r, int32_t board, const Name& wwpn, bool fromThread) {
+  const SetUpTexts& texts = fromThread ? kThreadTexts : kInitTexts;
   r.board = board;
   r.currentWwpn = wwpn;
   if (IsStopping()) return;
@@ -166,48 +198,49 @@ void WwnManager::SetUpPort(WwnRecord& r, int32_t board, const Name& wwpn, bool f
   info.version = 4;
   int status = hw_.driverInfo(board, info);
   if (status != 0) {
-    Line(from + "ZDL_GetDrvInfo (v4) failed. Lower the version to v2 and call again.");
+    Line(texts.v4Failed);
     info = ZDL_DriverInfo{};
     info.version = 2;
     status = hw_.driverInfo(board, info);
   }
   const bool driverRead = status == 0;
   if (!driverRead) {
-    Line(from + "ZDL_GetDrvInfo (v2) failed.");
+    Line(texts.v2Failed);
     r.available = 1;
   } else {
     std::memcpy(r.currentWwnn.data(), info.bytes100, 8);
     if (info.version >= 4) {
       r.available = 1;
       if (info.featureList & kDriverVolatileSupported) {
-        Line(fromSpaced + "drvInfo.featureList has bit VOLATILE_SUPPORTED turned ON.");
+        Line(texts.volatileSupported);
         r.volatileSupported = 1;
         r.sliMode = static_cast<int32_t>(info.sliMode);
         if (r.sliMode < 4 && hw_.boardClass(board) < 3) r.volatileSupported = 0;
       }
       if (info.featureList & kDriverResetSupported)
-        Line(fromSpaced + "drvInfo.featureList has bit RESET_SUPPORTED turned ON. Set back to REBOOT_REQUIRED");
+        Line(texts.resetSupported);
     }
   }
   // A configured change is always announced as active after a reboot.
   r.resetActivates = 0;
   r.rebootActivates = 1;
   if (r.available && !IsStopping()) {
-    ReadWWNs(r, kAllNames);
+    r.ReadWWNs(hw_, kAllNames);
     Name port{}, node{};
     if (!driverRead && hw_.readNames(board, kReadVolatile, port.data(), node.data()) == 0) r.currentWwnn = node;
   }
-  Banner(fromThread ? "[InitializeProc] New object (before resync)" : "New object (before resync.)");
+  Banner(texts.banner);
   Dump(r);
   Resync(1, true, r.currentWwpn);
 }
 
-void WwnManager::ApplyVolatileRunning(WwnRecord& r) {
+void CKvtWWNMgmt::ApplyVolatileRunning(CKvtWWN& r) {
   if (r.volatileSupported && r.nvRead && r.volatileRead && (r.currentWwpn != r.nvWwpn || r.currentWwnn != r.nvWwnn))
     r.volatileRunning = 1;
 }
 
-uint32_t WwnManager::ReadWWNs(WwnRecord& r, uint32_t kind) {
+uint32_t CKvtWWN::ReadWWNs(const WwnHardware& hw, uint32_t kind) {
+  CKvtWWN& r = *this;
   int last = 0;
   int errors = 0;
   const auto failed = [&] {
@@ -216,7 +249,7 @@ uint32_t WwnManager::ReadWWNs(WwnRecord& r, uint32_t kind) {
   };
   const auto factory = [&] {
     Name port{}, node{};
-    last = hw_.readNames(r.board, kReadFactory, port.data(), node.data());
+    last = hw.readNames(r.board, kReadFactory, port.data(), node.data());
     if (last == 0) {
       r.factoryWwpn = port, r.factoryWwnn = node, r.factoryRead = 1;
     } else {
@@ -226,7 +259,7 @@ uint32_t WwnManager::ReadWWNs(WwnRecord& r, uint32_t kind) {
   };
   const auto nonVolatile = [&] {
     Name port{}, node{};
-    last = hw_.readNames(r.board, kReadNonVolatile, port.data(), node.data());
+    last = hw.readNames(r.board, kReadNonVolatile, port.data(), node.data());
     if (last == 0) {
       r.nvWwpn = port, r.nvWwnn = node, r.nvRead = 1;
     } else if (r.factoryRead) {
@@ -240,15 +273,15 @@ uint32_t WwnManager::ReadWWNs(WwnRecord& r, uint32_t kind) {
   };
   const auto volatileNames = [&] {
     Name port{}, node{};
-    last = hw_.readNames(r.board, kReadVolatile, port.data(), node.data());
+    last = hw.readNames(r.board, kReadVolatile, port.data(), node.data());
     if (last != 0) {
       r.volatileRead = 0;
       failed();
       return;
     }
     if (!r.volatileSupported) {
-      const uint32_t family = hw_.family(r.board);
-      const bool capable = hw_.boardClass(r.board) > 2 || family == 0xE10A || family == 0xE10C || family == 0xFC50 ||
+      const uint32_t family = hw.family(r.board);
+      const bool capable = hw.boardClass(r.board) > 2 || family == 0xE10A || family == 0xE10C || family == 0xFC50 ||
                            family == 0xE100 || family == 0xE131;
       if (!capable) return;
       r.volatileSupported = 1;
@@ -272,22 +305,22 @@ uint32_t WwnManager::ReadWWNs(WwnRecord& r, uint32_t kind) {
 
 // ---- the data file merge ----------------------------------------------------------
 
-void WwnManager::Resync(int mode, bool singlePort, const Name& wwn) {
+void CKvtWWNMgmt::Resync(int mode, bool singlePort, const Name& wwn) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
   const LogLine log = [this](std::string_view text) { Line(text); };
   if (mode == 2) {
     WriteExecute(paths_.dataFile, records_, log);
     if (log_) {
       Banner("Write objects to file. (after a name change or restore). Time: " + core::GetCtimeString());
-      for (const WwnRecord& r : records_) Dump(r);
+      for (const CKvtWWN& r : records_) Dump(r);
     }
     return;
   }
-  std::vector<WwnRecord> stored(records_.size());
+  std::vector<CKvtWWN> stored(records_.size());
   ReadExecute(paths_.dataFile, stored, log);
   for (size_t i = 0; i < records_.size() && !IsStopping(); ++i) {
-    WwnRecord& live = records_[i];
-    const WwnRecord& file = stored[i];
+    CKvtWWN& live = records_[i];
+    const CKvtWWN& file = stored[i];
     if (singlePort && live.currentWwpn != wwn) continue;
     if (!file.SamePort(live)) continue;
     if (live.volatileSupported && live.volatileWwpn == live.nvWwpn && live.volatileWwnn == live.nvWwnn &&
@@ -314,9 +347,9 @@ void WwnManager::Resync(int mode, bool singlePort, const Name& wwn) {
 
 // ---- the threads ------------------------------------------------------------------
 
-void WwnManager::InitializePass() {
+void CKvtWWNMgmt::SetUpRemainingPorts() {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  for (WwnRecord& r : records_) {
+  for (CKvtWWN& r : records_) {
     if (IsStopping()) return;
     if (r.allRead) continue;
     const int32_t board = static_cast<int32_t>(&r - records_.data());
@@ -329,15 +362,15 @@ void WwnManager::InitializePass() {
   }
   if (log_) {
     Banner("[InitializeProc] All objects (after resync.)");
-    for (const WwnRecord& r : records_) Dump(r);
+    for (const CKvtWWN& r : records_) Dump(r);
   }
-  initialized_ = true;
+  m_bInitialzied = true;
 }
 
-void WwnManager::ChangePass() {
+void CKvtWWNMgmt::CarryOutChanges() {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
   for (int32_t i = 0; i < static_cast<int32_t>(records_.size()) && !IsStopping() && pendingChanges_ > 0; ++i) {
-    WwnRecord* r = GetWWNObjectByBoard(i);
+    CKvtWWN* r = GetWWNObjectByBoard(i);
     if (r == nullptr || !r->changePending) continue;
     const std::string board = std::to_string(r->board);
     Line("[WWNMgmtChange(DiscoveryProc)] Ready to acquire semaphor. Board = " + board +
@@ -378,18 +411,18 @@ void WwnManager::ChangePass() {
     r->changeDone = 1;
     pendingChanges_ = std::max(0, pendingChanges_ - 1);
   }
-  if (doingDiscovery_) {
+  if (m_bDoingDiscovery) {
     RunDiscovery();
-    doingDiscovery_ = false;
+    m_bDoingDiscovery = false;
     discoveryDone_ = true;
   }
 }
 
-void WwnManager::RunDiscovery() {
+void CKvtWWNMgmt::RunDiscovery() {
   Line("[WWNMgmtChange(DiscoveryProc)] m_bDoingDiscovery == KVT_TRUE ");
   discovered_.clear();
   const auto add = [&](const HBA_WWN& name, uint32_t type, int32_t portName, int32_t board) {
-    Disco d;
+    CKvtWWNDisco d;
     std::memcpy(d.wwn.data(), name.wwn, 8);
     d.portType = static_cast<int32_t>(type);
     d.portName = portName;

@@ -37,7 +37,9 @@
 namespace wwn {
 
 // One name seen on the SAN by the discovery.
-struct Disco {
+class CKvtWWNDisco {
+ public:
+  virtual ~CKvtWWNDisco() = default;
   Name wwn{};
   int32_t portType = 1;
   int32_t portName = 0;
@@ -100,59 +102,66 @@ struct WwnPaths {
 // an install folder "wwnmgmt.dat" in the current folder and no log.
 WwnPaths DefaultPaths();
 
-class WwnManager {
+class CKvtWWNMgmt {
  public:
-  explicit WwnManager(WwnHardware hardware = DefaultHardware(), WwnPaths paths = DefaultPaths());
-  ~WwnManager();
-  WwnManager(const WwnManager&) = delete;
-  WwnManager& operator=(const WwnManager&) = delete;
+  explicit CKvtWWNMgmt(WwnHardware hardware = DefaultHardware(), WwnPaths paths = DefaultPaths());
+  ~CKvtWWNMgmt();
+  CKvtWWNMgmt(const CKvtWWNMgmt&) = delete;
+  CKvtWWNMgmt& operator=(const CKvtWWNMgmt&) = delete;
 
   // The operations; WWN status outputs are set to 0 first.
-  uint32_t Capability(const uint8_t* wwn, uint32_t* capability);
-  uint32_t Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* wwnStatus);
-  uint32_t Change(const uint8_t* wwn, const uint8_t* newWwpn, const uint8_t* newWwnn, uint32_t flags,
-                  int32_t* wwnStatus);
-  uint32_t Restore(const uint8_t* wwn, int32_t kind, int32_t* wwnStatus);
+  uint32_t WWNMgmtCapability(const uint8_t* wwn, uint32_t* capability);
+  uint32_t WWNMgmtRead(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* wwnStatus);
+  uint32_t WWNMgmtChange(const uint8_t* wwn, const uint8_t* newWwpn, const uint8_t* newWwnn, uint32_t flags,
+                         int32_t* wwnStatus);
+  uint32_t WWNMgmtRestore(const uint8_t* wwn, int32_t kind, int32_t* wwnStatus);
 
-  // 0; 1 without local boards.
-  uint32_t Init(const uint8_t* wwn);
+  // 0; 1 without local boards; 186 when the records cannot be had.
+  uint32_t WWNMgmtInit(const uint8_t* wwn);
   // A copy of the record of a port (false when none), for tests and traces.
-  bool Snapshot(const uint8_t* wwn, WwnRecord& out);
+  bool Snapshot(const uint8_t* wwn, CKvtWWN& out);
   bool HasLog() const { return log_ != nullptr; }
   // Tests: blocks until both threads have finished what they were asked.
   void WaitIdle();
 
  private:
-  WwnRecord* GetWWNObject(const uint8_t* wwn);
-  WwnRecord* GetWWNObjectByBoard(int32_t board);
+  CKvtWWN* GetWWNObject(const uint8_t* wwn);
+  CKvtWWN* GetWWNObjectByBoard(int32_t board);
   // Every board has its record (none was left out for want of its name).
   bool EveryBoardNamed() const;
-  void SetUpPort(WwnRecord& r, int32_t board, const Name& wwpn, bool fromThread);
-  void ApplyVolatileRunning(WwnRecord& r);
-  uint32_t ReadWWNs(WwnRecord& r, uint32_t kind);
+  void SetUpPort(CKvtWWN& r, int32_t board, const Name& wwpn, bool fromThread);
+  void ApplyVolatileRunning(CKvtWWN& r);
   void Resync(int mode, bool singlePort, const Name& wwn);
-  uint32_t ValidateWWN(WwnRecord& r, const Name& wwpn, const Name& wwnn, int32_t* wwnStatus);
+  uint32_t ValidateWWN(CKvtWWN& r, const Name& wwpn, const Name& wwnn, int32_t* wwnStatus);
+  // Another port (another board) whose current, non-volatile, volatile or
+  // factory WWPN is 'wwpn': 91 with WWN status 10.
+  uint32_t CheckDuplicateWWN(const CKvtWWN& r, const Name& wwpn, int32_t* wwnStatus);
   bool FaPwwnInForce(const uint8_t* wwn);
-  void InitializePass();
-  void ChangePass();
+  // The thread procedures: each waits for its wake-up and runs its pass
+  // until the manager stops, then ends with 0.
+  uint32_t InitializeProc();
+  uint32_t DiscoveryProc();
+  uint32_t ServeThread(core::CKvtThread& thread, void (CKvtWWNMgmt::*pass)(), int32_t& requests);
+  void SetUpRemainingPorts();
+  void CarryOutChanges();
   void RunDiscovery();
   bool IsStopping() const;
   void Line(std::string_view text);
   void Banner(std::string_view text);
-  void Dump(const WwnRecord& r);
+  void Dump(const CKvtWWN& r);
   void MarkIdle();
 
   WwnHardware hw_;
   WwnPaths paths_;
   std::unique_ptr<core::TraceLogFile> log_;
   core::CKvtThreadLock lock_;
-  std::vector<WwnRecord> records_;
-  std::vector<Disco> discovered_;
-  bool initialized_ = false;
+  std::vector<CKvtWWN> records_;
+  std::vector<CKvtWWNDisco> discovered_;
+  bool m_bInitialzied = false;
   bool started_ = false;
   std::atomic<bool> stopping_{false};
   bool discoveryDone_ = false;
-  bool doingDiscovery_ = false;
+  bool m_bDoingDiscovery = false;
   int32_t pendingChanges_ = 0;
   core::CKvtThread initThread_;
   core::CKvtThread changeThread_;
@@ -163,8 +172,10 @@ class WwnManager {
   int32_t changeRequests_ = 0;
 };
 
-// The process's manager, built at first use.
-WwnManager& ProcessManager();
+// The process's manager: built when the library (or the agent) is loaded,
+// with its paths and log; its records and threads come at the first WWN
+// operation.
+CKvtWWNMgmt& ProcessManager();
 
 // The local operations behind LRM_GetWWNCapability, LRM_ReadWWN,
 // LRM_ChangeWWN and LRM_RestoreWWN (and the agent's WWN handlers): the

@@ -65,14 +65,14 @@ std::string Quoted(int32_t type) { return std::string("\"") + PortTypeText(type)
 
 }  // namespace
 
-bool WwnManager::FaPwwnInForce(const uint8_t* wwn) {
+bool CKvtWWNMgmt::FaPwwnInForce(const uint8_t* wwn) {
   uint8_t value = 0;
   return hw_.firmwareParameter(wwn, "FA-PWWN", &value) == 0 && value == 1;
 }
 
-uint32_t WwnManager::Capability(const uint8_t* wwn, uint32_t* capability) {
+uint32_t CKvtWWNMgmt::WWNMgmtCapability(const uint8_t* wwn, uint32_t* capability) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  WwnRecord* r = GetWWNObject(wwn);
+  CKvtWWN* r = GetWWNObject(wwn);
   if (r == nullptr) return kNotOurPort;
   if (capability == nullptr) return kNullBuffer;
   if (!r->available) return kNotAvailable;
@@ -84,15 +84,15 @@ uint32_t WwnManager::Capability(const uint8_t* wwn, uint32_t* capability) {
   return kOk;
 }
 
-uint32_t WwnManager::Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* wwnStatus) {
+uint32_t CKvtWWNMgmt::WWNMgmtRead(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* wwnStatus) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  WwnRecord* r = GetWWNObject(wwn);
+  CKvtWWN* r = GetWWNObject(wwn);
   if (r == nullptr) return kNotOurPort;
   if (wwpn == nullptr || wwnn == nullptr || wwnStatus == nullptr) return kNullBuffer;
   *wwnStatus = 0;
   if (!r->available) return kNotAvailable;
   // Reads the named kind from the adapter unless the last full read stands.
-  const auto fresh = [&](uint32_t what) { return r->allRead ? kOk : ReadWWNs(*r, what); };
+  const auto fresh = [&](uint32_t what) { return r->allRead ? kOk : r->ReadWWNs(hw_, what); };
   switch (kind) {
     case kReadVolatile: {
       if (!r->volatileSupported) return kNotSupported;
@@ -125,7 +125,7 @@ uint32_t WwnManager::Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint
       return kOk;
     case kReadConfigured: {
       if (const uint32_t s = fresh(kAllNames); s != kOk) return s;
-      ReadWWNs(*r, kReadVolatile);
+      r->ReadWWNs(hw_, kReadVolatile);
       const Name port = r->currentWwpn;
       Resync(1, true, port);
       if (r->configType == kConfigNone) {
@@ -146,10 +146,10 @@ uint32_t WwnManager::Read(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint
   }
 }
 
-uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, const uint8_t* newWwnnBytes,
+uint32_t CKvtWWNMgmt::WWNMgmtChange(const uint8_t* wwn, const uint8_t* newWwpnBytes, const uint8_t* newWwnnBytes,
                             uint32_t flags, int32_t* wwnStatus) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  WwnRecord* r = GetWWNObject(wwn);
+  CKvtWWN* r = GetWWNObject(wwn);
   if (r == nullptr) return kNotOurPort;
   if (wwnStatus == nullptr || newWwpnBytes == nullptr || newWwnnBytes == nullptr) return kNullBuffer;
   *wwnStatus = 0;
@@ -198,7 +198,7 @@ uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, con
     }
     restore = !(newWwpn == r->currentWwpn && newWwnn == r->currentWwnn);
   }
-  if (restore && !initialized_) {
+  if (restore && !m_bInitialzied) {
     Line("[WWNMgmtChange(Restore)] m_bInitialzied == KVT_FALSE. RM_STATUS_ERROR_WWN_MGMT_IN_PROGRESS");
     return kInProgress;
   }
@@ -209,12 +209,12 @@ uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, con
     }
     if ((flags & kSkipChecks) == 0) {
       if (!discoveryDone_) {
-        if (doingDiscovery_) {
+        if (m_bDoingDiscovery) {
           Line("[WWNMgmtChange] Discovery in progress. Returning RM_STATUS_ERROR_WWN_MGMT_IN_PROGRESS");
-        } else if (!initialized_) {
+        } else if (!m_bInitialzied) {
           Line("[WWNMgmtChange] m_bInitialzied == KVT_FALSE. RM_STATUS_ERROR_WWN_MGMT_IN_PROGRESS");
         } else {
-          doingDiscovery_ = true;
+          m_bDoingDiscovery = true;
           {
             std::lock_guard<std::mutex> idle(idleMutex_);
             ++changeRequests_;
@@ -228,10 +228,10 @@ uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, con
       // One discovery serves one request.
       discoveryDone_ = false;
       Line("[WWNMgmtChange] Items discovered: " + std::to_string(discovered_.size()));
-      for (const Disco& d : discovered_)
+      for (const CKvtWWNDisco& d : discovered_)
         Line("[WWNMgmtChange] Item: " + NameText(d.wwn) + " .PortType: " + Quoted(d.portType) +
              " .Board: " + std::to_string(d.board));
-      for (const Disco& d : discovered_) {
+      for (const CKvtWWNDisco& d : discovered_) {
         if (d.wwn != newWwpn || d.board == r->board) continue;
         *wwnStatus = kWwnStateDuplicate;
         Line("[WWNMgmtChange] Duplicate found !!! RM_STATUS_ERROR_WWN_DUPLICATE. PortType: " + Quoted(d.portType));
@@ -256,7 +256,7 @@ uint32_t WwnManager::Change(const uint8_t* wwn, const uint8_t* newWwpnBytes, con
   return kInProgress;
 }
 
-uint32_t WwnManager::ValidateWWN(WwnRecord& r, const Name& wwpn, const Name& wwnn, int32_t* wwnStatus) {
+uint32_t CKvtWWNMgmt::ValidateWWN(CKvtWWN& r, const Name& wwpn, const Name& wwnn, int32_t* wwnStatus) {
   if (wwnStatus == nullptr) return kError;
   const std::string board = std::to_string(r.board);
   if (core::ValidateWwnFormat(wwpn.data()) != 0 || core::ValidateWwnFormat(wwnn.data()) != 0) {
@@ -268,11 +268,15 @@ uint32_t WwnManager::ValidateWWN(WwnRecord& r, const Name& wwpn, const Name& wwn
     Line("[ValidateWWN] RM_WWN_STATUS_DUPLICATE_CURRENT on Board (newPortName == newNodeName)" + board);
     return kNotValid;
   }
-  for (const WwnRecord& other : records_) {
+  return CheckDuplicateWWN(r, wwpn, wwnStatus);
+}
+
+uint32_t CKvtWWNMgmt::CheckDuplicateWWN(const CKvtWWN& r, const Name& wwpn, int32_t* wwnStatus) {
+  for (const CKvtWWN& other : records_) {
     if (other.board == r.board || other.board < 0) continue;
     if (other.currentWwpn == wwpn || other.nvWwpn == wwpn || other.volatileWwpn == wwpn || other.factoryWwpn == wwpn) {
       *wwnStatus = kWwnStateDuplicate;
-      Line("[ValidateWWN] RM_STATUS_ERROR_WWN_DUPLICATE on Board " + board + " with Board " +
+      Line("[ValidateWWN] RM_STATUS_ERROR_WWN_DUPLICATE on Board " + std::to_string(r.board) + " with Board " +
            std::to_string(other.board));
       return kDuplicate;
     }
@@ -280,9 +284,9 @@ uint32_t WwnManager::ValidateWWN(WwnRecord& r, const Name& wwpn, const Name& wwn
   return kOk;
 }
 
-uint32_t WwnManager::Restore(const uint8_t* wwn, int32_t kind, int32_t* wwnStatus) {
+uint32_t CKvtWWNMgmt::WWNMgmtRestore(const uint8_t* wwn, int32_t kind, int32_t* wwnStatus) {
   std::lock_guard<core::CKvtThreadLock> hold(lock_);
-  WwnRecord* r = GetWWNObject(wwn);
+  CKvtWWN* r = GetWWNObject(wwn);
   if (r == nullptr) return kNotOurPort;
   if (wwnStatus == nullptr) return kNullBuffer;
   *wwnStatus = 0;
@@ -295,27 +299,33 @@ uint32_t WwnManager::Restore(const uint8_t* wwn, int32_t kind, int32_t* wwnStatu
   switch (static_cast<uint32_t>(kind) & 0xFFFF) {
     case 0:
       if (!r->allRead)
-        if (const uint32_t s = ReadWWNs(*r, kReadFactory); s != kOk) return s;
+        if (const uint32_t s = r->ReadWWNs(hw_, kReadFactory); s != kOk) return s;
       port = r->factoryWwpn, node = r->factoryWwnn;
       break;
     case 1:
       if (!r->allRead)
-        if (const uint32_t s = ReadWWNs(*r, kReadNonVolatile); s != kOk) return s;
+        if (const uint32_t s = r->ReadWWNs(hw_, kReadNonVolatile); s != kOk) return s;
       port = r->nvWwpn, node = r->nvWwnn;
       break;
     default:
       return kOk;
   }
   const uint32_t flags = 1 | (kind < 0 ? kSkipChecks : 0);
-  return Change(wwn, port.data(), node.data(), flags, wwnStatus);
+  return WWNMgmtChange(wwn, port.data(), node.data(), flags, wwnStatus);
 }
 
 // ---- the process's operations -----------------------------------------------------
 
-WwnManager& ProcessManager() {
-  static WwnManager manager;
+CKvtWWNMgmt& ProcessManager() {
+  static CKvtWWNMgmt manager;
   return manager;
 }
+
+namespace {
+// The manager is made when the library is loaded: its log is opened (and
+// emptied) then, not at the first WWN operation.
+[[maybe_unused]] const bool kManagerBuiltAtLoad = (ProcessManager(), true);
+}  // namespace
 
 uint32_t FeatureGate(const WwnHardware& hw, const uint8_t* wwn) {
   uint32_t value = 0;
@@ -334,20 +344,20 @@ const WwnHardware& GateHardware() {
 
 uint32_t _IntGetWWNCapability(const uint8_t* wwn, uint32_t* capability) {
   if (const uint32_t s = FeatureGate(GateHardware(), wwn); s != kOk) return s;
-  return ProcessManager().Capability(wwn, capability);
+  return ProcessManager().WWNMgmtCapability(wwn, capability);
 }
 uint32_t _IntReadWWN(const uint8_t* wwn, uint32_t kind, uint8_t* wwpn, uint8_t* wwnn, int32_t* wwnStatus) {
   if (const uint32_t s = FeatureGate(GateHardware(), wwn); s != kOk) return s;
-  return ProcessManager().Read(wwn, kind, wwpn, wwnn, wwnStatus);
+  return ProcessManager().WWNMgmtRead(wwn, kind, wwpn, wwnn, wwnStatus);
 }
 uint32_t _IntChangeWWN(const uint8_t* wwn, const uint8_t* newWwpn, const uint8_t* newWwnn, uint32_t flags,
                        int32_t* wwnStatus) {
   if (const uint32_t s = FeatureGate(GateHardware(), wwn); s != kOk) return s;
-  return ProcessManager().Change(wwn, newWwpn, newWwnn, flags, wwnStatus);
+  return ProcessManager().WWNMgmtChange(wwn, newWwpn, newWwnn, flags, wwnStatus);
 }
 uint32_t _IntRestoreWWN(const uint8_t* wwn, int32_t kind, int32_t* wwnStatus) {
   if (const uint32_t s = FeatureGate(GateHardware(), wwn); s != kOk) return s;
-  return ProcessManager().Restore(wwn, kind, wwnStatus);
+  return ProcessManager().WWNMgmtRestore(wwn, kind, wwnStatus);
 }
 
 }  // namespace wwn

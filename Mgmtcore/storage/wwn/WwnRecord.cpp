@@ -9,34 +9,34 @@ namespace wwn {
 
 // ---- IOBuffer ------------------------------------------------------------------
 
-bool IOBuffer::Define(uint32_t size) {
+bool IOBuffer::define(uint32_t size) {
   if (items_ >= kMaxItems || size + length_ >= kCapacity) return false;
   sizes_[items_++] = size;
   length_ += size;
   return true;
 }
 
-bool IOBuffer::Put(const void* value) {
+bool IOBuffer::put(const void* value) {
   if (index_ >= items_ || position_ + sizes_[index_] > kCapacity) return false;
   std::memcpy(data_.data() + position_, value, sizes_[index_]);
   position_ += sizes_[index_++];
   return true;
 }
 
-bool IOBuffer::Get(void* destination) {
+bool IOBuffer::get(void* destination) {
   if (index_ >= items_) return false;
   std::memcpy(destination, data_.data() + position_, sizes_[index_]);
   position_ += sizes_[index_++];
   return true;
 }
 
-bool IOBuffer::Write(std::ostream& out) const {
+bool IOBuffer::write(std::ostream& out) const {
   out.write(reinterpret_cast<const char*>(data_.data()), length_);
   return out.good();
 }
 
-bool IOBuffer::Read(std::istream& in) {
-  Rewind();
+bool IOBuffer::read(std::istream& in) {
+  rewind();
   in.read(reinterpret_cast<char*>(data_.data()), length_);
   return in.good();
 }
@@ -45,10 +45,10 @@ bool IOBuffer::Read(std::istream& in) {
 
 IOBuffer RecordLayout() {
   IOBuffer b;
-  b.Clear();
-  b.Define(4);
-  for (int i = 0; i < 10; ++i) b.Define(8);
-  for (int i = 0; i < 3; ++i) b.Define(4);
+  b.clear();
+  b.define(4);
+  for (int i = 0; i < 10; ++i) b.define(8);
+  for (int i = 0; i < 3; ++i) b.define(4);
   return b;
 }
 
@@ -66,14 +66,14 @@ bool EachItem(Record& r, Visit&& visit) {
 
 }  // namespace
 
-bool Pack(const WwnRecord& record, IOBuffer& buffer) {
-  buffer.Rewind();
-  return EachItem(record, [&](const void* item) { return buffer.Put(item); });
+bool CKvtWWN::pack(IOBuffer& buffer) const {
+  buffer.rewind();
+  return EachItem(*this, [&](const void* item) { return buffer.put(item); });
 }
 
-bool Unpack(IOBuffer& buffer, WwnRecord& record) {
-  buffer.Rewind();
-  return EachItem(record, [&](void* item) { return buffer.Get(item); });
+bool CKvtWWN::unpack(IOBuffer& buffer) {
+  buffer.rewind();
+  return EachItem(*this, [&](void* item) { return buffer.get(item); });
 }
 
 // ---- texts -------------------------------------------------------------------------
@@ -85,7 +85,7 @@ std::string NameText(const Name& w) {
   return text;
 }
 
-std::string DumpText(const WwnRecord& r) {
+std::string DumpText(const CKvtWWN& r) {
   const auto flag = [](int32_t v) { return v ? "true" : "false"; };
   std::string t;
   t += "Board:         " + std::to_string(r.board) + "\n";
@@ -107,7 +107,7 @@ std::string DumpText(const WwnRecord& r) {
 
 // ---- the data file ----------------------------------------------------------------------
 
-void WriteExecute(const std::filesystem::path& file, const std::vector<WwnRecord>& records, const LogLine& log) {
+void WriteExecute(const std::filesystem::path& file, const std::vector<CKvtWWN>& records, const LogLine& log) {
   std::filesystem::path temporary = file;
   temporary += ".new";
   bool whole = true;
@@ -117,10 +117,10 @@ void WriteExecute(const std::filesystem::path& file, const std::vector<WwnRecord
     whole = out.is_open();
     if (!whole) log("[WriteExecute] Failed to do buff->write(outFile)");
     for (size_t i = 0; whole && i < records.size(); ++i) {
-      if (!Pack(records[i], buffer)) {
+      if (!records[i].pack(buffer)) {
         log("[WriteExecute] Failed to do KvtWwnArray[i].pack(buff)");
         whole = false;
-      } else if (!buffer.Write(out)) {
+      } else if (!buffer.write(out)) {
         log("[WriteExecute] Failed to do buff->write(outFile)");
         whole = false;
       }
@@ -135,16 +135,16 @@ void WriteExecute(const std::filesystem::path& file, const std::vector<WwnRecord
   if (!whole || ec) std::filesystem::remove(temporary, ec);
 }
 
-void ReadExecute(const std::filesystem::path& file, std::vector<WwnRecord>& records, const LogLine& log) {
+void ReadExecute(const std::filesystem::path& file, std::vector<CKvtWWN>& records, const LogLine& log) {
+  // A file that does not open fails the first read.
   std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return;
   IOBuffer buffer = RecordLayout();
-  for (WwnRecord& record : records) {
-    if (!buffer.Read(in)) {
+  for (CKvtWWN& record : records) {
+    if (!in.is_open() || !buffer.read(in)) {
       log("[ReadExecute] Failed to do buff->read(inFile)");
       return;
     }
-    if (!Unpack(buffer, record)) {
+    if (!record.unpack(buffer)) {
       log("[ReadExecute] Failed to do KvtWwnArray[j].unpack(buff)");
       return;
     }

@@ -24,7 +24,14 @@ inline constexpr int32_t kConfigNone = 0;
 inline constexpr int32_t kConfigVolatile = 1;
 inline constexpr int32_t kConfigNonVolatile = 2;
 
-struct WwnRecord {
+struct WwnHardware;
+class IOBuffer;
+
+// The record of one port. Its fields are read and written as they are.
+class CKvtWWN {
+ public:
+  virtual ~CKvtWWN() = default;
+
   // Stored.
   int32_t board = -1;
   Name currentWwpn{}, currentWwnn{};
@@ -52,7 +59,7 @@ struct WwnRecord {
   int32_t changeType = 1;
 
   // Two records are the same port when board and current WWPN agree.
-  bool SamePort(const WwnRecord& other) const {
+  bool SamePort(const CKvtWWN& other) const {
     return board == other.board && currentWwpn == other.currentWwpn;
   }
   void ClearConfigured() {
@@ -60,6 +67,13 @@ struct WwnRecord {
     configuredWwnn = {};
     configType = kConfigNone;
   }
+  // The stored fields into the buffer's items, and back: false when the
+  // buffer does not hold the record layout.
+  bool pack(IOBuffer& buffer) const;
+  bool unpack(IOBuffer& buffer);
+  // Reads the adapter's names of one kind (0 volatile, 1 non-volatile, 2
+  // factory, 99 all three): 0, or the adapter's failure as a status.
+  uint32_t ReadWWNs(const WwnHardware& hw, uint32_t kind);
 };
 
 // A byte area with a list of item sizes: the layout of one packed record.
@@ -68,15 +82,16 @@ class IOBuffer {
   static constexpr uint32_t kCapacity = 4096;
   static constexpr uint32_t kMaxItems = 25;
 
+  virtual ~IOBuffer() = default;
   // Appends an item; false when it would not fit.
-  bool Define(uint32_t size);
-  void Clear() { length_ = 0, items_ = 0; }
-  void Rewind() { position_ = 0, index_ = 0; }
+  bool define(uint32_t size);
+  void clear() { length_ = 0, items_ = 0; }
+  void rewind() { position_ = 0, index_ = 0; }
   // Copies the next item's bytes in or out and advances.
-  bool Put(const void* value);
-  bool Get(void* destination);
-  bool Write(std::ostream& out) const;
-  bool Read(std::istream& in);
+  bool put(const void* value);
+  bool get(void* destination);
+  bool write(std::ostream& out) const;
+  bool read(std::istream& in);
   uint32_t Length() const { return length_; }
   const uint8_t* Data() const { return data_.data(); }
 
@@ -88,13 +103,11 @@ class IOBuffer {
 
 // A buffer holding the 14 items of the record layout.
 IOBuffer RecordLayout();
-bool Pack(const WwnRecord& record, IOBuffer& buffer);
-bool Unpack(IOBuffer& buffer, WwnRecord& record);
 
 // "%02x:..:%02x", lower case.
 std::string NameText(const Name& name);
 // The fourteen-line dump of a record the WWN log shows.
-std::string DumpText(const WwnRecord& record);
+std::string DumpText(const CKvtWWN& record);
 
 using LogLine = std::function<void(std::string_view)>;
 
@@ -102,9 +115,9 @@ using LogLine = std::function<void(std::string_view)>;
 // go to a temporary file beside it, which is renamed over it, so a crash
 // mid-write leaves the previous file. A failure is logged and leaves the
 // previous file.
-void WriteExecute(const std::filesystem::path& file, const std::vector<WwnRecord>& records, const LogLine& log);
+void WriteExecute(const std::filesystem::path& file, const std::vector<CKvtWWN>& records, const LogLine& log);
 // Reads up to records.size() records in order; a missing or short file
 // fills only those it holds.
-void ReadExecute(const std::filesystem::path& file, std::vector<WwnRecord>& records, const LogLine& log);
+void ReadExecute(const std::filesystem::path& file, std::vector<CKvtWWN>& records, const LogLine& log);
 
 }  // namespace wwn

@@ -55,7 +55,7 @@ OnAccept ReadRecord(void* record, uint32_t length, void (*swap)(void*, const voi
 // read an accept; a reject gives its vendor-unique byte, or 1.
 uint32_t Converged(const ClientOperation& op, const RM_HostAddr& host, const uint8_t* wwn, uint32_t requestSize,
                    const std::function<void(RemoteRequest&)>& fill, const OnAccept& onAccept) {
-  TraceLine(kLogEntry, "%s", op.name);
+  TraceLine(kLogEntry, "%s:", op.name);
   RemoteRequest request(op, requestSize, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();
   fill(request);

@@ -69,7 +69,7 @@ using namespace remote::ops;
 using namespace remote::wire;
 
 uint32_t RRM_CNA_GetEventLog(RM_HostAddr host, const uint8_t* wwn, void* log) {
-  TraceLine(kLogEntry, "%s", sends::RRM_CNA_GetEventLog.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_CNA_GetEventLog.name);
   if (!TcpHost(host)) return kNotSupported;
   if (log == nullptr) return kNullBuffer;
   auto* out = static_cast<uint8_t*>(log);
@@ -111,7 +111,7 @@ uint32_t RRM_CNA_GetEventLog(RM_HostAddr host, const uint8_t* wwn, void* log) {
 }
 
 uint32_t RRM_CNA_ClearEventLog(RM_HostAddr host, const uint8_t* wwn) {
-  TraceLine(kLogEntry, "%s", sends::RRM_CNA_ClearEventLog.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_CNA_ClearEventLog.name);
   if (!TcpHost(host)) return kNotSupported;
   RemoteRequest request(sends::RRM_CNA_ClearEventLog, kCtPayloadOffset + kClearRequest, kCtReplyDataOffset);
   if (request.allocStatus()) return request.allocStatus();
@@ -124,7 +124,7 @@ uint32_t RRM_CNA_ClearEventLog(RM_HostAddr host, const uint8_t* wwn) {
 }
 
 uint32_t RRM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, const uint8_t* wwn, void* configuration) {
-  TraceLine(kLogEntry, "%s", sends::RRM_Get_VK_EventLogConfigDataAll.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_Get_VK_EventLogConfigDataAll.name);
   if (configuration == nullptr) return kNullBuffer;
   RemoteRequest request(sends::RRM_Get_VK_EventLogConfigDataAll, kCtPayloadOffset + kLogPrefixRequest,
                         TcpHost(host) ? kMaxReplyTcp : kConfigReply);
@@ -139,7 +139,7 @@ uint32_t RRM_Get_VK_EventLogConfigDataAll(RM_HostAddr host, const uint8_t* wwn, 
 }
 
 uint32_t RRM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, const uint8_t* wwn, const void* module) {
-  TraceLine(kLogEntry, "%s", sends::RRM_Set_VK_EventLogConfigDataModule.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_Set_VK_EventLogConfigDataModule.name);
   if (!TcpHost(host)) return kStatusIllegalMac;
   if (module == nullptr) return kNullBuffer;
   RemoteRequest request(sends::RRM_Set_VK_EventLogConfigDataModule,
@@ -151,7 +151,7 @@ uint32_t RRM_Set_VK_EventLogConfigDataModule(RM_HostAddr host, const uint8_t* ww
 }
 
 uint32_t RRM_Set_VK_EventLogTraceLevel(RM_HostAddr host, const uint8_t* wwn, const uint32_t values[5]) {
-  TraceLine(kLogEntry, "%s", sends::RRM_Set_VK_EventLogTraceLevel.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_Set_VK_EventLogTraceLevel.name);
   if (!TcpHost(host)) return kStatusIllegalMac;
   RemoteRequest request(sends::RRM_Set_VK_EventLogTraceLevel, kCtPayloadOffset + kTraceLevelRequest, kSetterReply);
   if (request.allocStatus()) return request.allocStatus();
@@ -163,7 +163,7 @@ uint32_t RRM_Set_VK_EventLogTraceLevel(RM_HostAddr host, const uint8_t* wwn, con
 }
 
 uint32_t RRM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, const uint8_t* wwn) {
-  TraceLine(kLogEntry, "%s", sends::RRM_Set_VK_DefaultLoggingConfig.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_Set_VK_DefaultLoggingConfig.name);
   if (!TcpHost(host)) return kStatusIllegalMac;
   RemoteRequest request(sends::RRM_Set_VK_DefaultLoggingConfig, kCtPayloadOffset + kLogPrefixRequest, kSetterReply);
   if (request.allocStatus()) return request.allocStatus();
@@ -172,7 +172,7 @@ uint32_t RRM_Set_VK_DefaultLoggingConfig(RM_HostAddr host, const uint8_t* wwn) {
 }
 
 uint32_t RRM_GetComstarPortStatistics(RM_HostAddr host, const uint8_t* wwn, void* statistics) {
-  TraceLine(kLogEntry, "%s", sends::RRM_GetComstarPortStatistics.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_GetComstarPortStatistics.name);
   if (statistics == nullptr) return kNullBuffer;
   RemoteRequest request(sends::RRM_GetComstarPortStatistics, kCtPayloadOffset + kStatisticsRequest, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();

@@ -40,21 +40,32 @@ Strict strictReply(const ReplyView& reply, uint32_t length, uint32_t* refusal) {
 // The strict queries trace under the 256-byte and whole-block dump bits.
 constexpr uint32_t kDumpBits = 0x20 | 0x40;
 
+// A strict query's traces: before its exchange (the reply size it
+// expects) and, where it has one, for a reply of another size.
+struct StrictTexts {
+  const char* before;
+  const char* badSize;
+};
+constexpr StrictTexts kLibraryVersionTexts = {"\nRRM_getZdlLibraryVersion: Before call IssueMgmtCmd: rSize=%08lx",
+                                              "\nRRM_getZdlLibraryVersion: error: bad response size=%08lx"};
+constexpr StrictTexts kDeviceInstanceTexts = {
+    "\nRRM_mplGetAdapterDriverDeviceInstance: Before call IssueMgmtCmd: rSize=%08lx",
+    "\nRRM_mplGetAdapterDriverDeviceInstance: error: bad response size=%08lx"};
+constexpr StrictTexts kAdapterWwnTexts = {"\nRRM_mplGetAdapterWWN: Before call IssueMgmtCmd: rSize=%08lx", nullptr};
+
 // Runs a strict query: kOk with the reply in the request, or the status
 // the operation answers (1 when the exchange fails, the refusal's status,
-// 171 for a reply of another size).
+// 188 for a reply of another size).
 uint32_t issueStrict(RemoteRequest& request, const RM_HostAddr& host, const uint8_t* wwn, uint32_t length,
-                     bool traceBadSize = true) {
-  const char* name = request.name();
-  Trace(kDumpBits, "\n%s: Before call IssueMgmtCmd: rSize=%08lx", name, static_cast<unsigned long>(length));
+                     const StrictTexts& texts) {
+  Trace(kDumpBits, texts.before, static_cast<unsigned long>(length));
   if (request.issue(host, wwn) != 0) return kError;
   const ReplyView reply = request.reply();
   uint32_t refusal = 0;
   switch (strictReply(reply, length, &refusal)) {
     case Strict::Refused: return refusal;
     case Strict::BadSize:
-      if (traceBadSize)
-        Trace(kDumpBits, "\n%s: error: bad response size=%08lx", name, static_cast<unsigned long>(reply.reported()));
+      if (texts.badSize) Trace(kDumpBits, texts.badSize, static_cast<unsigned long>(reply.reported()));
       return kBadData;
     case Strict::Exact: break;
   }
@@ -131,7 +142,7 @@ uint32_t RRM_getZdlLibraryVersion(RM_HostAddr host, const uint8_t* wwn, uint32_t
   RemoteRequest request(sends::RRM_getZdlLibraryVersion, 124, kReply);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
-  if (uint32_t status = issueStrict(request, host, wwn, kReply); status != kOk) return status;
+  if (uint32_t status = issueStrict(request, host, wwn, kReply, kLibraryVersionTexts); status != kOk) return status;
   ReplyView reply = request.reply();
   if (uint32_t status = reply.bigEndianWord(116); status != 0) return status;
   *first = reply.bigEndianWord(108);
@@ -148,7 +159,7 @@ uint32_t RRM_mplGetAdapterDriverDeviceInstance(RM_HostAddr host, const uint8_t* 
   uint8_t words[8];
   wwnToWords(wwn, words);
   request.bytes(4, words, 8);
-  if (uint32_t status = issueStrict(request, host, wwn, kReply); status != kOk) return status;
+  if (uint32_t status = issueStrict(request, host, wwn, kReply, kDeviceInstanceTexts); status != kOk) return status;
   ReplyView reply = request.reply();
   *instance = reply.bigEndianWord(112);
   return reply.bigEndianWord(108);
@@ -161,7 +172,7 @@ uint32_t RRM_mplGetAdapterWWN(RM_HostAddr host, const uint8_t* wwn, uint32_t ins
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
   request.bigEndianWord(4, instance);
-  if (uint32_t status = issueStrict(request, host, wwn, kReply, false); status != kOk) return status;
+  if (uint32_t status = issueStrict(request, host, wwn, kReply, kAdapterWwnTexts); status != kOk) return status;
   ReplyView reply = request.reply();
   wordsToWwn(reply.at(112), adapterWwn);
   return reply.bigEndianWord(108);

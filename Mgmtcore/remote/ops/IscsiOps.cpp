@@ -107,7 +107,7 @@ uint32_t RejectStatus(const ReplyView& reply) {
 uint32_t Exchange(const ClientOperation& op, const RM_HostAddr& host, const uint8_t* wwn, uint32_t payloadSize,
                   uint32_t timeoutSec, const Fill& fill, const OnAccept& onAccept,
                   const std::function<uint32_t(const ReplyView&)>& onOther = RejectStatus) {
-  TraceLine(kLogEntry, "%s", op.name);
+  TraceLine(kLogEntry, "%s:", op.name);
   RemoteRequest request(op, kCtPayloadOffset + payloadSize, kMaxReplyTcp);
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);
@@ -612,7 +612,7 @@ uint32_t RRM_Ini_SetNetworkProperties(RM_HostAddr host, const uint8_t* wwn, cons
 
 uint32_t RRM_SetPortEnabled(RM_HostAddr host, const uint8_t* wwn, uint8_t enable, uint32_t* result) {
   KVT_REQUIRE(result);
-  TraceLine(kLogEntry, "%s", sends::RRM_SetPortEnabled.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_SetPortEnabled.name);
   RemoteRequest request(sends::RRM_SetPortEnabled, kCtPayloadOffset + 28, MaxReply(host));
   if (request.allocStatus()) return request.allocStatus();
   request.word(0, kCtPayloadMark);

@@ -138,7 +138,7 @@ uint32_t RRM_DiagMDIOSelfTest(RM_HostAddr, const uint8_t*, uint32_t*) {
 
 uint32_t RRM_SetPhyPortSpeedSettings(RM_HostAddr host, const uint8_t* wwn, const char* speed, uint32_t mode,
                                      uint32_t cableLength) {
-  TraceLine(kLogEntry, "%s", sends::RRM_SetPhyPortSpeedSettings.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_SetPhyPortSpeedSettings.name);
   RemoteRequest request(sends::RRM_SetPhyPortSpeedSettings, kSpeedRequest, kSpeedReply, kGs4HeaderVariant);
   if (request.allocStatus()) return request.allocStatus();
   request.word(kGs4Payload, kCtPayloadMark);
@@ -160,12 +160,12 @@ uint32_t RRM_SetPhyPortSpeedSettings(RM_HostAddr host, const uint8_t* wwn, const
 }
 
 uint32_t RRM_DiagRunTDR(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId) {
-  TraceLine(kLogEntry, "%s", sends::RRM_DiagRunTDR.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_DiagRunTDR.name);
   return StartCableTest(sends::RRM_DiagRunTDR, host, wwn, kTdrTest, 0, testId, true);
 }
 
 uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp) {
-  TraceLine(kLogEntry, "%s", sends::RRM_DiagSetNVP.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_DiagSetNVP.name);
   RemoteRequest request(sends::RRM_DiagSetNVP, kNvpRequest, kCtReplyDataOffset);
   if (request.allocStatus()) return request.allocStatus();
   request.prefix(wwn, host, nvp);
@@ -177,7 +177,7 @@ uint32_t RRM_DiagSetNVP(RM_HostAddr host, const uint8_t* wwn, uint32_t nvp) {
 }
 
 uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testId) {
-  TraceLine(kLogEntry, "%s", sends::RRM_DiagDPortTest.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_DiagDPortTest.name);
   const uint32_t status = StartCableTest(sends::RRM_DiagDPortTest, host, wwn, kDPortTest, 1, testId, false);
   // The port needs the time to enter the D_Port state, whatever the answer.
   plat::sleepMs(kDPortPauseMs);
@@ -185,7 +185,7 @@ uint32_t RRM_DiagDPortTest(RM_HostAddr host, const uint8_t* wwn, uint32_t* testI
 }
 
 uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t testId, RM_DiagResultsDPort* results) {
-  TraceLine(kLogEntry, "%s", sends::RRM_DiagGetResultsDPort.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_DiagGetResultsDPort.name);
   if (results == nullptr) return kNullBuffer;
   uint32_t sends = 0;
   uint32_t status = kError;
@@ -221,7 +221,7 @@ uint32_t RRM_DiagGetResultsDPort(RM_HostAddr host, const uint8_t* wwn, uint32_t 
 // The test record: the command's data bytes, the reply's, the pattern,
 // its constant and the sequence number (incremented once sent).
 uint32_t RRM_Test(RM_HostAddr host, const uint8_t* wwn, void* test) {
-  TraceLine(kLogEntry, "%s", sends::RRM_Test.name);
+  TraceLine(kLogEntry, "%s:", sends::RRM_Test.name);
   if (test == nullptr) return kNullBuffer;
   auto* record = static_cast<uint8_t*>(test);
   const uint32_t sent = plat::LoadU32(record, 0);

@@ -298,7 +298,13 @@ TEST_F(RemoteOps, HostQueries) {
   EXPECT_EQ(first, 14u);
   EXPECT_EQ(second, 2u);
   uint32_t instance = 0;
+  OpenTraceLog(0x20);  // the strict queries trace under the dump bits
   EXPECT_EQ(RRM_mplGetAdapterDriverDeviceInstance(h, kWwn, &instance), 188u);
+  const std::string log = TraceLogText();
+  EXPECT_NE(log.find("\nRRM_mplGetAdapterDriverDeviceInstance: Before call IssueMgmtCmd: rSize=00000074\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\nRRM_mplGetAdapterDriverDeviceInstance: error: bad response size="), std::string::npos) << log;
   EXPECT_EQ(RRM_mplGetAdapterDriverDeviceInstance(h, kWwn, &instance), 1u) << "vendor byte 0 is no success";
   uint8_t wwn[8] = {};
   EXPECT_EQ(RRM_mplGetAdapterWWN(h, kWwn, 0x01020304, wwn), 0u);

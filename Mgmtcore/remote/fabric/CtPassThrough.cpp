@@ -40,24 +40,49 @@ void DumpResponse(const uint8_t* response, uint32_t size, const char* title) {
   Dump(response, reject ? kCtHeaderSize : size, title);
 }
 
+// The traces of a pass-through's semaphore around an attribute read.
+struct SemaphoreTexts {
+  const char* acquire;
+  const char* acquireFailed;
+  const char* release;
+};
+constexpr SemaphoreTexts kV2Semaphore = {"IssueCtPassthruV2: calling acquireHbaSemaphoreByBoardNumber..",
+                                         "IssueCtPassthruV2: calling acquireHbaSemaphoreByBoardNumber failed..",
+                                         "IssueCtPassthruV2: calling releaseHbaSemaphoreByBoardNumber.."};
+constexpr SemaphoreTexts kV3Semaphore = {"IssueCtPassthruV3: calling acquireHbaSemaphoreByBoardNumber..",
+                                         "IssueCtPassthruV3: calling acquireHbaSemaphoreByBoardNumber failed..",
+                                         "IssueCtPassthruV3: calling releaseHbaSemaphoreByBoardNumber.."};
+
+// The traces of one send.
+struct SendTexts {
+  const char* entry;
+  const char* gateRefused;
+  const char* request;
+  const char* response;
+};
+constexpr SendTexts kV2Send = {"IssueCtPassthruV2Low:", "IssueCtPassthruV2Low: ERROR: could not acquire semaphore: ",
+                               "IssueCtPassthruV2Low: CT Request", "IssueCtPassthruV2Low: CT Response"};
+constexpr SendTexts kV3Send = {"IssueCtPassthruV3Low:", "IssueCtPassthruV3Low: ERROR: could not acquire semaphore: ",
+                               "IssueCtPassthruV3Low: CT Request", "IssueCtPassthruV3Low: CT Response"};
+
 // The board's semaphore around one attribute read, with the caller's
 // trace lines.
-bool Acquire(int32_t board, const char* caller) {
-  TraceLine(kLogSemaphore, "%s: calling acquireHbaSemaphoreByBoardNumber..", caller);
+bool Acquire(int32_t board, const SemaphoreTexts& texts) {
+  TraceLine(kLogSemaphore, "%s", texts.acquire);
   if (core::acquireHbaSemaphoreByBoardNumber(board) == 0) return true;
-  TraceLine(kLogSemaphore, "%s: calling acquireHbaSemaphoreByBoardNumber failed..", caller);
+  TraceLine(kLogSemaphore, "%s", texts.acquireFailed);
   return false;
 }
-void Release(int32_t board, const char* caller) {
-  TraceLine(kLogSemaphore, "%s: calling releaseHbaSemaphoreByBoardNumber..", caller);
+void Release(int32_t board, const SemaphoreTexts& texts) {
+  TraceLine(kLogSemaphore, "%s", texts.release);
   core::releaseHbaSemaphoreByBoardNumber(board);
 }
 
 // The gate before a send: waits while another process runs a critical
 // operation on the adapter, then lets go at once.
-bool PassGate(int32_t board, const char* caller) {
+bool PassGate(int32_t board, const SendTexts& texts) {
   if (core::acquireHbaSemaphoreByBoardNumber(board) != 0) {
-    TraceLine(kLogSemaphore, "%s: ERROR: could not acquire semaphore: ", caller);
+    TraceLine(kLogSemaphore, "%s", texts.gateRefused);
     Trace(kLogSemaphore, "board=%d", board);
     return false;
   }
@@ -72,20 +97,20 @@ uint32_t Padded(uint32_t size) { return (size + 3u) & ~3u; }
 // 'send' (handle, padded size, in/out response bytes) sends and answers 0
 // when the response arrived.
 template <class Send>
-uint32_t SendOnce(const std::string& caller, uint8_t* request, uint32_t requestSize, uint8_t* response,
+uint32_t SendOnce(const SendTexts& texts, uint8_t* request, uint32_t requestSize, uint8_t* response,
                   uint32_t responseSize, uint32_t hbaapiIndex, int32_t board, Send send) {
-  TraceLine(kLogEntry, "%s:", caller.c_str());
+  TraceLine(kLogEntry, "%s", texts.entry);
   const uint32_t size = Padded(requestSize);
   HBA_HANDLE handle = 0;
   if (core::OpenLocalAdapter(hbaapiIndex, &handle) != 0) return kStatusLinkUnavailable;
   uint32_t status = kStatusAdapterBusy;
-  if (PassGate(board, caller.c_str())) {
+  if (PassGate(board, texts)) {
     ConvertHeader(request, size);
-    Dump(request, size, (caller + ": CT Request").c_str());
+    Dump(request, size, texts.request);
     uint32_t received = responseSize;
     status = send(handle, size, &received);
     if (status == 0) {
-      DumpResponse(response, received, (caller + ": CT Response").c_str());
+      DumpResponse(response, received, texts.response);
       ConvertHeader(response, responseSize);
     }
   }
@@ -97,7 +122,7 @@ uint32_t SendOnce(const std::string& caller, uint8_t* request, uint32_t requestS
 
 uint32_t IssueCtPassthruV2Low(const uint8_t*, uint8_t* request, uint32_t requestSize, uint8_t* response,
                               uint32_t responseSize, uint32_t hbaapiIndex, int32_t board) {
-  return SendOnce("IssueCtPassthruV2Low", request, requestSize, response, responseSize, hbaapiIndex, board,
+  return SendOnce(kV2Send, request, requestSize, response, responseSize, hbaapiIndex, board,
                   [&](HBA_HANDLE handle, uint32_t size, uint32_t*) -> uint32_t {
                     TraceLine(kLogRemote, "IssueCtPassthruV2Low: calling HBA_SendCTPassThru..");
                     const HBA_STATUS status = core::HbaApiSendCTPassThru(handle, request, size, response, responseSize);
@@ -119,22 +144,22 @@ uint32_t IssueCtPassthruV2(const uint8_t* wwn, uint8_t* request, uint32_t reques
     if (board < 0) continue;
     HBA_HANDLE handle = 0;
     if (core::OpenLocalAdapter(index, &handle) != 0) continue;
-    if (!Acquire(board, "IssueCtPassthruV2")) {
+    if (!Acquire(board, kV2Semaphore)) {
       core::CloseLocalAdapter(handle);
       continue;
     }
     HBA_ADAPTERATTRIBUTES adapter{};
     const HBA_STATUS read = core::ReadAdapterAttributesFresh(handle, &adapter);
-    Release(board, "IssueCtPassthruV2");
+    Release(board, kV2Semaphore);
     if (read != HBA_STATUS_OK) {
       core::CloseLocalAdapter(handle);
       continue;
     }
     for (uint32_t port = 0; port < adapter.NumberOfPorts; ++port) {
-      if (!Acquire(board, "IssueCtPassthruV2")) continue;
+      if (!Acquire(board, kV2Semaphore)) continue;
       HBA_PORTATTRIBUTES attributes{};
       const HBA_STATUS portRead = core::ReadPortAttributesFresh(handle, port, &attributes);
-      Release(board, "IssueCtPassthruV2");
+      Release(board, kV2Semaphore);
       if (portRead != HBA_STATUS_OK || !Eligible(attributes)) continue;
       std::memcpy(request, original.data(), original.size());
       const uint32_t status =
@@ -152,7 +177,7 @@ uint32_t IssueCtPassthruV2(const uint8_t* wwn, uint8_t* request, uint32_t reques
 
 uint32_t IssueCtPassthruV3Low(const uint8_t*, uint8_t* request, uint32_t requestSize, uint8_t* response,
                               uint32_t responseSize, uint32_t hbaapiIndex, int32_t board) {
-  return SendOnce("IssueCtPassthruV3Low", request, requestSize, response, responseSize, hbaapiIndex, board,
+  return SendOnce(kV3Send, request, requestSize, response, responseSize, hbaapiIndex, board,
                   [&](HBA_HANDLE, uint32_t size, uint32_t* received) {
                     TraceLine(kLogRemote, "IssueCtPassthruV3Low: calling SendCTPassThru..");
                     const uint32_t status =
@@ -177,18 +202,18 @@ uint32_t IssueCtPassthruV3(const uint8_t* portWwn, uint8_t* request, uint32_t re
     core::CloseLocalAdapter(handle);
     return status;
   };
-  if (!Acquire(board, "IssueCtPassthruV3")) return close(kStatusAdapterBusy);
+  if (!Acquire(board, kV3Semaphore)) return close(kStatusAdapterBusy);
   HBA_ADAPTERATTRIBUTES adapter{};
   const HBA_STATUS read = core::ReadAdapterAttributesFresh(handle, &adapter);
-  Release(board, "IssueCtPassthruV3");
+  Release(board, kV3Semaphore);
   if (read != HBA_STATUS_OK) return close(read);
   HBA_PORTATTRIBUTES chosen{};
   bool found = false;
   for (uint32_t port = 0; port < adapter.NumberOfPorts && !found; ++port) {
-    if (!Acquire(board, "IssueCtPassthruV3")) return close(kStatusAdapterBusy);
+    if (!Acquire(board, kV3Semaphore)) return close(kStatusAdapterBusy);
     HBA_PORTATTRIBUTES attributes{};
     const HBA_STATUS portRead = core::ReadPortAttributesFresh(handle, port, &attributes);
-    Release(board, "IssueCtPassthruV3");
+    Release(board, kV3Semaphore);
     if (portRead == HBA_STATUS_OK && (std::memcmp(portWwn, attributes.PortWWN.wwn, 8) == 0 ||
                                       std::memcmp(portWwn, attributes.NodeWWN.wwn, 8) == 0)) {
       chosen = attributes;

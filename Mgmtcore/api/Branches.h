@@ -238,8 +238,10 @@ class RemoteBranch {
   virtual uint32_t iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_WWN wwn, const char* name, void* login,
                                                       void* auth);
   virtual uint32_t iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list);
-  virtual uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal,
-                                   void* options, void* auth);
+  virtual uint32_t iSCSI_AddStandardTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t login, const char* name,
+                                           void* portal, void* options, void* auth);
+  virtual uint32_t iSCSI_AddBootTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t login, const char* name, void* portal,
+                                       void* options, void* auth);
   virtual uint32_t iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name);
   virtual uint32_t iSCSI_TargetLogin(RM_HostAddr host, HBA_WWN wwn, const char* name, uint8_t value, void* portal,
                                      void* options, void* auth);

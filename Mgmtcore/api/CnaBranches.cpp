@@ -54,9 +54,13 @@ uint32_t RemoteBranch::iSCSI_SetTargetLoginAuthProperties(RM_HostAddr host, HBA_
 uint32_t RemoteBranch::iSCSI_GetTargets(RM_HostAddr host, HBA_WWN wwn, uint8_t refresh, void* list) {
   return RRM_iSCSI_GetTargets(host, wwn.wwn, refresh, list);
 }
-uint32_t RemoteBranch::iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t mode, const char* name, void* portal,
-                                       void* options, void* auth) {
-  return RRM_iSCSI_AddTarget(host, wwn.wwn, mode, name, portal, options, auth);
+uint32_t RemoteBranch::iSCSI_AddStandardTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t login, const char* name,
+                                               void* portal, void* options, void* auth) {
+  return RRM_iSCSI_AddStandardTarget(host, wwn.wwn, login, name, portal, options, auth);
+}
+uint32_t RemoteBranch::iSCSI_AddBootTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t login, const char* name,
+                                           void* portal, void* options, void* auth) {
+  return RRM_iSCSI_AddBootTarget(host, wwn.wwn, login, name, portal, options, auth);
 }
 uint32_t RemoteBranch::iSCSI_RemoveTarget(RM_HostAddr host, HBA_WWN wwn, const char* name) {
   return RRM_iSCSI_RemoveTarget(host, wwn.wwn, name);

@@ -73,11 +73,6 @@ constexpr FrontRow kRows[] = {
 
 consteval const FrontRow& Find(std::string_view name) { return FindRow(kRows, name); }
 
-// The modes of the one remote target-add request.
-constexpr uint8_t kAddTargetMode = 0;
-constexpr uint8_t kAddBootTargetMode = 2;
-uint8_t AddMode(uint8_t base, uint8_t login) { return login != 0 ? base + 1 : base; }
-
 }  // namespace
 
 KVT_EXPORT RM_STATUS RM_iSCSI_GetSendTargetPortalProperties(RM_HostAddr host, HBA_WWN wwn, void* portal,
@@ -156,8 +151,7 @@ KVT_EXPORT RM_STATUS RM_iSCSI_AddTarget(RM_HostAddr host, HBA_WWN wwn, uint8_t l
                   {.local = [&] { return LRM_iSCSI_AddTarget(wwn, login, name, portal, auth, options); },
                    .remote =
                        [&] {
-                         return Remote().iSCSI_AddTarget(host, wwn, AddMode(kAddTargetMode, login), name, portal,
-                                                         options, auth);
+                         return Remote().iSCSI_AddStandardTarget(host, wwn, login, name, portal, options, auth);
                        }});
 }
 
@@ -167,8 +161,7 @@ KVT_EXPORT RM_STATUS RM_iSCSI_AddBootTarget(RM_HostAddr host, HBA_WWN wwn, uint8
                   {.local = [&] { return LRM_iSCSI_AddBootTarget(wwn, login, name, portal, auth, options); },
                    .remote =
                        [&] {
-                         return Remote().iSCSI_AddTarget(host, wwn, AddMode(kAddBootTargetMode, login), name, portal,
-                                                         options, auth);
+                         return Remote().iSCSI_AddBootTarget(host, wwn, login, name, portal, options, auth);
                        }});
 }
 

@@ -44,9 +44,14 @@ std::array<uint8_t, 48> gBitmapsSent{};
 
 class Remote : public api::RemoteBranch {
  public:
-  // These three record and then answer as the unbuilt members do.
-  uint32_t iSCSI_AddTarget(RM_HostAddr host, HBA_WWN, uint8_t mode, const char*, void*, void*, void*) override {
-    Record("iSCSI_AddTarget", mode);
+  // These record and then answer as the unbuilt members do.
+  uint32_t iSCSI_AddStandardTarget(RM_HostAddr host, HBA_WWN, uint8_t login, const char*, void*, void*,
+                                   void*) override {
+    Record("iSCSI_AddStandardTarget", login);
+    return Unreachable(host);
+  }
+  uint32_t iSCSI_AddBootTarget(RM_HostAddr host, HBA_WWN, uint8_t login, const char*, void*, void*, void*) override {
+    Record("iSCSI_AddBootTarget", login);
     return Unreachable(host);
   }
   uint32_t iSCSI_GetiSNSState(RM_HostAddr host, HBA_WWN, uint8_t* state) override {
@@ -306,16 +311,16 @@ TEST_F(CnaFront, OptionalRecordsAndTheUncheckedStateBuffer) {
   EXPECT_EQ(gCalls, (std::vector<Call>{{"iSCSI_SetTargetLoginAuthProperties"}, {"iSCSI_GetiSNSState", 1}}));
 }
 
-TEST_F(CnaFront, TargetAddsShareOneRemoteRequestByMode) {
+TEST_F(CnaFront, TargetAddsReachTheirRemoteForms) {
   for (uint8_t login : {0, 1}) {
     EXPECT_EQ(RM_iSCSI_AddTarget(kTcp, kOther, login, "iqn.t", gRecord, nullptr, nullptr), 301u);
     EXPECT_EQ(RM_iSCSI_AddBootTarget(kTcp, kOther, login, "iqn.t", gRecord, nullptr, nullptr), 301u);
   }
   EXPECT_EQ(RM_iSCSI_AddBootTarget(kHere, kLocal, 1, "iqn.t", gRecord, nullptr, nullptr), 0u);
-  EXPECT_EQ(gCalls, (std::vector<Call>{{"iSCSI_AddTarget", 0},
-                                       {"iSCSI_AddTarget", 2},
-                                       {"iSCSI_AddTarget", 1},
-                                       {"iSCSI_AddTarget", 3},
+  EXPECT_EQ(gCalls, (std::vector<Call>{{"iSCSI_AddStandardTarget", 0},
+                                       {"iSCSI_AddBootTarget", 0},
+                                       {"iSCSI_AddStandardTarget", 1},
+                                       {"iSCSI_AddBootTarget", 1},
                                        {"LRM_iSCSI_AddBootTarget", 1}}));
 }
 

@@ -349,6 +349,16 @@ uint32_t RRM_iSCSI_AddTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t optio
   return TargetWithOptions(sends::RRM_iSCSI_AddTarget, host, wwn, name, options, portal, false, login, auth);
 }
 
+uint32_t RRM_iSCSI_AddStandardTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t loginAfterAdd, const char* name,
+                                     const void* portal, const void* login, const void* auth) {
+  return RRM_iSCSI_AddTarget(host, wwn, loginAfterAdd != 0 ? 1 : 0, name, portal, login, auth);
+}
+
+uint32_t RRM_iSCSI_AddBootTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t loginAfterAdd, const char* name,
+                                 const void* portal, const void* login, const void* auth) {
+  return RRM_iSCSI_AddTarget(host, wwn, loginAfterAdd != 0 ? 3 : 2, name, portal, login, auth);
+}
+
 namespace {
 // The requests that name a target and nothing more.
 uint32_t ByName(const ClientOperation& op, const RM_HostAddr& host, const uint8_t* wwn, const char* name,

@@ -228,6 +228,12 @@ uint32_t RRM_iSCSI_GetTargets(RM_HostAddr host, const uint8_t* wwn, uint8_t refr
 // 'options': bit 0 log in after adding, bit 1 a boot target.
 uint32_t RRM_iSCSI_AddTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t options, const char* name,
                              const void* portal, const void* login, const void* auth);
+// A target (options 0) or a boot target (options 2), logged in after the
+// add (bit 0) when 'loginAfterAdd' is not 0.
+uint32_t RRM_iSCSI_AddStandardTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t loginAfterAdd, const char* name,
+                                     const void* portal, const void* login, const void* auth);
+uint32_t RRM_iSCSI_AddBootTarget(RM_HostAddr host, const uint8_t* wwn, uint8_t loginAfterAdd, const char* name,
+                                 const void* portal, const void* login, const void* auth);
 uint32_t RRM_iSCSI_RemoveTarget(RM_HostAddr host, const uint8_t* wwn, const char* name);
 uint32_t RRM_iSCSI_GetTargetProperties(RM_HostAddr host, const uint8_t* wwn, const char* name, void* out);
 uint32_t RRM_iSCSI_SetTargetProperties(RM_HostAddr host, const uint8_t* wwn, const char* name, const void* in);

@@ -105,6 +105,20 @@ TEST_F(IscsiOps, TargetsArePagedByOffset) {
   EXPECT_EQ(agent.requests().size(), 4u);
 }
 
+// The standard and boot entry points send the one add request with their
+// options byte: bit 0 from their login byte, bit 1 for a boot target.
+TEST_F(IscsiOps, TargetAddEntriesSendTheirOptionsByte) {
+  for (int i = 0; i < 4; ++i) agent.expect(0x0320, Reply(CT_RESPONSE_ACC, 0, {}, 2));
+  start();
+  uint8_t portal[20] = {192, 168, 7, 20};
+  const RM_HostAddr h = agent.handle();
+  ASSERT_EQ(RRM_iSCSI_AddStandardTarget(h, kWwn, 0, "iqn.t", portal, nullptr, nullptr), 0u);
+  ASSERT_EQ(RRM_iSCSI_AddStandardTarget(h, kWwn, 7, "iqn.t", portal, nullptr, nullptr), 0u);
+  ASSERT_EQ(RRM_iSCSI_AddBootTarget(h, kWwn, 0, "iqn.t", portal, nullptr, nullptr), 0u);
+  ASSERT_EQ(RRM_iSCSI_AddBootTarget(h, kWwn, 1, "iqn.t", portal, nullptr, nullptr), 0u);
+  for (uint8_t i = 0; i < 4; ++i) EXPECT_EQ(payload(i, 1840, 1), Bytes{i}) << "request " << int{i};
+}
+
 // CHAP secrets travel enciphered in a copy: the caller's record is the
 // same after the call, a retry sends the same bytes, the agent deciphers
 // the plain secrets; a secret longer than 16 bytes is 4, unsent; no dump

@@ -212,6 +212,7 @@ class RemoteBranch {
   // dump folder.
   virtual uint32_t GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
   virtual uint32_t GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t setting2);
+  virtual uint32_t GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const char* fileName);
   virtual uint32_t GetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, void* record);
   virtual uint32_t SetBootParams(RM_HostAddr host, HBA_WWN wwn, uint32_t kind, const void* record);
   virtual uint32_t GetOstrelParams(RM_HostAddr host, HBA_WWN wwn, void* record);

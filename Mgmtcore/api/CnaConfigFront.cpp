@@ -99,7 +99,7 @@ uint32_t EntryCount(const void* info) {
 // it on; the first one also sets the record's count to the adapter's
 // total (7 when the caller's capacity is smaller). A reply that adds no
 // entry ends the read with 1: asking again would get the same reply.
-uint32_t RemotePersonalities(RM_HostAddr host, HBA_WWN wwn, void* info) {
+uint32_t GetAllAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn, void* info) {
   uint32_t offset = 0;
   for (;;) {
     const uint32_t before = offset;
@@ -164,7 +164,7 @@ KVT_EXPORT RM_STATUS RM_GetAdapterPersonalityInfo(RM_HostAddr host, HBA_WWN wwn,
   return RouteRow(Find("RM_GetAdapterPersonalityInfo"), host, wwn.wwn, {.out = info},
                   {.cim = [&] { return Cim().GetAdapterPersonalityInfo(host, wwn, info); },
                    .local = [&] { return LRM_GetAdapterPersonalityInfo(wwn, info); },
-                   .remote = [&] { return RemotePersonalities(host, wwn, info); }});
+                   .remote = [&] { return GetAllAdapterPersonalityInfo(host, wwn, info); }});
 }
 
 KVT_EXPORT RM_STATUS RM_ChangeAdapterPersonality(RM_HostAddr host, HBA_WWN wwn, const char* personality) {

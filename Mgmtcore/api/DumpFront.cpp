@@ -234,7 +234,7 @@ KVT_EXPORT RM_STATUS RM_GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const ch
                                 return Cim().GenerateCoreDump(host, wwn, fileName);
                               },
                               .local = [&] { return LRM_GenerateCoreDump(wwn, fileName); },
-                              .remote = [] { return LocalOnlyRefusal(); }});
+                              .remote = [&] { return Remote().GenerateCoreDump(host, wwn, fileName); }});
   if (cim || (status != kStatusLocalOnly && status != kStatusInvalidWwnShort)) return status;
   const uint32_t dead = Dumps().retrieveCoreFromDeadBoard(wwn.wwn, fileName);
   return dead != kNoDeadController ? dead : status;

@@ -72,6 +72,9 @@ uint32_t RemoteBranch::GetDumpFile(RM_HostAddr host, HBA_WWN wwn, const char* fi
   return RRM_GetDumpFile(host, wwn.wwn, fileName);
 }
 // The source (1 RAM, 0 flash) travels as the dump word's option byte.
+uint32_t RemoteBranch::GenerateCoreDump(RM_HostAddr host, HBA_WWN wwn, const char* fileName) {
+  return RRM_GenerateCoreDump(host, wwn.wwn, fileName);
+}
 uint32_t RemoteBranch::GenerateEfdDump(RM_HostAddr host, HBA_WWN wwn, int32_t setting1, int32_t) {
   return RRM_GenerateEfdDump(host, wwn.wwn, static_cast<uint32_t>(setting1));
 }

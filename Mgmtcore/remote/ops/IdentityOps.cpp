@@ -288,3 +288,5 @@ uint32_t RRM_GenerateEfdDump(RM_HostAddr host, const uint8_t* wwn, uint32_t opti
                         },
                         kGenerateDumpTimeoutSec);
 }
+
+uint32_t RRM_GenerateCoreDump(RM_HostAddr, const uint8_t*, const char*) { return kStatusLocalOnly; }

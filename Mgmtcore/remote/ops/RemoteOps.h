@@ -409,6 +409,8 @@ uint32_t RRM_GenerateDump(RM_HostAddr host, const uint8_t* wwn);
 // An EFD dump of the option byte's type (1 RAM, 0 flash): 2 from an agent
 // that does not know the request.
 uint32_t RRM_GenerateEfdDump(RM_HostAddr host, const uint8_t* wwn, uint32_t option);
+// A core dump is taken of this host's adapters only: 122, nothing sent.
+uint32_t RRM_GenerateCoreDump(RM_HostAddr host, const uint8_t* wwn, const char* fileName);
 // The retention count (any refusal 1) and the agent's dump folder text
 // (cut to the caller's size; a refusal gives its vendor byte, 1 for 0).
 uint32_t RRM_GetDumpRetentionCount(RM_HostAddr host, const uint8_t* wwn, uint32_t* count);

@@ -13,7 +13,7 @@ namespace portcmd {
 
 int32_t getCFLSSupport(HBA_WWN port, uint32_t* supported) {
   *supported = 0;
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   uint32_t value = 0;
   int32_t status = RMCALL(RM_GetHBAFeature)(host, port, kFeatureKorsitFc, &value);
   if (status != 0 || value != 1) return status;

@@ -42,7 +42,7 @@ bool RefuseOtherHost() {
   return true;
 }
 
-RM_HostAddr GetCurrentHostHandle() {
+RM_HostAddr GetHostHandle() {
   RM_HostAddr handle{};
   RunState& run = Run();
   if (!run.targetHost) return handle;

@@ -68,7 +68,7 @@ struct ProgramExit {
 // The target's host handle (zero for this host): the target host text and
 // port resolved and registered in the library's address table. The target
 // port becomes the record's port. Handlers call it once at their start.
-RM_HostAddr GetCurrentHostHandle();
+RM_HostAddr GetHostHandle();
 
 bool HasTargetHost();
 bool TargetIsImpliedLocalAgent();  // target host exactly "127.0.0.1"

@@ -153,7 +153,7 @@ void SetModesFromPrivilege(uint32_t level) {
 
 // m=sec: removes the option and the u= and p= that follow it, and logs the
 // user in; the modes follow the user's privilege level.
-int32_t AuthenticateSecureUser(int& argc, char** argv) {
+int32_t SecureLogin(int& argc, char** argv) {
   // What was printed so far is out before the login, which may take a while.
   std::fflush(Con().out);
   if (!Run().secureMgmt) {
@@ -383,7 +383,7 @@ int StartAndDispatch(int argc, char** argv) {
   if (StartsWithOption(argv[1], 'm')) {
     std::string value = Lower(argv[1], 5);
     if (value == "m=sec") {
-      int32_t status = AuthenticateSecureUser(argc, argv);
+      int32_t status = SecureLogin(argc, argv);
       if (status != 0) {
         Out("\nERROR: User authorization error.\n");
         PrintRmError(status);

@@ -190,7 +190,7 @@ bool ReadCimHostLine(const std::string& line, CIMCredentials* record) {
 
 int32_t ListHostHbas(bool fromFile, const std::string& hostName, const PortFilters& filters) {
   RunState& run = Run();
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   const std::string hostText = run.targetHost.value_or("");
   // A host file's name is one another host gave: shown escaped.
   const std::string shownName = core::LoggableName(hostName);

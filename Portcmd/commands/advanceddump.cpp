@@ -154,7 +154,7 @@ int32_t GetAdvancedDumpSettings(CommandArgs& args) {
     Out("\n");
     return Refuse(args, "\nERROR: Incorrect number of parameters\n\n");
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint8_t config[kConfigBytes] = {};
   if (const int32_t status = static_cast<int32_t>(RMCALL(RM_Get_VK_EventLogConfigDataAll)(host, args.port, config));
       status != 0) {
@@ -198,7 +198,7 @@ int32_t SetAdvancedDumpSettings(CommandArgs& args) {
     if (words[i].rfind("default", 0) != 0 && words[i].size() < 8)
       return Refuse(args, "\nERROR: Invalid Parameter = %s; length too short.\n\n", words[i].c_str());
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t status = 0;
   if (args.count >= 2 && words[1].rfind("default", 0) == 0) {
     status = static_cast<int32_t>(RMCALL(RM_Set_VK_DefaultLoggingConfig)(host, args.port));
@@ -294,7 +294,7 @@ int32_t SetAdvancedDumpTraceLevel(CommandArgs& args) {
     else
       return Refuse(args, "\nERROR: Invalid parameter: %s.\n\n", words[i].c_str());
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_Set_VK_EventLogTraceLevel)(host, args.port, *level, uart, ram, 0, 0));
   if (status != 0) {

@@ -15,7 +15,7 @@ constexpr uint32_t kServerListBytes = 784;
 
 int32_t GetHbaAttributes(CommandArgs& args) {
   if (args.count == 0) return 4;
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   Out("\nHBA Attributes for %s\n\n", args.args[0]);
   AttributeBuffer buffer =
       AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetHBAAttributes: Unable to allocate buffer\n", kHbaListBytes);
@@ -29,7 +29,7 @@ int32_t GetHbaAttributes(CommandArgs& args) {
 
 int32_t GetServerAttributes(CommandArgs& args) {
   // A port argument is accepted for older scripts; the library ignores it.
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   AttributeBuffer buffer = AttributeBuffer::AllocateFor(
       "\nERROR: PORTCMD_GetServerAttributes: Unable to allocate buffer\n", kServerListBytes);
   if (!buffer) return 1;

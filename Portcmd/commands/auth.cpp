@@ -162,7 +162,7 @@ int32_t GetDhchapSupport(const HBA_WWN& port, RM_HostAddr host, bool* supported)
 // The checks every command starts with (AuthConfigList without the
 // destination's); 0 to go on, else the command's status.
 int32_t CommonStart(const CommandArgs& args, HBA_WWN* destination, RM_HostAddr* host, bool checkDestination = true) {
-  *host = GetCurrentHostHandle();
+  *host = GetHostHandle();
   uint32_t feature = 1;
   if (RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureDhchap, &feature) == 0 && feature == 0) {
     Out("\nERROR: Hardware or firmware does not support command.\n");

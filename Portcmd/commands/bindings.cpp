@@ -138,7 +138,7 @@ int32_t PORTCMD_GetPersistentBinding(CommandArgs& args) {
     return -1;
   }
   Out("\nPersistent Binding for %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const char source = args.args[1][0];
   uint32_t kind = 0;
   if (Lower(source) == 'c') {
@@ -194,7 +194,7 @@ int32_t PORTCMD_GetAllNodeInfo(CommandArgs& args) {
       return kBadFilter;
     }
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadNodeList(list, [&](RM_NodeInfoList* l) {
     return static_cast<int32_t>(RMCALL(RM_GetAllNodeInfoV2)(host, args.port, filter, l));
@@ -280,7 +280,7 @@ int32_t PORTCMD_SetPersistentBinding(CommandArgs& args) {
   Out("\nSet Persistent Binding for %s %s %s %s %s %s\n\n", a[0], a[1], a[2], a[3], a[4], a[5]);
   const uint32_t bus = Decimal(a[4]), target = Decimal(a[5]);
   if (const int32_t refused = RefuseNonNumbers("SetPersistentBinding", a[4], a[5]); refused != 0) return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t range[7] = {};
   if (const int32_t status = static_cast<int32_t>(RMCALL(RM_GetRangeValue)(host, args.port, range)); status != 0) {
     Out("\nERROR: PORTCMD_SetPersistentBinding: RM_GetRangeValue called failed <%d>\n", status);
@@ -354,7 +354,7 @@ int32_t PORTCMD_RemovePersistentBinding(CommandArgs& args) {
   Out("\nRemove Persistent Binding for %s %s %s %s %s\n\n", a[0], a[1], a[2], a[3], a[4]);
   const uint32_t bus = Decimal(a[3]), target = Decimal(a[4]);
   if (const int32_t refused = RefuseNonNumbers("RemovePersistentBinding", a[3], a[4]); refused != 0) return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   if (!OneEntryList(&list, "\nERROR: PORTCMD_RemovePersistentBinding: Unable to allocate buffer\n")) return 1;
   RM_NodeInfoEntry& e = AsList(list)->Entry[0];
@@ -379,7 +379,7 @@ int32_t PORTCMD_RemoveAllPersistentBinding(CommandArgs& args) {
   if (args.count < 1) return -1;
   Out("\nRemove All Persistent Binding for %s\n\n", args.args[0]);
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_RemoveAllPersistentBindings)(GetCurrentHostHandle(), args.port));
+      static_cast<int32_t>(RMCALL(RM_RemoveAllPersistentBindings)(GetHostHandle(), args.port));
   if (status != 0) {
     Out("\nERROR: PORTCMD_RemoveAllPersistentBinding: RM_RemoveAllPersistentBindings call failed (%d)\n", status);
     PrintRmError(status);

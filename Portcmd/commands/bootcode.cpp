@@ -67,7 +67,7 @@ int32_t PORTCMD_EnableBootCode(CommandArgs& args) {
   }
   const bool enable = flag == "e";
   Out(enable ? "\nEnable boot code for %s\n\n" : "\nDisable boot code for %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   AttributeBuffer attributes = AttributeBuffer::Allocate(4096);
   uint32_t size = attributes.capacity();
   int32_t status = attributes ? static_cast<int32_t>(RMCALL(RM_GetHBAAttributes)(host, args.port, attributes.list(), &size))
@@ -279,7 +279,7 @@ int32_t PORTCMD_GetBootParams(CommandArgs& args) {
     Out("%s", kGetBootParamsUsage);
     return 1;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int form = FormByPrefix(Lowered(args.args[1]), {{"x86raw", kX86Raw}, {"efiraw", kEfiRaw}, {"obraw", kObRaw},
                                                         {"x86", kX86}, {"efi", kEfi}, {"ob", kOb}});
   if (form == 0) {
@@ -383,7 +383,7 @@ int32_t CheckSetBootParamArgs(CommandArgs& args, RM_HostAddr* host, BootChange* 
   change->form = form;
   if (form >= kX86Init) {
     if (count != 2) return Refuse(kIncorrectCount);
-    *host = GetCurrentHostHandle();
+    *host = GetHostHandle();
     return 0;
   }
   if (form == kOb ? count != 4 : count != 4 && count != 6) return Refuse(kIncorrectCount);
@@ -397,7 +397,7 @@ int32_t CheckSetBootParamArgs(CommandArgs& args, RM_HostAddr* host, BootChange* 
     const unsigned long lun = std::strtoul(value, nullptr, 10);
     if ((form == kX86 && lun >= 256) || (form == kEfi && lun >= 65536)) return Refuse("\nERROR: Bad Parameter Value\n\n");
   }
-  *host = GetCurrentHostHandle();
+  *host = GetHostHandle();
   uint32_t locked = 0;
   const int32_t feature = static_cast<int32_t>(RMCALL(RM_GetHBAFeature)(*host, args.port, kFeatureCnaFunction, &locked));
   if (feature == kStatusNotKorvatPort) {

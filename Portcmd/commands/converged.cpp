@@ -153,7 +153,7 @@ int32_t SetSriovOfAllPorts(RM_HostAddr host, HBA_WWN port, uint32_t on) {
 }
 
 int32_t SriovEnable(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (args.count < 2) {
     Out("\nERROR: Missing argument.\n%s", kSriovUsage);
     return kStatusInvalidArgument;
@@ -240,7 +240,7 @@ int32_t FecEnable(CommandArgs& args) {
   }
   uint32_t on = first == '1' ? 1 : 0;
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_SetAdapterAttribute)(GetCurrentHostHandle(), args.port, kAttrFec, &on, sizeof on));
+      static_cast<int32_t>(RMCALL(RM_SetAdapterAttribute)(GetHostHandle(), args.port, kAttrFec, &on, sizeof on));
   if (status != 0) {
     Out("\nERROR: Failed to set FEC.");
     PrintRmError(status);
@@ -275,7 +275,7 @@ int32_t SetDebugTraces(CommandArgs& args) {
     return kUsageError;
   }
   const int32_t status = static_cast<int32_t>(
-      RMCALL(RM_SetDebugTraces)(GetCurrentHostHandle(), static_cast<int32_t>(component), level));
+      RMCALL(RM_SetDebugTraces)(GetHostHandle(), static_cast<int32_t>(component), level));
   if (status != 0) {
     Out("\nSet debug traces failed.\n");
     PrintRmError(status);
@@ -404,7 +404,7 @@ int32_t BuildFirmwareCommand(const CommandArgs& args, std::string* text) {
 }
 
 int32_t FwCli(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (host.kind != 0) {
     Out("\nERROR: This command only runs on local adapters.\n");
     return kStatusLocalOnly;

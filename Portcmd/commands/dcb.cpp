@@ -530,7 +530,7 @@ int32_t PORTCMD_GetDCBParams(CommandArgs& args) {
     Out("%s", kGetHelp);
     return 1;
   }
-  return ShowDcbParams(GetCurrentHostHandle(), args);
+  return ShowDcbParams(GetHostHandle(), args);
 }
 
 int32_t PORTCMD_SetDCBParam(CommandArgs& args) {
@@ -540,7 +540,7 @@ int32_t PORTCMD_SetDCBParam(CommandArgs& args) {
     Usage();
     return 4;
   }
-  return ApplyDcbParam(GetCurrentHostHandle(), args);
+  return ApplyDcbParam(GetHostHandle(), args);
 }
 
 constexpr CommandEntry kDcbCommands[] = {

@@ -94,7 +94,7 @@ void Flush() { std::fflush(Con().out); }
 // The port of the command and its host; the local-port check when no host
 // option was given. 0, or the status to end with.
 int32_t TakePort(const CommandArgs& args, RM_HostAddr* host) {
-  *host = GetCurrentHostHandle();
+  *host = GetHostHandle();
   if (!HasTargetHost()) return CheckLocalOnlyPort(args.port);
   return 0;
 }

@@ -174,7 +174,7 @@ int32_t PORTCMD_SaveConfig(CommandArgs& args) {
   }
   if (!core::IsPlainFileName(args.args[1])) return InvalidFileName(args.args[1], kSyntax);
   Out("\nSave Config for %s to file %s (%c)\n\n", args.args[0], args.args[1], args.args[2][0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const std::string path = SavePath(args.args[1]);
   if (path.size() >= 512 || path.size() < 2) {
     Out("\nPORTCMD_SaveConfig: Error on length of file name string; length = %d; max length is 510 characters.\n",
@@ -385,7 +385,7 @@ int32_t PORTCMD_DriverConfig(CommandArgs& args) {
     return kStatusError;
   }
   const bool global = flag == 'G' || flag == 'g';
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   FileBytes file = ReadDpvFile(f);
   if (file.length > kFileLimit - 1 || file.length <= kHeaderBytes) {
     Out("\nportcmd: Error, dpv file %s is too big; max size is currently %d.\n", path.c_str(),

@@ -90,7 +90,7 @@ int32_t ReadTable(RM_HostAddr host, const HBA_WWN& port, bool global, std::vecto
 }
 
 int32_t PrintTable(CommandArgs& args, bool global) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out(global ? "\nDriver Params (Global) for %s. Values in HEX format.\n" : "\nDriver Params for %s. Values in HEX format.\n",
       args.args[0]);
   std::vector<RM_DriverParamEntry> table;
@@ -324,7 +324,7 @@ int32_t PORTCMD_SetDriverParam(CommandArgs& args) {
   const char* param = args.args[3];
   const char* value = args.args[4];
   Out("\nSet Driver Parameter %s=%s (%c %c) for %s\n\n", param, value, args.args[1][0], args.args[2][0], args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const std::optional<uint32_t> scope =
       ScopeOf("\nERROR: PORTCMD_SetDriverParam: Invalid control words <%c %c>\n", args.args[1], args.args[2]);
   if (!scope) return kStatusError;
@@ -370,7 +370,7 @@ int32_t PORTCMD_SetDriverParam(CommandArgs& args) {
 
 int32_t PORTCMD_SetDriverParamDefaults(CommandArgs& args) {
   if (args.count < 3) return TooFewArguments(kDefaultsUsage);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out("\nSet Driver Parameter Defaults on %s (%c %c)\n\n", args.args[0], args.args[1][0], args.args[2][0]);
   const std::optional<uint32_t> scope =
       ScopeOf("\nERROR: PORTCMD_SetDriverParamDefaults: Invalid control words <%c %c>\n", args.args[1], args.args[2]);

@@ -173,7 +173,7 @@ int32_t CheckWwnChange(RM_HostAddr host, const HBA_WWN& port) {
 }
 
 int32_t PORTCMD_Dump(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const HBA_WWN port = args.port;
   const std::string kind = args.count >= 2 ? Lower(args.args[1], kKindWordChars) : "";
   const bool core = StartsWith(kind, "core");
@@ -254,7 +254,7 @@ int32_t PORTCMD_Dump(CommandArgs& args) {
 
 int32_t PORTCMD_DeleteDumpFiles(CommandArgs& args) {
   if (args.count != 1) return RefuseArguments(args);
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_DeleteDumpFiles)(GetCurrentHostHandle(), args.port));
+  const int32_t status = static_cast<int32_t>(RMCALL(RM_DeleteDumpFiles)(GetHostHandle(), args.port));
   if (status == 0) {
     Out("\nPORTCMD_DeleteDumpFiles: Success\n");
   } else if (status == kStatusDumpFolderNotSet) {
@@ -271,7 +271,7 @@ int32_t PORTCMD_GetDumpDirectory(CommandArgs& args) {
   if (args.count > 1) return RefuseArguments(args);
   char folder[kFolderChars] = {};
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetDumpDirectoryA)(GetCurrentHostHandle(), args.port, folder, kFolderChars));
+      static_cast<int32_t>(RMCALL(RM_GetDumpDirectoryA)(GetHostHandle(), args.port, folder, kFolderChars));
   if (status == 0) {
     folder[kFolderChars - 1] = '\0';
     Out("\nPORTCMD_GetDumpDirectory: Success\n");
@@ -289,7 +289,7 @@ int32_t PORTCMD_SetDumpDirectory(CommandArgs& args) {
   std::string folder = args.args[args.count - 1];
   if (folder.size() > kFolderChars - 1) folder.resize(kFolderChars - 1);
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_SetDumpDirectory)(GetCurrentHostHandle(), args.port, folder.c_str()));
+      static_cast<int32_t>(RMCALL(RM_SetDumpDirectory)(GetHostHandle(), args.port, folder.c_str()));
   switch (status) {
     case 0: Out("\nPORTCMD_SetDumpDirectory: Success\n"); break;
     case 27:
@@ -312,7 +312,7 @@ int32_t PORTCMD_GetRetentionCount(CommandArgs& args) {
   if (args.count > 1) return RefuseArguments(args);
   uint32_t count = 0;
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetDumpRetentionCount)(GetCurrentHostHandle(), args.port, &count));
+      static_cast<int32_t>(RMCALL(RM_GetDumpRetentionCount)(GetHostHandle(), args.port, &count));
   if (status != 0) return Failed("\nERROR: PORTCMD_GetRetentionCount: RM_GetDumpRetentionCount call failed (%d)\n", status);
   Out("\nPORTCMD_GetRetentionCount: Success\n");
   Out("RetentionCount = %d.\n", static_cast<int>(count));
@@ -335,7 +335,7 @@ int32_t PORTCMD_SetRetentionCount(CommandArgs& args) {
     return kExitUsage;
   }
   const int32_t status = static_cast<int32_t>(
-      RMCALL(RM_SetDumpRetentionCount)(GetCurrentHostHandle(), args.port, static_cast<int32_t>(count)));
+      RMCALL(RM_SetDumpRetentionCount)(GetHostHandle(), args.port, static_cast<int32_t>(count)));
   if (status != 0) return Failed("\nERROR: PORTCMD_SetRetentionCount: RM_SetDumpRetentionCount call failed (%d)\n", status);
   Out("\nPORTCMD_SetRetentionCount: Success\n");
   return status;
@@ -350,7 +350,7 @@ bool Listed(const char* name) {
 }
 
 int32_t PORTCMD_GetDumpFileNames(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> listed =
       ReadReportedList(list, 8, RM_DUMP_NAME_BYTES, kFirstNameSlots, {kStatusInsufficientBuffer}, [&](uint8_t* l) {
@@ -392,7 +392,7 @@ int32_t PORTCMD_GetDumpFile(CommandArgs& args) {
     return kStatusNotSupported;
   }
   const char* name = args.args[args.count - 1];
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_GetDumpFile)(GetCurrentHostHandle(), args.port, name));
+  const int32_t status = static_cast<int32_t>(RMCALL(RM_GetDumpFile)(GetHostHandle(), args.port, name));
   switch (status) {
     case 0: Out("\nPORTCMD_GetDumpFile: Success\n"); break;
     case kStatusNotSupported: Out("%s", kNotOnLocalHost); break;
@@ -423,7 +423,7 @@ int32_t ParameterValue(const char* text) {
 
 int32_t PORTCMD_Xyzzy(CommandArgs& args) {
   if (args.count != 3 && args.count != 5) return RefuseArguments(args);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const std::string operation = Lower(args.args[1]);
   if (StartsWith(operation, "dumpcfg"))
     return static_cast<int32_t>(RMCALL(RM_SecretCommand)(host, args.port, XyzzyDumpCfg, 0, 0, 0));

@@ -105,7 +105,7 @@ int32_t ListTwice(size_t entrySize, std::vector<uint8_t>* buffer, int32_t* count
 }
 
 int32_t PORTCMD_ListEAdapters(CommandArgs&) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
   const int32_t s = ListTwice(kEAdapter, &list, &count, [&](int32_t* n, void* b) {
@@ -157,7 +157,7 @@ int32_t PORTCMD_ExportELunAssociation(CommandArgs& args) {
 }
 
 int32_t PORTCMD_GetCryptoParams(CommandArgs&) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t type = 0;
   const int32_t s = RMCALL(RM_GetCryptoParams)(host, kNoPort, &type);
   if (s != 0) return Failed("GettCryptoParams", "RM_GetCryptoParams", s, host);
@@ -181,7 +181,7 @@ int32_t PORTCMD_SetCryptoParams(CommandArgs& args) {
 }
 
 int32_t PORTCMD_ListCryptoParams(CommandArgs&) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
   const int32_t s = ListTwice(4, &list, &count, [&](int32_t* n, void* b) {
@@ -247,7 +247,7 @@ int32_t PORTCMD_GetELunInformation(CommandArgs& args) { return ShowELunInformati
 int32_t PORTCMD_GetELunStatus(CommandArgs& args) { return ShowELunInformation(args, true); }
 
 int32_t PORTCMD_ListELuns(CommandArgs&) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
   const int32_t s = ListTwice(kELunId, &list, &count, [&](int32_t* n, void* b) {
@@ -376,7 +376,7 @@ int32_t PORTCMD_InitializeKeyManagerClient(CommandArgs&) {
 }
 
 int32_t PORTCMD_GetKvtSecInfo(CommandArgs&) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   char hostId[256] = {};
   uint32_t values[3] = {};
   const int32_t s = RMCALL(RM_GetKvtSecInfo)(host, kNoPort, hostId, values);
@@ -406,7 +406,7 @@ int32_t PORTCMD_CreateServerKey(CommandArgs& args) {
 }
 
 int32_t PORTCMD_ListServerKeys(CommandArgs&) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
   const int32_t s = ListTwice(kServerKey, &list, &count, [&](int32_t* n, void* b) {
@@ -420,7 +420,7 @@ int32_t PORTCMD_ListServerKeys(CommandArgs&) {
 }
 
 int32_t PORTCMD_ListServerKeyAttributes(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   int32_t count = 0;
   const int32_t s = ListTwice(kKeyAttribute, &list, &count, [&](int32_t* n, void* b) {

@@ -168,7 +168,7 @@ int32_t ShowChipFip(RM_HostAddr host, HBA_WWN port) {
 }
 
 int32_t PORTCMD_GetFIPParams(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t status = 0;
   const Path path = ChoosePath(host, args.port, &status);
   if (path == Path::Failed) return status;
@@ -418,7 +418,7 @@ int32_t PORTCMD_SetFIPParam(CommandArgs& args) {
     Out("%s\n", kSetFipUsage);
     return 1;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t status = 0;
   const Path path = ChoosePath(host, args.port, &status);
   if (path == Path::Failed) return status;
@@ -458,7 +458,7 @@ void PrintChipFcf(const uint8_t* e) {
 }
 
 int32_t PORTCMD_GetFcfInfo(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t status = 0;
   const Path path = ChoosePath(host, args.port, &status);
   if (path == Path::Failed) return status;

@@ -49,7 +49,7 @@ std::string StatusText(int32_t status) {
 
 int32_t ResetCommand(CommandArgs& args) {
   if (args.count < 1) return kStatusInvalidArgument;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out("\nReset HBA %s\n\n", args.args[0]);
   if (WwnChangePending(host, args.port)) {
     Out("%s", kWwnChangeWarning);
@@ -169,7 +169,7 @@ int32_t DownloadCommand(CommandArgs& args) {
   }
   std::string path(args.args[1]);
   if (path.size() > kMaxPathChars) path.resize(kMaxPathChars);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out("\nDownloading %s to hba %s\n\n", path.c_str(), args.args[0]);
   if (WwnChangePending(host, args.port)) {
     Out("%s", kWwnChangeWarning);
@@ -203,7 +203,7 @@ template <auto Query>
 int32_t SwitchQueryCommand(CommandArgs& args, const char* name, const char* trueLine, const char* falseLine) {
   if (args.count < 1) return kStatusInvalidArgument;
   uint32_t value = 0;
-  const uint32_t answer = mgmt::ResolveAs<decltype(Query)>(name)(GetCurrentHostHandle(), args.port, &value);
+  const uint32_t answer = mgmt::ResolveAs<decltype(Query)>(name)(GetHostHandle(), args.port, &value);
   Out("%s", answer == 1 ? trueLine : falseLine);
   Out("\n");
   return 0;
@@ -224,7 +224,7 @@ int32_t GetSwitchConfigParamsCommand(CommandArgs& args) {
   std::vector<uint8_t> buffer(1536, 0);
   uint32_t size = static_cast<uint32_t>(buffer.size());
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetSwitchConfigParams)(GetCurrentHostHandle(), args.port, buffer.data(), &size));
+      static_cast<int32_t>(RMCALL(RM_GetSwitchConfigParams)(GetHostHandle(), args.port, buffer.data(), &size));
   if (status != 0) {
     Out("RM_GetSwitchConfigParams call failed (%d)\n", status);
     return status;

@@ -53,7 +53,7 @@ uint32_t ActivationWord(const RM_FwParamEntry& entry) {
 }
 
 int32_t PORTCMD_GetFwParams(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (FeatureOff(host, args.port, kFeatureFwParams)) {
     PrintRmError(kStatusHardwareOrFirmwareNotSupported);
     return kStatusHardwareOrFirmwareNotSupported;
@@ -157,7 +157,7 @@ int32_t PORTCMD_SetFwParam(CommandArgs& args) {
     Out("%s\n", kSetUsage);
     return kStatusInvalidArgument;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out("\nSet FW Parameter %s=%s for %s\n\n", args.args[1], args.args[2], args.args[0]);
   std::string name = args.args[1];
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

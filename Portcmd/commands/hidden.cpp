@@ -209,7 +209,7 @@ int32_t PORTCMD_MalTest(CommandArgs& args) {
   Operation op;
   int32_t refusal = 0;
   if (!ParseOperation(args, kMalTestRows, args.count - 1, &op, &refusal)) return refusal;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out("\n");
   const HBA_WWN none{};
   const auto& p = op.parameters;
@@ -220,7 +220,7 @@ int32_t PORTCMD_KorsitTest(CommandArgs& args) {
   Operation op;
   int32_t refusal = 0;
   if (!ParseOperation(args, kKorsitTestRows, args.count, &op, &refusal)) return refusal;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out("\n");
   const auto& p = op.parameters;
   return Report(

@@ -288,7 +288,7 @@ int32_t PciData(CommandArgs& args) {
   if (RefuseArgumentCount(args, kPciDataUsage)) return kUsageError;
   RM_PciRegistersV2 registers{};
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_DiagReadPCIRegistersV2)(GetCurrentHostHandle(), args.port, &registers));
+      static_cast<int32_t>(RMCALL(RM_DiagReadPCIRegistersV2)(GetHostHandle(), args.port, &registers));
   if (status != 0) return ReportReadFailure(status);
   PrintPciRegisters(registers);
   return 0;
@@ -327,7 +327,7 @@ int32_t LoadList(CommandArgs& args) {
   if (RefuseArgumentCount(args, kLoadListUsage)) return kUsageError;
   std::vector<uint8_t> record(4 + kLoadListEntries * kLoadEntryBytes, 0);
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_DiagGetLoadListParams)(GetCurrentHostHandle(), args.port, record.data()));
+      static_cast<int32_t>(RMCALL(RM_DiagGetLoadListParams)(GetHostHandle(), args.port, record.data()));
   if (status != 0) return ReportReadFailure(status);
   Out("Flash Load List:\n");
   const uint32_t count = plat::LoadU32(record.data(), 0);
@@ -342,7 +342,7 @@ int32_t LoadList(CommandArgs& args) {
 int32_t Wakeup(CommandArgs& args) {
   if (RefuseArgumentCount(args, kWakeupUsage)) return kUsageError;
   uint32_t w[16] = {};
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetWakeupParams)(GetCurrentHostHandle(), args.port, w));
+  const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetWakeupParams)(GetHostHandle(), args.port, w));
   if (status != 0) return ReportReadFailure(status);
   Out("Wakeup Parameters:\n");
   Out("   Initial Load:      0x%08X 0x%08X \n", w[0], w[1]);
@@ -367,7 +367,7 @@ constexpr uint32_t kLoopMapEntries = (kLoopMapBytes - 4) / 4;
 int32_t LoopMap(CommandArgs& args) {
   if (RefuseArgumentCount(args, kLoopMapUsage)) return kUsageError;
   std::vector<uint8_t> map(kLoopMapBytes, 0);
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetLoopMap)(GetCurrentHostHandle(), args.port, map.data()));
+  const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagGetLoopMap)(GetHostHandle(), args.port, map.data()));
   if (status != 0) return ReportReadFailure(status);
   const uint32_t count = std::min(plat::LoadU32(map.data(), 0), kLoopMapEntries);
   if (count == 0) {
@@ -389,7 +389,7 @@ enum BeaconState : uint32_t { kBeaconNotAvailable = 1, kBeaconOff = 2, kBeaconOn
 int32_t GetBeacon(CommandArgs& args) {
   if (RefuseArgumentCount(args, kGetBeaconUsage)) return kUsageError;
   uint32_t state = 0;
-  const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagBeaconState)(GetCurrentHostHandle(), args.port, &state));
+  const int32_t status = static_cast<int32_t>(RMCALL(RM_DiagBeaconState)(GetHostHandle(), args.port, &state));
   if (status == kStatusNotSupported) {
     Out("Beaconing not supported on host or adapter.\n");
     return status;
@@ -415,7 +415,7 @@ int32_t SetBeacon(CommandArgs& args) {
     Out("%s\n", kSetBeaconUsage);
     return kUsageError;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t state = 0;
   if (RMCALL(RM_DiagBeaconState)(host, args.port, &state) == 0 && state == kBeaconNotAvailable) {
     Out("Beacon state 'Not Available'. Beaconing not set.\n");
@@ -528,7 +528,7 @@ int32_t GetXcvrData(CommandArgs& args) {
   }
   uint32_t size = sff::kBytes;
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetSffData)(GetCurrentHostHandle(), args.port, record.data(), &size));
+      static_cast<int32_t>(RMCALL(RM_GetSffData)(GetHostHandle(), args.port, record.data(), &size));
   if (status == kStatusNotSupported) {
     Out("\nERROR: Not Supported\n");
     return status;
@@ -560,7 +560,7 @@ int32_t GetBoardTemp(CommandArgs& args) {
   }
   uint32_t size = buffer.capacity();
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetHBAAttributes)(GetCurrentHostHandle(), args.port, buffer.list(), &size));
+      static_cast<int32_t>(RMCALL(RM_GetHBAAttributes)(GetHostHandle(), args.port, buffer.list(), &size));
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetBoardTemp: RM_GetHBAAttributes call failed (%d)\n", status);
     PrintRmError(status);

@@ -74,7 +74,7 @@ bool ParseOptions(const CommandArgs& args, ListOptions* options) {
 }
 
 int32_t ListInoperativeNicPorts() {
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   std::unique_ptr<DeadNicPortEntry[]> entries(new (std::nothrow) DeadNicPortEntry[kDeadNicRoom]());
   if (!entries) {
     PrintRmError(193);

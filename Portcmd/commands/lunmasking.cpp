@@ -87,7 +87,7 @@ int32_t GetLunList(CommandArgs& args) {
   const uint32_t option = static_cast<uint32_t>(given);
   if (end == args.args[2] || *end != '\0' || given > 0xFFFFFFFFull || (option & ~(kRawOptionBit | 1u)) != 0)
     return Refuse(args, "\nERROR: Invalid parameter\n\n");
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadReportedList(
       list, 8, sizeof(RM_LunEntry), 1, {kMoreData, kInsufficientBuffer},
@@ -126,7 +126,7 @@ int32_t SetLunMask(CommandArgs& args) {
   if (!option.valid || !first.valid || !count.valid || option.value > 2 || count.value == 0 || letter < 'A' ||
       letter > 'F')
     return Refuse(args, kBadValue);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t status = static_cast<int32_t>(RMCALL(RM_SetLunMask)(
       host, args.port, target, option.value, first.value, count.value, kMaskOperations[letter - 'A']));
   if (status != 0) {
@@ -153,7 +153,7 @@ int32_t GetLunUnMaskByHba(CommandArgs& args) {
   if (args.count != 2) return Refuse(args, kIncorrectCount);
   const DecimalArg option = ReadDecimalArg(args.args[1]);
   if (!option.valid || option.value >= 2) return Refuse(args, kBadValue);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t state = 0;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetLunUnMaskByHba)(host, args.port, option.value, &state));
   return ReportUnmaskState("\nERROR: PORTCMD_GetLunUnMaskByHba: RM_GetLunUnMaskByHba call failed (%d)\n",
@@ -166,7 +166,7 @@ int32_t GetLunUnMaskByTarget(CommandArgs& args) {
   if (!ParsePortId(args.args[1], &target)) return Refuse(args, kBadPortFormat);
   const DecimalArg option = ReadDecimalArg(args.args[2]);
   if (!option.valid || option.value >= 2) return Refuse(args, kBadValue);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t state = 0;
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_GetLunUnMaskByTarget)(host, args.port, target, option.value, &state));
@@ -182,7 +182,7 @@ int32_t RescanLuns(CommandArgs& args) {
     Out("\nERROR: PORTCMD_RescanLuns: Command is only available for FC\n");
     return 4;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t status = static_cast<int32_t>(RMCALL(RM_RescanLuns)(host, args.port, target));
   if (status != 0) {
     Out("\nERROR: PORTCMD_RescanLuns: RM_RescanLuns call failed (%d)\n", status);
@@ -222,7 +222,7 @@ std::optional<Initiator> ReadInitiator(CommandArgs& args, RM_HostAddr host, int3
 }
 
 int32_t GetBrightwayLunList(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t refusal = 1;
   const std::optional<Initiator> initiator = ReadInitiator(args, host, 4, &refusal);
   if (!initiator) return refusal;
@@ -262,7 +262,7 @@ int32_t GetBrightwayLunList(CommandArgs& args) {
 }
 
 int32_t SetBrightwayLunState(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   int32_t refusal = 1;
   const std::optional<Initiator> initiator = ReadInitiator(args, host, 6, &refusal);
   if (!initiator) return refusal;

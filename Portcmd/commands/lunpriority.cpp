@@ -223,7 +223,7 @@ void PrintBrightwayRow(const RM_OASLunEntryV2& e, const Levels& levels, RowWarni
 constexpr const char* kGetUnsupported = "\nERROR: LUN level prioritization not supported by the adapter or host.\n";
 
 int32_t GetLunBwayConfig(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (HasVportOption(args) && args.count < 4)
     return Refuse(args, "\nERROR: Insufficient number of parameters\n", kBadArgument);
   int32_t refusal = 1;
@@ -408,7 +408,7 @@ int32_t SetLunBwayConfig(CommandArgs& args) {
     lun = ReadLun(args.args[lunAt]);
     if (!lun) return Refuse(args, "\nERROR: Invalid value specified for LUN parameter\n\n", kBadArgument);
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (const int32_t status = CheckLunPriorityFeature(host, args.port, kSetUnsupported); status != 0) return status;
   int32_t refusal = 1;
   const std::optional<Initiator> initiator = ReadInitiator(args, host, &refusal);
@@ -500,7 +500,7 @@ constexpr int32_t kNoTableRoom = 35;
 int32_t GetQfpaPriority(CommandArgs& args) {
   HBA_WWN port{};
   if (!ParseTablePort(args.args[0], &port)) return kBadPort;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> table;
   const std::optional<int32_t> read = ReadByteCountedTable(table, kQfpaHeader, kQfpaEntry, 4, [&](uint8_t* t) {
     return static_cast<int32_t>(RMCALL(RM_GetQFPAPriorityList)(host, port, t));
@@ -531,7 +531,7 @@ std::string CalendarText(uint64_t seconds) {
 int32_t GetVmidMapping(CommandArgs& args) {
   HBA_WWN port{};
   if (!ParseTablePort(args.args[0], &port)) return kBadPort;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> table;
   const std::optional<int32_t> read = ReadByteCountedTable(table, kVmidHeader, kVmidEntry, 5, [&](uint8_t* t) {
     return static_cast<int32_t>(RMCALL(RM_GetVMIDMapping)(host, port, t));
@@ -626,7 +626,7 @@ int32_t UpdateVmidMapping(CommandArgs& args) {
     e[280] = 5;  // CS_CTL
     e[281] = deleteInactive;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (const int32_t status = RMCALL(RM_UpdateVMIDMapping)(host, port, table.data()); status != 0) {
     PrintRmError(status);
     return status;

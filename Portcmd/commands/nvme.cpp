@@ -144,7 +144,7 @@ int32_t NvmeList(CommandArgs& args) {
     if (!given) return 4;
     target = *given;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t discovered = ListSubsystems(host, args.port, target, kDiscovered);
   if (discovered != 0 && discovered != kTargetNotFound) {
     PrintRmError(discovered);
@@ -171,7 +171,7 @@ int32_t NvmeListCtrl(CommandArgs& args) {
     if (!id) return kBadIdentifier;
     nsid = *id;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadNvmeList(list, kControllerEntry, 1, [&](uint8_t* l) {
     return static_cast<int32_t>(RMCALL(RM_GetNvmeControllerList)(host, args.port, *target, nqn.c_str(), nsid, l));
@@ -227,7 +227,7 @@ int32_t NvmeListNs(CommandArgs& args) {
     controller = ReadControllerId(named->type == ValueType::Integer ? "" : named->value, &status);
     if (!controller) return status;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (!controller) {
     uint16_t found = 0;
     if (const int32_t status = LookupNvmeControllerId(host, args.port, *target, nqn, &found); status != 0) {
@@ -351,7 +351,7 @@ int32_t NvmeIdCtrl(CommandArgs& args) {
     Out("%s", kNoBuffer);
     return 1;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t status = RMCALL(RM_GetNvmeControllerAttributes)(
       host, args.port, *target, nqn.c_str(), options->controller.value_or(0), data.data(),
       static_cast<uint32_t>(kIdentifyBytes), options->useDefault());
@@ -451,7 +451,7 @@ int32_t NvmeIdNs(CommandArgs& args) {
   if (args.count < 5 || args.count > 7) return Refuse(args, kIncorrectCount, 1);
   const std::optional<HBA_WWN> target = ReadTargetName(args, args.args[1]);
   if (!target) return 1;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t supported = 0;
   if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureNvme, &supported) == 0 && supported != 1) {
     Out("\nERROR: NVMe is not supported on the specified port\n");

@@ -284,7 +284,7 @@ int32_t NvmeGetFeature(CommandArgs& args) {
   if (!o) return refusal;
   const uint8_t useDefault = o->controller ? 0 : 1;
   const uint16_t controller = o->controller.value_or(0);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
 
   if (o->select != kCurrent) {
     std::vector<uint8_t> identify;

@@ -109,7 +109,7 @@ int32_t NvmeCreateNs(CommandArgs& args) {
       }
     }
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t nsid = 0;
   // The settings go by address.
   const int32_t status = RMCALL(RM_CreateNamespace)(host, args.port, *target, nqn.c_str(), controller.value_or(0),
@@ -155,7 +155,7 @@ int32_t NvmeDeleteNs(CommandArgs& args) {
     controller = ReadControllerId(named->type == ValueType::Integer ? "" : named->value, &status);
     if (!controller) return status;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t status = RMCALL(RM_DeleteNamespace)(host, args.port, *target, nqn.c_str(), controller.value_or(0),
                                                     nsid, controller ? 0 : 1);
   if (status != 0) {
@@ -212,7 +212,7 @@ int32_t AttachOrDetach(CommandArgs& args, bool attach) {
   const std::optional<std::vector<uint8_t>> list =
       ReadControllerList(named->type == ValueType::Integer ? std::string_view{} : std::string_view{named->value});
   if (!list) return kBadIdentifier;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const auto address = reinterpret_cast<uintptr_t>(list->data());
   const int32_t status = attach ? RMCALL(RM_AttachNamespace)(host, args.port, *target, nqn.c_str(), address, *nsid)
                                 : RMCALL(RM_DetachNamespace)(host, args.port, *target, nqn.c_str(), address, *nsid);
@@ -242,7 +242,7 @@ int32_t NvmeGetSstable(CommandArgs& args) {
     if (!given) return 4;
     target = *given;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   SubsystemList list;
   const std::optional<int32_t> read = ReadSubsystems(host, args.port, target, kConfigured, 0, 1, list);
   if (!read) {
@@ -314,7 +314,7 @@ int32_t NvmeSetSstable(CommandArgs& args) {
   std::memcpy(e + 264, targetNode->wwn, 8);
   plat::StoreU16(e, 272, *controller);
   plat::StoreU16(e, 274, queueSize);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   const int32_t called =
       RMCALL(RM_SetNvmeSubystemTable)(host, args.port, static_cast<uint8_t>(action), list.data());
   int32_t entryStatus = static_cast<int32_t>(plat::LoadU32(e, 276));

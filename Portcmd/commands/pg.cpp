@@ -145,7 +145,7 @@ int32_t ShowPgInfo(RM_HostAddr host, CommandArgs& args) {
   return 0;
 }
 
-int32_t PORTCMD_GetPgInfo(CommandArgs& args) { return ShowPgInfo(GetCurrentHostHandle(), args); }
+int32_t PORTCMD_GetPgInfo(CommandArgs& args) { return ShowPgInfo(GetHostHandle(), args); }
 
 // Groups are read-only on NPAR and UFP adapters.
 bool PgWritable(RM_HostAddr host, const HBA_WWN& port) {
@@ -171,7 +171,7 @@ int32_t PORTCMD_SetDcbPriority(CommandArgs& args) {
     usage();
     return 4;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   PortProtocols protocols;
   if (const int32_t s = WritablePortOrReport(host, args.port, &protocols); s != 0) return s;
   const bool pfc = IsPfcSupported(host, args.port);
@@ -303,7 +303,7 @@ int32_t PORTCMD_SetCnaPGBW(CommandArgs& args) {
     Out("%s\n", kSetBandwidthHelp);
     return 1;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   PortProtocols protocols;
   if (const int32_t s = WritablePortOrReport(host, args.port, &protocols); s != 0) return s;
   int32_t bandwidths[8] = {};

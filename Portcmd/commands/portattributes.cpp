@@ -14,7 +14,7 @@ constexpr uint32_t kPortListBytes = 2048;
 
 int32_t GetPortAttributes(CommandArgs& args) {
   if (args.count == 0) return 4;
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   Out("\nPort Attributes for %s\n\n", args.args[0]);
   AttributeBuffer buffer =
       AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortAttributes: Unable to allocate buffer\n", kPortListBytes);

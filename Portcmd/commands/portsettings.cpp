@@ -60,7 +60,7 @@ bool SpeedSupported(unsigned long gbits, uint32_t mask) {
 }
 
 // Exactly the port and a state of 0 or 1; else the refusal and its usage, 1.
-int32_t CheckPortEnableArgs(const CommandArgs& args) {
+int32_t CheckSetPortEnabledArgs(const CommandArgs& args) {
   if (args.count != 2) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortEnabledUsage);
     return kExitUsage;
@@ -74,7 +74,7 @@ int32_t CheckPortEnableArgs(const CommandArgs& args) {
 }
 
 int32_t PORTCMD_SetPortEnabled(CommandArgs& args) {
-  if (const int32_t refused = CheckPortEnableArgs(args); refused != 0) return refused;
+  if (const int32_t refused = CheckSetPortEnabledArgs(args); refused != 0) return refused;
   const std::string state = args.args[1];
   HBA_WWN port{};
   if (!ParsePortId(args.args[0], &port)) {
@@ -83,7 +83,7 @@ int32_t PORTCMD_SetPortEnabled(CommandArgs& args) {
   }
   const uint8_t enable = std::stoul(state) == 1 ? 1 : 0;  // "01" is 1 too
   uint32_t activation = 0;
-  const int32_t status = RMCALL(RM_SetPortEnabled)(GetCurrentHostHandle(), port, enable, &activation);
+  const int32_t status = RMCALL(RM_SetPortEnabled)(GetHostHandle(), port, enable, &activation);
   if (status == 0) {
     Out("\nPORTCMD_SetPortEnabled:Success\n");
     if (activation == kActivationNeedsReset) Out("Please reset the HBA to activate the new setting\n");
@@ -103,7 +103,7 @@ int32_t PORTCMD_SetPortSpeed(CommandArgs& args) {
     Out("\nERROR: Incorrect number of parameters\n\n%s", kSetPortSpeedUsage);
     return kStatusInvalidArgument;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t feature = 0;
   // A failed feature read does not stop the command.
   if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureKorsitFc, &feature) == 0 && feature == 0) {
@@ -184,7 +184,7 @@ int32_t PORTCMD_SetPfcThrottle(CommandArgs& args) {
       Out("%s\n", kSetPfcThrottleUsage);
       return kExitUsage;
   }
-  if (int32_t status = RMCALL(RM_SetAdapterAttribute)(GetCurrentHostHandle(), port, kAttrPfcThrottle, &value,
+  if (int32_t status = RMCALL(RM_SetAdapterAttribute)(GetHostHandle(), port, kAttrPfcThrottle, &value,
                                                        sizeof value);
       status != 0) {
     Out("\nERROR: Failed to set PFC throttle.");

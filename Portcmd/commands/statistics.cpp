@@ -28,7 +28,7 @@ bool FcKindOrFcoe(uint32_t type) { return type == kFunctionFc || type == kFuncti
 
 int32_t GetPortStatistics(CommandArgs& args) {
   if (args.count == 0) return 4;
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   AttributeBuffer ports =
       AttributeBuffer::AllocateFor("\nERROR: PORTCMD_GetPortStatistics: Unable to allocate buffer\n", kPortListBytes);
   if (!ports) return 1;
@@ -78,7 +78,7 @@ int32_t GetPortStatistics(CommandArgs& args) {
 
 int32_t ResetPortStatistics(CommandArgs& args) {
   if (args.count == 0) return 4;
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   AttributeBuffer ports =
       AttributeBuffer::AllocateFor("\nERROR: PORTCMD_ResetPortStatistics: Unable to allocate buffer\n", kPortListBytes);
   if (!ports) return 1;

@@ -263,7 +263,7 @@ bool PrintLun(RM_HostAddr host, HBA_WWN port, HBA_WWN target, const uint8_t* ent
 int32_t TargetMapping(CommandArgs& args) {
   if (args.count == 0) return kNoArguments;
   Out("\nTarget Mapping for %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> status = ReadMapping(host, args.port, list);
   if (!status) {
@@ -312,7 +312,7 @@ int32_t BindingCapabilities(CommandArgs& args) {
   Out("\nBinding Capability for %s\n\n", args.args[0]);
   uint32_t flags = 0;
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetBindingCapability)(GetCurrentHostHandle(), args.port, &flags));
+      static_cast<int32_t>(RMCALL(RM_GetBindingCapability)(GetHostHandle(), args.port, &flags));
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetBindingCapability: Call to RM_GetBindingCapability failed\n");
     PrintRmError(status);
@@ -343,7 +343,7 @@ int32_t BindingSupport(CommandArgs& args) {
   }
   uint32_t flags = 0;
   const int32_t status =
-      static_cast<int32_t>(RMCALL(RM_GetBindingSupport)(GetCurrentHostHandle(), args.port, kind, &flags));
+      static_cast<int32_t>(RMCALL(RM_GetBindingSupport)(GetHostHandle(), args.port, kind, &flags));
   if (status != 0) {
     Out("\nERROR: PORTCMD_GetBindingSupport: Call to RM_GetBindingSupport failed\n");
     PrintRmError(status);
@@ -384,7 +384,7 @@ int32_t SetBindingSupport(CommandArgs& args) {
   Out("\nSet Binding Support for %s %s\n\n", args.args[0], args.args[1]);
   std::string flag(args.args[1], strnlen(args.args[1], 2));
   for (char& c : flag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   AttributeBuffer attributes = AttributeBuffer::Allocate(4096);
   uint32_t size = attributes.capacity();
   int32_t status = attributes ? static_cast<int32_t>(RMCALL(RM_GetHBAAttributes)(host, args.port, attributes.list(), &size))

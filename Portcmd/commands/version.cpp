@@ -31,7 +31,7 @@ int32_t PORTCMD_GetAllVersions(CommandArgs& args) {
     Out("%s", kLocalOnlyRequest);
     return 2;
   }
-  RM_HostAddr host = GetCurrentHostHandle();
+  RM_HostAddr host = GetHostHandle();
   std::unique_ptr<char[]> versions(new (std::nothrow) char[kVersionBytes]());
   if (!versions) {
     Out("\nERROR: PORTCMD_GetAllVersions: Unable to allocate buffer\n");

@@ -124,7 +124,7 @@ int32_t GetVmHostInfo(CommandArgs& args) {
   int32_t refused = 0;
   const std::optional<HBA_WWN> port = ReadOnePort(args, &refused);
   if (!port) return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> info(kHostInfoBytes, 0);
   if (RMCALL(RM_VMGetHostInfo)(host, *port, info.data()) != 0) {
     Out("%s", kQueryFailed);
@@ -142,7 +142,7 @@ int32_t ListVmInformation(CommandArgs& args) {
   int32_t refused = 0;
   const std::optional<HBA_WWN> port = ReadOnePort(args, &refused);
   if (!port) return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   // Room for one machine, announced as none: the library reports how many.
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVmList(list, 4 + kVmEntryBytes, 4, kVmEntryBytes, 0, [&](uint8_t* l) {
@@ -167,7 +167,7 @@ int32_t GetVmInfo(CommandArgs& args) {
   int32_t refused = 0;
   const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, kMachineFromVport, &refused);
   if (!vm) return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> info(kVmInfoBytes, 0);
   if (RMCALL(RM_GetVMInfo)(host, vm->port, vm->name.c_str(), info.data()) != 0) {
     Out("%s", kQueryFailed);
@@ -190,7 +190,7 @@ int32_t GetVmFromVport(CommandArgs& args) {
   }
   HBA_WWN vport{}, port{};
   if (!ParseVmPort(args.args[1], &vport) || !ParseVmPort(args.args[0], &port)) return 1;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint8_t key[16] = {};
   std::memcpy(key + 8, vport.wwn, 8);
   std::vector<uint8_t> answer(512, 0);
@@ -213,7 +213,7 @@ int32_t IsVmSupported(CommandArgs& args) {
   HBA_WWN port{};
   if (!ParseVmPort(args.args[0], &port)) return 1;
   Out("\nGet Support for Virtual Machines: %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   Out(GetVmSupportKind(host, port) == 2 ? "VMWare is supported!\n" : "VMWare is not supported!\n");
   return 0;
 }
@@ -222,7 +222,7 @@ int32_t GetVportFromVm(CommandArgs& args) {
   int32_t refused = 0;
   const std::optional<MachineOnPort> vm = ReadMachineOnPort(args, "\nGet VPort From Virtual Machine: %s\n\n", &refused);
   if (!vm) return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   // Every list has room for one entry more than it announces.
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVmList(

@@ -103,7 +103,7 @@ int32_t PORTCMD_GetVPD(CommandArgs& args) {
     }
     fru = true;
   }
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint8_t vpd[kVpdSize] = {};
   uint32_t size = kVpdSize;
   const int32_t status = static_cast<int32_t>(fru ? RMCALL(RM_GetVPDV2)(host, port, kFruVpd, vpd, &size)

@@ -172,7 +172,7 @@ int32_t CreateVport(CommandArgs& args) {
   const std::string name = args.count > nameAt ? std::string(args.args[nameAt]).substr(0, kMaxVportName) : "";
 
   Out("\nCreate VPort for HBA port %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t driverType = 0;
   if (const int32_t status = RMCALL(RM_GetDriverType)(host, physical, &driverType); status != 0) {
     PrintRmError(status);
@@ -386,7 +386,7 @@ ListAllResult ListAllVports(RM_HostAddr host) {
 }
 
 int32_t ListVports(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (args.count == 0) {
     Out("\nList VPorts for all HBA ports\n");
     const ListAllResult result = ListAllVports(host);
@@ -421,7 +421,7 @@ int32_t DeleteVport(CommandArgs& args) {
   if (const int32_t refused = ReadPortAndVport(args, "Portcmd_DeleteVPort: Invalid Virtual World Wide Port Name\n",
                                                &physical, &virtualPort))
     return refused;
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   std::vector<uint8_t> list;
   const std::optional<int32_t> read = ReadVports(host, physical, kDeleteListRoom, list);
   if (!read) return 1;
@@ -495,7 +495,7 @@ int32_t VportTargets(CommandArgs& args) {
           ReadPortAndVport(args, "PORTCMD_VportTargets: Invalid Virtual WWPN\n", &physical, &virtualPort))
     return refused;
   Out("\nVPort Targets for HBA port %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t driverType = 0;
   if (RMCALL(RM_GetDriverType)(host, physical, &driverType) != 0) {
     Out("\nERROR: PORTCMD_VportTargets: Unable to determine driver type\n");

@@ -206,7 +206,7 @@ int32_t PORTCMD_ReadWWN(CommandArgs& args) {
   if (args.count < 2) return Refuse(kIncorrectCount, kReadUsage);
   const std::optional<int32_t> type = TypeOf(args.args[1]);
   if (!type) return Refuse(kBadValue, kReadUsage);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   constexpr const char* kHeadings[] = {"\nReading Volatile WWNs...\n\n", "\nReading Non-Volatile WWNs...\n\n",
                                        "\nReading Factory Default WWNs...\n\n", "\nReading current WWNs...\n\n",
                                        "\nReading configured WWNs...\n\n"};
@@ -265,7 +265,7 @@ int32_t PORTCMD_ReadWWN(CommandArgs& args) {
 }
 
 int32_t PORTCMD_ReadWWNCapability(CommandArgs& args) {
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t capability = 1;
   const int32_t status = static_cast<int32_t>(RMCALL(RM_GetWWNCapability)(host, args.port, &capability));
   if (status == kStatusWwnMgmtNotAvailable) {
@@ -320,7 +320,7 @@ int32_t PORTCMD_ChangeWWN(CommandArgs& args) {
   }
   if (*type == 0 && !Run().targetHost && CheckLocalWwnChangePort(args.port) != 0) return kExitArgumentError;
   Out("\nChange wwn for %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   uint32_t noChange = 0;
   if (RMCALL(RM_GetHBAFeature)(host, args.port, kFeatureNicOrIscsiFunction, &noChange) == 0 && noChange == 1) {
     PrintRmError(kStatusHardwareOrFirmwareNotSupported);
@@ -378,7 +378,7 @@ int32_t PORTCMD_RestoreWWN(CommandArgs& args) {
   const std::optional<int32_t> type = TypeOf(args.args[1]);
   if (!type) return Refuse(kBadValue, kRestoreUsage);
   Out("\nRestore wwn for %s\n\n", args.args[0]);
-  const RM_HostAddr host = GetCurrentHostHandle();
+  const RM_HostAddr host = GetHostHandle();
   if (FabricAssignedNames(args.port, host)) return kStatusWwnMgmtNotAvailable;
   if (*type != 0 && *type != 1) {
     // A restore the library has no form for: refused, nothing written.

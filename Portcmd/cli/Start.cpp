@@ -194,7 +194,7 @@ int CheckSecureArguments(int argc, char** argv) {
   bool secureOption = false;
   for (int i = 1; i < argc - 1; ++i) secureOption = secureOption || plat::iequals(argv[i], "m=sec");
   if (!secureOption) {
-    if (plat::isAdministrator()) {
+    if (IsAdministrator()) {
       Run().localOnly = true;
       Run().readOnly = false;
       return 0;
@@ -304,7 +304,7 @@ int StartAndDispatch(int argc, char** argv) {
   if (start == 200) {
     Out("\nERROR: Failed to retrieve secure management settings.");
     Out("\n       To fix this problem, re-install Solvanta Manager.");
-    if (!plat::isAdministrator()) {
+    if (!IsAdministrator()) {
       Out("\n\n       Only the Administrator may run Portcmd in this state. Exiting.\n");
       return Leave(65);
     }
@@ -314,7 +314,7 @@ int StartAndDispatch(int argc, char** argv) {
     run.secureMgmt = false;
   } else if (start == 0) {
     run.inVirtualMachine = RMCALL(RM_RunningInVM)() != 0;
-    if (run.inVirtualMachine && !plat::isAdministrator()) {
+    if (run.inVirtualMachine && !IsAdministrator()) {
       Out("\nERROR: Must be Administrator to run this application on a virtual machine.\n\n");
       return 65;
     }
@@ -412,6 +412,8 @@ int StartAndDispatch(int argc, char** argv) {
 }
 
 }  // namespace
+
+int32_t IsAdministrator() { return plat::isAdministrator() ? 1 : 0; }
 
 void ReadAgentPortSetting() {
   // The agent's rule: a port out of range is the default port (and a warning).

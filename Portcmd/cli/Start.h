@@ -3,6 +3,7 @@
 // machine), the global options h=, m=, u=, p=, n= and the CIM admission
 // rules, then the dispatch of the command.
 #pragma once
+#include <cstdint>
 
 namespace portcmd {
 
@@ -10,6 +11,10 @@ namespace portcmd {
 // start's own codes: -1, 1, 2, 4, 65, 165, 181). The argument texts may be
 // changed in place (passwords are overwritten).
 int CliMain(int argc, char** argv);
+
+// 1 when this process runs as a member of the built-in Administrators
+// group, else 0 (a check that fails counts as not a member).
+int32_t IsAdministrator();
 
 // Operating settings of the product key (LocalModeOnly, Appro, IpPort):
 // 0, or 199 when a value is missing or of another registry type.

@@ -35,7 +35,7 @@ void PrintInvalidPortId() {
 }
 
 void PrintHelpOrUsage(const char* name) {
-  if (PrintCommandHelp(name) != 0) PrintUsage();
+  if (PrintCommandHelp(0, name, nullptr) != 0) PrintUsage();
 }
 
 // Whether a command of this host's adapters only would reach another host.

@@ -121,7 +121,8 @@ void PrintUsage() {
   if (run.readOnly) Out("\n***Read-only mode active: Commands that affect adapter operation are not allowed.\n");
 }
 
-int32_t PrintCommandHelp(const char* word) {
+int32_t PrintCommandHelp(int32_t words, const char* word, const char* /*next*/) {
+  if (words > 1 || word == nullptr) return -1;
   const CommandEntry* row = FindCommand(Lower(word, 255));
   if (!row || !row->help) return -1;
   Out("\n%s", row->help);

@@ -41,9 +41,11 @@ extern const char* const kShellCommandsText;
 // commands (in the shell); the local-only and read-only notes.
 void PrintUsage();
 
-// "\n" and the help text of the row that 'word' selects: 0; -1 when no row
-// selects it or the row has no help text of its own.
-int32_t PrintCommandHelp(const char* word);
+// A request of 0 or 1 words: "\n" and the help text of the row that 'word'
+// selects, 0; -1 when no row selects it or the row has no help text of its
+// own. Two or more words never name one command: nothing is printed, -1
+// ('next' is not looked at).
+int32_t PrintCommandHelp(int32_t words, const char* word, const char* next);
 
 // One word: the first help group whose name's first n characters it begins
 // with (n the group's match length), 0; -1 when none. Two words, the first

@@ -17,7 +17,7 @@ namespace portcmd::commands::nvme {
 
 int32_t Refuse(const CommandArgs& args, const char* message, int32_t status) {
   Out("%s", message);
-  PrintCommandHelp(args.entry->name);
+  PrintCommandHelp(0, args.entry->name, nullptr);
   return status;
 }
 
@@ -25,7 +25,7 @@ std::optional<HBA_WWN> ReadTargetName(const CommandArgs& args, const char* text)
   HBA_WWN wwn{};
   if (ParsePortId(text, &wwn)) return wwn;
   Out("\nERROR: Invalid format for World Wide Port Name or MAC Address\n\n");
-  PrintCommandHelp(args.entry->name);
+  PrintCommandHelp(0, args.entry->name, nullptr);
   return std::nullopt;
 }
 

@@ -61,7 +61,7 @@ constexpr TraceLevel kTraceLevels[] = {
 enum class Keyword { Module, Mode, PortMask, FunctionMask, TraceLevel };
 constexpr const char* kKeywordTexts[] = {"module", "mode", "portmask", "funcmask", "tracelevel"};
 
-void Usage(const CommandArgs& args) { PrintCommandHelp(args.entry->name); }
+void Usage(const CommandArgs& args) { PrintCommandHelp(0, args.entry->name, nullptr); }
 
 // The message ('format' with the one value it names, if any), the usage, 1.
 int32_t Refuse(const CommandArgs& args, const char* format, const char* value = nullptr) {

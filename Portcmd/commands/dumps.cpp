@@ -63,7 +63,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 int32_t RefuseArguments(const CommandArgs& args, const char* message = kIncorrectCount) {
   Out("%s", message);
-  PrintCommandHelp(args.entry->name);
+  PrintCommandHelp(0, args.entry->name, nullptr);
   return kExitUsage;
 }
 
@@ -246,7 +246,7 @@ int32_t PORTCMD_Dump(CommandArgs& args) {
     plan.efdSource = kEfdFromFlash;
   } else {
     Out("\nERROR: Invalid parameter value = %s.\n\n", kind.c_str());
-    PrintCommandHelp(args.entry->name);
+    PrintCommandHelp(0, args.entry->name, nullptr);
     return kStatusInvalidArgument;
   }
   return RunDump(host, port, plan);

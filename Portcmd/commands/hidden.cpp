@@ -161,7 +161,7 @@ constexpr int kParameters = 6;
 int32_t Refuse(const CommandArgs& args, const char* message, bool leadingLine) {
   if (leadingLine) Out("\n");
   Out("%s", message);
-  PrintCommandHelp(args.entry->name);
+  PrintCommandHelp(0, args.entry->name, nullptr);
   return kExitUsage;
 }
 

@@ -29,7 +29,7 @@ constexpr int32_t kNoConfigurationEntry = 22;
 constexpr uint32_t kRawOptionBit = 0x80000000u;
 constexpr uint8_t kUnmaskedHba = 0x4, kUnmaskedTarget = 0x2, kUnmaskedLun = 0x1;
 
-void Usage(const CommandArgs& args) { PrintCommandHelp(args.entry->name); }
+void Usage(const CommandArgs& args) { PrintCommandHelp(0, args.entry->name, nullptr); }
 
 int32_t Refuse(const CommandArgs& args, const char* message) {
   Out("%s", message);

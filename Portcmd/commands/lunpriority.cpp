@@ -43,7 +43,7 @@ constexpr uint32_t kAllLuns = 0xFFFFFFFFu;
 
 constexpr const char* kBadPortFormat = "\nERROR: Invalid format for World Wide Port Name or MAC Address\n\n";
 
-void Usage(const CommandArgs& args) { PrintCommandHelp(args.entry->name); }
+void Usage(const CommandArgs& args) { PrintCommandHelp(0, args.entry->name, nullptr); }
 
 int32_t Refuse(const CommandArgs& args, const char* message, int32_t status) {
   Out("%s", message);

@@ -206,7 +206,7 @@ int32_t AttachOrDetach(CommandArgs& args, bool attach) {
   if (!named) return Refuse(args, kBadParameterName, 1);
   if (!NameIs(named->name, "ctrlid")) {
     PrintRmError(kBadArgument);
-    PrintCommandHelp(args.entry->name);
+    PrintCommandHelp(0, args.entry->name, nullptr);
     return kBadArgument;
   }
   const std::optional<std::vector<uint8_t>> list =

@@ -24,9 +24,9 @@ int32_t Help(CommandArgs& args) {
     return 0;
   }
   for (char* c = args.args[0]; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-  // Two or more words never name one command.
-  if (args.count == 1 && PrintCommandHelp(args.args[0]) == 0) return 0;
-  if (PrintHelpTopic(args.count, args.args[0], args.count > 1 ? args.args[1] : nullptr) != 0) PrintUsage();
+  const char* second = args.count > 1 ? args.args[1] : nullptr;
+  if (PrintCommandHelp(args.count, args.args[0], second) == 0) return 0;
+  if (PrintHelpTopic(args.count, args.args[0], second) != 0) PrintUsage();
   return 0;
 }
 

@@ -74,6 +74,31 @@ TEST_F(HelpTest, WordsSelectACommandAGroupOrTheUsage) {
   EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
 }
 
+// A command's help answers a request of no or one word; two words never
+// name one command, so nothing is printed and the caller goes on.
+TEST_F(HelpTest, CommandHelpAnswersOneWordOnly) {
+  struct Row {
+    int32_t words;
+    const char* word;
+    const char* next;
+    int32_t result;
+    std::string out;
+  };
+  const Row rows[] = {
+      {0, "dump", nullptr, 0, "\n" + HelpOf("dump")},
+      {1, "posttest", nullptr, 0, "\n" + HelpOf("posttest")},
+      {1, "dumps", nullptr, -1, ""},
+      {1, "help", nullptr, -1, ""},  // its row has no help text of its own
+      {2, "dump", "x", -1, ""},
+      {3, "posttest", "x", -1, ""},
+  };
+  for (const Row& r : rows) {
+    Capture capture;
+    EXPECT_EQ(portcmd::PrintCommandHelp(r.words, r.word, r.next), r.result) << r.words << " " << r.word;
+    EXPECT_EQ(capture.text(), r.out) << r.words << " " << r.word;
+  }
+}
+
 // Every command's help prints as its row stores it, never through a
 // format: a '%' in a help text is shown as written.
 TEST_F(HelpTest, EveryHelpTextPrintsAsStored) {

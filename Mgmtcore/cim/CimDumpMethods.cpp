@@ -30,8 +30,10 @@ constexpr CimByPortType kDeleteMethods{"DeleteDump", "DeleteDumpFiles", "DeleteD
 // The FC dump's own wait; the converged dumps wait 1000 times the client's.
 constexpr uint64_t kFcDumpMs = 2000000;
 constexpr uint32_t kConvergedDumpFactor = 1000;
-// The retention counts the provider (like this host and its agent) takes.
-constexpr uint32_t kMinRetention = 1, kMaxRetention = 20;
+// A retention count of 0 would have the provider purge every dump it
+// keeps: it is refused, as this host refuses it; any count above is the
+// provider's to take.
+constexpr uint32_t kMinRetention = 1;
 constexpr size_t kMacBytes = 32;
 constexpr const char* kLiveOptions = "live";
 
@@ -306,7 +308,7 @@ uint32_t CimClientApi::GetDumpFileNames(const String& port, RM_DumpFileList* lis
 
 uint32_t CimClientApi::SetDumpRetentionCount(const String& port, uint32_t count) {
   return RunMethod({.place = "CimClientApi::SetDumpRetentionCount"}, [&](CimMethodFrame& m) {
-    if (count < kMinRetention || count > kMaxRetention) return kStatusInvalidArgument;
+    if (count < kMinRetention) return kStatusInvalidArgument;
     CIMInstance settings;
     uint32_t status = RetentionSettings(*this, m, port, settings);
     if (status != kStatusOk) return status;

@@ -185,15 +185,21 @@ TEST_F(CimDumps, DirectoryAndRetentionCount) {
   char folder[64] = "x";
   EXPECT_EQ(s.GetDumpDirectory(str(fc.port0), folder, sizeof folder), 70u);
   EXPECT_STREQ(folder, "");
-  for (uint32_t bad : {0u, 21u}) EXPECT_EQ(s.SetDumpRetentionCount(str(fc.port0), bad), 4u) << bad;
-  EXPECT_EQ(h.Count("ModifyInstance"), 0u);
-  ASSERT_EQ(s.SetDumpRetentionCount(str(fc.port0), 20), 0u);
-  const std::vector<json> written = h.Requests("ModifyInstance");
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0]["properties"]["RetentionCount"], "20");
+  // 0 would purge every dump and is refused before anything is sent; any
+  // other count is the provider's to keep.
+  const std::pair<uint32_t, uint32_t> counts[] = {{0, 4}, {1, 0}, {20, 0}, {21, 0}, {100000, 0}};
   uint32_t count = 0;
-  ASSERT_EQ(s.GetDumpRetentionCount(str(fc.port0), count), 0u);
-  EXPECT_EQ(count, 20u);
+  for (const auto& [set, status] : counts) {
+    SCOPED_TRACE(set);
+    const size_t before = h.Count("ModifyInstance");
+    ASSERT_EQ(s.SetDumpRetentionCount(str(fc.port0), set), status);
+    const std::vector<json> written = h.Requests("ModifyInstance");
+    ASSERT_EQ(written.size(), before + (status == 0 ? 1 : 0));
+    if (status != 0) continue;
+    EXPECT_EQ(written.back()["properties"]["RetentionCount"], std::to_string(set));
+    ASSERT_EQ(s.GetDumpRetentionCount(str(fc.port0), count), 0u);
+    EXPECT_EQ(count, set);
+  }
 
   // A provider without the settings: 1, the caller's values kept, nothing sent.
   json bare = baseHost(cimsim::BaseHost::Fc);

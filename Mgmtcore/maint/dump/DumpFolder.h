@@ -129,7 +129,7 @@ void Dump_CleanupDumpDirWin();
 void Dump_CleanupDumpDir();
 
 uint32_t _IntGetDumpRetentionCount(uint32_t* count);
-// 4 for a count outside 1-20 (nothing is written).
+// 4 for a count of 0, which would purge every dump (nothing is written).
 uint32_t _IntSetDumpRetentionCount(uint32_t count);
 uint32_t _IntGetDumpDirectoryA(char* buffer, uint32_t size);
 uint32_t _IntGetDumpDirectoryW(char16_t* buffer, uint32_t size);

@@ -37,6 +37,8 @@ constexpr size_t kKindWordChars = 64;
 constexpr size_t kMaxCoreOptions = 255;
 constexpr uint32_t kFolderChars = 256;
 constexpr uint32_t kFirstNameSlots = 4;
+// The counts the command takes; the library and its hosts take any count
+// from 1, but the command's users are offered at most 20.
 constexpr uint32_t kMinRetention = 1;
 constexpr uint32_t kMaxRetention = 20;
 

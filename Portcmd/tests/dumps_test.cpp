@@ -92,9 +92,13 @@ TEST_F(DumpCommands, RetentionCountIsCheckedBeforeItIsSent) {
     std::string out;
   };
   const std::string range = "\nERROR: PORTCMD_SetRetentionCount: value must be between 1 and 20.";
+  const std::string success = "\nPORTCMD_SetRetentionCount: Success\n";
+  // The command keeps its own bound of 20, whatever a host would take.
   const std::vector<Row> rows = {
       {{"0"}, 1, range},
+      {{"1"}, 0, success},
       {{"21"}, 1, range},
+      {{"100000"}, 1, range},
       {{"4294967301"}, 1, range},  // 2^32 + 5
       {{"18446744073709551621"}, 1, range},
       // Not a number: neither the digits it begins with nor a port id
@@ -102,7 +106,7 @@ TEST_F(DumpCommands, RetentionCountIsCheckedBeforeItIsSent) {
       {{"12x"}, 1, range},
       {{"two"}, 1, range},
       {{kPortText}, 1, "\nERROR: Incorrect number of parameters\n\n\nSetRetentionCount [WWPN|MAC] <Count>\n"},
-      {{"20"}, 0, "\nPORTCMD_SetRetentionCount: Success\n"},
+      {{"20"}, 0, success},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.back());
@@ -111,9 +115,9 @@ TEST_F(DumpCommands, RetentionCountIsCheckedBeforeItIsSent) {
     const RunResult r = runClean(args);
     EXPECT_EQ(r.code, row.code);
     EXPECT_EQ(r.out, row.out);
-    EXPECT_EQ(dumpCalls().size(), row.code == 0 ? 1u : 0u);
+    const std::vector<std::string> sent = {"RM_SetDumpRetentionCount(" + kNoPort + "," + row.args.back() + ")"};
+    EXPECT_EQ(dumpCalls(), row.code == 0 ? sent : std::vector<std::string>{});
   }
-  EXPECT_TRUE(called("RM_SetDumpRetentionCount(" + kNoPort + ",20)"));
   const RunResult r = runClean({"getretentioncount", kPortText});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "\nPORTCMD_GetRetentionCount: Success\nRetentionCount = 20.\n");

@@ -34,10 +34,15 @@ std::string readAll(const std::string& path) {
   return s.str();
 }
 
-int usage() {
-  std::fprintf(stderr,
+void printUsage(std::FILE* to) {
+  std::fprintf(to,
                "usage: cimsim --fixture FILE | --base fc|olderfc|converged|bare | --lab FILE [--address A] [--http PORT]\n"
                "              [--https PORT --cert PEM --key PEM] [--user NAME --password-file FILE] [--log FILE]\n");
+}
+
+// A wrong call: the usage on standard error, 2.
+int usage() {
+  printUsage(stderr);
   return 2;
 }
 
@@ -58,6 +63,10 @@ int main(int argc, char** argv) {
   plat::requireSetUpRoot();
   std::string fixture, base, lab, address = "127.0.0.1", cert, key, user, passwordFile, log;
   int http = -1, https = -1;
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help"))) {
+    printUsage(stdout);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };

@@ -1,7 +1,9 @@
 // Lab files: the JSON form of a lab (see README.md), written whole and read
 // with every field checked.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -566,7 +568,7 @@ Lab labFromJson(const json& j) {
 
 Lab loadLabFile(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read lab file " + hostPath);
+  if (!in) throw std::runtime_error("cannot read lab file " + hostPath + ": " + std::strerror(errno));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const json j = json::parse(text, nullptr, false);
   if (j.is_discarded()) throw std::runtime_error("lab file " + hostPath + " is not valid JSON");

@@ -19,9 +19,11 @@ size_t Mebibytes(const char* text) {
   const unsigned long n = std::strtoul(text, &end, 10);
   return end != text && *end == '\0' && text[0] != '-' && n >= 1 && n <= 1024 ? static_cast<size_t>(n) : 0;
 }
+constexpr const char* kUsage =
+    "usage: kvtimagegen prg <type> <id> <file> | all <awc id> <dwc type> <dwc id> <file> | big <MiB 1-1024> <file>\n";
+// A wrong call: the usage on standard error, 2.
 int Usage() {
-  std::fputs("usage: kvtimagegen prg <type> <id> <file> | all <awc id> <dwc type> <dwc id> <file> | big <MiB 1-1024> <file>\n",
-             stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 }  // namespace
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
   using namespace imagegen;
   if (argc < 2) return Usage();
   const std::string kind = argv[1];
+  if (argc == 2 && (kind == "--help" || kind == "-h" || kind == "help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Bytes image;
   std::string path;
   if (kind == "prg" && argc == 5) {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hbaapi/hbaapi.h"
@@ -53,10 +55,33 @@ void showDeviceMap(std::vector<uint32_t>& ports) {
   }
 }
 
-void showDriverInfo(const std::vector<uint32_t>& ports) {
+// The lab's iSCSI function on a SCSI port, if that is what the port is.
+const simhw::Function* iscsiFunctionOn(const simhw::Lab& lab, uint32_t scsiPort, const simhw::Adapter** adapter,
+                                       const simhw::Port** port) {
+  for (const simhw::Adapter& a : lab.adapters)
+    for (const simhw::Port& p : a.ports)
+      for (const simhw::Function& f : p.functions)
+        if (f.kind == simhw::FunctionKind::Iscsi && f.scsiPort == static_cast<int>(scsiPort)) {
+          *adapter = &a;
+          *port = &p;
+          return &f;
+        }
+  return nullptr;
+}
+
+void showDriverInfo(const simhw::Lab& lab, const std::vector<uint32_t>& ports) {
   std::printf("\nDriver information (IOCTL_ZKX900_GETDRV_INFO on each SCSI port):\n");
   for (uint32_t port : ports) {
     const std::string device = "\\\\.\\Scsi" + std::to_string(port) + ":";
+    // An iSCSI function's driver answers the converged controller's
+    // mailbox envelope, not the Fibre Channel driver's record.
+    const simhw::Adapter* adapter = nullptr;
+    const simhw::Port* labPort = nullptr;
+    if (const simhw::Function* f = iscsiFunctionOn(lab, port, &adapter, &labPort)) {
+      std::printf("  %-11s iSCSI function of %s port %u: driver %-8s %-10s MAC %s\n", device.c_str(), adapter->id.c_str(),
+                  labPort->number, f->driver.c_str(), f->driverVersion.c_str(), simhw::macText(f->mac).c_str());
+      continue;
+    }
     std::vector<uint8_t> buf(188, 0);
     plat::dev::initSrbHeader(buf.data(), 188, "ZK7300", 0x80000135);
     buf[28] = 5;
@@ -135,18 +160,40 @@ void showHbaApi() {
 
 }  // namespace
 
-int setupLab(const std::string& labFile, const std::string& generated) {
+int checkNamedLab(const SetupOptions& options, std::optional<simhw::Lab>* lab) {
   try {
-    simhw::Lab lab;
-    if (!generated.empty()) {
+    if (!options.generated.empty()) {
       simhw::GeneratedLab spec;
-      if (!simhw::parseGeneratedLab(generated, spec)) {
-        std::fprintf(stderr, "kvtroot: --generated %s: expected ADAPTERS:PORTS:fc|cna:TARGETS:LUNS\n", generated.c_str());
+      if (!simhw::parseGeneratedLab(options.generated, spec)) {
+        std::fprintf(stderr, "kvtroot: --generated %s: expected ADAPTERS:PORTS:fc|cna:TARGETS:LUNS\n",
+                     options.generated.c_str());
         return 2;
       }
+      // Its names follow the computer name; any name tells whether it can be made.
+      simhw::generatedLab(spec, "KVTHOST");
+    } else if (!options.labFile.empty()) {
+      *lab = simhw::loadLabFile(plat::hostPath(options.labFile).string());
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvtroot: %s\n", e.what());
+    return 1;
+  }
+}
+
+int setupLab(const std::optional<simhw::Lab>& fileLab, const std::string& generated) {
+  try {
+    simhw::Lab lab;
+    // A generated lab and the built-in one take their names from the
+    // computer name, which set-up has written by now.
+    if (!generated.empty()) {
+      simhw::GeneratedLab spec;
+      simhw::parseGeneratedLab(generated, spec);
       lab = simhw::generatedLab(spec);
+    } else if (fileLab) {
+      lab = *fileLab;
     } else {
-      lab = labFile.empty() ? simhw::defaultLab() : simhw::loadLabFile(plat::hostPath(labFile).string());
+      lab = simhw::defaultLab();
     }
     simhw::prepareRoot(lab);
     std::printf("Lab \"%s\" laid out: %zu adapters\n", lab.name.c_str(), lab.adapters.size());
@@ -169,7 +216,7 @@ void showBoards() {
                 a.ports.size());
   std::vector<uint32_t> ports;
   showDeviceMap(ports);
-  showDriverInfo(ports);
+  showDriverInfo(lab, ports);
   showHbaApi();
 }
 

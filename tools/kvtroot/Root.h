@@ -1,10 +1,12 @@
 // kvtroot: set up and inspect a system root.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plat/registry.h"
+#include "simhw/Lab.h"
 
 namespace kvtroot {
 
@@ -22,10 +24,14 @@ struct SetupOptions {
 std::filesystem::path stageDir();
 
 int setup(const SetupOptions& options);
-// The simulated host: lay out a lab (a generated one, the lab file, or the
+// The lab set-up names, checked before anything of the root is touched: a
+// lab file that cannot be read or is refused, or a --generated text that is
+// no lab, is said in one line (1, 2). A named lab file is read into *lab.
+int checkNamedLab(const SetupOptions& options, std::optional<simhw::Lab>* lab);
+// The simulated host: lay out a lab (the lab file's, a generated one, or the
 // built-in lab), and print its boards through the device layer and the HBA
 // API library.
-int setupLab(const std::string& labFile, const std::string& generated);
+int setupLab(const std::optional<simhw::Lab>& fileLab, const std::string& generated);
 void showBoards();
 int show();
 int showEvents();
@@ -49,7 +55,7 @@ int provisionSecureKeys();
 // Tell on stderr the lines of the registry hives that could not be read
 // (file and line); returns how many there are.
 size_t reportRegistryDamage();
-// Prints the usage and returns 2.
+// A wrong call: the usage on standard error, 2.
 int usageError();
 // One line from standard input (a password, a secret value), not echoed
 // when it is a terminal; 'prompt' goes to standard error then.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -219,6 +220,9 @@ int setup(const SetupOptions& options) {
     std::fprintf(stderr, "%s\n", plat::rootRefusal("kvtroot", root, state).c_str());
     return plat::kRootRefusedExitCode;
   }
+  // A lab the set-up cannot lay out leaves the root as it was.
+  std::optional<simhw::Lab> fileLab;
+  if (const int rc = checkNamedLab(options, &fileLab); rc != 0) return rc;
   if (options.fresh && !startOver(root, state)) return 1;
   std::error_code ec;
   fs::create_directories(root, ec);
@@ -290,7 +294,7 @@ int setup(const SetupOptions& options) {
       keptLab();
     } else {
       if (!problem.empty() && !labNamed) std::printf("%s: the built-in lab is laid out again\n", problem.c_str());
-      rc = setupLab(options.labFile, options.generated);
+      rc = setupLab(fileLab, options.generated);
     }
   }
   // Only a complete host is one the programs run on.

@@ -7,8 +7,8 @@
 #include "plat/root.h"
 
 namespace {
-void usage() {
-  std::printf(
+void usage(std::FILE* to) {
+  std::fprintf(to,
       "usage: kvtroot setup [--lab FILE | --generated ADAPTERS:PORTS:fc|cna:TARGETS:LUNS] [--name COMPUTERNAME]\n"
       "                     [--serve ADDRESS [--port PORT]] [--force] [--fresh]\n"
       "       kvtroot show\n"
@@ -26,19 +26,24 @@ void usage() {
       "KEY as the READMEs write it, with or without HKLM\\; VALUE @ is the key's default value; a text's DATA - is\n"
       "read from stdin, as a secret setting's (a password, a key) must be.\n");
 }
+
+// "--help" and "-h" ask for the usage, after a command word too; "help"
+// only as the command word (a registry key may be named so).
+bool isHelpOption(const char* word) { return !std::strcmp(word, "--help") || !std::strcmp(word, "-h"); }
 }  // namespace
 
 namespace kvtroot {
 int usageError() {
-  usage();
+  usage(stderr);
   return 2;
 }
 }  // namespace kvtroot
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    usage();
-    return 2;
+  if (argc < 2) return kvtroot::usageError();
+  if (!std::strcmp(argv[1], "help") || isHelpOption(argv[1]) || (argc == 3 && isHelpOption(argv[2]))) {
+    usage(stdout);
+    return 0;
   }
   std::string cmd = argv[1];
   if (cmd == "setup") {
@@ -51,10 +56,7 @@ int main(int argc, char** argv) {
       else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) o.agentPort = argv[++i];
       else if (!std::strcmp(argv[i], "--force")) o.force = true;
       else if (!std::strcmp(argv[i], "--fresh")) o.fresh = true;
-      else {
-        usage();
-        return 2;
-      }
+      else return kvtroot::usageError();
     }
     if (!o.agentPort.empty() && o.serveAddress.empty()) return kvtroot::usageError();
     return kvtroot::setup(o);
@@ -84,6 +86,5 @@ int main(int argc, char** argv) {
     plat::requireSetUpRoot();
     return command.run(argc, argv, args);
   }
-  usage();
-  return 2;
+  return kvtroot::usageError();
 }

@@ -74,6 +74,34 @@ TEST(KvtrootSetup, RefusesABadLabNamingTheFileTheFieldAndTheReason) {
   }
 }
 
+// A lab that cannot be laid out is refused before the root is touched: one
+// line naming the file (or the generated lab), no line saying the root is
+// prepared, no root made.
+TEST(KvtrootSetup, ALabItCannotLayOutLeavesTheRootUntouched) {
+  const fs::path root = plat::systemRoot() / "never-set-up";
+  const fs::path missing = plat::systemRoot() / "missing.json";
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string line;
+  };
+  const Row rows[] = {
+      {{"setup", "--lab", missing.string()}, 1,
+       "kvtroot: cannot read lab file " + missing.string() + ": No such file or directory"},
+      {{"setup", "--fresh", "--lab", missing.string()}, 1,
+       "kvtroot: cannot read lab file " + missing.string() + ": No such file or directory"},
+      {{"setup", "--generated", "300:1:fc:0:0"}, 1, "kvtroot: a generated lab has 1 to 256 boards, not 300"},
+      {{"setup", "--generated", "2:2"}, 2, "kvtroot: --generated 2:2: expected ADAPTERS:PORTS:fc|cna:TARGETS:LUNS"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args.back());
+    const KvtrootRun run = kvtroottest::RunStaged("kvtroot", root, r.args, plat::systemRoot());
+    EXPECT_EQ(run.code, r.code);
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>{r.line});
+    EXPECT_FALSE(fs::exists(root));
+  }
+}
+
 TEST(KvtrootSetup, LaysOutAGeneratedLab) {
   const fs::path root = plat::systemRoot();
   const KvtrootRun run = Kvtroot(root, {"setup", "--generated", "3:2:fc:2:1"});
@@ -116,6 +144,27 @@ TEST(KvtrootShow, SaysWhyADamagedLabShowsNoAdapters) {
       << events.out;
   EXPECT_EQ(Kvtroot(root, {"setup"}).code, 0);
   EXPECT_EQ(Kvtroot(root, {"show"}).out.find("cannot be read"), std::string::npos);
+}
+
+// The iSCSI functions of the converged adapters are SCSI ports of their
+// own driver: show names them as what they are.
+TEST(KvtrootShow, NamesTheIscsiFunctionsOnTheirScsiPorts) {
+  const fs::path root = plat::systemRoot();
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  const simhw::Lab lab = simhw::loadLabFile((root / "simhw" / "lab.json").string());
+  std::vector<std::string> expected;
+  for (const simhw::Adapter& a : lab.adapters)
+    for (const simhw::Port& p : a.ports)
+      for (const simhw::Function& f : p.functions)
+        if (f.kind == simhw::FunctionKind::Iscsi)
+          expected.push_back("  \\\\.\\Scsi" + std::to_string(f.scsiPort) + ":  iSCSI function of " + a.id + " port " +
+                             std::to_string(p.number) + ": driver vk2iscsi 11.4.204.0 MAC " + simhw::macText(f.mac));
+  ASSERT_EQ(expected.size(), 2u);
+  const KvtrootRun show = Kvtroot(root, {"show"});
+  std::vector<std::string> iscsi;
+  for (const std::string& line : Lines(show.out))
+    if (line.find("iSCSI") != std::string::npos || line.find("not a board") != std::string::npos) iscsi.push_back(line);
+  EXPECT_EQ(iscsi, expected) << show.out;
 }
 
 // The CIM default password that set-up provisions shows as "********" in

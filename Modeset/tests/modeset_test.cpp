@@ -348,6 +348,40 @@ TEST(ModesetProgram, AScriptOutOfStepEndsItWithoutWritingAnything) {
   }
 }
 
+// A script file that cannot be read ends the program with one line that
+// says so, before the dialog takes any action.
+TEST(ModesetProgram, AScriptThatCannotBeReadIsSaidSo) {
+  const std::filesystem::path folder = plat::rootPath("scripts");
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::filesystem::path script;
+    const char* reason;
+  } rows[] = {
+      {plat::rootPath("no-such-actions.txt"), "No such file or directory"},
+      {folder, "Is a directory"},
+  };
+  for (const auto& row : rows) {
+    const std::filesystem::path out = plat::rootPath("modeset.out");
+    std::filesystem::remove(out);
+    plat::SpawnOptions options;
+    options.extraEnv[ui::kScriptEnv] = row.script.string();
+    options.stdoutPath = out.string();
+    options.stderrToStdout = true;
+    const int pid = plat::spawnProcess({(kvttest::stageDir() / "Modeset").string(), "-zelvaport"}, options);
+    ASSERT_GT(pid, 0);
+    int code = -1;
+    ASSERT_TRUE(plat::waitProcess(pid, 60000, &code));
+    EXPECT_EQ(code, 1);
+    std::vector<std::string> said;
+    std::istringstream lines(kvttest::readFile(out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Modeset:", 0) == 0) said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"Modeset: KVT_UI_SCRIPT " + row.script.string() + " cannot be read: " +
+                                              row.reason + "; nothing was written"}));
+    EXPECT_TRUE(ValueNames().empty());
+  }
+}
+
 TEST(ModesetCommandLine, ErrorsShowTheirBoxAndEndWithoutADialog) {
   struct Row {
     std::vector<std::string> words;

@@ -1,14 +1,18 @@
 #include "plat/msgbox.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +50,31 @@ Actions& actions() {
   return a;
 }
 
+// The script file's lines into 'pending'; false with the reason when it
+// is no regular file that opens and reads.
+bool readScriptFile(const char* file, Actions& a, std::string* why) {
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = fd < 0 ? std::strerror(errno) : std::strerror(EISDIR);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  const int readError = n < 0 ? errno : 0;
+  ::close(fd);
+  if (readError != 0) {
+    *why = std::strerror(readError);
+    return false;
+  }
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) a.pending.push_back({line, ++a.linesRead});
+  return true;
+}
+
 // One more line into 'pending'; false when the source has ended.
 bool fill(Actions& a) {
   if (!a.pending.empty()) return true;
@@ -54,9 +83,14 @@ bool fill(Actions& a) {
     a.fileRead = true;
     if (const char* file = std::getenv(kScriptEnv); file && *file) {
       a.source = std::string(kScriptEnv) + " " + file;
-      std::ifstream in(file);
-      for (std::string line; std::getline(in, line);) a.pending.push_back({line, ++a.linesRead});
       a.scripted = true;
+      // A script that cannot be read is said as such, not as one that
+      // ended before its first action.
+      std::string why;
+      if (!readScriptFile(file, a, &why)) {
+        a.fault = plat::format("%s cannot be read: %s", a.source.c_str(), why.c_str());
+        return false;
+      }
       return !a.pending.empty();
     }
   }

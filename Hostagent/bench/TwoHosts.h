@@ -31,6 +31,7 @@
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/service.h"
 #include "simhw/Lab.h"
 
 namespace kvtbench {
@@ -182,6 +183,10 @@ class TwoHosts {
         plat::waitProcess(agentPid_, 5000, nullptr);
       }
     }
+    // The interface service the agent started runs on, as a service does,
+    // until its host stops it.
+    plat::setSystemRoot(agent_);
+    plat::svc::control("Korvat Management Interface Library v2", plat::svc::kControlStop);
     std::error_code ec;
     if (!std::getenv("KVT_KEEP_BENCH_ROOTS")) fs::remove_all(base_, ec);
   }

@@ -18,6 +18,7 @@
 #include "plat/paths.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/service.h"
 #include "plat/text.h"
 #include "simhw/Host.h"
 
@@ -208,6 +209,23 @@ void linkTools(const fs::path& installHost, bool force) {
   }
 }
 
+// The converged-adapter interface service, which the installation registers
+// with the suite's programs; the agent starts it when the host has converged
+// adapters (its name is the agent's and the device watch's).
+constexpr const char* kInterfaceServiceName = "Korvat Management Interface Library v2";
+
+// Registered once: a root set up again keeps the service as it is.
+void registerInterfaceService(const std::string& install) {
+  if (plat::svc::exists(kInterfaceServiceName)) return;
+  plat::svc::Config c;
+  c.name = kInterfaceServiceName;
+  c.displayName = kInterfaceServiceName;
+  c.commandLine = "\"" + install + "Common\\NODA2Service.exe\"";
+  c.startType = plat::svc::kDemandStart;
+  if (const plat::Status s = plat::svc::install(c); s != plat::err::kSuccess)
+    std::fprintf(stderr, "kvtroot: cannot register the service \"%s\" (error %u)\n", kInterfaceServiceName, s);
+}
+
 }  // namespace
 
 int setup(const SetupOptions& options) {
@@ -278,6 +296,7 @@ int setup(const SetupOptions& options) {
   linkFiles(stageDir(), installHost, options.force);
   linkFiles(stageDir() / "Common", installHost / "Common", options.force);
   linkTools(installHost, options.force);
+  registerInterfaceService(install);
   writeDefaultSettingsFile(installHost / "RM.INI", kRmIniText);
   writeDefaultSettingsFile(installHost / "Common" / "LIBZDL.ini", kZdlIniText);
   if (setUpBefore)

@@ -19,6 +19,7 @@
 #include "plat/process.h"
 #include "plat/registry.h"
 #include "plat/root.h"
+#include "plat/service.h"
 #include "simhw/Lab.h"
 #include "testsupport/Accounts.h"
 #include "testsupport/TempRoot.h"
@@ -124,6 +125,30 @@ TEST(KvtrootSetup, PutsTheToolsAndTheJavaRuntimeWhereTheInstallationFindsThem) {
   const auto home = plat::reg::getString(plat::reg::Hive::LocalMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\" + *version, "JavaHome");
   ASSERT_TRUE(home);
   EXPECT_TRUE(fs::exists(plat::hostPath(*home) / "lib" / "server" / "libjvm.so")) << *home;
+}
+
+// The installation registers the converged-adapter interface service, so
+// the agent of a host with converged adapters has one to start; it runs
+// from the install folder and stops on the stop control.
+TEST(KvtrootSetup, RegistersTheInterfaceServiceTheAgentStarts) {
+  namespace svc = plat::svc;
+  const fs::path root = plat::systemRoot();
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  constexpr const char* kName = "Korvat Management Interface Library v2";
+  svc::Config config;
+  ASSERT_EQ(svc::queryConfig(kName, config), plat::err::kSuccess);
+  EXPECT_EQ(config.commandLine, "\"C:\\Program Files\\Korvat\\SVManager\\Common\\NODA2Service.exe\"");
+  EXPECT_EQ(config.startType, svc::kDemandStart);
+  ASSERT_EQ(svc::start(kName), plat::err::kSuccess);
+  EXPECT_EQ(svc::waitWhile(kName, svc::kStartPending, 10000), plat::err::kSuccess);
+  svc::StatusInfo status;
+  ASSERT_EQ(svc::queryStatus(kName, status), plat::err::kSuccess);
+  EXPECT_EQ(status.state, svc::kRunning);
+  EXPECT_EQ(svc::control(kName, svc::kControlStop, &status), plat::err::kSuccess);
+  EXPECT_EQ(svc::waitWhile(kName, svc::kStopPending, 10000), plat::err::kSuccess);
+  // Set up again, the host keeps its registration.
+  ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  EXPECT_EQ(svc::queryConfig(kName, config), plat::err::kSuccess);
 }
 
 TEST(KvtrootShow, SaysWhyADamagedLabShowsNoAdapters) {

@@ -3,11 +3,15 @@
 // reports running, and stops on the stop control; the converged-adapter
 // interface library itself runs inside the processes that use it.
 //
-// Outside the service manager it prints how it is meant to run and ends.
+// Outside the service manager it prints how it is meant to run and ends;
+// it also ends once its system root is gone.
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
+#include "plat/clock.h"
 #include "plat/root.h"
 #include "plat/service.h"
 
@@ -42,12 +46,20 @@ void Handler(uint32_t control) {
   gCv.notify_all();
 }
 
+// How often the service looks whether its host is still there.
+constexpr uint32_t kRootLookMs = 1000;
+
 void ServiceMain(int, char**) {
   if (!svc::registerControlHandler(kServiceName, Handler)) return;
   std::unique_lock<std::mutex> lock(gMu);
   Report(svc::kStartPending, 3000);
   Report(svc::kRunning);
-  gCv.wait(lock, [] { return gStop; });
+  // A root that is emptied or removed is a host that went away (a test's,
+  // or one started over): nothing is left to serve, so the process ends at
+  // once, writing nothing into the folder that was its root.
+  const std::filesystem::path root = plat::systemRoot();
+  while (!plat::waitFor(gCv, lock, kRootLookMs, [] { return gStop; }))
+    if (plat::rootState(root) != plat::RootState::SetUp) std::_Exit(0);
   Report(svc::kStopped);
 }
 

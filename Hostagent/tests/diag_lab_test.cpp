@@ -196,7 +196,7 @@ TEST_F(DiagnosticsOverTheLab, TheDPortTestRunsThenFinishes) {
   const SentReply done = DPortResults(id);
   ASSERT_EQ(done.Code(), CT_RESPONSE_ACC) << int(done.Vendor());
   EXPECT_EQ(done.bytes.size(), 624u);
-  EXPECT_EQ(done.bytes[kResultAt], 1) << "the failed last stage";
+  EXPECT_EQ(done.bytes[kResultAt], 0) << "every stage of the lab's link passes";
   EXPECT_EQ(done.bytes[kResultAt + 1], 3) << "stages";
   EXPECT_EQ(done.Word(kLatencyAt), 0x120u);
   EXPECT_FALSE(adapterRunsIt()) << "the results end the adapter's D_Port mode";

@@ -311,7 +311,7 @@ std::vector<uint8_t> Transceiver(uint32_t version, bool a0, bool a2, bool vendor
   plat::StoreU16(r.data(), 592, 850);
   const float values[] = {35.5f, 3.3f, 7.0f, 0.55f, 0.4512f};
   std::memcpy(r.data() + 596, values, sizeof values);
-  r[616] = 0x00, r[617] = 0x17, r[618] = 0x6a;
+  r[616] = 0x00, r[617] = 0x1f, r[618] = 0x2b;
   std::memcpy(r.data() + 620, "KORVAT OPTICS     ", 18);  // the whole field, no terminator
   std::memcpy(r.data() + 638, "KVT-SFP-16G", 11);
   std::memcpy(r.data() + 656, "A", 1);
@@ -322,7 +322,7 @@ std::vector<uint8_t> Transceiver(uint32_t version, bool a0, bool a2, bool vendor
 
 TEST_F(InspectionTest, TransceiverFormatted) {
   const std::string vendor =
-      "\n VendorName:    KORVAT OPTICS     \n VendorOui:     00-17-6a\n VendorPN:      KVT-SFP-16G"
+      "\n VendorName:    KORVAT OPTICS     \n VendorOui:     00-1f-2b\n VendorPN:      KVT-SFP-16G"
       "\n VendorRev:     A\n VendorSN:      KS0001\n DateCode:      24030100";
   const std::string page = "\n Identifier:    3h\n ExtIdentifier: 4h\n Connector:     21h\n Wavelength:    850 nm";
   const std::string diag =

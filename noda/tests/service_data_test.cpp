@@ -3,6 +3,7 @@
 // status and the file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -136,6 +137,12 @@ TEST_F(ServiceDataTest, BeaconFatDataAndDumps) {
        0, 60, "", 73, {{160, 0}}},
       {"transceiver a2", {}, {}, [](ServiceDataTest& t, std::string&) { return t.act(t.port(1), "DumpTransceiverData", {"a2"}); },
        0, 60, "", 73, {{162, 1}}},
+      // A port whose cage holds no module.
+      {"transceiver of an empty cage", {}, {},
+       [](ServiceDataTest& t, std::string&) { return t.act(t.port(), "DumpTransceiverData", {"A0"}); }, 1, 64,
+       "Failed to dump transceiver data. Application internal error occurred. Please check noda2d.log file for more "
+       "information.",
+       73, {{160, 0}}},
       {"transceiver not supported", {}, {{73, {66, 0}}},
        [](ServiceDataTest& t, std::string&) { return t.act(t.port(), "DumpTransceiverData", {"A0"}); }, 1, 191,
        "DumpTransceiverData is not supported on this model of Vandrel controller.", 73, {{160, 0}}},
@@ -154,13 +161,22 @@ TEST_F(ServiceDataTest, BeaconFatDataAndDumps) {
   ASSERT_EQ(nicConfig.size(), 64u);
   for (Case& c : cases) {
     std::vector<uint32_t> page;
+    // The port's module holds a page of counting bytes.
     if (c.opcode == 73 && c.result == 0) {
       const uint32_t p = c.sent[0][0], portNumber = c.sent[0][1];
+      std::string hex;
       for (uint32_t w = 0; w < 64; ++w) {
         uint32_t v = 0;
-        for (uint32_t k = 0; k < 4; ++k) v |= uint32_t{static_cast<uint8_t>(p + 16 * portNumber + 4 * w + k)} << (8 * k);
+        for (uint32_t k = 0; k < 4; ++k) {
+          const auto b = static_cast<uint8_t>(p + 16 * portNumber + 4 * w + k);
+          v |= uint32_t{b} << (8 * k);
+          char digits[3];
+          std::snprintf(digits, sizeof digits, "%02x", b);
+          hex += digits;
+        }
         page.push_back(v);
       }
+      c.model["transceiver"]["p" + std::to_string(portNumber)][std::to_string(p)] = hex;
       c.value = hexRows(page, 8);
     }
     if (std::string(c.name) == "NIC configuration, 20 bytes")
@@ -171,6 +187,7 @@ TEST_F(ServiceDataTest, BeaconFatDataAndDumps) {
     simhw::cna::updateControllerState("cna0", [](nlohmann::json& s) {
       s.erase("beacon");
       s.erase("fatSize");
+      s.erase("transceiver");
     });
     state(c.model);
     for (const auto& [opcode, answer] : c.answers) simhw::cna::injectStatus("", 1, opcode, {answer});

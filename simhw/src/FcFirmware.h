@@ -79,8 +79,18 @@ std::string runningOptionRomVersion(const FunctionRef& f);
 // DUMP type 3: a transceiver page (region 0xA0 or 0xA2).
 uint16_t dumpTransceiver(mbox::Call& c);
 // The 256 bytes of page 0xA0 or 0xA2 in the module's own order; none
-// without a module.
+// without a module (the lab's port, or the board's state "sfp").
 std::optional<std::vector<uint8_t>> transceiverPage(const FunctionRef& f, uint32_t address);
+// The same of a converged adapter's port, whose module carries Ethernet
+// ('inserted': a module is in the cage whatever the lab says).
+std::optional<std::vector<uint8_t>> ethernetModulePage(const Adapter& adapter, const Port& port, uint32_t address,
+                                                       bool linkUp, uint32_t speedGb, bool inserted = false);
+// The flash of a shipped older board (Adapter::shippedFlash) as board
+// state: its load list of the lab's firmware, SLI overlays and boot BIOS,
+// and the wakeup parameters (region 4) that start them.
+nlohmann::json shippedFlashState(const Adapter& adapter);
+// A program id's version bits for a version text such as "2.02A1".
+uint32_t versionBits(const std::string& text);
 // Adapter memory words the firmware keeps (the flash layout pointer and the
 // layout); false for an ordinary word.
 bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value);

@@ -282,6 +282,10 @@ void prepareRoot(const Lab& input) {
     if (!state.empty()) store::writeJson(store::stateFile(a.id + ".firmware"), state);
   }
   auto model = currentModel();
+  // Older FC boards as shipped hold their programs in flash.
+  for (const FunctionRef& f : model->functions())
+    if (f.fn->kind == FunctionKind::Fc && !fw::isSli4(f) && f.adapter->shippedFlash)
+      store::writeJson(store::stateFile(f.key), fw::shippedFlashState(*f.adapter));
   layoutRegistry(*model);
   layoutVolumes(*model);
   installServices(lab);

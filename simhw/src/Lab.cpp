@@ -77,6 +77,15 @@ const char* functionKindName(FunctionKind k) {
   return "?";
 }
 
+const char* phaseResultName(PhaseResult r) { return r == PhaseResult::Passed ? "passed" : "failed"; }
+
+Transceiver portTransceiver(const Adapter& adapter, const Port& port) {
+  if (port.transceiver) return *port.transceiver;
+  Transceiver t;
+  t.present = adapter.kind == AdapterKind::Fc;
+  return t;
+}
+
 // ---- normalize ----------------------------------------------------------------
 
 static bool isZero(const Wwn& w) {

@@ -55,6 +55,8 @@ LabBuilder& LabBuilder::fcAdapter(const std::string& id, uint16_t deviceId, uint
   Adapter a;
   a.id = id;
   a.kind = AdapterKind::Fc;
+  // A test lays out what its test reads of the flash.
+  a.shippedFlash = false;
   const bool sli4 = isSli4FcDevice(deviceId);
   const uint32_t gb = deviceId == 0xE300 ? 32 : sli4 ? 16 : 8;
   char model[32], desc[96];
@@ -80,6 +82,7 @@ LabBuilder& LabBuilder::convergedAdapter(const std::string& id, uint32_t ports, 
   Adapter a;
   a.id = id;
   a.kind = AdapterKind::Converged;
+  a.shippedFlash = false;
   a.model = "KVC-10202";
   a.modelDescription = "Korvat 10Gb Dual-Port Converged Network Adapter";
   a.firmwareVersion = "11.4.204.20";
@@ -337,6 +340,11 @@ Lab defaultLab(std::string_view computerName) {
   // (0xE220) directly, the one above only through its iSCSI functions.
   cna::flashObjectAdapter(b, "cna1", 2);
   Lab lab = b.build();
+  for (Adapter& a : lab.adapters) {
+    a.shippedFlash = true;
+    // The converged controllers name their IPL file as the FC firmware does.
+    if (a.kind == AdapterKind::Converged) a.iplFileName = iplFileName(a);
+  }
   giveHostNames(lab, hostNumber(computerName));
   if (std::string problem = lab.normalize(); !problem.empty()) throw std::runtime_error(problem);
   cna::giveDefaultControllers(lab);

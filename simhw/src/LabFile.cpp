@@ -82,7 +82,17 @@ json fcJson(const FcPort& fc) {
                                     {"state", fc.fabric.priority.state},
                                     {"levels", fc.fabric.priority.levels}}}}},
           {"targets", targets},
-          {"nvme", nvme}};
+          {"nvme", nvme},
+          {"dport", {{"electricalLoopback", phaseResultName(fc.dport.electricalLoopback)},
+                     {"opticalLoopback", phaseResultName(fc.dport.opticalLoopback)},
+                     {"linkTraffic", phaseResultName(fc.dport.linkTraffic)}}}};
+}
+
+json transceiverJson(const Transceiver& t) {
+  if (!t.present) return {{"present", false}};
+  return {{"present", true},          {"qsfp", t.qsfp},         {"vendor", t.vendor},
+          {"partNumber", t.partNumber}, {"revision", t.revision}, {"serial", t.serial},
+          {"dateCode", t.dateCode},     {"wavelengthNm", t.wavelengthNm}};
 }
 
 json functionJson(const Function& f) {
@@ -134,6 +144,7 @@ json toJson(const Lab& lab) {
       json fns = json::array();
       for (const auto& f : p.functions) fns.push_back(functionJson(f));
       ports.push_back({{"number", p.number}, {"functions", fns}});
+      if (p.transceiver) ports.back()["transceiver"] = transceiverJson(*p.transceiver);
     }
     adapters.push_back({{"id", a.id},
                         {"kind", a.kind == AdapterKind::Fc ? "fc" : "converged"},
@@ -159,6 +170,15 @@ json toJson(const Lab& lab) {
     if (a.firmwareLinkSpeed) aj["firmwareLinkSpeed"] = true;
     if (a.pcieGen != 3 || a.pcieWidth != 8) aj["pcie"] = {{"gen", a.pcieGen}, {"width", a.pcieWidth}};
     if (a.controller.is_object()) aj["controller"] = a.controller;
+    json fru = json::object();
+    if (!a.fru.manufacturerId.empty()) fru["manufacturerId"] = a.fru.manufacturerId;
+    if (!a.fru.number.empty()) fru["number"] = a.fru.number;
+    if (!a.fru.date.empty()) fru["date"] = a.fru.date;
+    if (a.fru.uuid) fru["uuid"] = uuidText(*a.fru.uuid);
+    if (!a.fru.firmware.empty()) fru["firmware"] = a.fru.firmware;
+    if (!fru.empty()) aj["fru"] = fru;
+    if (!a.iplFileName.empty()) aj["iplFileName"] = a.iplFileName;
+    if (!a.shippedFlash) aj["shippedFlash"] = false;
   }
   json j = {{"name", lab.name}, {"adapters", adapters}};
   if (!lab.hbaApiOrder.empty()) j["hbaApiOrder"] = lab.hbaApiOrder;
@@ -323,6 +343,23 @@ class Field {
 };
 
 constexpr uint64_t kU8 = 0xFF, kU16 = 0xFFFF, kU32 = 0xFFFFFFFF;
+
+// Thirty-two hex digits in the 8-4-4-4-12 groups.
+bool parseUuid(const std::string& text, std::array<uint8_t, 16>& out) {
+  if (text.size() != 36) return false;
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i] != '-') return false;
+      ++i;
+    }
+    unsigned byte = 0;
+    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+    if (ec != std::errc() || end != text.data() + i + 2 || n >= 16) return false;
+    out[n++] = static_cast<uint8_t>(byte);
+  }
+  return n == 16;
+}
 constexpr uint64_t kFcAddress = 0xFFFFFF;  // a 24-bit Fibre Channel port address
 constexpr uint64_t kScsiPort = 9999;       // N of "\\.\Scsi<N>:": four digits
 constexpr uint64_t kScsiTarget = 255;
@@ -402,6 +439,7 @@ NvmeSubsystem subsystemFromJson(const Field& j) {
 }
 
 const char* const kTopologies[] = {"fabric", "loop", "point-to-point"};
+const char* const kPhaseResults[] = {"passed", "failed"};  // PhaseResult order
 
 FcPort fcFromJson(const Field& j) {
   FcPort fc;
@@ -435,7 +473,30 @@ FcPort fcFromJson(const Field& j) {
   });
   j.list("targets", fc.targets, targetFromJson);
   j.list("nvme", fc.nvme, subsystemFromJson);
+  j.object("dport", [&](const Field& d) {
+    auto phase = [&](const char* key, PhaseResult& out) {
+      out = static_cast<PhaseResult>(d.choice(key, kPhaseResults, static_cast<size_t>(out), "phase result"));
+    };
+    phase("electricalLoopback", fc.dport.electricalLoopback);
+    phase("opticalLoopback", fc.dport.opticalLoopback);
+    phase("linkTraffic", fc.dport.linkTraffic);
+  });
   return fc;
+}
+
+// The A0h page's fixed fields (SFF-8472 widths).
+Transceiver transceiverFromJson(const Field& j) {
+  j.mustBeObject();
+  Transceiver t;
+  j.flag("present", t.present);
+  j.flag("qsfp", t.qsfp);
+  j.text("vendor", t.vendor, 16);
+  j.text("partNumber", t.partNumber, 16);
+  j.text("revision", t.revision, 4);
+  j.text("serial", t.serial, 16);
+  j.text("dateCode", t.dateCode, 8);
+  j.number("wavelengthNm", t.wavelengthNm);
+  return t;
 }
 
 FeatureSwitch featureSwitchFromJson(const Field& j) {
@@ -536,6 +597,21 @@ Adapter adapterFromJson(const Field& aj) {
   });
   // The controller's model is the simulator's own state form, kept as given.
   aj.object("controller", [&](const Field& cj) { a.controller = cj.value(); });
+  // The FRU layout's field widths.
+  aj.object("fru", [&](const Field& fj) {
+    fj.text("manufacturerId", a.fru.manufacturerId, 4);
+    fj.text("number", a.fru.number, 12);
+    fj.text("date", a.fru.date, 4);
+    fj.text("firmware", a.fru.firmware, 36);
+    if (fj.has("uuid")) {
+      const Field u = fj["uuid"];
+      std::array<uint8_t, 16> bytes{};
+      if (!parseUuid(u.text(), bytes)) u.refuse("not a UUID (such as 8d1f2b00-0000-8000-8000-000000000001): " + u.value().dump());
+      a.fru.uuid = bytes;
+    }
+  });
+  aj.text("iplFileName", a.iplFileName, 16);
+  aj.flag("shippedFlash", a.shippedFlash);
   if (aj.has("ports")) {
     uint32_t n = 0;
     aj["ports"].forEach([&](const Field& pj) {
@@ -544,6 +620,7 @@ Adapter adapterFromJson(const Field& aj) {
       p.number = n++;
       pj.number("number", p.number, 0, kU8);
       pj.list("functions", p.functions, functionFromJson);
+      pj.object("transceiver", [&](const Field& t) { p.transceiver = transceiverFromJson(t); });
       a.ports.push_back(std::move(p));
     });
   }

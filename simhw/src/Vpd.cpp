@@ -1,7 +1,9 @@
 // The adapters' raw vital product data, built from the lab.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "simhw/Lab.h"
 
@@ -68,33 +70,83 @@ constexpr FruField kFruPartNumber{60, 12}, kFruNumber{72, 12}, kFruSerial{84, 12
 constexpr uint32_t kFruVpdBytes = 1536;
 constexpr uint32_t kSerialHalf = 6;
 
-// The same texts the CIM stand-in's FRU VPD instances give.
-constexpr const char* kFruDateText = "1304";  // week 13 of 2004
-constexpr const char* kFruFirmwareText = "FRU 1.0";
-constexpr uint8_t kFruUuidBytes[16] = {0x4B, 0x56, 0x54};
-constexpr uint8_t kFruCardFunctionValue = 1, kFruRevisionValue = 2;
-
 void putText(std::vector<uint8_t>& image, FruField field, const std::string& text) {
   std::memcpy(&image[field.offset], text.data(), std::min<size_t>(text.size(), field.width));
 }
 
+// FNV-1a over a text, from a given offset basis.
+uint64_t fnv1a(std::string_view text, uint64_t basis) {
+  uint64_t h = basis;
+  for (const char c : text) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
 }  // namespace
 
+FruValues fruValues(const Adapter& a) {
+  FruValues v;
+  v.manufacturerId = a.fru.manufacturerId.empty() ? "KVT" : a.fru.manufacturerId;
+  if (a.fru.number.empty()) {
+    v.number = "FRU";
+    for (const char c : a.model)
+      if (c != '-') v.number += c;
+    v.number = v.number.substr(0, kFruNumber.width);
+  } else {
+    v.number = a.fru.number;
+  }
+  v.date = a.fru.date.empty() ? "1224" : a.fru.date;  // week 12 of 2024
+  v.firmware = a.fru.firmware.empty() ? "FRU 1.0" : a.fru.firmware;
+  if (a.fru.uuid) {
+    v.uuid = *a.fru.uuid;
+  } else {
+    // A name-based UUID (RFC 9562 version 8) of the adapter's serial: the
+    // serials follow the host's name, so each adapter of each host has its own.
+    const std::string name = "korvat fru " + a.serial;
+    const uint64_t high = fnv1a(name, 0xCBF29CE484222325ull), low = fnv1a(name, 0x84222325CBF29CE4ull);
+    for (int i = 0; i < 8; ++i) {
+      v.uuid[i] = static_cast<uint8_t>(high >> (56 - 8 * i));
+      v.uuid[8 + i] = static_cast<uint8_t>(low >> (56 - 8 * i));
+    }
+    v.uuid[6] = static_cast<uint8_t>((v.uuid[6] & 0x0F) | 0x80);
+    v.uuid[8] = static_cast<uint8_t>((v.uuid[8] & 0x3F) | 0x80);
+  }
+  return v;
+}
+
+std::string uuidText(const std::array<uint8_t, 16>& u) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", u[0], u[1],
+                u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]);
+  return text;
+}
+
+std::string iplFileName(const Adapter& a) {
+  if (!a.iplFileName.empty()) return a.iplFileName;
+  std::string name;
+  for (const char c : a.model)
+    if (c != '-') name += c;
+  return name + ".IPL";
+}
+
 std::vector<uint8_t> fruVpdImage(const Adapter& a) {
+  const FruValues fru = fruValues(a);
   std::vector<uint8_t> image(kFruVpdBytes, 0);
   putText(image, kFruProductName, a.modelDescription);
   putText(image, kFruPartNumber, a.model);
-  putText(image, kFruNumber, "FRU-" + a.model);
+  putText(image, kFruNumber, fru.number);
   std::string serial = a.serial.substr(0, kFruSerial.width);
   serial.resize(kFruSerial.width, '\0');
   putText(image, kFruSerial, serial.substr(kSerialHalf) + serial.substr(0, kSerialHalf));
-  putText(image, kFruManufacturer, a.manufacturer);
-  putText(image, kFruDate, kFruDateText);
-  std::memcpy(&image[kFruUuid.offset], kFruUuidBytes, sizeof kFruUuidBytes);
-  image[kFruCardFunction.offset] = kFruCardFunctionValue;
-  image[kFruRevision.offset] = kFruRevisionValue;
-  putText(image, kFruFirmware, kFruFirmwareText);
-  putText(image, kFruLaterAsicFirmware, kFruFirmwareText);
+  putText(image, kFruManufacturer, fru.manufacturerId);
+  putText(image, kFruDate, fru.date);
+  std::memcpy(&image[kFruUuid.offset], fru.uuid.data(), fru.uuid.size());
+  image[kFruCardFunction.offset] = fru.cardFunction;
+  image[kFruRevision.offset] = fru.revisionId;
+  putText(image, kFruFirmware, fru.firmware);
+  putText(image, kFruLaterAsicFirmware, fru.firmware);
   return image;
 }
 

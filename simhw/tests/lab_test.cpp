@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <set>
 
@@ -173,6 +174,67 @@ TEST(Lab, AdapterVpdAndFirmwareFactsTravelInTheLabFile) {
   EXPECT_EQ(back.pcieWidth, 4);
 }
 
+// What a shipped adapter carries beyond its identity travels in the lab
+// file too: its FRU values, its IPL file, whether its flash holds its
+// programs, each port's module (or empty cage) and each link's D_Port phases.
+TEST(Lab, FruModulesAndDportPhasesTravelInTheLabFile) {
+  simhw::LabBuilder b;
+  b.fcAdapter("fc0", 0xF100, 2);
+  simhw::Adapter& a = b.adapter();
+  a.fru.manufacturerId = "KRVT";
+  a.fru.number = "KVT0042";
+  a.fru.date = "0925";
+  a.fru.uuid = std::array<uint8_t, 16>{0x8d, 0x1f, 0x2b, 0, 0, 0, 0x80, 0, 0x80, 0, 0, 0, 0, 0, 0, 1};
+  a.fru.firmware = "FRU 2.1";
+  a.iplFileName = "KVF8202B.IPL";
+  a.shippedFlash = true;
+  a.ports[0].transceiver = simhw::Transceiver{};
+  a.ports[0].transceiver->qsfp = true;
+  a.ports[0].transceiver->partNumber = "KVT-QSFP-X";
+  a.ports[1].transceiver = simhw::Transceiver{};
+  a.ports[1].transceiver->present = false;
+  b.function(1, simhw::FunctionKind::Fc).fc.dport.opticalLoopback = simhw::PhaseResult::Failed;
+  const simhw::Lab lab = b.build();
+  const nlohmann::json j = simhw::toJson(lab);
+  EXPECT_EQ(simhw::toJson(simhw::labFromJson(j)), j);
+  const simhw::Adapter back = simhw::labFromJson(j).adapters[0];
+  EXPECT_EQ(simhw::uuidText(simhw::fruValues(back).uuid), "8d1f2b00-0000-8000-8000-000000000001");
+  EXPECT_EQ(simhw::fruValues(back).number, "KVT0042");
+  EXPECT_EQ(simhw::iplFileName(back), "KVF8202B.IPL");
+  EXPECT_TRUE(back.shippedFlash);
+  EXPECT_TRUE(simhw::portTransceiver(back, back.ports[0]).qsfp);
+  EXPECT_FALSE(simhw::portTransceiver(back, back.ports[1]).present);
+  EXPECT_EQ(back.ports[1].functions[0].fc.dport.opticalLoopback, simhw::PhaseResult::Failed);
+  EXPECT_EQ(back.ports[1].functions[0].fc.dport.linkTraffic, simhw::PhaseResult::Passed);
+}
+
+// Left out, each adapter's FRU values come from its model and serial, all
+// within their fields, with a UUID of its own; an FC adapter's ports hold
+// modules and a converged adapter's cages are empty.
+TEST(Lab, FruValuesAndModulesByDefault) {
+  const simhw::Lab lab = simhw::defaultLab("HOSTA");
+  std::set<std::string> uuids;
+  for (const simhw::Adapter& a : lab.adapters) {
+    SCOPED_TRACE(a.id);
+    const simhw::FruValues fru = simhw::fruValues(a);
+    EXPECT_EQ(fru.manufacturerId, "KVT");
+    EXPECT_LE(fru.number.size(), 12u);
+    EXPECT_LE(a.model.size(), 12u);
+    EXPECT_LE(a.serial.size(), 12u);
+    uuids.insert(simhw::uuidText(fru.uuid));
+    EXPECT_EQ(fru.uuid[6] >> 4, 8) << "version 8";
+    EXPECT_EQ(fru.uuid[8] >> 6, 2) << "the RFC variant";
+    for (const simhw::Port& p : a.ports)
+      EXPECT_EQ(simhw::portTransceiver(a, p).present, a.kind == simhw::AdapterKind::Fc) << p.number;
+  }
+  EXPECT_EQ(uuids.size(), lab.adapters.size());
+  EXPECT_EQ(simhw::fruValues(lab.adapters[1]).number, "FRUKVF16202");
+  // Another host's adapters have UUIDs of their own.
+  const simhw::Lab other = simhw::defaultLab("HOSTB");
+  for (size_t i = 0; i < lab.adapters.size(); ++i)
+    EXPECT_NE(simhw::fruValues(other.adapters[i]).uuid, simhw::fruValues(lab.adapters[i]).uuid);
+}
+
 TEST(Lab, RawVpdIsWholeWordsWithAChecksum) {
   simhw::Adapter a;
   a.modelDescription = "Desc";
@@ -271,6 +333,12 @@ TEST(Lab, BadLabsAreRefusedNamingTheFieldAndTheReason) {
       {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"kind": "nic", "mac": "00-1f"}]}]}]})",
        "adapters[0].ports[0].functions[0].mac: not a MAC address (6 bytes in hex, such as 00-1f-2b-00-00-01): "
        "\"00-1f\""},
+      {R"({"adapters": [{"id": "a", "ports": [{"functions": [{"fc": {"dport": {"linkTraffic": "flaky"}}}]}]}]})",
+       "adapters[0].ports[0].functions[0].fc.dport.linkTraffic: unknown phase result \"flaky\" (passed or failed)"},
+      {R"({"adapters": [{"id": "a", "fru": {"uuid": "8d1f2b00-0000"}}]})",
+       "adapters[0].fru.uuid: not a UUID (such as 8d1f2b00-0000-8000-8000-000000000001): \"8d1f2b00-0000\""},
+      {R"({"adapters": [{"id": "a", "ports": [{"transceiver": true}]}]})",
+       "adapters[0].ports[0].transceiver: an object was expected, not true"},
       {R"({"hbaApiOrder": [-1]})", "hbaApiOrder[0]: -1 is out of range (0 to 9999)"},
       // Sound values that do not fit together.
       {R"({"adapters": [{"id": "a"}, {"id": "a"}]})", "adapters[1].id: adapter id \"a\" is used twice"},
@@ -295,7 +363,7 @@ TEST(Lab, BadLabsAreRefusedNamingTheFieldAndTheReason) {
 TEST(Lab, TextsLongerThanTheirFieldsAreRefused) {
   struct Row {
     const char* kind;
-    const char* function;  // null: an adapter text
+    const char* function;  // null: an adapter text, "fru" the adapter's FRU, "transceiver" its port's module
     const char* key;
     size_t maxChars;
   };
@@ -307,13 +375,26 @@ TEST(Lab, TextsLongerThanTheirFieldsAreRefused) {
       {"fc", nullptr, "firmwareVersion", 16}, {"fc", nullptr, "bootVersion", 16},
       {"fc", nullptr, "hardwareVersion", 255}, {"fc", nullptr, "optionRomVersion", 255},
       {"fc", "fc", "driver", 8},              {"converged", "fcoe", "driverVersion", 16},
+      {"fc", nullptr, "iplFileName", 16},
+      // The FRU layout's fields and the module's A0h page.
+      {"fc", "fru", "manufacturerId", 4},     {"fc", "fru", "number", 12},
+      {"converged", "fru", "date", 4},        {"fc", "fru", "firmware", 36},
+      {"fc", "transceiver", "vendor", 16},    {"converged", "transceiver", "partNumber", 16},
+      {"fc", "transceiver", "revision", 4},   {"fc", "transceiver", "serial", 16},
+      {"fc", "transceiver", "dateCode", 8},
   };
   for (const Row& r : rows) {
     for (const size_t length : {r.maxChars, r.maxChars + 1}) {
       nlohmann::json lab = {{"adapters", {{{"id", "a"}, {"kind", r.kind}}}}};
       nlohmann::json& adapter = lab["adapters"][0];
       std::string place = std::string("adapters[0].") + r.key;
-      if (r.function) {
+      if (r.function && std::string(r.function) == "fru") {
+        adapter["fru"] = {{r.key, std::string(length, 'K')}};
+        place = std::string("adapters[0].fru.") + r.key;
+      } else if (r.function && std::string(r.function) == "transceiver") {
+        adapter["ports"] = {{{"transceiver", {{r.key, std::string(length, 'K')}}}}};
+        place = std::string("adapters[0].ports[0].transceiver.") + r.key;
+      } else if (r.function) {
         adapter["ports"] = {{{"functions", {{{"kind", r.function}, {r.key, std::string(length, 'K')}}}}}};
         place = std::string("adapters[0].ports[0].functions[0].") + r.key;
       } else {

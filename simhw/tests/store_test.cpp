@@ -257,6 +257,10 @@ TEST_P(SimStore, ABatchSeesFaultsAndLabChangesMadeWithinIt) {
   plat::dev::close(h);
 }
 
+// A board of the default lab that starts without a state file: fc1 port 0
+// (fc0's boards start with their shipped flash).
+constexpr uint32_t kFreshBoard = 2;
+
 // A board-state write puts a whole new file in place: a reader that opened
 // the file before the write reads the old state whole, the next one the
 // new state, and no temporary file stays beside it. The first write makes
@@ -275,7 +279,7 @@ TEST_P(SimStore, AStateWriteReplacesTheFileWhole) {
     return nlohmann::json::parse(in, nullptr, false).value("mark", std::string("<none>"));
   };
   const std::vector<std::string> before = stateFiles();
-  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "first"; });
+  simhw::updateBoardState(kFreshBoard, [](nlohmann::json& s) { s["mark"] = "first"; });
   std::vector<std::string> files = stateFiles();
   ASSERT_EQ(files.size(), before.size() + 1) << "the board's file, and nothing else";
   std::string boardFile;
@@ -286,11 +290,11 @@ TEST_P(SimStore, AStateWriteReplacesTheFileWhole) {
   for (const char* mark : {"second", "third"}) {
     std::ifstream openedBefore(folder / boardFile);
     ASSERT_TRUE(openedBefore.is_open());
-    simhw::updateBoardState(1, [&](nlohmann::json& s) { s["mark"] = mark; });
+    simhw::updateBoardState(kFreshBoard, [&](nlohmann::json& s) { s["mark"] = mark; });
     EXPECT_EQ(markIn(openedBefore), previous) << "the file a reader had open is the old state, whole";
     std::ifstream openedAfter(folder / boardFile);
     EXPECT_EQ(markIn(openedAfter), mark);
-    EXPECT_EQ(simhw::readBoardState(1).value("mark", std::string()), mark);
+    EXPECT_EQ(simhw::readBoardState(kFreshBoard).value("mark", std::string()), mark);
     EXPECT_EQ(stateFiles(), files);
     previous = mark;
   }
@@ -308,7 +312,7 @@ TEST(SimStoreModes, StateFilesAreOwnerOnly) {
   const fs::path folder = plat::rootPath("simhw") / "state";
   std::vector<fs::path> before;
   for (const auto& entry : fs::directory_iterator(folder)) before.push_back(entry.path());
-  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "first"; });
+  simhw::updateBoardState(kFreshBoard, [](nlohmann::json& s) { s["mark"] = "first"; });
   // The board's file and its temporary file, as an older writer left them.
   for (const auto& entry : fs::directory_iterator(folder))
     if (std::find(before.begin(), before.end(), entry.path()) == before.end() && entry.path().extension() == ".json") {
@@ -316,7 +320,7 @@ TEST(SimStoreModes, StateFilesAreOwnerOnly) {
       std::ofstream(entry.path().string() + ".tmp") << "{}";
       fs::permissions(entry.path().string() + ".tmp", fs::perms(0644));
     }
-  simhw::updateBoardState(1, [](nlohmann::json& s) { s["mark"] = "second"; });
+  simhw::updateBoardState(kFreshBoard, [](nlohmann::json& s) { s["mark"] = "second"; });
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     ++files;

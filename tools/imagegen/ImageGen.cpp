@@ -62,6 +62,19 @@ Program ProgramOf(uint8_t type, uint8_t id) {
   return p;
 }
 
+Program VersionedProgram(uint8_t type, uint8_t id) {
+  Program p = ProgramOf(type, id);
+  constexpr size_t kTextAt = 64;
+  p.body.assign(256, 0);
+  SetWord(p.body, type == 0 ? 4 : 8, kTextAt);  // the link base (header word 7) is 0
+  const char* letters = "NABX";
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u%u%c%u", (p.version >> 12) & 0xF, (p.version >> 8) & 0xF,
+                (p.version >> 6) & 3, letters[(p.version >> 4) & 3], p.version & 0xF);
+  std::memcpy(p.body.data() + kTextAt, text, std::strlen(text));
+  return p;
+}
+
 Bytes BuildProgram(const Program& p) {
   Bytes payload = p.body;
   if (payload.empty()) {

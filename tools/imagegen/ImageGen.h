@@ -35,6 +35,10 @@ Program ProgramOf(uint8_t type, uint8_t id);
 // A whole program: sealed header (words 1-11 sum to 0), payload, key
 // record, and a last word that makes the whole program sum to 0.
 Bytes BuildProgram(const Program& p);
+// A program whose body holds its version text, as a flashed program's
+// does: the body's version pointer (its word 1, word 2 for types other than
+// 0) names the text at body offset 64, "1.20N0" from the version bits.
+Program VersionedProgram(uint8_t type, uint8_t id);
 
 // An option ROM for a PCI device, in the file's word order.
 Bytes OptionRom(uint16_t deviceId, uint32_t pciPointerWord = 0x40);

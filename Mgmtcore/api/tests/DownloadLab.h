@@ -73,6 +73,11 @@ class DownloadLab : public apitest::StartedLibrary {
     ASSERT_GE(scsiPort_, 0);
     board_ = core::GetBoardNumberFromWwn(wwn_);
     ASSERT_GE(board_, 0);
+    // Each test lays out the flash it reads: the shipped programs go.
+    State([](json& s) {
+      s.erase("loadList");
+      s.erase("flashTop");
+    });
     SetWakeup({});
     simhw::clearRequestLog();
     plat::evt::clearLog();

@@ -77,9 +77,13 @@ TEST_F(BootSettings, RefusedBootEntryLeavesTheBootCode) {
   EXPECT_EQ(simhw::readBoardState(2).value("bootBiosEnable", 9u), 1u);
 }
 
-// The older boards keep the boot BIOS in their wakeup parameters; the lab's
-// adapters hold none, so each step reports its own failure.
+// The older boards keep the boot BIOS in their wakeup parameters: the
+// lab's shipped board switches its boot BIOS; one whose wakeup region was
+// never written reports each step's own failure.
 TEST_F(BootSettings, OlderBoardStepsReportTheirFailures) {
+  EXPECT_EQ(api::SetBootBiosState(ports_[0].wwn, 0), 0u) << "the shipped boot BIOS switched off";
+  EXPECT_EQ(api::SetBootBiosState(ports_[0].wwn, 1), 0u) << "and on again";
+  ASSERT_TRUE(simhw::setConfigRegion(0, 4, simhw::RegionPresence::NotInitialised));
   EXPECT_EQ(api::SetBootBiosState(ports_[0].wwn, 1), 154u) << "wakeup parameters not read";
   EXPECT_EQ(api::SetBootBiosState(ports_[0].wwn, 0), 152u) << "boot BIOS not disabled";
 }

@@ -120,9 +120,11 @@ TEST_F(ConfigHost, FruVpdNamesTheAdapter) {
     EXPECT_EQ(field(vpd, "PA"), padded(a.modelDescription, 128));
     EXPECT_EQ(field(vpd, "SN"), padded(a.serial, 12));
     EXPECT_EQ(field(vpd, "PN"), padded(a.model, 12));
-    EXPECT_EQ(field(vpd, "MN"), a.manufacturer.substr(0, 4));
-    EXPECT_EQ(field(vpd, "FN"), padded("FRU-" + a.model, 12).substr(0, 12));
-    EXPECT_EQ(field(vpd, "FW"), padded("FRU 1.0", 36));
+    const simhw::FruValues fru = simhw::fruValues(a);
+    EXPECT_EQ(field(vpd, "MN"), padded(fru.manufacturerId, 4));
+    EXPECT_EQ(field(vpd, "FN"), padded(fru.number, 12));
+    EXPECT_EQ(field(vpd, "FW"), padded(fru.firmware, 36));
+    EXPECT_EQ(field(vpd, "UU"), std::string(fru.uuid.begin(), fru.uuid.end()));
     EXPECT_EQ(field(vpd, "RI"), std::string("\x02"));
   }
 }

@@ -239,7 +239,7 @@ TEST(CimSffFromCim, TheDecodedTransceiver) {
   std::vector<uint8_t> r = sffOf([](json& t) {
     t["SupportedSpeeds"] = "4 8 16";
     t["ManufactureDate"] = "20130415";
-    t["OUI"] = "00-17-6A";
+    t["OUI"] = "00-1F-2B";
     t["Manufacturer"] = "KorvatOpticsLongName";
     t["Temperature"] = "31.5";
     t["Version"] = "A1";
@@ -248,8 +248,8 @@ TEST(CimSffFromCim, TheDecodedTransceiver) {
   EXPECT_EQ(r[591], 0x70);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[680]), 6), "130415");
   EXPECT_EQ(r[616], 0x00);
-  EXPECT_EQ(r[617], 0x17);
-  EXPECT_EQ(r[618], 0x6A);
+  EXPECT_EQ(r[617], 0x1F);
+  EXPECT_EQ(r[618], 0x2B);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[620]), 16), "KorvatOpticsLong");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[656]), 4), "A1  ");
   EXPECT_EQ(r[584], 1) << "identifier valid (uint8)";

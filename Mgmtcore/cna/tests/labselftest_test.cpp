@@ -176,13 +176,13 @@ TEST_F(LabSelfTest, TransceiverPages) {
   ASSERT_EQ(MAL_GetTransceiverData(ports[1], p.get()), 0u);
   const auto* a0 = reinterpret_cast<const uint8_t*>(p->TransceiverA0);
   const auto* a2 = reinterpret_cast<const uint8_t*>(p->TransceiverA2);
-  for (int i = 0; i < 256; ++i) {
-    ASSERT_EQ(a0[i], 255 - i) << i;                               // the page set for port 1
-    ASSERT_EQ(a2[i], static_cast<uint8_t>(162 + 16 + i)) << i;    // the firmware's own page
-  }
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(a0[i], 255 - i) << i;  // the page set for port 1
+  // The module's own diagnostics page: its first alarm threshold (80 C).
+  EXPECT_EQ(a2[0], 0x50);
+  EXPECT_EQ(a2[1], 0x00);
   const std::string out = selfTest(30, ports[1], {}, 0);
   EXPECT_NE(out.find("\n TransceiverPageA0\nByte Dump\n0000: ff fe fd fc"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n TransceiverPageA2\nByte Dump\n0000: b2 b3 b4 b5"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n TransceiverPageA2\nByte Dump\n0000: 50 00 fb 00"), std::string::npos) << out;
 }
 
 TEST_F(LabSelfTest, MoreProfilesThanTheListHolds) {

@@ -79,7 +79,7 @@ Sub Device ID                 : E200
 PCI Bus Number                : 5
 PCI Func Number               : 0
 Sub Vendor ID                 : 1F2B
-IPL Filename                  : 0000000b
+IPL Filename                  : KVF16202.IPL
 Service Processor FW Name     : 12.8.340.8
 ULP FW Name                   : 12.8.340.8
 FC Universal BIOS Version     : 12.8.340.8
@@ -118,7 +118,7 @@ PCI Bus Number                : 6
 PCI Func Number               : 4
 Sub Vendor ID                 : 1F2B
 Firmware Status               : Working
-IPL Filename                  : N/A
+IPL Filename                  : KVC10202.IPL
 Service Processor FW Name     : 11.4.204.20
 ULP FW Name                   : 11.4.204.20
 NCSI Version                  : N/A

@@ -132,6 +132,9 @@ const std::vector<ReadRow>& ReadRows() {
        {"Host Name                   : cimhost\n", "FW Resource Path            : Not Available\n",
         "Solvanta Mgr. Server Ver.   : 3.0.0.1\n", "Host OS Version             : VMware 8.0.0\n"}},
       {"getvpd", {"getvpd", "<fc>"}, 0, {"*"}, {}},
+      // The provider's FRU values are the adapter's EEPROM's.
+      {"getvpd fru, FC port", {"getvpd", "<fc>", "fru"}, 0, {"*"}, {}},
+      {"getvpd fru, FCoE function", {"getvpd", "<fcoe>", "fru"}, 0, {"*"}, {}},
       {"getxcvrdata", {"getxcvrdata", "<fc>"}, 0, {}, {" VendorName:    Korvat", " VendorPN:      KVT-SFP"}},
       {"targetmapping",
        {"targetmapping", "<fc>"},

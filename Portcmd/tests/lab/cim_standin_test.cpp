@@ -139,6 +139,72 @@ TEST_F(CimStandInAnswers, TheFcProviderSetsTheParametersItHas) {
       << after;
 }
 
+// The converged provider keeps the beacon state its beacon test is given
+// where the state is read, for an FCoE port and a NIC function alike.
+TEST_F(CimStandInAnswers, TheConvergedProviderKeepsTheBeaconItIsGiven) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Converged, kCimUser, kCimPassword), "");
+  simhw::changeLab(OtherLabThanTheStandIns());
+  std::string nic;
+  for (const simhw::Adapter& a : cimsim::baseLab(cimsim::BaseHost::Converged).adapters)
+    for (const simhw::Function& f : a.ports[0].functions)
+      if (f.kind == simhw::FunctionKind::Nic) nic = simhw::macText(f.mac);
+  for (const std::string& port : {FunctionWwn(cimsim::BaseHost::Converged, simhw::FunctionKind::Fcoe), nic}) {
+    SCOPED_TRACE(port);
+    for (const char* state : {"1", "0"}) {
+      const bool on = state[0] == '1';
+      RunResult r = runCim(host, {"setbeacon", port, state});
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(r.out, std::string("Beacon state successfully set to ") + (on ? "ON" : "OFF") + ".\n");
+      r = runCim(host, {"getbeacon", port});
+      EXPECT_EQ(r.out, std::string("Beacon state = '") + (on ? "On" : "Off") + "'\n");
+    }
+  }
+}
+
+// The converged provider refuses a value outside the parameter's range as
+// it refuses a setting (CIM error 4, 410 here), and keeps the value; an
+// unknown name finds no setting to change (301, the client's answer).
+TEST_F(CimStandInAnswers, TheConvergedProviderRefusesValuesOutsideTheRange) {
+  cimsim::TestHost host(cimsim::baseFixture(cimsim::BaseHost::Converged, kCimUser, kCimPassword), "");
+  simhw::changeLab(OtherLabThanTheStandIns());
+  const std::string port = FunctionWwn(cimsim::BaseHost::Converged, simhw::FunctionKind::Fcoe);
+  const auto current = [&] {
+    const std::string out = runCim(host, {"getdriverparams", port}).out;
+    const size_t at = out.find("QueueDepth");
+    return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
+  };
+  const std::string set = "\nSet Driver Parameter QueueDepth=";
+  const struct {
+    const char* value;
+    int code;
+    std::string after;  // the banner and what follows it
+    const char* current;
+  } rows[] = {
+      {"1000", 410,
+       "\n\nERROR: PORTCMD_SetDriverParam: RM_SetDriverParam call failed (410)\n\n"
+       "ERROR: <410>: One or more parameter values passed to the method were invalid.\n",
+       "QueueDepth        1       fe       20       20    1    1"},
+      {"0", 410,
+       "\n\nERROR: PORTCMD_SetDriverParam: RM_SetDriverParam call failed (410)\n\n"
+       "ERROR: <410>: One or more parameter values passed to the method were invalid.\n",
+       "QueueDepth        1       fe       20       20    1    1"},
+      {"100", 0,
+       "\nDriver Parameter 'QueueDepth' successfully set to '100' for this adapter.\n\n"
+       "Reboot system to activate new driver parameter setting.\n",
+       "QueueDepth        1       fe       20       64    1    0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    const RunResult r = runCim(host, {"setdriverparam", port, "l", "p", "QueueDepth", row.value});
+    EXPECT_EQ(r.code, row.code);
+    EXPECT_EQ(r.out, set + row.value + " (l p) for " + port + "\n" + row.after);
+    EXPECT_EQ(current(), row.current);
+  }
+  const RunResult unknown = runCim(host, {"setdriverparam", port, "l", "p", "bogusparam", "40"});
+  EXPECT_EQ(unknown.code, 301);
+  EXPECT_NE(unknown.out.find("\nERROR: <301>: Host not found or unreachable.\n"), std::string::npos) << unknown.out;
+}
+
 // A host that answers its first requests and then goes silent fails
 // listhbas with the time-out, as a host that never answers does, after
 // one time-out on the platform clock, not one for each port.

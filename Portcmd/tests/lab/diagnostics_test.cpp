@@ -100,18 +100,39 @@ TEST_P(DiagnosticsOnBothHosts, TestsRunAndReport) {
                              "(Test running\\.+)?\nPower-On-Self-Test Succeeded; time to execute = [0-9]+ ms\\.\n"))
       << r.out;
 
-  // The lab's D_Port test fails a phase: a script sees it in the exit.
-  r = Portcmd({"dporttest", names_.fc1});
-  EXPECT_EQ(r.code, 1) << r.out;
-  const std::string phases =
+  // The lab's link decides each D_Port phase: the default lab's passes;
+  // one whose link traffic fails ends with 1, so a script sees it.
+  const std::string header =
       "Test Phase                Result    Latency   Local Errors   Remote Errors  \n" + std::string(81, '=') + "\n" +
       "Electrical Loopback       Passed    64                                      \n"
-      "Optical Loopback          Passed    65                                      \n"
-      "Link Traffic              Failed    n/a       CRC            GENERIC        \n"
-      "                                                             CRC            \n";
-  EXPECT_NE(r.out.find("\n\nD_Port Test Status:     Failed\nBuffers Required:       12\n"), std::string::npos) << r.out;
-  ASSERT_GE(r.out.size(), phases.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - phases.size()), phases);
+      "Optical Loopback          Passed    65                                      \n";
+  const struct {
+    simhw::PhaseResult linkTraffic;
+    int code;
+    const char* status;
+    std::string last;
+  } runs[] = {
+      {simhw::PhaseResult::Passed, 0, "Passed", "Link Traffic              Passed    0                                       \n"},
+      {simhw::PhaseResult::Failed, 1, "Failed",
+       "Link Traffic              Failed    n/a       CRC            GENERIC        \n"
+       "                                                             CRC            \n"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.status);
+    OnHost([&] {
+      simhw::Lab lab = simhw::currentLab();
+      lab.adapters[1].ports[0].functions[0].fc.dport.linkTraffic = run.linkTraffic;
+      simhw::changeLab(lab);
+    });
+    r = Portcmd({"dporttest", names_.fc1});
+    EXPECT_EQ(r.code, run.code) << r.out;
+    EXPECT_NE(r.out.find(std::string("\n\nD_Port Test Status:     ") + run.status + "\nBuffers Required:       12\n"),
+              std::string::npos)
+        << r.out;
+    const std::string phases = header + run.last;
+    ASSERT_GE(r.out.size(), phases.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - phases.size()), phases);
+  }
   r = Portcmd({"dporttest", names_.fc0});
   EXPECT_EQ(r.code, 248);
   EXPECT_EQ(r.out, "\nError: D_Port Test is not supported on this adapter.\n");
@@ -191,10 +212,10 @@ TEST_P(DiagnosticsOnBothHosts, InspectionReads) {
 
   r = Portcmd({"getxcvrdata", names_.fc1});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_TRUE(Matches(r.out, "\n VendorName:    KORVAT OPTICS   \n VendorOui:     00-17-6a\n VendorPN:      KVT-SFP-16G-SR  "
+  EXPECT_TRUE(Matches(r.out, "\n VendorName:    KORVAT OPTICS   \n VendorOui:     00-1f-2b\n VendorPN:      KVT-SFP-16G-SR  "
                              "\n VendorRev:     A   \n VendorSN:      [A-Z0-9 ]+\n DateCode:      [0-9]+"
                              "\n Identifier:    3h\n ExtIdentifier: 4h\n Connector:     7h\n Wavelength:    850 nm"
-                             "\n Speed:         16 Gbit/sec\n Temperature:   [0-9.]+ +C\n Vcc:           3\\.30   V"
+                             "\n Speed:         4 8 16 Gbit/sec\n Temperature:   [0-9.]+ +C\n Vcc:           3\\.30   V"
                              "\n TxBiasCurrent: [0-9.]+ +mA\n TxPower:       [0-9.]+ +mW\n RxPower:       [0-9.]+ +mW"))
       << r.out;
   r = Portcmd({"getxcvrdata", names_.fc1, "2"});

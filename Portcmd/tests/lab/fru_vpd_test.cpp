@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,26 +44,34 @@ TEST_F(PortcmdLab, FruVpdOfEveryKindOfPortPrintsTheAdaptersFields) {
   const std::vector<FruVpdPort> ports = ListedFruVpdPorts(list.out);
   for (const char* kind : {"FC", "FCoE", "iSCSI", "NIC"})
     EXPECT_NE(list.out.find(std::string("Port Type      : ") + kind + "\n"), std::string::npos) << kind;
+  std::set<std::string> uuids;
   for (const FruVpdPort& port : ports) {
     SCOPED_TRACE(port.name);
     const auto adapter = std::find_if(lab.adapters.begin(), lab.adapters.end(),
                                       [&](const simhw::Adapter& a) { return a.serial == port.serial; });
     ASSERT_NE(adapter, lab.adapters.end());
     const simhw::Adapter& a = *adapter;
+    // Every value whole within its field's width.
+    const simhw::FruValues fru = simhw::fruValues(a);
+    ASSERT_LE(fru.manufacturerId.size(), 4u);
+    ASSERT_LE(fru.number.size(), 12u);
+    ASSERT_LE(a.model.size(), 12u);
+    uuids.insert(simhw::uuidText(fru.uuid));
     const RunResult r = run({"getvpd", port.name, "fru"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "\nVPD for HBA port " + port.name + "\n\n" +
                          "Product Name        : " + a.modelDescription + "\n" +
                          "Serial Number       : " + a.serial + "\n" +
                          "Part Number         : " + a.model + "\n" +
-                         "Manufacturer        : " + a.manufacturer.substr(0, 4) + "\n" +
-                         "Date (WWYY format)  : 1304\n"
-                         "UUID                : 4b565400-0000-0000-0000-000000000000\n"
+                         "Manufacturer        : " + fru.manufacturerId + "\n" +
+                         "Date (WWYY format)  : " + fru.date + "\n" +
+                         "UUID                : " + simhw::uuidText(fru.uuid) + "\n" +
                          "Card Function       : 0x1\n"
                          "Revision ID         : 0x2\n"
-                         "FRU Number          : " + ("FRU-" + a.model).substr(0, 12) + "\n" +
-                         "Firmware            : FRU 1.0\n");
+                         "FRU Number          : " + fru.number + "\n" +
+                         "Firmware            : " + fru.firmware + "\n");
   }
+  EXPECT_EQ(uuids.size(), lab.adapters.size()) << "a UUID of each adapter's own";
 }
 
 }  // namespace

@@ -157,6 +157,16 @@ struct Fabric {
   FabricPriority priority;
 };
 
+// What each phase of a D_Port test finds on the port's link and at the
+// switch port across it.
+enum class PhaseResult { Passed, Failed };
+const char* phaseResultName(PhaseResult r);  // "passed", "failed"
+struct DportPhases {
+  PhaseResult electricalLoopback = PhaseResult::Passed;
+  PhaseResult opticalLoopback = PhaseResult::Passed;
+  PhaseResult linkTraffic = PhaseResult::Passed;  // failed: CRC errors on both ends
+};
+
 // The Fibre Channel side of an FC port or an FCoE function.
 struct FcPort {
   Wwn wwpn{};
@@ -173,6 +183,7 @@ struct FcPort {
   Fabric fabric;
   std::vector<Target> targets;
   std::vector<NvmeSubsystem> nvme;
+  DportPhases dport;
 };
 
 struct IpConfig {
@@ -212,9 +223,25 @@ struct Function {
   std::string iscsiName;         // iSCSI initiator name
 };
 
+// What a port's cage holds: a pluggable module whose identity (page A0h)
+// and diagnostics (page A2h) the firmware reads, or nothing at all.
+struct Transceiver {
+  bool present = true;  // false: an empty cage
+  bool qsfp = false;    // a QSFP module, else an SFP
+  std::string vendor = "KORVAT OPTICS";
+  std::string partNumber;  // empty: "KVT-SFP-<port speed>G-SR" ("KVT-QSFP-SR4")
+  std::string revision;               // empty: "A" (an SFP), "01" (a QSFP)
+  std::string serial;                 // empty: "KS", the adapter's serial and the port number
+  std::string dateCode = "24030100";  // YYMMDD and a lot code
+  uint16_t wavelengthNm = 850;
+};
+
 struct Port {
   uint32_t number = 0;
   std::vector<Function> functions;
+  // Unset: a Fibre Channel adapter's port holds an SFP module, a converged
+  // adapter's port an empty cage (portTransceiver below).
+  std::optional<Transceiver> transceiver;
 };
 
 enum class AdapterKind { Fc, Converged };
@@ -261,7 +288,45 @@ struct Adapter {
   // "profiles" object is laid over the profile model made from the lab.
   // Null: nothing beyond what every controller answers.
   nlohmann::json controller;
+  // The FRU data apart from the model, description and serial; unset
+  // fields take the values fruValues below makes.
+  struct Fru {
+    std::string manufacturerId;  // at most 4 characters
+    std::string number;          // the FRU number, at most 12
+    std::string date;            // WWYY
+    std::optional<std::array<uint8_t, 16>> uuid;
+    std::string firmware;  // at most 36
+  } fru;
+  // The IPL file name the firmware reports (at most 16 characters); empty:
+  // an SLI-4 FC adapter's is the model without its dashes, then ".IPL", a
+  // converged controller's comes from its IPL file number.
+  std::string iplFileName;
+  // An older Fibre Channel adapter's flash holds what a shipped one holds:
+  // its firmware, SLI overlays and boot BIOS in the flash load list and
+  // the wakeup parameters that start them (prepareRoot lays them out).
+  // Test labs (LabBuilder) start from an empty flash instead.
+  bool shippedFlash = true;
 };
+
+// The module in a port's cage, as the lab gives it or by the adapter's kind.
+Transceiver portTransceiver(const Adapter& adapter, const Port& port);
+
+// An adapter's FRU values, its own or the ones made from its model and
+// serial: manufacturer id "KVT", FRU number "FRU" and the model without
+// dashes, date "1224", a UUID of the adapter's own from its serial,
+// firmware "FRU 1.0". The one source of the simulated EEPROM and of the
+// CIM stand-in's FRU instances.
+struct FruValues {
+  std::string manufacturerId, number, date, firmware;
+  std::array<uint8_t, 16> uuid{};
+  uint8_t cardFunction = 1, revisionId = 2;
+};
+FruValues fruValues(const Adapter& adapter);
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", lower case.
+std::string uuidText(const std::array<uint8_t, 16>& uuid);
+
+// The IPL file name of an SLI-4 adapter's firmware.
+std::string iplFileName(const Adapter& adapter);
 
 // The adapter's raw VPD as its flash and configuration region 14 hold it:
 // the identifier item, the read-only section ending in the checksum keyword

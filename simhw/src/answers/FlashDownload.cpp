@@ -176,8 +176,20 @@ bool blockOk(const mbox::Call& c) { return blockOk(c.mb); }
   return true;
 }
 
+namespace {
+// A program id's version as the older boards write it: major, minor and
+// sub-level digits, the release letter, the level ("2.02A1").
+std::string versionText(uint32_t idWord, bool capital) {
+  const char* letters = capital ? "NABX" : "nabx";
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u%u%c%u", (idWord >> 12) & 0xF, (idWord >> 8) & 0xF, (idWord >> 6) & 3,
+                letters[(idWord >> 4) & 3], idWord & 0xF);
+  return text;
+}
+}  // namespace
+
 // Records a complete program in the load list: an older program of the
-// same id gives its slot up.
+// same id gives its slot up. The firmware describes it by its id's version.
 void storeProgram(const FunctionRef& f, const PendingProgram& p) {
   updateBoardState(scsiPort(f), [&](json& s) {
     json& programs = s["loadList"]["programs"];
@@ -185,7 +197,8 @@ void storeProgram(const FunctionRef& f, const PendingProgram& p) {
     for (json& old : programs)
       if (!old.value("free", false) && old["id"][0] == p.id[0] && old["id"][1] == p.id[1]) old["free"] = true;
     programs.push_back({{"id", {p.id[0], p.id[1]}}, {"flash", p.address}, {"size", p.length},
-                        {"header3", p.header3}, {"linkBase", p.linkBase}, {"version", ""}});
+                        {"header3", p.header3}, {"linkBase", p.linkBase},
+                        {"version", versionText(p.id[0], true)}});
     s["flashTop"] = roundUp(p.address + p.length, kFlashStep);
   });
 }
@@ -385,17 +398,6 @@ uint16_t loadExpRom(mbox::Call& c) {
   return mbox::kOk;
 }
 
-namespace {
-// A program id's version as the older boards write it: major, minor and
-// sub-level digits, the release letter, the level ("2.02A1").
-std::string versionText(uint32_t idWord, bool capital) {
-  const char* letters = capital ? "NABX" : "nabx";
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u%u%c%u", (idWord >> 12) & 0xF, (idWord >> 8) & 0xF, (idWord >> 6) & 3,
-                letters[(idWord >> 4) & 3], idWord & 0xF);
-  return text;
-}
-}  // namespace
 
 void startWakeupPrograms(const FunctionRef& f) {
   if (isSli4(f)) return;

@@ -9,6 +9,7 @@
 // names the layout), erases the region's area (command 0x01 with the
 // firmware's key), resets (request type 3) and creates it (type 1).
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,7 @@ constexpr uint32_t kUpdateCfgDelete = 4;
 constexpr uint32_t kUpdateCfgNeedsPrepare = 0xFFFFFFF5u;
 constexpr uint32_t kRegionUpdateRefused = 1;
 constexpr uint32_t kDefaultFlashRegions[] = {0, 4, 8, 16, 32};
+constexpr uint32_t kWakeupRegion = 4;
 
 uint32_t layoutWord(const FunctionRef& f) { return sharedBoardState(f)->value("flashLayout", kFlashLayoutA); }
 
@@ -205,6 +207,68 @@ bool memoryWord(const FunctionRef& f, uint32_t address, uint32_t& value) {
   for (const json& p : programs)
     if (!p.value("free", false) && ProgramWord(p, address, value)) return true;
   return false;
+}
+
+// A program id's version bits as the older boards write them from a
+// version text ("2.02A1": major, minor and sub-level digits, the release
+// letter, the level); 0 for a text of another form.
+uint32_t versionBits(const std::string& text) {
+  unsigned major = 0, minor = 0, sub = 0, level = 0;
+  char letter = 0;
+  if (std::sscanf(text.c_str(), "%1u.%1u%1u%c%1u", &major, &minor, &sub, &letter, &level) != 5) return 0;
+  const char* letters = "NABX";
+  const char* at = std::strchr(letters, std::toupper(static_cast<unsigned char>(letter)));
+  if (at == nullptr || *at == '\0') return 0;
+  return major << 12 | minor << 8 | (sub & 3) << 6 | static_cast<uint32_t>(at - letters) << 4 | (level & 0xF);
+}
+
+namespace {
+// The programs of a shipped older board and where its flash holds them:
+// the function firmware and the SLI-2 and SLI-3 overlays of the lab's
+// firmware version, and the boot BIOS of its boot version, which its
+// expansion ROM holds too.
+constexpr uint8_t kShippedProgramId = 0x09;
+struct ShippedProgram {
+  uint8_t type;
+  uint32_t flash, size;
+  const char* prefix;  // before the version text of its description
+  bool boot;
+};
+constexpr ShippedProgram kShippedPrograms[] = {
+    {0x02, 0x100000, 0x40000, "", false},
+    {0x07, 0x140000, 0x20000, "SLI-2 ", false},
+    {0x0B, 0x160000, 0x20000, "SLI-3 ", false},
+    {0x03, 0x180000, 0x10000, "", true},
+};
+constexpr uint32_t kShippedFlashTop = 0x190000;
+constexpr uint32_t kExpansionRomWord = 13;
+// The wakeup words each program type is started by.
+uint32_t wakeupWordOf(uint8_t type) {
+  switch (type) {
+    case 0x02: return 0;
+    case 0x03: return 3;
+    case 0x07: return 7;
+    default: return 9;
+  }
+}
+}  // namespace
+
+json shippedFlashState(const Adapter& a) {
+  json programs = json::array();
+  std::vector<uint8_t> wakeup(15 * 4, 0);
+  for (const ShippedProgram& p : kShippedPrograms) {
+    const std::string& version = p.boot ? a.bootVersion : a.firmwareVersion;
+    const uint32_t id0 = uint32_t{p.type} << 24 | uint32_t{kShippedProgramId} << 16 | versionBits(version);
+    programs.push_back({{"id", {id0, 0}}, {"flash", p.flash}, {"size", p.size}, {"header3", 0},
+                        {"linkBase", 0x1000}, {"version", p.prefix + version}});
+    put32(wakeup.data() + 4 * wakeupWordOf(p.type), id0);
+    // The expansion ROM holds the boot BIOS too (words 13-14 of the
+    // families with that layout).
+    if (p.boot) put32(wakeup.data() + 4 * kExpansionRomWord, id0);
+  }
+  return {{"loadList", {{"programs", programs}}},
+          {"flashTop", kShippedFlashTop},
+          {"regions", {{std::to_string(kWakeupRegion), hexOf(wakeup)}}}};
 }
 
 // Delete program (0x1D): the entry of the program id becomes a free slot.

@@ -140,7 +140,7 @@ uint16_t controllerAttributes(Sub& s) {
   s.text(436, 32, a.bootVersion + " x86");
   s.text(468, 32, a.bootVersion + " efi");
   s.text(500, 32, a.bootVersion + " fcode");
-  s.text(540, 16, a.hardwareVersion);
+  s.text(540, 16, iplFileName(a));
   s.respond(s.area - 16);
   return mbox::kOk;
 }
@@ -247,27 +247,21 @@ uint16_t dportMode(Sub& s) {
   return mbox::kOk;
 }
 
-// A finished test of three phases, the last with errors: the electrical
-// and optical loopbacks pass, link traffic fails. State "dport":
-// "refusal" [status, additional] refuses the read as the firmware does
-// (no cable, unsupported switch or firmware...); "noCable" reports a failed
-// test with no phase, latency or length; "ms": the test runs that long on
-// the platform clock from its start, and until then the read answers that
-// it is still running.
+// A finished test of three phases, each passed or failed as the lab's port
+// gives it ("dport" of its FC side): the electrical and optical loopbacks
+// with their latencies, link traffic with CRC errors at both ends when it
+// fails. State "dport": "refusal" [status, additional] refuses the read as
+// the firmware does (no cable, unsupported switch or firmware...);
+// "noCable" reports a failed test with no phase, latency or length; "ms":
+// the test runs that long on the platform clock from its start, and until
+// then the read answers that it is still running.
 uint16_t dportResults(Sub& s) {
   // A phase entry's word 0: result in bits 0-7, kind in bits 8-15, the
   // error flag in bit 16; word 1 the latency, or the local error bits
   // with the flag; word 2 the remote error bits.
   enum PhaseKind : uint32_t { kElectricalLoopback = 0xD2, kOpticalLoopback = 0xD3, kLinkTraffic = 0xD5 };
-  enum PhaseResult : uint32_t { kPassed = 0, kFailed = 2 };
-  struct Phase {
-    uint32_t kind, result, latencyOrLocal, remote;
-  };
-  static constexpr Phase kPhases[] = {
-      {kElectricalLoopback, kPassed, 0x40, 0},
-      {kOpticalLoopback, kPassed, 0x41, 0},
-      {kLinkTraffic, kFailed, 0x4 /* CRC */, 0x5 /* GENERIC, CRC */},
-  };
+  enum PhaseCode : uint32_t { kPassed = 0, kFailed = 2 };
+  constexpr uint32_t kLocalCrc = 0x4, kRemoteGenericAndCrc = 0x5;
   constexpr uint32_t kErrorFlag = 1u << 16;
   const json d = s.state().value("dport", json::object());
   if (d.contains("refusal")) return s.fail(d["refusal"][0].get<uint8_t>(), d["refusal"][1].get<uint8_t>());
@@ -281,8 +275,21 @@ uint16_t dportResults(Sub& s) {
     s.respond(16);
     return mbox::kOk;
   }
-  constexpr uint32_t kCount = std::size(kPhases);
-  s.h[16] = 1;
+  const DportPhases& lab = s.f.fn->fc.dport;
+  struct Phase {
+    uint32_t kind;
+    PhaseResult result;
+    uint32_t latency;
+  };
+  const Phase phases[] = {
+      {kElectricalLoopback, lab.electricalLoopback, 0x40},
+      {kOpticalLoopback, lab.opticalLoopback, 0x41},
+      {kLinkTraffic, lab.linkTraffic, 0},
+  };
+  constexpr uint32_t kCount = std::size(phases);
+  bool failed = false;
+  for (const Phase& p : phases) failed = failed || p.result == PhaseResult::Failed;
+  s.h[16] = failed ? 1 : 0;
   s.h[17] = kCount;
   s.set32(20, 0x120);  // round-trip latency
   s.set32(24, 3);      // link distance
@@ -290,11 +297,11 @@ uint16_t dportResults(Sub& s) {
   s.bytes(28, &frame, 2);
   s.bytes(30, &buffers, 2);
   for (uint32_t i = 0; i < kCount; ++i) {
-    const Phase& p = kPhases[i];
-    const uint32_t error = p.result == kFailed ? kErrorFlag : 0u;
-    s.set32(32 + 12 * i, error | p.kind << 8 | p.result);
-    s.set32(36 + 12 * i, p.latencyOrLocal);
-    s.set32(40 + 12 * i, p.remote);
+    const Phase& p = phases[i];
+    const bool bad = p.result == PhaseResult::Failed;
+    s.set32(32 + 12 * i, (bad ? kErrorFlag : 0u) | p.kind << 8 | (bad ? kFailed : kPassed));
+    s.set32(36 + 12 * i, bad ? kLocalCrc : p.latency);
+    s.set32(40 + 12 * i, bad ? kRemoteGenericAndCrc : 0);
   }
   s.respond(16 + 12 * kCount);
   return mbox::kOk;

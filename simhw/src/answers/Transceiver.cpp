@@ -1,11 +1,12 @@
-// The pluggable transceiver of a simulated FC port: the two 256-byte pages
-// at the two-wire addresses A0h (identity) and A2h (diagnostics), laid out
-// as an SFP module (or a QSFP module, board state "sfp": {"qsfp": true})
-// holds them, read with DUMP type 3 and the page address as the region.
-// The firmware hands each page over in 32-bit words with the page's bytes
-// in the most significant position first, so in memory every group of four
-// bytes arrives reversed. State "sfp": {"present": false} takes the module
-// out; "a0"/"a2" (hex) replace a page.
+// The pluggable transceiver of a simulated port: the two 256-byte pages at
+// the two-wire addresses A0h (identity) and A2h (diagnostics), laid out as
+// the lab's module (an SFP, or a QSFP) holds them; a port whose cage is
+// empty has neither. An FC port's pages are read with DUMP type 3 and the
+// page address as the region: the firmware hands each page over in 32-bit
+// words with the page's bytes in the most significant position first, so in
+// memory every group of four bytes arrives reversed. Board state "sfp":
+// {"present": false} takes the module out, {"present": true} or {"qsfp":
+// true} puts one in; "a0"/"a2" (hex) replace a page.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@ using nlohmann::json;
 using Page = std::vector<uint8_t>;
 
 constexpr uint16_t kNoModule = 0xFFF7;  // "no entry"
+// The lab maker's OUI, which its optics carry.
+constexpr uint8_t kMakerOui[3] = {0x00, 0x1F, 0x2B};
 
 void text(Page& p, size_t at, size_t width, const std::string& t) {
   std::memset(&p[at], ' ', width);
@@ -31,58 +34,83 @@ void be16(Page& p, size_t at, uint16_t v) {
   p[at + 1] = static_cast<uint8_t>(v);
 }
 
-// The FC speed code byte of SFF-8472 for a port speed.
-uint8_t speedCode(uint32_t gb) {
-  switch (gb) {
-    case 32: return 0x40;
-    case 16: return 0x20;
-    case 8: return 0x10;
-    case 4: return 0x04;
-    default: return 0x01;
+// The Fibre Channel speed bits of SFF-8472 byte 10 for the speeds a module
+// runs at (a module of another protocol has none).
+uint8_t speedCodes(const std::vector<uint32_t>& speedsGb) {
+  uint8_t codes = 0;
+  for (const uint32_t gb : speedsGb) {
+    switch (gb) {
+      case 1: codes |= 0x01; break;
+      case 2: codes |= 0x04; break;
+      case 4: codes |= 0x10; break;
+      case 8: codes |= 0x40; break;
+      case 16: codes |= 0x20; break;
+      case 32: codes |= 0x08; break;
+      default: break;
+    }
   }
+  return codes;
 }
 
-std::string serialOf(const FunctionRef& f) {
+// A module of a port and the link it carries.
+struct Module {
+  const Adapter& adapter;
+  const Port& port;
+  Transceiver t;
+  bool linkUp;
+  uint32_t speedGb;                  // the module's top rate
+  std::vector<uint32_t> fcSpeedsGb;  // empty on an Ethernet port
+};
+
+std::string partNumberOf(const Module& m) {
+  if (!m.t.partNumber.empty()) return m.t.partNumber;
+  if (m.t.qsfp) return "KVT-QSFP-SR4";
+  return "KVT-SFP-" + std::to_string(m.speedGb) + "G-SR";
+}
+
+std::string revisionOf(const Module& m) {
+  if (!m.t.revision.empty()) return m.t.revision;
+  return m.t.qsfp ? "01" : "A";
+}
+
+std::string serialOf(const Module& m) {
+  if (!m.t.serial.empty()) return m.t.serial;
   char sn[17];
-  std::snprintf(sn, sizeof sn, "KS%s%02u", f.adapter->serial.c_str(), f.port->number);
+  std::snprintf(sn, sizeof sn, "KS%s%02u", m.adapter.serial.c_str(), m.port.number);
   return sn;
 }
 
-Page sfpA0(const FunctionRef& f, const FcPort& fc) {
+Page sfpA0(const Module& m) {
   Page p(256, 0);
   p[0] = 0x03;  // SFP
   p[1] = 0x04;
   p[2] = 0x07;  // LC
-  p[10] = speedCode(fc.speedGb);
-  text(p, 20, 16, "KORVAT OPTICS");
-  p[37] = 0x00;
-  p[38] = 0x17;
-  p[39] = 0x6A;
-  char pn[17];
-  std::snprintf(pn, sizeof pn, "KVT-SFP-%uG-SR", fc.speedGb);
-  text(p, 40, 16, pn);
-  text(p, 56, 4, "A");
-  be16(p, 60, 850);
-  text(p, 68, 16, serialOf(f));
-  text(p, 84, 8, "24030100");
+  p[10] = speedCodes(m.fcSpeedsGb);
+  text(p, 20, 16, m.t.vendor);
+  std::memcpy(&p[37], kMakerOui, sizeof kMakerOui);
+  text(p, 40, 16, partNumberOf(m));
+  text(p, 56, 4, revisionOf(m));
+  be16(p, 60, m.t.wavelengthNm);
+  text(p, 68, 16, serialOf(m));
+  text(p, 84, 8, m.t.dateCode);
   p[92] = 0x68;  // digital diagnostics, internally calibrated
   return p;
 }
 
-Page sfpA2(const FcPort& fc) {
+Page sfpA2(const Module& m) {
   Page p(256, 0);
   const uint16_t thresholds[20] = {0x5000, 0xFB00, 0x4B00, 0x0000, 0x8CA0, 0x7530, 0x88B8, 0x7918, 0x2710, 0x0100,
                                    0x2328, 0x01F4, 0x1F07, 0x00C8, 0x186A, 0x00FA, 0x1F07, 0x0064, 0x186A, 0x0096};
   for (size_t i = 0; i < 20; ++i) be16(p, 2 * i, thresholds[i]);
-  be16(p, 96, 0x2380);                              // 35.5 C
-  be16(p, 98, 33000);                               // 3.3 V
-  be16(p, 100, 3500);                               // 7 mA
-  be16(p, 102, fc.linkUp ? 5500 : 0);               // 0.55 mW
-  be16(p, 104, fc.linkUp ? 4500 : 0);               // 0.45 mW
+  be16(p, 96, 0x2380);                  // 35.5 C
+  be16(p, 98, 33000);                   // 3.3 V
+  be16(p, 100, 3500);                   // 7 mA
+  be16(p, 102, m.linkUp ? 5500 : 0);    // 0.55 mW
+  be16(p, 104, m.linkUp ? 4500 : 0);    // 0.45 mW
   return p;
 }
 
-Page qsfpA0(const FunctionRef& f) {
+Page qsfpA0(const Module& m) {
   Page p(256, 0);
   p[0] = 0x0D;
   be16(p, 22, 0x1E00);   // 30 C
@@ -92,17 +120,21 @@ Page qsfpA0(const FunctionRef& f) {
   p[128] = 0x0D;
   p[129] = 0x10;
   p[130] = 0x0C;  // MPO
-  text(p, 148, 16, "KORVAT OPTICS");
-  p[165] = 0x00;
-  p[166] = 0x17;
-  p[167] = 0x6A;
-  text(p, 168, 16, "KVT-QSFP-SR4");
-  text(p, 184, 2, "01");
-  be16(p, 186, 850 * 20);
-  text(p, 196, 16, serialOf(f));
-  text(p, 212, 8, "24030100");
+  text(p, 148, 16, m.t.vendor);
+  std::memcpy(&p[165], kMakerOui, sizeof kMakerOui);
+  text(p, 168, 16, partNumberOf(m));
+  text(p, 184, 2, revisionOf(m));
+  be16(p, 186, static_cast<uint16_t>(m.t.wavelengthNm * 20));
+  text(p, 196, 16, serialOf(m));
+  text(p, 212, 8, m.t.dateCode);
   p[220] = 0x08;
   return p;
+}
+
+std::optional<Page> pageOf(const Module& m, uint32_t address) {
+  if (!m.t.present) return std::nullopt;
+  if (m.t.qsfp) return address == 0xA0 ? qsfpA0(m) : Page(256, 0);
+  return address == 0xA0 ? sfpA0(m) : sfpA2(m);
 }
 
 }  // namespace
@@ -111,16 +143,25 @@ std::optional<std::vector<uint8_t>> transceiverPage(const FunctionRef& f, uint32
   const json sfp = boardState(f).value("sfp", json::object());
   if (!sfp.value("present", true)) return std::nullopt;
   const auto fc = sharedFc(f);
+  Module m{*f.adapter, *f.port, portTransceiver(*f.adapter, *f.port), fc->linkUp, fc->speedGb, fc->supportedSpeedsGb};
+  for (const uint32_t gb : fc->supportedSpeedsGb) m.speedGb = std::max(m.speedGb, gb);
   const char* key = address == 0xA0 ? "a0" : "a2";
-  Page page;
-  if (sfp.contains(key))
-    page = bytesOf(sfp[key].get<std::string>());
-  else if (sfp.value("qsfp", false))
-    page = address == 0xA0 ? qsfpA0(f) : Page(256, 0);
-  else
-    page = address == 0xA0 ? sfpA0(f, *fc) : sfpA2(*fc);
-  page.resize(256, 0);
-  return page;
+  if (sfp.contains(key)) {
+    Page page = bytesOf(sfp[key].get<std::string>());
+    page.resize(256, 0);
+    return page;
+  }
+  // A module the board's state puts in: the lab's, or one as the lab gives.
+  if (sfp.contains("qsfp") || sfp.value("present", false)) m.t.present = true;
+  m.t.qsfp = sfp.value("qsfp", m.t.qsfp);
+  return pageOf(m, address);
+}
+
+std::optional<std::vector<uint8_t>> ethernetModulePage(const Adapter& adapter, const Port& port, uint32_t address,
+                                                       bool linkUp, uint32_t speedGb, bool inserted) {
+  Module m{adapter, port, portTransceiver(adapter, port), linkUp, speedGb, {}};
+  m.t.present = m.t.present || inserted;
+  return pageOf(m, address);
 }
 
 uint16_t dumpTransceiver(mbox::Call& c) {

@@ -95,7 +95,8 @@ void controllerAttributes(FwRequest& r) {
   }
 }
 
-// IPL file by number and suffix unless the model names its file; the PHY
+// IPL file by number and suffix unless the model or the lab names its
+// file; the PHY
 // firmware and configuration id texts; the on-die temperature.
 void additionalAttributes(FwRequest& r) {
   const Adapter& a = *r.fn.adapter;
@@ -106,7 +107,7 @@ void additionalAttributes(FwRequest& r) {
   for (size_t at : {28u, 60u, 92u, 124u, 156u, 188u, 220u, 252u, 316u}) r.putText(at, 32, a.bootVersion);
   r.putText(356, 32, r.state.value("phyFirmware", std::string("1.2.3")));
   r.putText(516, 8, "10");
-  r.putText(524, 88, r.state.value("iplFileName", std::string()));
+  r.putText(524, 88, r.state.value("iplFileName", r.fn.adapter->iplFileName));
   // The FCoE port name of the carrying function's port (zeros without an
   // FCoE function there).
   for (const auto& g : r.fn.port->functions)

@@ -26,6 +26,37 @@ bool listed(const json& list, uint32_t v) {
   return list.is_array() && std::find(list.begin(), list.end(), json(v)) != list.end();
 }
 
+// What a 10GBASE-T PHY reports of its link, as the statistics record's
+// words (offsets 0 to 84): with the link up, auto-negotiation complete with
+// a partner that negotiates too, 10G, 1G and 100M advertised, 15 m of
+// cable, 52 C (warning at 95, alarm at 105), a signal-to-noise margin of
+// about 5.7 dB on each pair (offset binary in tenths around 0x8000), a day
+// since the link came up, no errors. A PHY without a link has only its
+// advertised rates, its own auto-negotiation and its temperature.
+std::vector<uint32_t> linkedPhyWords(bool up) {
+  constexpr uint32_t kAdvertisedAll = 0x7 << 16, kAutonegComplete = 1u << 5, kAutonegEnabled = 1u << 3,
+                     kPartnerAutoneg = 1u << 0;
+  constexpr uint32_t kCableMeters = 15;
+  constexpr uint32_t kTemperature = 95u << 16 | 105u << 8 | 52u;
+  std::vector<uint32_t> w(22, 0);
+  w[0] = kAdvertisedAll | kAutonegEnabled;
+  w[1] = kTemperature;
+  if (!up) {
+    for (size_t pair = 0; pair < 4; ++pair) w[2 + pair] = 0x8000;
+    return w;
+  }
+  w[0] |= kCableMeters << 24 | kAutonegComplete | kPartnerAutoneg;
+  const uint32_t snr[4] = {0x803A, 0x8037, 0x803C, 0x8039};
+  const uint32_t mse[4] = {410, 395, 422, 403};
+  for (size_t pair = 0; pair < 4; ++pair) {
+    w[2 + pair] = snr[pair];
+    w[8 + pair] = mse[pair];
+  }
+  w[7] = 86400;        // seconds since the link came up (low word)
+  w[19] = 1000000000;  // frames (low word, offset 76)
+  return w;
+}
+
 }  // namespace
 
 // Byte 0: the port asked about; the answer's byte 0 its loopback type
@@ -116,8 +147,15 @@ void baseTStatistics(FwRequest& r) {
     return;
   }
   // The model's words ("baseTWords" {"p<port>": [u32, ...]}), as many as
-  // the record's version holds.
-  const json words = r.state.value("baseTWords", json::object()).value("p" + std::to_string(r.functionPort()), json::array());
+  // the record's version holds; without them, what the PHY reads on its
+  // link.
+  const std::string key = "p" + std::to_string(r.functionPort());
+  const json words = r.state.value("baseTWords", json::object()).value(key, json::array());
+  if (!r.state.value("baseTWords", json::object()).contains(key)) {
+    const std::vector<uint32_t> phy = linkedPhyWords(boardState(r.fn).value("linkUp", true));
+    for (size_t i = 0; i < phy.size(); ++i) r.put<uint32_t>(4 * i, phy[i]);
+    return;
+  }
   for (size_t i = 0; i < words.size(); ++i) r.put<uint32_t>(4 * i, words[i].get<uint32_t>());
 }
 

@@ -15,7 +15,10 @@
 #include "Maintenance.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+
+#include "../FcFirmware.h"
 
 namespace simhw::cna {
 
@@ -255,22 +258,37 @@ void pciConfig(FwRequest& r) {
 }
 
 // Page at 0 (160 A0, 162 A2), port at 4 (bits 0-5); 256 bytes from 8:
-// "transceiver"/p<port>/<page> as hex when set, else page + 16 port + i.
+// "transceiver"/p<port>/<page> as hex when set, else the module in the
+// lab's cage of that port. An empty cage (or no such port) answers status
+// 1 with additional status 99: no module inserted.
 void transceiverData(FwRequest& r) {
+  constexpr uint16_t kNoModuleInserted = 99;
   const uint32_t page = r.get<uint32_t>(0), port = r.get<uint32_t>(4) & 0x3F;
   if (page != 160 && page != 162) {
     r.status = 1;
     r.additional = 0;
     return;
   }
-  uint8_t data[256];
-  for (uint32_t i = 0; i < 256; ++i) data[i] = static_cast<uint8_t>(page + 16 * port + i);
   const json pages = r.state.value("transceiver", json::object()).value("p" + std::to_string(port), json::object());
   if (pages.contains(std::to_string(page))) {
+    uint8_t data[256] = {};
     const std::vector<uint8_t> set = hexBytes(pages[std::to_string(page)].get<std::string>());
     std::copy_n(set.begin(), std::min<size_t>(set.size(), 256), data);
+    r.putBytes(8, data, sizeof data);
+    return;
   }
-  r.putBytes(8, data, sizeof data);
+  // A page the model holds puts a module into the cage; its other page is
+  // the lab's module's.
+  std::optional<std::vector<uint8_t>> held;
+  for (const Port& p : r.fn.adapter->ports)
+    if (p.number == port)
+      held = fw::ethernetModulePage(*r.fn.adapter, p, page == 160 ? 0xA0 : 0xA2, true, 10, !pages.empty());
+  if (!held) {
+    r.status = 1;
+    r.additional = kNoModuleInserted;
+    return;
+  }
+  r.putBytes(8, held->data(), held->size());
 }
 
 // ---- flash objects ------------------------------------------------------------------

@@ -25,7 +25,10 @@ class OperationsTest : public diagtest::DiagLab {
  protected:
   void SetUp() override {
     simhw::LabBuilder b;
-    b.fcAdapter("older", 0xF100, 1).fcAdapter("newer", 0xE200, 1).fcAdapter("target", 0xE200, 1);
+    b.fcAdapter("older", 0xF100, 1).fcAdapter("newer", 0xE200, 1);
+    // Its D_Port test finds CRC errors on the link.
+    b.function(0, simhw::FunctionKind::Fc).fc.dport.linkTraffic = simhw::PhaseResult::Failed;
+    b.fcAdapter("target", 0xE200, 1);
     b.function(0, simhw::FunctionKind::Fc).driverInfo.typeCode = boards::kDriverTypeComstar;
     Start(b.build());
     simhw::clearRequestLog();

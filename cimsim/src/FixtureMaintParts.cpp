@@ -85,6 +85,13 @@ void diagnosticClasses(json& c) {
   c.push_back(dport);
   json cnaTests = klass("VIVOVUZ_DiagnosticTest", "CIM_DiagnosticTest");
   cnaTests["methods"] = {{"RunDiagnosticService", runDiagnostic("VIVOVUZ_DiagnosticTest")}};
+  // The beacon test lights the port's locator as its setting data says
+  // (BeaconSetState and LocationIndicator share their codes: 2 on, 3 off),
+  // where the beacon state is read.
+  cnaTests["methods"]["RunDiagnosticService"]["effects"].push_back({{"set", "param:ManagedElement"},
+                                                                    {"property", "LocationIndicator"},
+                                                                    {"valueFrom", "#nicbeaconsettings/BeaconSetState"},
+                                                                    {"ifSelf", {{"Name", "NIC LED(Beacon)Test"}}}});
   c.push_back(cnaTests);
   json settings = klass("CIM_DiagnosticSettingData", "CIM_SettingData", json::array(),
                         {{"HaltOnError", "boolean"}, {"LoopControlParameter", "string[]"}, {"LoopPattern", "string"},
@@ -140,7 +147,8 @@ void diagnostics(json& instances, const HostProfile& p, bool fc, bool converged)
       loopSettings("VIVOVUZ_DiagnosticSettingData", name);
     }
     test("VIVOVUZ_DiagnosticTest", "NIC LED(Beacon)Test");
-    add(instances, "VIVOVUZ_DiagnosticSettingData", {{"InstanceID", "NIC LED(Beacon)Test"}, {"BeaconSetState", u32(3)}});
+    add(instances, "VIVOVUZ_DiagnosticSettingData", {{"InstanceID", "NIC LED(Beacon)Test"}, {"BeaconSetState", u32(3)}},
+        "nicbeaconsettings");
     test("VIVOVUZ_DiagnosticTest", "VIVOVUZ: FCOE EchoTest");
     add(instances, "VIVOVUZ_DiagnosticSettingData",
         {{"InstanceID", "VIVOVUZ: FCOE EchoTest"},

@@ -129,8 +129,13 @@ void appendClasses(json& c) {
                                               false),
                                  parameterSet("REDIVU_DriverParamGlobal", {{"paramname", "param:strParam"}}, true)})}}}};
   c.push_back(paramService);
-  c.push_back(klass("VIVOVUZ_DriverParameterSettingData", "CIM_SettingData", json::array(),
-                    {{"ParameterName", "string"}, {"Value", "uint32"}, {"ChangeableType", "uint16"}}));
+  // The converged provider keeps each parameter's bounds as instances of
+  // their own and refuses a current value outside them (CIM error 4).
+  json settingData = klass("VIVOVUZ_DriverParameterSettingData", "CIM_SettingData", json::array(),
+                           {{"ParameterName", "string"}, {"Value", "uint32"}, {"ChangeableType", "uint16"}});
+  settingData["modifyRange"] = {{"property", "Value"}, {"key", "InstanceID"}, {"this", "Current"},
+                                {"low", "Minimum"},   {"high", "Maximum"},   {"error", 4}};
+  c.push_back(settingData);
   // Storage devices beside the logical disks; a virtual port's volumes.
   c.push_back(klass("CIM_SCSIArbitraryLogicalUnit", "CIM_LogicalDevice"));
   c.push_back(klass("CIM_MediaAccessDevice", "CIM_LogicalDevice"));

@@ -1,8 +1,8 @@
 // What the CIM operation wrappers convert, added to a lab host's instances
 // after they are built: the HBA information's temperatures, the ports'
 // state, classes of service, FC-4 types, fabric and frame size, the NIC
-// functions' MTUs and QoS text, the provider's library versions, FRU
-// details, PCI registers of both layouts and the transceivers' decoded
+// functions' MTUs and QoS text, the provider's library versions, PCI
+// registers of both layouts and the transceivers' decoded
 // values. Values come from the lab where it has them.
 #include <string>
 
@@ -102,12 +102,6 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
       p["ActiveMaximumTransmissionUnit"] = u64(1500);
       p["FunctionalQosBandwidth"] = "No Limit";
       p["FunctionalPortSpeed"] = "10 Gb";
-    } else if (cls == "REDIVU_FRUVitalProductData" || cls == "VIVOVUZ_FRUVitalProductData") {
-      p["Date"] = "1304";
-      p["UUID"] = "4B565400000000000000" + std::string(12, '0');
-      p["CardFunction"] = u32(1);
-      p["RevisionID"] = u32(2);
-      p["FRUFirmwareDetail"] = "FRU 1.0";
     } else if (cls == "REDIVU_PCIDEVICE" || cls == "VIVOVUZ_PciDevice") {
       // FC adapters the PCI-X layout, converged ones PCI Express.
       const bool express = cls == "VIVOVUZ_PciDevice";
@@ -123,7 +117,7 @@ void appendWrapperData(json& instances, const simhw::Lab& lab) {
     } else if (cls == "REDIVU_Transceiver" || cls == "VIVOVUZ_Transceiver") {
       const simhw::Function* f = fcFunction(lab, p.value("Name", ""));
       p["ExtIdentifier"] = u8(4);
-      p["OUI"] = "00-17-6A";
+      p["OUI"] = "00-1F-2B";
       p["Version"] = "A";
       p["ManufactureDate"] = "20130415";
       p["Temperature"] = "31.5";

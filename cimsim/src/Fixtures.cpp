@@ -119,7 +119,9 @@ json cimClasses() {
   c.push_back(klass("REDIVU_VitalProductData", "CIM_ManagedElement", instanceKey, vpd));
   c.push_back(klass("VIVOVUZ_VitalProductData", "CIM_ManagedElement", instanceKey, vpd));
   json fru = {{"InstanceID", "string"}, {"ProductName", "string"}, {"SerialNumber", "string"},
-              {"PartNumber", "string"}, {"Manufacturer", "string"}, {"FRUNumber", "string"}};
+              {"PartNumber", "string"}, {"Manufacturer", "string"}, {"FRUNumber", "string"},
+              {"Date", "string"}, {"UUID", "string"}, {"CardFunction", "uint32"},
+              {"RevisionID", "uint32"}, {"FRUFirmwareDetail", "string"}};
   c.push_back(klass("REDIVU_FRUVitalProductData", "CIM_ManagedElement", instanceKey, fru));
   c.push_back(klass("VIVOVUZ_FRUVitalProductData", "CIM_ManagedElement", instanceKey, fru));
   c.push_back(klass("CIM_SettingData", "CIM_ManagedElement", instanceKey,
@@ -347,12 +349,19 @@ json fixtureFromLab(const simhw::Lab& lab, const HostProfile& p) {
                          {"ModelID", u32(0)},
                          {"DeviceID", u32(0)},
                          {"VendorSpecID", u32(0)}});
+    // The FRU values the adapter's EEPROM holds on that host (one source).
+    const simhw::FruValues fru = simhw::fruValues(a);
     add(maker + "FRUVitalProductData", {{"InstanceID", idPrefix + "FRU:" + a.serial},
                                         {"ProductName", a.modelDescription},
                                         {"SerialNumber", a.serial},
                                         {"PartNumber", a.model},
-                                        {"Manufacturer", a.manufacturer},
-                                        {"FRUNumber", "FRU-" + a.model}});
+                                        {"Manufacturer", fru.manufacturerId},
+                                        {"FRUNumber", fru.number},
+                                        {"Date", fru.date},
+                                        {"UUID", hexBytes(fru.uuid.data(), fru.uuid.size())},
+                                        {"CardFunction", u32(fru.cardFunction)},
+                                        {"RevisionID", u32(fru.revisionId)},
+                                        {"FRUFirmwareDetail", fru.firmware}});
     add(maker + "DiagnosticIdentity", {{"InstanceID", idPrefix + "Diagnostics:" + a.serial},
                                        {"MajorVersion", u16(1)},
                                        {"MinorVersion", u16(4)}});

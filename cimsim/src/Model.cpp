@@ -264,6 +264,14 @@ bool Store::isStrict(const std::string& className) const {
   return false;
 }
 
+const ClassDecl::ModifyRange* Store::modifyRangeOf(const std::string& className) const {
+  for (const ClassDecl* c = findClass(className); c; c = findClass(c->superclass)) {
+    if (c->modifyRange) return &*c->modifyRange;
+    if (c->superclass.empty()) break;
+  }
+  return nullptr;
+}
+
 bool Store::declares(const std::string& className, const std::string& property) const {
   for (const ClassDecl* c = findClass(className); c; c = findClass(c->superclass)) {
     for (const auto& [name, type] : c->properties)
@@ -397,8 +405,15 @@ std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& li
       effect.property = e.at("property").get<std::string>();
       if (e.contains("valueFrom")) {
         const std::string from = e.at("valueFrom").get<std::string>();
-        if (from.compare(0, 6, "param:") != 0) throw std::runtime_error("valueFrom names no in-parameter: " + from);
-        effect.valueFromParam = from.substr(6);
+        const size_t slash = from.find('/');
+        if (from.compare(0, 6, "param:") == 0) {
+          effect.valueFromParam = from.substr(6);
+        } else if (!from.empty() && from[0] == '#' && slash != std::string::npos && slash > 1) {
+          effect.valueFromInstance = from.substr(1, slash - 1);
+          effect.valueFromProperty = from.substr(slash + 1);
+        } else {
+          throw std::runtime_error("valueFrom names no in-parameter nor instance property: " + from);
+        }
       } else {
         effect.value = store.valueFromJson(e.at("value"));
       }
@@ -407,6 +422,9 @@ std::vector<Effect> effectsFromJson(const Store& store, const nlohmann::json& li
     if (e.contains("if"))
       for (const auto& [param, value] : e.at("if").items())
         effect.when.emplace_back(param, value.is_string() ? value.get<std::string>() : value.dump());
+    if (e.contains("ifSelf"))
+      for (const auto& [property, value] : e.at("ifSelf").items())
+        effect.whenSelf.emplace_back(property, value.is_string() ? value.get<std::string>() : value.dump());
     effects.push_back(effect);
   }
   return effects;
@@ -476,6 +494,12 @@ Store Store::fromJson(const nlohmann::json& f) {
         if (c.contains("keys")) d.keys = c.at("keys").get<std::vector<std::string>>();
         d.association = c.value("association", false);
         d.strict = c.value("strict", false);
+        if (c.contains("modifyRange")) {
+          const nlohmann::json& r = c.at("modifyRange");
+          d.modifyRange = ClassDecl::ModifyRange{r.at("property").get<std::string>(), r.at("key").get<std::string>(),
+                                                 r.at("this").get<std::string>(), r.at("low").get<std::string>(),
+                                                 r.at("high").get<std::string>(), r.value("error", 4u)};
+        }
         if (c.contains("properties"))
           for (const auto& [name, type] : c.at("properties").items()) d.properties.emplace_back(name, type.get<std::string>());
         if (s.findClass(d.name)) bad("class " + d.name + " declared twice");

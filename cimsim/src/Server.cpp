@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -582,12 +583,17 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
     answer = &script->answers[std::min(n, script->answers.size() - 1)];
   }
   // An effect's conditions: the named in-parameters hold the given values.
+  const Instance* invoked = req.instanceName ? store.findInstance(req.ns, *req.instanceName) : nullptr;
   auto applies = [&](const Effect& e) {
     for (const auto& [name, value] : e.when) {
       bool met = false;
       for (const Property& p : params)
         if (sameName(p.name, name) && p.value.items.size() == 1 && sameName(p.value.items[0], value)) met = true;
       if (!met) return false;
+    }
+    for (const auto& [name, value] : e.whenSelf) {
+      const Property* p = invoked ? invoked->find(name) : nullptr;
+      if (!p || p->value.items.size() != 1 || !sameName(p->value.items[0], value)) return false;
     }
     return true;
   };
@@ -696,9 +702,17 @@ std::string Server::Impl::invoke(const CimRequest& req, nlohmann::json& entry, u
     if (!target) continue;
     // A text from an in-parameter takes the type the property has.
     const Property* had = target->find(e.property);
-    const Value value = e.valueFromParam.empty()
+    // A text from an in-parameter or another instance takes the type the
+    // property has.
+    auto valueText = [&]() -> std::string {
+      if (!e.valueFromParam.empty()) return paramText(e.valueFromParam);
+      const Instance* source = store.lastInstanceById(e.valueFromInstance);
+      const Property* p = source ? source->find(e.valueFromProperty) : nullptr;
+      return p && p->value.items.size() == 1 ? p->value.items[0] : std::string();
+    };
+    const Value value = e.valueFromParam.empty() && e.valueFromInstance.empty()
                             ? withCall(e.value, call)
-                            : Value{had ? had->value.type : "string", false, false, {paramText(e.valueFromParam)}, {}};
+                            : Value{had ? had->value.type : "string", false, false, {valueText()}, {}};
     if (e.append) {
       Property* p = target->find(e.property);
       if (!p) {
@@ -770,6 +784,34 @@ std::string Server::Impl::cim(const CimRequest& req, const std::optional<Fault>&
       if (!store.declares(i.className, p.name)) return p.name;
     return std::string();
   };
+  // A setting refused as its provider refuses a value outside the bounds
+  // its sibling instances hold: why, or empty when it is within them.
+  auto outsideRange = [&](const Instance& target, const Instance& modified) {
+    const ClassDecl::ModifyRange* r = store.modifyRangeOf(target.className);
+    const Property* key = target.find(r ? r->key : std::string());
+    const Property* value = modified.find(r ? r->property : std::string());
+    if (!r || !key || key->value.items.size() != 1 || !value || value->value.items.size() != 1) return std::string();
+    const std::string& id = key->value.items[0];
+    const size_t at = id.find(r->self);
+    if (at == std::string::npos) return std::string();
+    auto bound = [&](const std::string& kind) -> std::optional<unsigned long long> {
+      const std::string siblingId = id.substr(0, at) + kind + id.substr(at + r->self.size());
+      for (const Instance& i : store.instances) {
+        const Property* k = i.find(r->key);
+        const Property* v = i.find(r->property);
+        if (sameName(i.ns, target.ns) && k && k->value.items.size() == 1 && k->value.items[0] == siblingId && v &&
+            v->value.items.size() == 1)
+          return std::strtoull(v->value.items[0].c_str(), nullptr, 10);
+      }
+      return std::nullopt;
+    };
+    const auto low = bound(r->low), high = bound(r->high);
+    const std::string& text = value->value.items[0];
+    const bool number = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long long v = number ? std::strtoull(text.c_str(), nullptr, 10) : 0;
+    if (!low || !high || (number && v >= *low && v <= *high)) return std::string();
+    return r->property + " " + text + " is outside " + std::to_string(*low) + " to " + std::to_string(*high);
+  };
   const std::string m = lowerName(req.method);
   if (!store.hasNamespace(req.ns)) return errorContent(3, "no namespace " + req.ns);
   auto needClass = [&]() { return store.findClass(req.className) != nullptr; };
@@ -804,6 +846,8 @@ std::string Server::Impl::cim(const CimRequest& req, const std::optional<Fault>&
     if (std::string bad = undeclared(*req.instance); !bad.empty()) return errorContent(4, "no property " + bad);
     Instance* found = store.findInstance(req.ns, *req.instanceName);
     if (!found) return errorContent(6, "no such instance");
+    if (std::string refusal = outsideRange(*found, *req.instance); !refusal.empty())
+      return errorContent(store.modifyRangeOf(found->className)->error, refusal);
     std::string list = req.text("PropertyList");
     nlohmann::json changed = nlohmann::json::object();
     for (const Property& p : req.instance->properties) {

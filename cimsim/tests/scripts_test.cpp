@@ -3,7 +3,8 @@
 // applies by itself later, per-call texts, a list capped by another
 // property, out-parameters read from an instance, a parameter that must
 // name a held file, strict classes, long byte arrays logged by hash, and
-// successive answers of one script.
+// successive answers of one script; effects of one instance's method and
+// bounds that sibling instances hold.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -190,6 +191,87 @@ TEST(CimSimScripts, FilesStrictClassesAndLongBytes) {
     ADD_FAILURE() << "an undeclared property was taken";
   } catch (const CIMException& e) {
     EXPECT_EQ(e.getCode(), CIM_ERR_INVALID_PARAMETER);
+  }
+}
+
+// An effect of one instance's method only ("ifSelf"), whose value another
+// instance holds ("valueFrom": "#id/Property"), as a beacon test lights the
+// port its setting data names; and a setting whose bounds its sibling
+// instances hold, refused outside them ("modifyRange"), nothing changed.
+TEST(CimSimScripts, EffectsOfOneInstanceAndBoundsKeptBySiblings) {
+  json run = {{"returnType", "uint32"},
+              {"return", 0},
+              {"in", json::array({json::array({"ManagedElement", "reference"})})},
+              {"effects", json::array({{{"set", "param:ManagedElement"},
+                                        {"property", "Lit"},
+                                        {"valueFrom", "#plan/Want"},
+                                        {"ifSelf", {{"Name", "Beacon"}}}}})}};
+  json setting = {{"name", "Setting"},
+                  {"keys", {"InstanceID"}},
+                  {"properties", {{"InstanceID", "string"}, {"Value", "uint32"}}},
+                  {"modifyRange",
+                   {{"property", "Value"}, {"key", "InstanceID"}, {"this", "Current"}, {"low", "Minimum"},
+                    {"high", "Maximum"}, {"error", 4}}}};
+  auto value = [](const char* kind, unsigned v) {
+    return json{{"class", "Setting"},
+                {"properties", {{"InstanceID", std::string("P:") + kind}, {"Value", {{"uint32", v}}}}}};
+  };
+  json fixture = {
+      {"host", "bounds"},
+      {"classes",
+       json::array({{{"name", "Lamp"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}, {"Lit", "uint16"}}}},
+                    {{"name", "Plan"}, {"keys", {"Id"}}, {"properties", {{"Id", "string"}, {"Want", "uint32"}}}},
+                    {{"name", "Test"}, {"keys", {"Name"}}, {"properties", {{"Name", "string"}}}, {"methods", {{"Run", run}}}},
+                    setting})},
+      {"instances",
+       json::array({{{"class", "Lamp"}, {"properties", {{"Id", "l"}, {"Lit", {{"uint16", 3}}}}}},
+                    {{"id", "plan"}, {"class", "Plan"}, {"properties", {{"Id", "p"}, {"Want", {{"uint32", 2}}}}}},
+                    {{"class", "Test"}, {"properties", {{"Name", "Loopback"}}}},
+                    {{"class", "Test"}, {"properties", {{"Name", "Beacon"}}}}, value("Current", 5),
+                    value("Minimum", 1), value("Maximum", 10)})}};
+  cimsim::TestHost host(fixture);
+  CIMClient c;
+  c.connect("127.0.0.1", host.httpPort, "", "");
+  auto lit = [&] {
+    const CIMInstance lamp = c.enumerateInstances(kNs, "Lamp")[0];
+    const CIMValue v = lamp.getProperty(lamp.findProperty("Lit")).getValue();
+    EXPECT_EQ(v.getType(), CIMTYPE_UINT16);
+    return std::string(v.toString().getCString());
+  };
+  const Array<CIMParamValue> in = {CIMParamValue("ManagedElement", CIMValue(CIMObjectPath("Lamp.Id=\"l\"")))};
+  Array<CIMParamValue> out;
+  c.invokeMethod(kNs, CIMObjectPath("Test.Name=\"Loopback\""), "Run", in, out);
+  EXPECT_EQ(lit(), "3") << "another test's run leaves the lamp";
+  c.invokeMethod(kNs, CIMObjectPath("Test.Name=\"Beacon\""), "Run", in, out);
+  EXPECT_EQ(lit(), "2") << "the plan's value, in the lamp's type";
+
+  auto current = [&] {
+    for (const CIMInstance& i : c.enumerateInstances(kNs, "Setting"))
+      if (std::string(i.getProperty(i.findProperty("InstanceID")).getValue().toString().getCString()) == "P:Current")
+        return i;
+    ADD_FAILURE() << "no current value";
+    return CIMInstance();
+  };
+  auto modify = [&](unsigned v) {
+    CIMInstance i = current();
+    i.removeProperty(i.findProperty("Value"));
+    i.addProperty(CIMProperty("Value", CIMValue(Uint32(v))));
+    c.modifyInstance(kNs, i);
+  };
+  for (const unsigned outside : {0u, 11u}) {
+    SCOPED_TRACE(outside);
+    try {
+      modify(outside);
+      ADD_FAILURE() << "taken";
+    } catch (const CIMException& e) {
+      EXPECT_EQ(e.getCode(), CIM_ERR_INVALID_PARAMETER);
+    }
+  }
+  for (const unsigned within : {1u, 10u}) {
+    modify(within);
+    const CIMInstance i = current();
+    EXPECT_EQ(std::string(i.getProperty(i.findProperty("Value")).getValue().toString().getCString()),
+              std::to_string(within));
   }
 }
 

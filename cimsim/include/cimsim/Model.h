@@ -26,14 +26,23 @@
 //                                       successive calls: the n-th call takes the n-th answer (the last
 //                                       repeats): its return value, out-parameters or effects
 //                                       in place of the defaults (an outBy case still picks after it)
-//                 "strict": true}],    a modify or create naming an undeclared property: error 4
+//                 "strict": true,      a modify or create naming an undeclared property: error 4
+//                 "modifyRange": {"property": "Value", "key": "InstanceID", "this": "Current",
+//                                 "low": "Minimum", "high": "Maximum", "error": 4}}],
+//                                      a modify of the instance whose key holds "this" refused
+//                                      with that CIM error, nothing changed, when the property's
+//                                      new number lies outside the values of the instances whose
+//                                      key holds "low" and "high" in its place
 // Long and late answers, files, counted texts (ms on the platform clock):
 //   "runMs": 5000                      the method answers this much later
 //   "needsFile": {"param": "URI", "return": 1}   the parameter must name a held
 //                                      file (/tmp/<name>), else this return, no effects
 //   an effect's "afterMs": 2000        a set applies that much later, by itself
 //   an effect's "valueFrom": "param:NewWWPN"   a set takes that in-parameter's text (in
-//                                      the type the property has)
+//                                      the type the property has); "#id/Property": that
+//                                      property of the instance of that id
+//   an effect's "ifSelf": {"Name": "NIC LED(Beacon)Test"}   applies only when the invoked
+//                                      instance has those property texts (without case)
 //   {"set": {"class": "C", "match": {"paramname": "param:strParam",
 //            "DeviceID": "param:Target/DeviceID"}}, "property": "current",
 //    "valueFrom": "param:strValue", "unmatched": 40208,
@@ -116,8 +125,13 @@ struct Effect {
   std::string target;  // "param:<name>", an instance id "#id" (the last made) or "self"
   std::string property;
   Value value;
-  // "valueFrom": "param:<name>": the set takes that in-parameter's text.
+  // "valueFrom": "param:<name>": the set takes that in-parameter's text;
+  // "#<id>/<property>": that property's text of the instance of that id.
   std::string valueFromParam;
+  std::string valueFromInstance, valueFromProperty;
+  // "ifSelf": {"<property>": "<text>"}: applies only when the invoked
+  // instance's properties hold those texts (without regard to case).
+  std::vector<std::pair<std::string, std::string>> whenSelf;
   std::optional<nlohmann::json> create;  // an instance to add
   // Instances to remove: those of "class" (or a subclass) whose "property"
   // text holds every text of "holds" ("param:<name>": that in-parameter's
@@ -182,6 +196,15 @@ struct ClassDecl {
   std::vector<std::pair<std::string, std::string>> properties;  // name, type ("string[]" for arrays)
   std::map<std::string, MethodScript> methods;                  // by lower-case name
   bool strict = false;
+  // A setting whose bounds are kept by instances of its own kind: a modify
+  // of the instance whose 'key' property holds 'self' is refused with CIM
+  // error 'error' when the new 'property' is no number within the values
+  // of the instances whose key holds 'low' and 'high' in that place.
+  struct ModifyRange {
+    std::string property, key, self, low, high;
+    uint32_t error = 4;
+  };
+  std::optional<ModifyRange> modifyRange;
 };
 
 // Lower-case ASCII, for names compared without regard to case.
@@ -222,6 +245,8 @@ class Store {
   Instance* lastInstanceById(const std::string& id);
   // A modify or create of the class may name only declared properties.
   bool isStrict(const std::string& className) const;
+  // The range check of a modify of the class or its nearest superclass.
+  const ClassDecl::ModifyRange* modifyRangeOf(const std::string& className) const;
   bool declares(const std::string& className, const std::string& property) const;
   // An instance from its fixture JSON (references by "#id" resolved).
   Instance instanceFromJson(const nlohmann::json& j, const std::string& defaultNs) const;

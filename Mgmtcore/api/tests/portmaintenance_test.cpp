@@ -70,6 +70,9 @@ class PortMaintenance : public apitest::StartedLibrary {
   void SetUp() override {
     StartedLibrary::SetUp();
     fc_ = apitest::FcPortWwns(lab_)[0];
+    // The port's boot BIOS is off (its wakeup parameters start none), so a
+    // disable is the driver's to answer.
+    ASSERT_TRUE(simhw::setConfigRegion(static_cast<uint32_t>(apitest::ScsiPortOf(fc_)), 4, std::vector<uint8_t>(60, 0)));
     gLinkState = core::kDriverLinkUp;
     gLinkStatus = 0;
     gPersistentStatus = 0;

@@ -239,7 +239,7 @@ TEST_F(CimDiag, BeaconByPropertyOrTest) {
   EXPECT_NE(paramsOf(calls[0])[0].second.find(cna.nic0), std::string::npos);
   state = 0;
   ASSERT_EQ(t.DiagGetBeaconState(str(cna.fcoe0), state), 0u);
-  EXPECT_EQ(state, 2u) << "the FCoE port's NIC function";
+  EXPECT_EQ(state, 3u) << "the FCoE port's NIC function, lit by the test";
   // Without the test: 2.
   json bare = baseHost(cimsim::BaseHost::Converged);
   removeInstances(bare, [](const json& i) {

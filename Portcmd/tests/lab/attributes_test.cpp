@@ -42,7 +42,8 @@ SLI1 FW                       : SLI-1 Overlay 2.02a1
 SLI2 FW                       : SLI-2 Overlay 2.02a1
 SLI3 FW                       : SLI-3 Overlay 2.02a1
 IEEE Address                  : <ieee bytes:0>
-Boot Code                     : Not Present
+Boot Code                     : Enabled
+Boot Version                  : 5.12a2
 Kernel Version                : 2.02a1
 Board Temperature             : Normal
 Function Type                 : FC

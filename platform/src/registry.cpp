@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,7 @@ constexpr HiveInfo kHives[] = {
     {"HKEY_USERS", "HKU"},          {"HKEY_CURRENT_CONFIG", "HKCC"},
 };
 constexpr size_t kHiveCount = sizeof(kHives) / sizeof(kHives[0]);
+static_assert(std::size(kAllHives) == kHiveCount);
 
 bool isText(uint32_t type) { return type == kSz || type == kExpandSz || type == kMultiSz; }
 
@@ -665,10 +667,10 @@ Slot& currentSlot(Slot& s, Hive hive) {
     s.watchMark.reset();
     s.generation = gen;
     s.root = systemRoot();
-    s.dir = s.root / "registry";
-    std::string base = kHives[static_cast<size_t>(hive)].shortName;
-    s.file = s.dir / (base + ".reg");
-    s.fileName = base + ".reg";
+    s.file = hiveFileUnder(s.root, hive);
+    s.dir = s.file.parent_path();
+    s.fileName = s.file.filename().string();
+    const std::string base = kHives[static_cast<size_t>(hive)].shortName;
     s.lockFile = s.dir / (base + ".lock");
     s.tempFile = s.dir / (base + ".reg.tmp");
   }
@@ -1052,6 +1054,10 @@ std::optional<Hive> parseHive(std::string_view name) {
   for (size_t i = 0; i < kHiveCount; ++i)
     if (iequals(name, kHives[i].name) || iequals(name, kHives[i].shortName)) return static_cast<Hive>(i);
   return std::nullopt;
+}
+
+fs::path hiveFileUnder(const fs::path& root, Hive hive) {
+  return root / "registry" / (std::string(kHives[static_cast<size_t>(hive)].shortName) + ".reg");
 }
 
 fs::path hiveFile(Hive hive) {

@@ -13,6 +13,7 @@
 
 #include "plat/filelock.h"
 #include "plat/paths.h"
+#include "plat/registry.h"
 #include "plat/regularfile.h"
 
 namespace plat {
@@ -70,7 +71,13 @@ RootState rootState(const fs::path& root) {
   // a file elsewhere (or to none) makes no root, and neither a folder nor a
   // pipe is a mark.
   if (::lstat((root / kRootMarkFile).c_str(), &st) != 0) return errno == EACCES ? RootState::Unreadable : RootState::NotSetUp;
-  return S_ISREG(st.st_mode) ? RootState::SetUp : RootState::MarkNotFile;
+  if (!S_ISREG(st.st_mode)) return RootState::MarkNotFile;
+  // Every program reads the registry first: a hive the account may not read
+  // (another account's root, its hives owner-only) would let it start and
+  // fail later on settings it cannot see. A hive not written yet is empty.
+  for (const reg::Hive hive : reg::kAllHives)
+    if (::access(reg::hiveFileUnder(root, hive).c_str(), R_OK) != 0 && errno == EACCES) return RootState::Unreadable;
+  return RootState::SetUp;
 }
 
 bool markRootSetUp(std::string* error) {

@@ -1,6 +1,6 @@
 // The root check every program makes at its start: a folder that is not a
 // set-up root (missing, empty, holding other files, a file, or one the
-// account cannot read), or whose mark is no plain file (a link another
+// account cannot read, its registry hive included), or whose mark is no plain file (a link another
 // account planted, a folder, a pipe), is refused with one line and a
 // non-zero exit, and nothing is created there; the mark is never written
 // through such a name.
@@ -115,6 +115,24 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
     std::function<void(const fs::path&)> make;
     plat::RootState state;
     std::string line;  // after "<program>: "; empty: accepted
+    bool asOrdinary = false;  // checked by the ordinary account (when this is the root account)
+  };
+  const std::string unreadable =
+      "the system root <folder> cannot be read by this account: use a root of its own (KVT_SYSTEM_ROOT), prepared by "
+      "kvtroot setup\n";
+  // A root set up by another account, its hive file made with 'hiveMode'
+  // and the registry folder with 'folderMode' (the usual set-up: 0600 and 0755).
+  const auto otherAccountsRoot = [&](mode_t hiveMode, mode_t folderMode) {
+    return [=](const fs::path& f) {
+      fs::create_directories(f / "registry");
+      std::ofstream(f / plat::kRootMarkFile) << "set up\n";
+      const fs::path hive = f / "registry" / "HKLM.reg";
+      std::ofstream(hive) << "[SOFTWARE\\Korvat\\SVManager]\n";
+      // When this account is no root account it plays the other one itself:
+      // what others may not use it takes from itself.
+      chmod(hive.c_str(), ordinary != 0 || (hiveMode & 0004) ? hiveMode : 0);
+      chmod((f / "registry").c_str(), ordinary != 0 || (folderMode & 0001) ? folderMode : 0);
+    };
   };
   const Row rows[] = {
       {"missing", [](const fs::path&) {}, plat::RootState::Absent, "there is no system root <folder>: " + setUp},
@@ -142,9 +160,11 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
          std::ofstream(f / plat::kRootMarkFile) << "set up\n";
          chmod(f.c_str(), ordinary != 0 ? 0700 : 0);
        },
-       plat::RootState::Unreadable,
-       "the system root <folder> cannot be read by this account: use a root of its own (KVT_SYSTEM_ROOT), prepared by "
-       "kvtroot setup\n"},
+       plat::RootState::Unreadable, unreadable, true},
+      {"another-accounts-hive", otherAccountsRoot(0600, 0755), plat::RootState::Unreadable, unreadable, true},
+      {"another-accounts-registry-folder", otherAccountsRoot(0644, 0700), plat::RootState::Unreadable, unreadable,
+       true},
+      {"another-accounts-root-open-to-all", otherAccountsRoot(0644, 0755), plat::RootState::SetUp, "", true},
       {"set-up",
        [](const fs::path& f) {
          fs::create_directories(f);
@@ -157,7 +177,7 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
     const fs::path folder = base / r.name;
     r.make(folder);
     const std::vector<std::string> before = Contents(folder);
-    const bool asOrdinary = r.state == plat::RootState::Unreadable && ordinary != 0;
+    const bool asOrdinary = r.asOrdinary && ordinary != 0;
     if (!asOrdinary) {
       EXPECT_EQ(plat::rootState(folder), r.state);
     }
@@ -168,6 +188,7 @@ TEST(RootCheck, AFolderThatIsNoSetUpRootIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(c.code, line.empty() ? 0 : plat::kRootRefusedExitCode);
     EXPECT_EQ(c.err, line.empty() ? "" : program + ": " + line);
     chmod(folder.c_str(), 0755);
+    chmod((folder / "registry").c_str(), 0755);
     EXPECT_EQ(Contents(folder), before) << "the check created something there";
   }
 }

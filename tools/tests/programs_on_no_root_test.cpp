@@ -2,13 +2,16 @@
 // mistyped KVT_SYSTEM_ROOT, a forgotten kvtroot setup): one line naming the
 // folder and kvtroot setup, a non-zero exit, and nothing created there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "plat/root.h"
+#include "testsupport/Accounts.h"
 #include "testsupport/TempRoot.h"
 #include "KvtrootRun.h"
 
@@ -25,17 +28,19 @@ std::vector<std::string> NamesBelow(const fs::path& folder) {
   return names;
 }
 
+struct Program {
+  const char* path;  // below the staged tree
+  std::vector<std::string> args;
+};
+const Program kPrograms[] = {
+    {"Portcmd", {"listhbas"}},        {"Hostagent", {"-debug"}}, {"Plugwatch", {}},
+    {"Modeset", {"-zelvaport"}},      {"SVManager", {}},         {"lunmountx", {"/mount"}},
+    {"Common/NODA2Service", {}},      {"kvtroot", {"show"}},     {"kvtroot", {"reg", "HKLM\\SOFTWARE"}},
+    {"cimsim", {"--base", "fc", "--http", "0"}},
+};
+
 TEST(ProgramsOnNoRoot, EachRefusesAFolderThatWasNeverSetUpAndCreatesNothing) {
-  struct Program {
-    const char* path;  // below the staged tree
-    std::vector<std::string> args;
-  };
-  const Program programs[] = {
-      {"Portcmd", {"listhbas"}},        {"Hostagent", {"-debug"}}, {"Plugwatch", {}},
-      {"Modeset", {"-zelvaport"}},      {"SVManager", {}},         {"lunmountx", {"/mount"}},
-      {"Common/NODA2Service", {}},      {"kvtroot", {"show"}},     {"kvtroot", {"reg", "HKLM\\SOFTWARE"}},
-      {"cimsim", {"--base", "fc", "--http", "0"}},
-  };
+  const auto& programs = kPrograms;
   const fs::path outputs = plat::systemRoot();
   const fs::path missing = outputs / "typo" / "root";
   const fs::path empty = outputs / "empty";
@@ -64,6 +69,56 @@ TEST(ProgramsOnNoRoot, EachRefusesAFolderThatWasNeverSetUpAndCreatesNothing) {
       EXPECT_FALSE(fs::exists(missing.parent_path()));
     }
   }
+}
+
+// A run of a staged program as the other account (its output kept in
+// 'outputs', a folder that account may write).
+kvtroottest::KvtrootRun RunAsOtherAccount(const Program& p, const fs::path& root, const fs::path& outputs) {
+  const fs::path result = outputs / "as-other-account.result";
+  kvtroottest::KvtrootRun run;
+  if (!kvttest::asOtherAccount([&] {
+        const kvtroottest::KvtrootRun r = kvtroottest::RunStaged(p.path, root, p.args, outputs);
+        std::ofstream(result, std::ios::trunc) << r.code << '\n' << r.out;
+        return true;
+      }))
+    return run;
+  std::istringstream in(kvttest::readFile(result));
+  in >> run.code;
+  in.ignore(1);
+  run.out.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(result);
+  return run;
+}
+
+// A root set up the usual way by one account (the folder open to all, its
+// registry hive owner-only), used by another: every program refuses it at
+// its start with the one line, instead of going on without its settings,
+// and creates nothing there; kvtroot setup refuses it too.
+TEST(ProgramsOnNoRoot, EachRefusesAnotherAccountsRootWhoseRegistryItCannotRead) {
+  const fs::path outputs = plat::systemRoot() / "outputs";
+  fs::create_directories(outputs);
+  fs::permissions(outputs, fs::perms::all);
+  const fs::path root = plat::systemRoot() / "another";
+  ASSERT_EQ(kvtroottest::RunStaged("kvtroot", root, {"setup"}, outputs).code, 0);
+  const fs::path hive = root / "registry" / "HKLM.reg";
+  ASSERT_EQ(fs::status(hive).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // Without the machine's root account this account plays the other one:
+  // the hive is then closed to itself.
+  if (!kvttest::otherAccountAvailable()) fs::permissions(hive, fs::perms::none);
+  const std::string line = ": the system root " + root.string() +
+                           " cannot be read by this account: use a root of its own (KVT_SYSTEM_ROOT), prepared by "
+                           "kvtroot setup\n";
+  std::vector<Program> programs(std::begin(kPrograms), std::end(kPrograms));
+  programs.push_back({"kvtroot", {"setup"}});
+  const std::vector<std::string> before = NamesBelow(root);
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.path);
+    const kvtroottest::KvtrootRun run = RunAsOtherAccount(p, root, outputs);
+    EXPECT_EQ(run.code, plat::kRootRefusedExitCode);
+    EXPECT_EQ(run.out, fs::path(p.path).filename().string() + line);
+    EXPECT_EQ(NamesBelow(root), before);
+  }
+  fs::permissions(hive, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ const char* hiveShortName(Hive hive);
 std::optional<Hive> parseHive(std::string_view name);
 // Host path of the hive's file under the current root.
 std::filesystem::path hiveFile(Hive hive);
+// The same under the root 'root'.
+std::filesystem::path hiveFileUnder(const std::filesystem::path& root, Hive hive);
+// Every hive, in the order of the enumeration.
+inline constexpr Hive kAllHives[] = {Hive::LocalMachine, Hive::CurrentUser, Hive::ClassesRoot, Hive::Users,
+                                     Hive::CurrentConfig};
 // A key path as the registry keeps it: "\\a\\\\b\\" -> "a\\b" (leading,
 // trailing and doubled separators dropped).
 std::string normalizePath(std::string_view path);

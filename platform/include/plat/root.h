@@ -40,7 +40,7 @@ enum class RootState : uint8_t {
   SetUp,       // the folder holds the mark
   Absent,      // no such folder
   NotSetUp,    // a folder (or a file) without the mark
-  Unreadable,  // the account may not look into it
+  Unreadable,  // the account may not look into it, or not read a registry hive there
   MarkNotFile, // the mark's name holds a link, a folder, a pipe: never taken, never written through
 };
 

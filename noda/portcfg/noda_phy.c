@@ -24,6 +24,7 @@
 #define NOT_SUPPORTED_BY_FIRMWARE 149
 #define BASET_REFRESH_MS 10000
 #define BASET_STATS_V1_SIZE 112 /* the version-0 record is its first 84 bytes */
+#define BASET_STATS_V0_SIZE 84
 
 /* ---- link status and PHY type ---------------------------------------------- */
 
@@ -84,12 +85,26 @@ static const BaseTField k_baset_fields[] = {
 
 /* Last refresh per adapter and port, on the process clock (0 at the
  * library's first start in the process). An exit and a new start keep
- * both, so the ten-second window does not open again. */
+ * both, so the ten-second window does not open again. A port not read yet
+ * in this process has no window: its first read asks the PHY. Each refresh
+ * also keeps what it read, because a new start builds a new tree whose
+ * groups hold the initial texts: a read inside the window in that tree
+ * writes the kept readings into it instead of showing those texts. */
+enum { BASET_KEPT_NA, BASET_KEPT_V0, BASET_KEPT_V1 };
+typedef struct {
+  uint64_t at_ms;
+  int done;
+  unsigned start;  /* the library start whose tree holds the readings */
+  int kept;        /* BASET_KEPT_*: what the refresh found */
+  uint8_t record[BASET_STATS_V1_SIZE];
+} BaseTRefresh;
 static int g_clock_started;
 static uint64_t g_clock_origin;
-static uint64_t g_last_refresh[NODA_MAX_ADAPTERS][NODA_PORTS_PER_ADAPTER];
+static unsigned g_start;
+static BaseTRefresh g_last_refresh[NODA_MAX_ADAPTERS][NODA_PORTS_PER_ADAPTER];
 
 void NODA_start_10GbaseT_clock(void) {
+  ++g_start;
   if (g_clock_started) return;
   g_clock_origin = noda_plat_tick_ms();
   g_clock_started = 1;
@@ -102,31 +117,33 @@ void NODA_reset_10GbaseT_refresh(void) {
 
 static int64_t process_ms(void) { return (int64_t)(noda_plat_tick_ms() - g_clock_origin); }
 
-static uint64_t* refresh_slot(NODA_Node* group) {
+static BaseTRefresh* refresh_slot(NODA_Node* group) {
   NODA_PortRoute r;
   NODA_port_route(group, &r);
   if (r.adapter_number < 0 || r.adapter_number >= NODA_MAX_ADAPTERS || r.port >= NODA_PORTS_PER_ADAPTER) return NULL;
   return &g_last_refresh[r.adapter_number][r.port];
 }
 
-static void stamp_refresh(NODA_Node* group) {
-  uint64_t* slot = refresh_slot(group);
-  if (slot) *slot = (uint64_t)process_ms();
+static void stamp_refresh(NODA_Node* group, int kept, const uint8_t* record, size_t size) {
+  BaseTRefresh* slot = refresh_slot(group);
+  if (!slot) return;
+  slot->at_ms = (uint64_t)process_ms();
+  slot->done = 1;
+  slot->start = g_start;
+  slot->kept = kept;
+  memset(slot->record, 0, sizeof slot->record);
+  if (record) memcpy(slot->record, record, size);
 }
 
-int NODA_update_10GbaseT_properties(NODA_Node* group, const uint8_t* v0, const uint8_t* v1, int stamp_only) {
+/* The diagnostics' texts from a record of either version, or "N/A". */
+static int write_10GbaseT_fields(NODA_Node* group, const uint8_t* v0, const uint8_t* v1) {
   const uint8_t* record = v1 ? v1 : v0;
   int failed = 0;
   if (!record) {
     for (size_t i = 0; i < BASET_FIELD_COUNT; ++i) failed |= NODA_set_child_value(group, k_baset_fields[i].name, "N/A");
     failed |= NODA_set_child_value(group, "PHYFrameCounter", "N/A");
-    if (stamp_only) {
-      stamp_refresh(group);
-      return 0;
-    }
     return failed;
   }
-  stamp_refresh(group);
   for (size_t i = 0; i < BASET_FIELD_COUNT; ++i)
     failed |= NODA_set_child_value(group, k_baset_fields[i].name, k_baset_fields[i].format,
                                    NODA_record_u32(record, k_baset_fields[i].offset));
@@ -137,6 +154,28 @@ int NODA_update_10GbaseT_properties(NODA_Node* group, const uint8_t* v0, const u
   else
     failed |= NODA_set_child_value(group, "PHYFrameCounter", "%u", low);
   return failed;
+}
+
+int NODA_update_10GbaseT_properties(NODA_Node* group, const uint8_t* v0, const uint8_t* v1, int stamp_only) {
+  if (!v0 && !v1) {
+    const int failed = write_10GbaseT_fields(group, NULL, NULL);
+    if (!stamp_only) return failed;
+    stamp_refresh(group, BASET_KEPT_NA, NULL, 0);
+    return 0;
+  }
+  if (v1)
+    stamp_refresh(group, BASET_KEPT_V1, v1, BASET_STATS_V1_SIZE);
+  else
+    stamp_refresh(group, BASET_KEPT_V0, v0, BASET_STATS_V0_SIZE);
+  return write_10GbaseT_fields(group, v0, v1);
+}
+
+/* Inside the window: a tree built since the refresh gets its readings. */
+static void restore_kept_readings(NODA_Node* group, BaseTRefresh* slot) {
+  if (slot->start == g_start) return;
+  slot->start = g_start;
+  write_10GbaseT_fields(group, slot->kept == BASET_KEPT_V0 ? slot->record : NULL,
+                        slot->kept == BASET_KEPT_V1 ? slot->record : NULL);
 }
 
 int handle_10GbaseT_properties(NODA_Node* property, char* value, int mode) {
@@ -152,10 +191,13 @@ int handle_10GbaseT_properties(NODA_Node* property, char* value, int mode) {
   char clear_counters[NODA_VALUE_SIZE];
   if (NODA_get_child_property(group, "IsClearCountersSupported", clear_counters) != 0) return 1;
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "%s: clr_counter = %s\n", __func__, clear_counters);
-  const uint64_t* slot = refresh_slot(group);
-  const int64_t elapsed = slot ? process_ms() - (int64_t)*slot : BASET_REFRESH_MS;
+  BaseTRefresh* slot = refresh_slot(group);
+  const int64_t elapsed = slot && slot->done ? process_ms() - (int64_t)slot->at_ms : BASET_REFRESH_MS;
   NODA_log(NODA_LOG_INTERNAL, NODA_LOG_DEBUG, "total time = %d milliseconds\n", (int)elapsed);
-  if (elapsed >= 0 && elapsed < BASET_REFRESH_MS) return NODA_default_accessor(property, value, NODA_ACCESS_GET);
+  if (elapsed >= 0 && elapsed < BASET_REFRESH_MS) {
+    restore_kept_readings(group, slot);
+    return NODA_default_accessor(property, value, NODA_ACCESS_GET);
+  }
 
   uint8_t record[BASET_STATS_V1_SIZE] = {0};
   int32_t status;

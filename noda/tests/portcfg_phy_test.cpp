@@ -131,11 +131,10 @@ TEST_F(PhyTest, NvpValueIsReadWholeBeforeAnythingIsSent) {
 
 TEST_F(PhyTest, StatisticsAreReadAtMostOnceEveryTenSeconds) {
   startGeneration(kKestrune, [](json& s) { s["baseTWords"]["p0"] = {0, 41}; });
-  // The library has just started: the stored value, no command.
-  EXPECT_EQ(value({BASET}, "Temperature"), "0");
-  EXPECT_TRUE(commands(18, 8).empty());
-  clock_.advance(10000);
+  // The library has just started: the port's first read asks the PHY, so a
+  // short-lived program shows its readings and not the initial texts.
   EXPECT_EQ(value({BASET}, "Temperature"), "41");
+  EXPECT_EQ(commands(18, 8).size(), 1u);
   setController([](json& s) { s["baseTWords"]["p0"] = {0, 50}; });
   clock_.advance(9999);
   EXPECT_EQ(value({BASET}, "Temperature"), "41");
@@ -162,6 +161,25 @@ TEST_F(PhyTest, ANewStartKeepsTheRefreshClock) {
   EXPECT_EQ(commands(18, 8).size(), 1u);
   clock_.advance(9999);
   value({BASET}, "Temperature");
+  EXPECT_EQ(commands(18, 8).size(), 1u);
+}
+
+// A start inside the window builds a new tree: it shows the readings of the
+// last refresh, not the group's initial texts, and sends no command.
+TEST_F(PhyTest, ANewStartInsideTheWindowShowsTheLastReadings) {
+  startGeneration(kKestrune, [](json& s) { s["baseTWords"]["p0"] = {0, 41}; });
+  EXPECT_EQ(value({BASET}, "Temperature"), "41");
+  ASSERT_EQ(commands(18, 8).size(), 1u);
+  clock_.advance(5000);
+  ASSERT_EQ(NODA_exit(), 0u);
+  ASSERT_EQ(NODA_init(), 0u);
+  simhw::clearRequestLog();
+  setController([](json& s) { s["baseTWords"]["p0"] = {0, 50}; });
+  EXPECT_EQ(value({BASET}, "Temperature"), "41");
+  EXPECT_EQ(value({BASET}, "PHYFrameCounter"), "0");
+  EXPECT_TRUE(commands(18, 8).empty());
+  clock_.advance(5000);
+  EXPECT_EQ(value({BASET}, "Temperature"), "50");
   EXPECT_EQ(commands(18, 8).size(), 1u);
 }
 

@@ -174,15 +174,7 @@ TEST_F(DefaultLabStandIns, EachPortsCageHoldsItsModuleOrNone) {
 // negotiated, the three rates advertised, 15 m of cable, a normal
 // temperature and a margin of about 5.7 dB on each pair.
 TEST_F(DefaultLabStandIns, TheTenGigabitPhyReportsItsLink) {
-  // Each reading of the clock comes eleven seconds after the last, so the
-  // run's first look at the PHY is a refresh.
-  struct LeapingClock : plat::FakeClock {
-    uint64_t tickMs() override {
-      advance(11000);
-      return plat::FakeClock::tickMs();
-    }
-  } clock;
-  plat::ScopedClock scoped(clock);
+  // A run shorter than the PHY's ten-second refresh still shows its readings.
   const std::string lines =
       "Link Speed AutoNeg        : Enabled\n"
       "Link Partner AutoNeg      : Enabled\n"

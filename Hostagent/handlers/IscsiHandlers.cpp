@@ -25,6 +25,7 @@
 #include "api/CnaRoutines.h"
 #include "base/FileNames.h"
 #include "base/Trace.h"
+#include "base/WorkList.h"
 #include "handlers/Handlers.h"
 #include "mgmtcore/rm_api.h"
 #include "remote/ops/IscsiWire.h"
@@ -171,13 +172,9 @@ struct FreeTrace {
 // A buffer of 'size' zeroed bytes; false, with the handler's line (log-mode
 // bit 0x1), when it cannot be had.
 bool Allocate(std::vector<uint8_t>& bytes, size_t size, const char* failure) {
-  try {
-    bytes.assign(size, 0);
-    return true;
-  } catch (const std::bad_alloc&) {
-    if (failure != nullptr) Detail(core::kLogEntry, "%s", failure);
-    return false;
-  }
+  if (core::AssignZeroed(bytes, size)) return true;
+  if (failure != nullptr) Detail(core::kLogEntry, "%s", failure);
+  return false;
 }
 
 // A target name copied into a cleared 256-byte buffer.
@@ -231,6 +228,15 @@ void ReadOne(AgentRequest& request, const char* entry, bool named, uint32_t loca
 void Done(ReplyWriter& reply, uint32_t status) {
   if (status != 0) return Reject(reply, status);
   reply.SetSize(kDoneSize);
+}
+
+// A portal operation traced before it runs and, when it worked, after.
+void TracedPortalCall(ReplyWriter& reply, Local& portal, const char* before, const char* after,
+                      const std::function<uint32_t()>& operation) {
+  TraceAddress(before, portal.data());
+  const uint32_t status = operation();
+  if (status == 0) TraceAddress(after, portal.data());
+  Done(reply, status);
 }
 
 // The largest count of 'entry'-byte entries at 'offset' that fit the
@@ -786,13 +792,10 @@ void ProcessCmdISCSI_SSTPP(AgentRequest& request) {
   SwapSendTargetPortalData(record.data(), wire);
   if (uint32_t s = EncryptChapSecrets(remote::secure::kDecrypt, record.at(kSendTargetPortalAuthOffset)); s != 0)
     return Reject(reply, RefusedSecret("ProcessCmdISCSI_SSTPP():  encryptChapData returned 0x%x", s));
-  TraceAddress("\nISCSI: ProcessCmdISCSI_SSTPP:  Setting properties for\n\tIP Address: %d.%d.%d.%d Port %d",
-               portal.data());
-  const uint32_t status = api::Cna().iscsiSetSendTargetPortalProperties(port, portal.data(), record.data());
-  if (status == 0)
-    TraceAddress("\nISCSI: ProcessCmdISCSI_SSTPP:  Set properties for\n\tIP Address: %d.%d.%d.%d Port %d",
-                 portal.data());
-  Done(reply, status);
+  TracedPortalCall(reply, portal,
+                   "\nISCSI: ProcessCmdISCSI_SSTPP:  Setting properties for\n\tIP Address: %d.%d.%d.%d Port %d",
+                   "\nISCSI: ProcessCmdISCSI_SSTPP:  Set properties for\n\tIP Address: %d.%d.%d.%d Port %d",
+                   [&] { return api::Cna().iscsiSetSendTargetPortalProperties(port, portal.data(), record.data()); });
 }
 
 void ProcessCmdISCSI_ASP(AgentRequest& request) {
@@ -813,14 +816,13 @@ void ProcessCmdISCSI_ASP(AgentRequest& request) {
   if (flags[1]) CopyLoginOptionsData(login.data(), wireLogin);
   Local portal(kAddressBytes);
   SwapIPAddrData(portal.data(), wirePortal);
-  TraceAddress("\nISCSI: ProcessCmdISCSI_ASP:  Adding SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
-               portal.data());
-  const uint32_t status = api::Cna().iscsiAddSendTargetPortal(
-      port, portal.data(), flags[0], flags[1] ? login.data() : nullptr, flags[2] ? auth.data() : nullptr);
-  if (status == 0)
-    TraceAddress("\nISCSI: ProcessCmdISCSI_ASP:  Add SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
-                 portal.data());
-  Done(reply, status);
+  TracedPortalCall(reply, portal,
+                   "\nISCSI: ProcessCmdISCSI_ASP:  Adding SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+                   "\nISCSI: ProcessCmdISCSI_ASP:  Add SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d", [&] {
+                     return api::Cna().iscsiAddSendTargetPortal(port, portal.data(), flags[0],
+                                                                flags[1] ? login.data() : nullptr,
+                                                                flags[2] ? auth.data() : nullptr);
+                   });
 }
 
 void ProcessCmdISCSI_RSP(AgentRequest& request) {
@@ -831,13 +833,10 @@ void ProcessCmdISCSI_RSP(AgentRequest& request) {
   if (port == nullptr || wire == nullptr) return Reject(reply, kStatusInvalidArgument);
   Local portal(kAddressBytes);
   SwapIPAddrData(portal.data(), wire);
-  TraceAddress("\nISCSI: ProcessCmdISCSI_RSP:  Removing SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
-               portal.data());
-  const uint32_t status = api::Cna().iscsiRemoveSendTargetPortal(port, portal.data());
-  if (status == 0)
-    TraceAddress("\nISCSI: ProcessCmdISCSI_RSP:  Removed SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
-                 portal.data());
-  Done(reply, status);
+  TracedPortalCall(reply, portal,
+                   "\nISCSI: ProcessCmdISCSI_RSP:  Removing SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+                   "\nISCSI: ProcessCmdISCSI_RSP:  Removed SendTarget Portal:\n\tIP Address: %d.%d.%d.%d Port %d",
+                   [&] { return api::Cna().iscsiRemoveSendTargetPortal(port, portal.data()); });
 }
 
 void ProcessCmdISCSI_GSNS(AgentRequest& request) {

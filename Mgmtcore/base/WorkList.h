@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace core {
 
@@ -43,5 +44,16 @@ class WorkList {
   std::unique_ptr<uint8_t[]> data_;
   size_t size_ = 0;
 };
+
+// 'buffer' as 'bytes' zeroed bytes; false when the memory cannot be had
+// (for code that answers a status where the memory runs out, never throws).
+inline bool AssignZeroed(std::vector<uint8_t>& buffer, size_t bytes) {
+  try {
+    buffer.assign(bytes, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 }  // namespace core

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "plat/regularfile.h"
 #include "plat/types.h"
 
 namespace plat {
@@ -79,20 +80,12 @@ uint32_t deleteFileUnlessInUse(const std::string& hostPath) {
 int openOwnerOnly(const char* hostPath, bool append) {
   // Never through a link at the name, nor a pipe or device there: the mode
   // set below would otherwise go to whatever the name leads to.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0);
-  const int fd = ::open(hostPath, flags, 0600);
+  const int fd = openRegularFile(hostPath, O_WRONLY | O_CREAT | (append ? O_APPEND : 0), 0600);
   if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
   if (!append && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fchmod(fd, 0600);
   return fd;
 }

@@ -8,6 +8,7 @@
 
 #include "access/HiddenCommands.h"
 #include "base/Trace.h"
+#include "base/WorkList.h"
 #include "cna/bridge/OstrelCommands.h"
 #include "cna/bridge/OstrelCounterNames.h"
 #include "plat/bytes.h"
@@ -27,13 +28,9 @@ constexpr uint32_t kMaxReadWords = 1024;
 // A buffer of 'size' bytes, or none when it cannot be had (the test then
 // prints its error line 'failed' and answers 35).
 bool Allocate(std::vector<uint8_t>& buffer, uint64_t size, const char* failed) {
-  try {
-    buffer.assign(static_cast<size_t>(size), 0);
-    return true;
-  } catch (const std::bad_alloc&) {
-    DebugPrintf("%s", failed);
-    return false;
-  }
+  if (core::AssignZeroed(buffer, static_cast<size_t>(size))) return true;
+  DebugPrintf("%s", failed);
+  return false;
 }
 
 void PrintCounters(const uint8_t* reply, const char* const* names, uint32_t count, int width) {

@@ -16,6 +16,7 @@
 #include "access/SliConfig.h"
 #include "access/ZdlCalls.h"
 #include "base/Trace.h"
+#include "base/WorkList.h"
 #include "core/AdapterFacade.h"
 #include "core/LocalAdapterTable.h"
 #include "core/ModelServices.h"
@@ -131,17 +132,6 @@ bool UsesSli4(int32_t board) {
   return core::HbaGetAttributeValueByBoardNum(board, kAttributeInterfaceMode, &mode) == 0 && mode >= 4;
 }
 
-// A zeroed buffer; false when the memory cannot be had (the bodies never
-// throw).
-bool Allocate(std::vector<uint8_t>& buffer, size_t bytes) {
-  try {
-    buffer.assign(bytes, 0);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 size_t PatternLength(const char* pattern) { return pattern == nullptr ? 0 : strnlen(pattern, kPatternSize); }
 
 // The next cycle of a cycling test: with the infinite flag the count
@@ -210,8 +200,8 @@ uint32_t Diag_RunPCILoopbackTest(int32_t board, uint32_t cycles, uint32_t stopOn
 
   constexpr uint32_t kTransfer = 0x400;
   std::vector<uint8_t> transmit, receive;
-  const bool haveTransmit = Allocate(transmit, kTransfer);
-  if (!haveTransmit || !Allocate(receive, kTransfer)) {
+  const bool haveTransmit = core::AssignZeroed(transmit, kTransfer);
+  if (!haveTransmit || !core::AssignZeroed(receive, kTransfer)) {
     if (!haveTransmit)
       Trace("[Diag_RunPCILoopbackTest] Failed to malloc XmtBuffer. Returning...\n");
     else
@@ -357,7 +347,7 @@ uint32_t Diag_RunLoopbackTest(int32_t board, uint32_t internal, uint32_t cycles,
   }
 
   std::vector<uint8_t> transmit, receive;
-  if (ready && (!Allocate(transmit, kLoopbackBytes) || !Allocate(receive, kLoopbackBytes))) {
+  if (ready && (!core::AssignZeroed(transmit, kLoopbackBytes) || !core::AssignZeroed(receive, kLoopbackBytes))) {
     if (transmit.empty())
       Trace("[Diag_RunLoopbackTest] Failed to malloc XmitBuf. Returning...\n");
     else

@@ -145,20 +145,27 @@ uint32_t ReadUFIHeader(const char* path, uint8_t* out, uint32_t length) {
   return 1;
 }
 
-uint32_t LoadUFIHeader(const char* path, uint8_t* out) {
+namespace {
+// Reads a header of either layout, puts its words in host order and traces it.
+uint32_t LoadHeader(const char* path, uint8_t* out, uint32_t bytes, uint32_t swapOffset, uint32_t swapWords,
+                    const char* swapLine, void (*dump)(const uint8_t*)) {
   if (path == nullptr || out == nullptr) return 4;
-  if (uint32_t s = ReadUFIHeader(path, out, kUfiHeaderBytes); s != 0) return s;
-  SwapForHost(out, 32, 10, "SwapUFIHeaderForBigEndian: isBigEndian() TRUE. Swaping the header information.\n");
-  DumpUFIHeader(out);
+  if (uint32_t s = ReadUFIHeader(path, out, bytes); s != 0) return s;
+  SwapForHost(out, swapOffset, swapWords, swapLine);
+  dump(out);
   return 0;
+}
+}  // namespace
+
+uint32_t LoadUFIHeader(const char* path, uint8_t* out) {
+  return LoadHeader(path, out, kUfiHeaderBytes, 32, 10,
+                    "SwapUFIHeaderForBigEndian: isBigEndian() TRUE. Swaping the header information.\n", DumpUFIHeader);
 }
 
 uint32_t LoadUFIHeaderVK3(const char* path, uint8_t* out) {
-  if (path == nullptr || out == nullptr) return 4;
-  if (uint32_t s = ReadUFIHeader(path, out, kUfiHeaderVk3Bytes); s != 0) return s;
-  SwapForHost(out, 56, 4, "SwapUFIHeaderForBigEndianVK3: isBigEndian() TRUE. Swaping the header information.\n");
-  DumpUFIHeaderVK3(out);
-  return 0;
+  return LoadHeader(path, out, kUfiHeaderVk3Bytes, 56, 4,
+                    "SwapUFIHeaderForBigEndianVK3: isBigEndian() TRUE. Swaping the header information.\n",
+                    DumpUFIHeaderVK3);
 }
 
 uint32_t ReadUFIHeaderVK3(const char* path, uint8_t* out, long start) {

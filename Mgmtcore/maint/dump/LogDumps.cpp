@@ -7,6 +7,7 @@
 
 #include "access/MiniportBoards.h"
 #include "base/ServiceSeam.h"
+#include "base/WorkList.h"
 #include "cna/bridge/OstrelCommands.h"
 #include "base/Trace.h"
 #include "maint/dump/DumpSupport.h"
@@ -110,21 +111,6 @@ void InstallBridgeChipCommands(const BridgeChipCommands& commands) {
 void ResetBridgeChipCommands() { Seam().Reset(); }
 const BridgeChipCommands& BridgeChip() { return Seam().Get(); }
 
-namespace {
-
-// A zeroed buffer; false when the memory cannot be had (a dump never
-// throws).
-bool Allocate(std::vector<uint8_t>& buffer, size_t bytes) {
-  try {
-    buffer.assign(bytes, 0);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-}  // namespace
-
 uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   const BridgeChipCommands& chip = BridgeChip();
   std::vector<uint8_t> config(kConfigBlock);
@@ -136,7 +122,7 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   const uint32_t tableSize = std::min(plat::LoadU32(config.data(), 36), kMaxChipBuffer);
   const uint32_t panicSize = std::min(plat::LoadU32(config.data(), 40), kMaxChipBuffer);
   std::vector<uint8_t> table;
-  if (!Allocate(table, tableSize + 8)) {
+  if (!core::AssignZeroed(table, tableSize + 8)) {
     TraceAlways("\nDump_TamselLogs_v2: Malloc Error(1)");
     return kDumpNoMemory;
   }
@@ -173,7 +159,7 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
       continue;
     }
     std::vector<uint8_t> data;
-    if (!Allocate(data, size_t{log.entries} * log.size + 8)) {
+    if (!core::AssignZeroed(data, size_t{log.entries} * log.size + 8)) {
       TraceAlways("\nDump_TamselLogs_v2: Malloc Error(2)");
       return kDumpNoMemory;
     }
@@ -188,7 +174,7 @@ uint32_t Dump_TamselLogs_v2(uint32_t board, FILE* cee) {
   }
   std::string panicText = "\n\nPanic Log Registers\n" + kRule;
   std::vector<uint8_t> panic;
-  if (!Allocate(panic, std::max(panicSize, kPanicEntries))) {
+  if (!core::AssignZeroed(panic, std::max(panicSize, kPanicEntries))) {
     TraceAlways("\nDump_TamselLogs_v2: Malloc Error(3)");
     return kDumpNoMemory;
   }
@@ -251,7 +237,7 @@ uint32_t Dump_QuorinNVLog(uint32_t board, FILE* txt, FILE* dmp) {
   }
   size = std::min(size, kMaxChipBuffer) & ~3u;  // a record of whole words
   std::vector<uint8_t> log;
-  if (!Allocate(log, size)) {
+  if (!core::AssignZeroed(log, size)) {
     TraceAlways("\nDump_QuorinNVLog: Memory allocation error.\n");
     return kDumpNoMemory;
   }

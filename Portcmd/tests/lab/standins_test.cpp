@@ -222,5 +222,32 @@ TEST_F(DefaultLabStandIns, TheArrayGivesItsAliasAtLogin) {
   EXPECT_NE(r.out.find("\n" + target + "/Session0 :\n"), std::string::npos);
 }
 
+// The node report of the default lab wraps its values at blanks: the
+// refusals of the two controllers (cna0 has no NIC function of the
+// library's carriers, cna1 no QCN) read with their words whole, and no
+// property line passes 79 columns.
+TEST_F(DefaultLabStandIns, TheNodeReportKeepsItsWordsWhole) {
+  const RunResult r = runProgram({"nodareport"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(LinesBetween(r.out, "/Vandrel0 :", "  AdvancedMode="),
+            "/Vandrel0 :\n"
+            "  Omnilect=ERROR: NODA_get_property_val - get_last_status code=340, Error\n"
+            "           msg='Failed to get Omnilect parameter. Please check noda2d.log file\n"
+            "           for more information.'\n"
+            "  AdvancedMode=N/A\n");
+  EXPECT_EQ(LinesBetween(r.out, "/Vandrel1/PortDiscoveryAndConfiguration0/DCBX/QCN/OperationalQCNSettings :",
+                         "  CNPVBitMap="),
+            "/Vandrel1/PortDiscoveryAndConfiguration0/DCBX/QCN/OperationalQCNSettings :\n"
+            "  Error=ERROR: NODA_get_property_val - get_last_status code=326, Error\n"
+            "        msg='Configuring QCN parameters are not supported on this adapter.'\n"
+            "  OperationalMode=ERROR: NODA_get_property_val - get_last_status code=326,\n"
+            "                  Error msg='Configuring QCN parameters are not supported on\n"
+            "                  this adapter.'\n"
+            "  CNPVBitMap=ERROR: NODA_get_property_val - get_last_status code=326, Error\n");
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  ", 0) == 0) EXPECT_LE(line.size(), 79u) << line;
+}
+
 }  // namespace
 }  // namespace portcmdtest

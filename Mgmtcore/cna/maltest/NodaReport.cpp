@@ -1,11 +1,9 @@
 #include "cna/maltest/NodaReport.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "base/SecretMask.h"
 #include "base/Trace.h"
@@ -92,24 +90,18 @@ void propertyValue(uint32_t group, uint32_t property, char (&value)[512]) {
 }
 
 // "  name=value", continuation lines under the value's first character.
-// A line breaks at its last blank, which the line break takes the place
-// of: a cut inside a word (a status message's "m" / "ore") garbles the
-// word for its reader. A piece without a blank, such as hexadecimal
-// data, is cut at the full width.
 void writeProperty(FILE* out, const char* name, const char* value) {
   const int nameLength = static_cast<int>(std::strlen(name));
-  const size_t width = static_cast<size_t>(std::max(kLineWidth - nameLength, 1));
+  const size_t width = static_cast<size_t>(kLineWidth - nameLength);
   std::fprintf(out, "  %s=", name);
-  std::string_view left(value);
-  while (left.size() > width) {
-    const size_t blank = left.substr(0, width + 1).rfind(' ');
-    const bool atBlank = blank != std::string_view::npos && blank > 0;
-    const size_t piece = atBlank ? blank : width;
-    std::fwrite(left.data(), 1, piece, out);
+  size_t left = std::strlen(value);
+  while (left > width) {
+    std::fwrite(value, 1, width, out);
     std::fprintf(out, "\n%*s", nameLength + 3, "");
-    left.remove_prefix(atBlank ? piece + 1 : piece);
+    value += width;
+    left -= width;
   }
-  std::fwrite(left.data(), 1, left.size(), out);
+  std::fwrite(value, 1, left, out);
   std::fputc('\n', out);
 }
 

@@ -222,28 +222,28 @@ TEST_F(DefaultLabStandIns, TheArrayGivesItsAliasAtLogin) {
   EXPECT_NE(r.out.find("\n" + target + "/Session0 :\n"), std::string::npos);
 }
 
-// The node report of the default lab wraps its values at blanks: the
-// refusals of the two controllers (cna0 has no NIC function of the
-// library's carriers, cna1 no QCN) read with their words whole, and no
+// The node report of the default lab shows the reads each controller
+// refuses (cna0 has no NIC function of the library's carriers, cna1 no
+// QCN) with their whole texts, cut at the report's fixed width, and no
 // property line passes 79 columns.
-TEST_F(DefaultLabStandIns, TheNodeReportKeepsItsWordsWhole) {
+TEST_F(DefaultLabStandIns, TheNodeReportShowsEachControllersRefusedReads) {
   const RunResult r = runProgram({"nodareport"});
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(LinesBetween(r.out, "/Vandrel0 :", "  AdvancedMode="),
             "/Vandrel0 :\n"
-            "  Omnilect=ERROR: NODA_get_property_val - get_last_status code=340, Error\n"
-            "           msg='Failed to get Omnilect parameter. Please check noda2d.log file\n"
-            "           for more information.'\n"
+            "  Omnilect=ERROR: NODA_get_property_val - get_last_status code=340, Error msg='\n"
+            "           Failed to get Omnilect parameter. Please check noda2d.log file for m\n"
+            "           ore information.'\n"
             "  AdvancedMode=N/A\n");
   EXPECT_EQ(LinesBetween(r.out, "/Vandrel1/PortDiscoveryAndConfiguration0/DCBX/QCN/OperationalQCNSettings :",
                          "  CNPVBitMap="),
             "/Vandrel1/PortDiscoveryAndConfiguration0/DCBX/QCN/OperationalQCNSettings :\n"
-            "  Error=ERROR: NODA_get_property_val - get_last_status code=326, Error\n"
-            "        msg='Configuring QCN parameters are not supported on this adapter.'\n"
-            "  OperationalMode=ERROR: NODA_get_property_val - get_last_status code=326,\n"
-            "                  Error msg='Configuring QCN parameters are not supported on\n"
-            "                  this adapter.'\n"
-            "  CNPVBitMap=ERROR: NODA_get_property_val - get_last_status code=326, Error\n");
+            "  Error=ERROR: NODA_get_property_val - get_last_status code=326, Error msg='Con\n"
+            "        figuring QCN parameters are not supported on this adapter.'\n"
+            "  OperationalMode=ERROR: NODA_get_property_val - get_last_status code=326, Erro\n"
+            "                  r msg='Configuring QCN parameters are not supported on this a\n"
+            "                  dapter.'\n"
+            "  CNPVBitMap=ERROR: NODA_get_property_val - get_last_status code=326, Error msg\n");
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("  ", 0) == 0) EXPECT_LE(line.size(), 79u) << line;

@@ -25,6 +25,10 @@ uint32_t gDcbxAnswer = 0;
 class LocalConverged : public ::testing::Test {
  protected:
   void SetUp() override {
+    // From the unbuilt routines: a library started by an earlier test of
+    // this process leaves its own installed, and members left empty below
+    // keep what is installed.
+    api::ResetCnaRoutines();
     gConvergedCalls.clear();
     api::CnaRoutines r;
     r.cnaGetDcbxPortVars = [](const uint8_t*, void*) {

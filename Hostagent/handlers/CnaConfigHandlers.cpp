@@ -11,12 +11,14 @@
 // client's routines (remote/ops/CnaConfigWire.h); every count the local
 // layer answers is held to what its record and the reply hold.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "handlers/Handlers.h"
 #include "plat/bytes.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "remote/ops/CnaConfigWire.h"
 #include "service/AgentStartup.h"
 
@@ -288,13 +291,17 @@ void ProcessCmdVNTP(AgentRequest& request) {
   const std::string path = base ? AgentRepositoryFolder() + *base : std::string();
   if (status == 0 && path.size() >= vntag::kPathRoom) status = kInvalidArgument;
   if (status == 0) {
-    std::ifstream file(plat::hostPath(path), std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
+    // A regular file of the repository only: a pipe planted there never
+    // holds the agent.
+    const int fd = plat::openRegularFile(plat::hostPath(path), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
       status = kErrorOpeningResource;
     } else {
-      const auto size = static_cast<uint64_t>(file.tellg());
+      const auto size = static_cast<uint64_t>(st.st_size);
       if (size < vntag::kMinBytes || size > vntag::kMaxBytes) status = kVnTagFileSize;
     }
+    if (fd >= 0) ::close(fd);
   }
   if (status == 0) {
     Local record(vntag::kRecordBytes);

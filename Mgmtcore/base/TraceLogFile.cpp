@@ -20,9 +20,12 @@ constexpr const char* kSideLogSetting = "LOG_MODE=0x00008000";
 }  // namespace
 
 TraceLogFile::TraceLogFile(const std::filesystem::path& hostPath) {
-  // Created owner-only first, then reopened truncated by the stream.
+  // Created owner-only first, then reopened truncated by the stream; a
+  // name that holds no regular file (a pipe, a link) is no log, and the
+  // stream never opens (and waits on) it.
   const int fd = plat::openOwnerOnly(hostPath.c_str(), false);
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  ::close(fd);
   out_.open(hostPath, std::ios::out | std::ios::trunc | std::ios::binary);
   open_ = out_.is_open();
 }

@@ -181,8 +181,11 @@ int32_t PORTCMD_SaveConfig(CommandArgs& args) {
         static_cast<int>(path.size()));
     return kStatusError;
   }
-  if (FILE* existing = std::fopen(plat::hostPath(path).c_str(), "rb")) {
-    std::fclose(existing);
+  // What the name leads to is looked at, never opened, so a pipe there
+  // holds nothing up (a dangling link leads nowhere: the create below
+  // refuses it).
+  std::error_code ec;
+  if (std::filesystem::status(plat::hostPath(path), ec).type() != std::filesystem::file_type::not_found) {
     Out("\nPORTCMD_SaveConfig: Error: file %s already exists, use a file name that does not yet exist.\n",
         path.c_str());
     return kStatusDriverParamConfOpen;

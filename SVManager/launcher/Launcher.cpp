@@ -20,6 +20,7 @@
 #include "plat/handles.h"
 #include "plat/msgbox.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/text.h"
 
 namespace svm {
@@ -44,7 +45,7 @@ std::string Filled(const char* pattern, const std::string& value, size_t limit =
 
 // The SHA-256 of a file's bytes; false when it cannot be read.
 bool FileSha256(const fs::path& file, uint8_t out[32], size_t& size) {
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> in(plat::openRegularStream(file, "rb"), std::fclose);
   if (!in) return false;
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
@@ -164,7 +165,10 @@ int FindJvm(void** module) {
 int ExtractJar(std::string& path, const Archive* archive) {
   const fs::path host = plat::hostPath(path);
   int fd = -1;
-  if (int old = ::open(host.c_str(), O_RDONLY | O_CLOEXEC); old >= 0) {
+  // The archive is a regular file of the install folder: whatever else
+  // stands at its name (a pipe, a link) is neither waited on nor written
+  // through, and the program does not start.
+  if (int old = plat::openRegularFile(host, O_RDONLY); old >= 0) {
     ::close(old);
     plat::setReadOnlyFile(path, false);
     if (plat::deleteFileUnlessInUse(host.string()) != plat::err::kSuccess) {
@@ -178,7 +182,7 @@ int ExtractJar(std::string& path, const Archive* archive) {
       }
     }
   }
-  if (fd < 0) fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) fd = plat::openRegularFile(host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) {
     ShowLauncherMessage("ERROR: Unable to load application (1).");
     return kExtractNotCreated;
@@ -281,7 +285,7 @@ int RunLauncher(const std::string& commandLine, const LaunchSetup& setup) {
   int rc = ExtractJar(archivePath, setup.archive);
   if (rc >= 0) {
     // The archive stays in use while the front end runs: no other launcher deletes it.
-    int held = ::open(plat::hostPath(archivePath).c_str(), O_RDONLY | O_CLOEXEC);
+    int held = plat::openRegularFile(plat::hostPath(archivePath), O_RDONLY);
     if (held >= 0) plat::holdFileInUse(held);
     rc = StartJavaMain(module, archivePath, words);
     if (held >= 0) ::close(held);

@@ -13,6 +13,7 @@
 #include "plat/handles.h"
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 
 namespace zdl {
 
@@ -47,8 +48,9 @@ std::string vformat(const char* format, va_list args) {
 // Open the log for appending, creating it group-only: the log is shared by
 // the product's accounts, not by every account of the host.
 int openLog(const std::filesystem::path& path, bool truncate) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-  int fd = ::open(path.c_str(), flags, kLogMode);
+  // A regular file of its own only: the mode set below never goes to what
+  // a link at the name leads to, and a pipe there never holds a writer.
+  int fd = plat::openRegularFile(path, O_WRONLY | O_CREAT | (truncate ? O_TRUNC : O_APPEND), kLogMode);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) != kLogMode) fchmod(fd, kLogMode);

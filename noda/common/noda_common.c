@@ -69,12 +69,17 @@ int NODA_data_file_path(const char* name, char* out, size_t capacity) {
   return (size_t)snprintf(out, capacity, "%s/%s", folder, name) >= capacity;
 }
 
-FILE* NODA_open_owner_only(const char* path, const char* mode) {
+/* The open of a data file or a caller's file: with 'regular_only', a link
+ * at the name is not followed and only a regular file is taken, at once
+ * (a pipe or a device there never holds the caller). */
+static FILE* open_file(const char* path, const char* mode, int regular_only) {
   if (!mode || !*mode) return NULL;
   int flags;
   switch (mode[0]) {
     case 'r':
-      return fopen(path, mode);
+      if (!regular_only) return fopen(path, mode);
+      flags = 0;
+      break;
     case 'w':
       flags = O_CREAT | O_TRUNC;
       break;
@@ -84,19 +89,32 @@ FILE* NODA_open_owner_only(const char* path, const char* mode) {
     default:
       return NULL;
   }
-  flags |= strchr(mode, '+') ? O_RDWR : O_WRONLY;
+  flags |= strchr(mode, '+') ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (regular_only) flags |= O_NOFOLLOW | O_NONBLOCK;
   int fd = open(path, flags | O_CLOEXEC, 0600);
   if (fd < 0) return NULL;
+  if (regular_only) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      errno = EINVAL;
+      return NULL;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   FILE* f = fdopen(fd, mode);
   if (!f) close(fd);
   return f;
 }
 
+FILE* NODA_open_owner_only(const char* path, const char* mode) { return open_file(path, mode, 0); }
+
 FILE* NODA_file_open(const char* name, const char* mode) {
   if (!name || !mode) return NULL;
   char path[NODA_PATH_SIZE];
   if (NODA_data_file_path(name, path, sizeof path) != 0) return NULL;
-  return NODA_open_owner_only(path, mode);
+  /* The data folder's files are its own regular files only. */
+  return open_file(path, mode, 1);
 }
 
 FILE* NODA_create_private_data_file(const char* prefix, char* path, size_t capacity) {

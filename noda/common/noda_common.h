@@ -42,7 +42,9 @@ FILE* NODA_open_owner_only(const char* path, const char* mode);
 
 /* Opens a file of the data folder. 'name' must be a plain file name: a
  * name with a folder part, "." or ".." gives null, and there is no other
- * place a data file is looked for. New files are owner-only. */
+ * place a data file is looked for. New files are owner-only. Only a
+ * regular file is opened: a link, a pipe or a device at the name gives
+ * null at once. */
 FILE* NODA_file_open(const char* name, const char* mode);
 void NODA_file_close(FILE* file);
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "notice.h"
 #include "plat/process.h"
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -77,11 +77,7 @@ void writeAck(uint64_t offset, uint64_t deniedAt) {
   const fs::path path = ackFile(::getpid());
   fs::path tmp = path;
   tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << json{{"offset", offset}, {"deniedAt", deniedAt}}.dump() << "\n";
-  }
-  fs::rename(tmp, path, ec);
+  if (writeRegularFile(tmp, json{{"offset", offset}, {"deniedAt", deniedAt}}.dump() + "\n")) fs::rename(tmp, path, ec);
 }
 
 std::vector<uint8_t> interfaceBroadcast(const Guid& cls, const std::string& name) {
@@ -209,9 +205,11 @@ bool ensureSubscribedLocked(State& s, std::unique_lock<std::mutex>& lock) {
 }
 
 bool readAck(const fs::path& file, uint64_t& offset, uint64_t& deniedAt) {
-  std::ifstream in(file);
-  if (!in) return false;
-  json j = json::parse(in, nullptr, false);
+  // Another process's answer, read as a regular file only: a pipe planted
+  // among the answers is none, never waited on.
+  const std::optional<std::string> text = readRegularFile(file);
+  if (!text) return false;
+  json j = json::parse(*text, nullptr, false);
   if (!j.is_object()) return false;
   offset = j.value("offset", uint64_t{0});
   deniedAt = j.value("deniedAt", uint64_t{0});

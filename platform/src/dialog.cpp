@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "plat/handles.h"
 #include "plat/msgbox.h"
 #include "plat/process.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -240,7 +241,7 @@ std::string entryName(std::string_view className) {
 void registerTopLevelWindow(std::string_view className) {
   std::error_code ec;
   std::filesystem::create_directories(windowsFolder(), ec);
-  std::ofstream(windowsFolder() / entryName(className)) << className << "\n";
+  writeRegularFile(windowsFolder() / entryName(className), std::string(className) + "\n");
 }
 
 void unregisterTopLevelWindow(std::string_view className) {
@@ -256,8 +257,12 @@ bool findTopLevelWindow(std::string_view className) {
     unsigned long long started = 0;
     char hex[512] = {};
     if (std::sscanf(name.c_str(), "%d-%llu-%511s", &pid, &started, hex) != 3) continue;
+    // Only a regular file is an entry: a pipe planted in the folder is
+    // passed by, never waited on.
+    const std::optional<std::string> text = readRegularFile(entry.path());
+    if (!text) continue;
     std::string cls;
-    std::getline(std::ifstream(entry.path()) >> std::ws, cls);
+    std::getline(std::istringstream(*text) >> std::ws, cls);
     // An entry of a process that ended (or whose pid now names another) is none.
     if (!plat::iequals(cls, className) || !processAlive(pid) || processStartTime(pid) != started) continue;
     return true;

@@ -16,6 +16,7 @@
 #include "plat/clock.h"
 #include "plat/filelock.h"
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -197,7 +198,9 @@ bool appendRecord(Record& r) {
   }
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
-  int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // A log is a regular file: a pipe or a device at its name is refused at
+  // once, never written into or waited on.
+  int fd = openRegularFile(*path, O_RDWR | O_CREAT | O_APPEND, 0644);
   if (fd < 0) {
     setLastError(err::kAccessDenied);
     return false;
@@ -290,7 +293,7 @@ std::vector<Record> readLog(std::string_view log) {
   std::vector<Record> records;
   auto path = logFile(log);
   if (!path) return records;
-  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openRegularFile(*path, O_RDONLY);
   if (fd < 0) return records;
   std::string text;
   if (lockFileRangeWait(fd, 0, 0, false)) {
@@ -307,7 +310,7 @@ std::vector<Record> readLog(std::string_view log) {
 void clearLog(std::string_view log) {
   auto path = logFile(log);
   if (!path) return;
-  int fd = ::open(path->c_str(), O_RDWR | O_CLOEXEC);
+  int fd = openRegularFile(*path, O_RDWR);
   if (fd < 0) return;
   if (lockFileRangeWait(fd, 0, 0, true)) {
     [[maybe_unused]] int rc = ::ftruncate(fd, 0);

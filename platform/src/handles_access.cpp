@@ -2,11 +2,11 @@
 // recorded in a file beside the object ("<object>.acl", one entry a line:
 // trustee, mask, group flag, inheritance flag).
 #include <atomic>
-#include <fstream>
 #include <sstream>
 
 #include "handles_internal.h"
 #include "plat/handles.h"
+#include "plat/regularfile.h"
 #include "plat/types.h"
 
 namespace plat {
@@ -45,15 +45,19 @@ Handle createEventWithAccess(std::string_view name, bool manualReset, bool initi
                              const std::vector<AccessEntry>& list) {
   const Handle h = createEvent(name, manualReset, initialState);
   if (h == kNullHandle || name.empty()) return h;
-  std::ofstream out(aclPath(name), std::ios::trunc);
+  std::ostringstream text;
   for (const AccessEntry& e : list)
-    out << e.trustee << '\t' << e.accessMask << '\t' << e.trusteeIsGroup << '\t' << e.inheritable << '\n';
+    text << e.trustee << '\t' << e.accessMask << '\t' << e.trusteeIsGroup << '\t' << e.inheritable << '\n';
+  // Written as a regular file only: a pipe at the name holds no process.
+  writeRegularFile(aclPath(name), text.str());
   return h;
 }
 
 std::optional<std::vector<AccessEntry>> objectAccessList(std::string_view name) {
-  std::ifstream in(aclPath(name));
-  if (!in) return std::nullopt;
+  // A list that is no regular file is none: a pipe there is never waited on.
+  const std::optional<std::string> text = readRegularFile(aclPath(name));
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   std::vector<AccessEntry> list;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);

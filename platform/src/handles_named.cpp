@@ -64,6 +64,7 @@
 #include <optional>
 
 #include "handles_internal.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/types.h"
 
@@ -369,7 +370,10 @@ std::shared_ptr<NamedObject> NamedObject::open(std::string_view name, Kind kind,
     makeSharedDir(path.parent_path().parent_path());
     makeSharedDir(path.parent_path());
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), kObjectMode);
+  // The folder is shared by every account: an object is its own regular
+  // file there, never a link (whose target the mode below would change) or
+  // a pipe another account planted.
+  int fd = openRegularFile(path, O_RDWR | (create ? O_CREAT : 0), kObjectMode);
   if (fd < 0) {
     setLastError(statusFromErrno(errno));
     return nullptr;

@@ -18,6 +18,7 @@
 
 #include "json_fields.h"
 #include "plat/handles.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -195,7 +196,7 @@ void appendJournal(const JournalEntry& entry) {
   std::filesystem::create_directories(journalPath().parent_path(), ec);
   const std::string bytes = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
   // One write in append mode: lines of several processes never mix.
-  int fd = ::open(journalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = openRegularFile(journalPath(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
   [[maybe_unused]] ssize_t n = ::write(fd, bytes.data(), bytes.size());
   ::close(fd);
@@ -203,7 +204,8 @@ void appendJournal(const JournalEntry& entry) {
 
 std::vector<JournalEntry> journal() {
   std::vector<JournalEntry> out;
-  std::ifstream in(journalPath());
+  // A pipe or a device at the journal's name reads as an empty journal.
+  std::istringstream in(readRegularFile(journalPath()).value_or(std::string()));
   for (std::string line; std::getline(in, line);) {
     json j = json::parse(line, nullptr, false);
     if (!j.is_object()) continue;

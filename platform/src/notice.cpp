@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "plat/regularfile.h"
 #include "plat/root.h"
 
 namespace plat::detail {
@@ -52,7 +53,9 @@ struct Subscription {
 };
 
 void Subscription::drain() {
-  int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  // The journal is a regular file of the channel: anything else planted at
+  // its name is never waited on.
+  int fd = openRegularFile(journal, O_RDONLY);
   if (fd < 0) return;
   std::string data;
   char buf[8192];
@@ -130,7 +133,7 @@ uint64_t postNoticeAt(std::string_view channel, const nlohmann::json& notice) {
   std::error_code ec;
   fs::create_directories(dir / "subs", ec);
   std::string line = notice.dump() + "\n";
-  int fd = ::open((dir / "journal.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = openRegularFile(dir / "journal.jsonl", O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return 0;
   flock(fd, LOCK_EX);
   bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -138,9 +141,16 @@ uint64_t postNoticeAt(std::string_view channel, const nlohmann::json& notice) {
   flock(fd, LOCK_UN);
   ::close(fd);
   for (const auto& entry : fs::directory_iterator(dir / "subs", ec)) {
-    int w = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    int w = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (w < 0) {
       if (errno == ENXIO) fs::remove(entry.path(), ec);  // its reader is gone
+      continue;
+    }
+    // Only a subscriber's FIFO is woken: a file or a device planted among
+    // them is never written.
+    struct stat st {};
+    if (::fstat(w, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      ::close(w);
       continue;
     }
     WriteWake(w);  // a full FIFO already wakes the reader

@@ -21,6 +21,7 @@
 
 #include "plat/clock.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 #include "plat/types.h"
@@ -65,7 +66,9 @@ int wholeExitCodeLocked(int pid, int code, bool exited) {
   g_exitCodeFiles.erase(it);
   unsigned long whole = 0;
   bool read = false;
-  if (FILE* f = std::fopen(file.c_str(), "r")) {
+  // Only the child's own regular file: a pipe planted at the name is
+  // never waited on.
+  if (FILE* f = openRegularStream(file, "r")) {
     read = std::fscanf(f, "%lu", &whole) == 1;
     std::fclose(f);
     std::remove(file.c_str());
@@ -572,10 +575,7 @@ bool waitProcessOnClock(int pid, uint32_t timeoutMs, int* exitCode) {
 
 void exitProcessWithCode(uint32_t code) {
   if (const char* file = std::getenv(kExitCodeFileEnv); file && *file) {
-    if (FILE* f = std::fopen(file, "w")) {
-      std::fprintf(f, "%lu\n", static_cast<unsigned long>(code));
-      std::fclose(f);
-    }
+    writeRegularFile(file, std::to_string(code) + "\n");
   }
   std::fflush(nullptr);
   std::exit(static_cast<int>(code & 0xFF));

@@ -816,7 +816,7 @@ Status modify(Hive hive, const Change& change) {
   // new damage also keeps the damaged file whole beside it.
   if (current->freshDamage && !keepDamagedCopy(file)) return err::kWriteFault;
   std::string text = serialize(*next, hive);
-  int fd = ::open(tempFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = openRegularFile(tempFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return err::kAccessDenied;
   struct stat st;
   if (!writeAllToFd(fd, text) || ::fstat(fd, &st) != 0 || ::rename(tempFile.c_str(), file.c_str()) != 0) {

@@ -41,6 +41,47 @@ std::FILE* openRegularStream(const std::filesystem::path& hostPath, const char* 
   return file;
 }
 
+std::optional<std::string> readRegularFile(const std::filesystem::path& hostPath) {
+  const int fd = openRegularFile(hostPath, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char piece[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(piece, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+bool writeRegularFile(const std::filesystem::path& hostPath, std::string_view text, unsigned mode) {
+  const int fd = openRegularFile(hostPath, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && done == text.size();
+}
+
+std::string regularFileError(int error) {
+  // ELOOP: a link at the name; EINVAL: what was opened is no regular file;
+  // ENXIO: a pipe without a reader, opened for writing.
+  if (error == ELOOP || error == EINVAL || error == ENXIO) return "not a plain file (a link, a folder or a pipe)";
+  return std::strerror(error);
+}
+
 std::FILE* createOwnerOnlyFile(const std::filesystem::path& hostPath) {
   const int fd = openRegularFile(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return nullptr;

@@ -15,6 +15,7 @@
 #include "plat/filelock.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 
 namespace plat::secret {
@@ -29,10 +30,12 @@ using Key = std::array<unsigned char, kKey>;
 // copied in by hand) is made owner-only first when it is this account's:
 // whoever reads the key reads every secret protected with it.
 bool readKey(const std::filesystem::path& file, Key& key) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // A regular file only: a pipe or a device at the key's name would hold
+  // every reader of a protected secret.
+  const int fd = openRegularFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
     ::fchmod(fd, st.st_mode & 0700);
   size_t got = 0;
   while (got < kKey) {

@@ -15,6 +15,7 @@
 
 #include "plat/filelock.h"
 #include "plat/host.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/security.h"
 #include "plat/text.h"
@@ -191,12 +192,14 @@ std::string serialize(const Accounts& a) {
   return j.dump(2) + "\n";
 }
 
+// The database's text; '*exists' false only when there is none. A name
+// that holds no regular file (a pipe, a device, a link planted there) or
+// cannot be read is refused at once, never waited on, and reads as a
+// damaged database: a change is then never written over it.
 std::string readFileText(const fs::path& p, bool* exists) {
-  std::ifstream in(p, std::ios::binary);
-  *exists = static_cast<bool>(in);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::optional<std::string> text = readRegularFile(p);
+  *exists = text.has_value() || errno != ENOENT;
+  return text ? std::move(*text) : std::string();
 }
 
 // Holds the database's lock file for one read-change-write.

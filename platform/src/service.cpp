@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -23,6 +22,7 @@
 #include "plat/host.h"
 #include "plat/process.h"
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -125,9 +125,11 @@ class StateLock {
 
 RunState loadState(std::string_view name) {
   RunState rs;
-  std::ifstream in(statePath(name));
-  if (!in) return rs;
-  json j = json::parse(in, nullptr, false);
+  // Read as a regular file only: a pipe or a device planted at the name
+  // reads as a service that never ran, never as a manager that waits.
+  const std::optional<std::string> text = readRegularFile(statePath(name));
+  if (!text) return rs;
+  json j = json::parse(*text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return rs;
   using detail::jsonField;
   rs.token = jsonField(j, "token", std::string());
@@ -171,11 +173,7 @@ bool saveState(std::string_view name, const RunState& rs) {
   fs::path p = statePath(name);
   fs::path tmp = p;
   tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << j.dump(1) << "\n";
-    if (!out) return false;
-  }
+  if (!writeRegularFile(tmp, j.dump(1) + "\n")) return false;
   std::error_code ec;
   fs::rename(tmp, p, ec);
   return !ec;

@@ -1,8 +1,7 @@
 #include "plat/volumes.h"
 
-#include <fstream>
-
 #include "json_fields.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 
 namespace plat::volumes {
@@ -17,9 +16,11 @@ std::filesystem::path TablePath() { return rootPath("volumes.json"); }
 
 bool enumerate(std::vector<Volume>& out) {
   out.clear();
-  std::ifstream in(TablePath());
-  if (!in) return true;
-  const json table = json::parse(in, nullptr, false);
+  // No table, or one that cannot be read, is an empty one; a name that
+  // holds no regular file (a pipe, a device) is refused at once as such.
+  const std::optional<std::string> text = readRegularFile(TablePath());
+  if (!text) return true;
+  const json table = json::parse(*text, nullptr, false);
   if (!table.is_array()) return false;
   for (const json& v : table) {
     Volume vol;
@@ -54,9 +55,7 @@ bool store(const std::vector<Volume>& volumes) {
                      {"mountPointsReadable", v.mountPointsReadable},
                      {"mountPoints", v.mountPoints}});
   }
-  std::ofstream out(TablePath(), std::ios::trunc);
-  out << table.dump(1);
-  return static_cast<bool>(out);
+  return writeRegularFile(TablePath(), table.dump(1));
 }
 
 }  // namespace plat::volumes

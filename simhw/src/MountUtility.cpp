@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "plat/regularfile.h"
 #include "plat/root.h"
 
 namespace simhw {
@@ -32,14 +33,16 @@ void setMountUtilityPlan(const MountUtilityPlan& plan, const fs::path& root) {
   std::error_code ec;
   fs::remove(folder(root) / "released", ec);
   const fs::path temp = madeFolder(root) / "plan.json.new";
-  std::ofstream(temp) << json{{"exitCode", plan.exitCode}, {"hold", plan.hold}}.dump();
-  fs::rename(temp, folder(root) / "plan.json", ec);
+  if (plat::writeRegularFile(temp, json{{"exitCode", plan.exitCode}, {"hold", plan.hold}}.dump()))
+    fs::rename(temp, folder(root) / "plan.json", ec);
 }
 
 MountUtilityPlan mountUtilityPlan() {
   MountUtilityPlan plan;
-  std::ifstream in(folder() / "plan.json");
-  const json j = in ? json::parse(in, nullptr, false) : json();
+  // The stand-in's files are regular files of its folder only: a pipe
+  // planted there holds no run.
+  const std::optional<std::string> text = plat::readRegularFile(folder() / "plan.json");
+  const json j = text ? json::parse(*text, nullptr, false) : json();
   if (j.is_object()) {
     plan.exitCode = j.value("exitCode", uint32_t{0});
     plan.hold = j.value("hold", false);
@@ -47,7 +50,7 @@ MountUtilityPlan mountUtilityPlan() {
   return plan;
 }
 
-void releaseMountUtility(const fs::path& root) { std::ofstream(madeFolder(root) / "released") << "released\n"; }
+void releaseMountUtility(const fs::path& root) { plat::writeRegularFile(madeFolder(root) / "released", "released\n"); }
 
 bool mountUtilityReleased() {
   std::error_code ec;
@@ -56,7 +59,7 @@ bool mountUtilityReleased() {
 
 std::vector<MountUtilityRun> mountUtilityRuns(const fs::path& root) {
   std::vector<MountUtilityRun> runs;
-  std::ifstream in(folder(root) / "runs.jsonl");
+  std::istringstream in(plat::readRegularFile(folder(root) / "runs.jsonl").value_or(std::string()));
   for (std::string line; std::getline(in, line);) {
     const json j = json::parse(line, nullptr, false);
     if (!j.is_object()) continue;
@@ -68,7 +71,7 @@ std::vector<MountUtilityRun> mountUtilityRuns(const fs::path& root) {
 void recordMountUtilityRun(int pid, const std::vector<std::string>& args) {
   // One write of a whole line, so that runs started together never mix.
   const std::string line = json{{"pid", pid}, {"args", args}}.dump() + "\n";
-  const int fd = ::open((madeFolder() / "runs.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = plat::openRegularFile(madeFolder() / "runs.jsonl", O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
   [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
   ::close(fd);

@@ -16,6 +16,8 @@
 #include <new>
 #include <thread>
 
+#include "plat/regularfile.h"
+
 namespace simhw {
 
 namespace {
@@ -29,12 +31,14 @@ constexpr uint64_t kPageBytes = 4096;
 
 std::string headerName(const std::string& file) { return file + ".end"; }
 
+// The log's files are regular files of the host's folder only: a link
+// planted at a name is never written through, a pipe never waited on.
 int openCreating(const std::string& file, int flags) {
-  int fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  int fd = plat::openRegularFile(file, flags | O_CREAT, 0644);
   if (fd < 0 && errno == ENOENT) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+    fd = plat::openRegularFile(file, flags | O_CREAT, 0644);
   }
   return fd;
 }
@@ -156,7 +160,7 @@ struct MappedHeader {
   int fd = -1;
   void* map = nullptr;
   MappedHeader(const std::string& file, bool create) {
-    fd = create ? openCreating(headerName(file), O_RDWR) : ::open(headerName(file).c_str(), O_RDWR | O_CLOEXEC);
+    fd = create ? openCreating(headerName(file), O_RDWR) : plat::openRegularFile(headerName(file), O_RDWR);
     if (fd < 0 || !atLeast(fd, kHeaderBytes)) return;
     void* m = ::mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m != MAP_FAILED) map = m;
@@ -277,7 +281,7 @@ std::string SharedLog::read(const std::string& file) {
   const auto* h = static_cast<const Header*>(header.map);
   const uint64_t start = h->start.load();
   const uint64_t end = h->end.load();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = plat::openRegularFile(file, O_RDONLY);
   if (fd < 0 || end <= start) {
     if (fd >= 0) ::close(fd);
     return out;

@@ -21,6 +21,7 @@
 #include "SharedLog.h"
 #include "plat/filelock.h"
 #include "plat/fswatch.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 
 namespace simhw::store {
@@ -105,7 +106,9 @@ bool readAll(int fd, size_t sizeHint, std::string& out, const std::string* expec
 enum class ReadResult { kFailed, kSame, kRead };
 ReadResult readFile(const std::string& file, const std::string* expected, std::string& bytes, FileStamp& stamp) {
   constexpr int kTries = 3;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // The host's files are regular files of its folder: a pipe, a device or a
+  // link planted at a name reads as a file that is not there, at once.
+  int fd = plat::openRegularFile(file, O_RDONLY);
   if (fd < 0) return ReadResult::kFailed;
   ReadResult result = ReadResult::kFailed;
   for (int attempt = 0; attempt < kTries && result == ReadResult::kFailed; ++attempt) {
@@ -307,10 +310,10 @@ void makeParent(const fs::path& file) {
 // The host's files are its owner's only, as the product's own stores are:
 // a board state keeps what the adapter keeps, secrets among them.
 int openCreating(const fs::path& file, int flags) {
-  int fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0600);
+  int fd = plat::openRegularFile(file, flags | O_CREAT, 0600);
   if (fd < 0 && errno == ENOENT) {
     makeParent(file);
-    fd = ::open(file.c_str(), flags | O_CREAT | O_CLOEXEC, 0600);
+    fd = plat::openRegularFile(file, flags | O_CREAT, 0600);
   }
   return fd;
 }

@@ -2,10 +2,13 @@
 // install folder itself with the staged programs and libraries linked into
 // it, and the host facts a fresh host starts with.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +20,7 @@
 #include "plat/host.h"
 #include "plat/paths.h"
 #include "plat/registry.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/service.h"
 #include "plat/text.h"
@@ -77,12 +81,13 @@ constexpr const char kRmIniText[] =
 constexpr const char kZdlIniText[] = "DBG_PRINT=0\nKD_PRINT=0\n";
 
 void writeDefaultSettingsFile(const fs::path& path, const char* text) {
-  std::error_code ec;
-  if (fs::exists(path, ec)) return;  // the user's own settings stay
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return;
-  std::fputs(text, f);
-  std::fclose(f);
+  // Made new only: the user's own settings stay, and whatever else stands
+  // at the name (a link, dangling or not, a pipe) is neither written
+  // through nor waited on.
+  const int fd = plat::openRegularFile(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t n = ::write(fd, text, std::strlen(text));
+  ::close(fd);
 }
 
 // --fresh: everything below the root goes, so that set-up starts from an

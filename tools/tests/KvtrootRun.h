@@ -20,7 +20,8 @@ struct KvtrootRun {
 // The staged program 'program' (a path below the staged tree) run to its
 // end on 'root', its output kept in 'outputFolder' (by default the root
 // itself); 'env' adds to its environment; 'input', when not empty, is its
-// standard input.
+// standard input. A run that has not ended within a minute is killed: its
+// code is then -2.
 inline KvtrootRun RunStaged(const std::string& program, const std::filesystem::path& root,
                             const std::vector<std::string>& args, const std::filesystem::path& outputFolder = {},
                             const std::map<std::string, std::string>& env = {}, const std::string& input = {}) {
@@ -41,7 +42,11 @@ inline KvtrootRun RunStaged(const std::string& program, const std::filesystem::p
   }
   KvtrootRun r;
   const int pid = plat::spawnProcess(argv, options);
-  if (pid > 0 && !plat::waitProcess(pid, 60000, &r.code)) r.code = -2;
+  if (pid > 0 && !plat::waitProcess(pid, 60000, &r.code)) {
+    r.code = -2;  // it did not end: it goes, so that no run outlives its test
+    plat::killProcess(pid);
+    plat::waitProcess(pid, 60000, nullptr);
+  }
   r.out = kvttest::readFile(out);
   std::error_code ec;
   std::filesystem::remove(out, ec);

@@ -366,24 +366,47 @@ TEST(KvtrootSetup, RefusesAMarkThatIsNoPlainFileBeforeWritingAnything) {
   }
 }
 
-// The files every program reads from its root (the trace settings, the
-// driver library's settings, the registry hive) with a pipe, or a link to
-// a device, under their names: a program run on the root is held by none
-// of them, it reads each as a regular file only.
+// The files a program reads and writes in its root (the settings, the
+// registry hive, the simulated host's lab, state and request log, the
+// volume table, the device notices, the named objects, the converged
+// library's data files, the logs, the secure management keys) with a pipe,
+// or a link to a device, under their names: a program run on the root is
+// held by none of them, it opens each as a regular file only.
 TEST(KvtrootSetup, APipeOrADeviceAtAFileEveryProgramReadsHoldsNoProgram) {
   const fs::path root = plat::systemRoot();
   ASSERT_EQ(Kvtroot(root, {"setup"}).code, 0);
+  // A first run makes the files a run makes.
+  ASSERT_EQ(kvtroottest::RunStaged("Portcmd", root, {"listhbas"}).code, 0);
   const fs::path install = root / "drives" / "c" / "Program Files" / "Korvat" / "SVManager";
-  const fs::path files[] = {install / "RM.INI", install / "Common" / "LIBZDL.ini", root / "registry" / "HKLM.reg"};
+  const fs::path simhw = root / "simhw";
+  const fs::path noda = install / "Common" / "NODAData";
+  const fs::path files[] = {install / "RM.INI",
+                            install / "Common" / "LIBZDL.ini",
+                            root / "registry" / "HKLM.reg",
+                            simhw / "lab.json",
+                            simhw / "faults.json",
+                            simhw / "requests.jsonl",
+                            simhw / "state" / "cna0.firmware.json",
+                            root / "volumes.json",
+                            root / "platform" / "notices" / "devices" / "journal.jsonl",
+                            root / "kobj" / "global" / "KvtHbaSem_000",
+                            noda / "savetgt.txt",
+                            noda / "noda2d.log",
+                            install / "Common" / "LIBZDL.LOG",
+                            install / "RM.LOG",
+                            install / "cnaboardmgmt.log",
+                            root / "drives" / "c" / "ProgramData" / "Korvat" / "SVManager" / "SecureMgmt.keys"};
   for (const fs::path& file : files) {
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
     const fs::path kept = file.string() + ".kept";
     fs::rename(file, kept);
     for (const bool pipe : {true, false}) {
-      SCOPED_TRACE(file.filename().string() + (pipe ? " a pipe" : " a link to /dev/zero"));
+      SCOPED_TRACE(fs::relative(file, root).string() + (pipe ? " a pipe" : " a link to /dev/zero"));
       if (pipe) ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
       else fs::create_symlink("/dev/zero", file);
       const KvtrootRun run = kvtroottest::RunStaged("Portcmd", root, {"listhbas"});
       EXPECT_NE(run.code, -2) << "Portcmd listhbas did not end";
+      EXPECT_LT(run.code, 128) << "Portcmd listhbas ended on a signal";
       fs::remove(file);
     }
     fs::rename(kept, file);

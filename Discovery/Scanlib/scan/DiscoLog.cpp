@@ -1,5 +1,8 @@
 #include "scan/DiscoLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +12,7 @@
 
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/text.h"
 #include "plat/version.h"
 #include "scan/RmCalls.h"
@@ -101,8 +105,14 @@ void OpenDiscoLog(uint32_t mask) {
   std::lock_guard<std::mutex> g(log.mu);
   if (mask == 0 || log.file != nullptr) return;
   const std::string path = LogFilePath();
-  std::FILE* file = std::fopen(path.c_str(), "a");
-  if (file == nullptr) return;
+  // Appended as a regular file only: a pipe at the log's name never holds
+  // the engine.
+  const int fd = plat::openRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
   log.file = file;
   log.path = path;
   log.mask.store(mask);

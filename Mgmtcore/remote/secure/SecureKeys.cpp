@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "plat/filelock.h"
 #include "plat/host.h"
 #include "plat/paths.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/text.h"
 
@@ -93,7 +96,9 @@ uint32_t LoadSecureKeys(SecureKeys* out, std::string* problem) {
     why = "the secure management key file " + std::string(kSecureKeysFile) + " is readable by administrators only";
     return kKeysUnavailable;
   }
-  std::ifstream in(path, std::ios::binary);
+  // A regular file only: a pipe or a device at its name (a link to one) is
+  // refused at once, as a missing file, never read from forever.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(plat::openRegularStream(path, "rb"), std::fclose);
   if (!in) {
     why = "the secure management key file " + std::string(kSecureKeysFile) +
           " is missing or unreadable (run 'kvtroot setup' to provision it)";
@@ -102,15 +107,25 @@ uint32_t LoadSecureKeys(SecureKeys* out, std::string* problem) {
   // Keys that others than their owner may read are no secret any more: they
   // are not used until the file is owner-only again.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (::fstat(::fileno(in.get()), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     why = "the secure management key file " + std::string(kSecureKeysFile) +
           " is open to others than its owner (run 'kvtroot setup' to make it owner-only)";
     return kKeysUnavailable;
   }
   SecureKeys keys;
   bool seen[4] = {};
-  std::string line;
-  while (std::getline(in, line)) {
+  // The line buffer holds key text: wiped however the reading ends.
+  struct LineBuffer {
+    char* bytes = nullptr;
+    size_t room = 0;
+    ~LineBuffer() {
+      if (bytes != nullptr) OPENSSL_cleanse(bytes, room);
+      std::free(bytes);
+    }
+  } buffer;
+  for (ssize_t n; (n = ::getline(&buffer.bytes, &buffer.room, in.get())) >= 0;) {
+    std::string line(buffer.bytes, static_cast<size_t>(n));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     std::string text = trim(line);
     if (text.empty() || text[0] == ';') continue;
     size_t eq = text.find('=');

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <system_error>
+
+#include "plat/regularfile.h"
 
 namespace wwn {
 
@@ -112,10 +115,8 @@ void WriteExecute(const std::filesystem::path& file, const std::vector<CKvtWWN>&
   temporary += ".new";
   bool whole = true;
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ostringstream out;
     IOBuffer buffer = RecordLayout();
-    whole = out.is_open();
-    if (!whole) log("[WriteExecute] Failed to do buff->write(outFile)");
     for (size_t i = 0; whole && i < records.size(); ++i) {
       if (!records[i].pack(buffer)) {
         log("[WriteExecute] Failed to do KvtWwnArray[i].pack(buff)");
@@ -125,9 +126,11 @@ void WriteExecute(const std::filesystem::path& file, const std::vector<CKvtWWN>&
         whole = false;
       }
     }
-    if (whole) {
-      out.flush();
-      whole = out.good();
+    // Written as a regular file of its own only: a pipe or a link at the
+    // temporary name is refused, never waited on or written through.
+    if (whole && !plat::writeRegularFile(temporary, out.str(), 0644)) {
+      log("[WriteExecute] Failed to do buff->write(outFile)");
+      whole = false;
     }
   }
   std::error_code ec;
@@ -136,11 +139,13 @@ void WriteExecute(const std::filesystem::path& file, const std::vector<CKvtWWN>&
 }
 
 void ReadExecute(const std::filesystem::path& file, std::vector<CKvtWWN>& records, const LogLine& log) {
-  // A file that does not open fails the first read.
-  std::ifstream in(file, std::ios::binary);
+  // A regular file only: anything else at the name reads as no file, and a
+  // file that does not open fails the first read.
+  const std::optional<std::string> text = plat::readRegularFile(file);
+  std::istringstream in(text.value_or(std::string()));
   IOBuffer buffer = RecordLayout();
   for (CKvtWWN& record : records) {
-    if (!in.is_open() || !buffer.read(in)) {
+    if (!text || !buffer.read(in)) {
       log("[ReadExecute] Failed to do buff->read(inFile)");
       return;
     }

@@ -1,6 +1,8 @@
 // Driver parameters over the real library and the default lab: .dpv files
 // saved from a port and applied back, the files' refusals, and the
 // parameter table of a port of another host's agent.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -292,6 +294,24 @@ TEST_F(DriverConfigFiles, LinksInTheRepositoryAreNotFollowed) {
   EXPECT_EQ(r.out, "\nDriver Config for " + port_ +
                        " from file text.dpv (n)\n\n\nportcmd: Error: .dpv file driver does not match platform driver "
                        "= 2 and unknown.\n");
+}
+
+// A pipe in the repository folder is a name that is taken: the save says
+// so at once, and no command waits on it (a program of its own, so that a
+// wait would end with the run).
+TEST_F(DriverConfigFiles, APipeInTheRepositoryHoldsNoCommand) {
+  fs::create_directories(RepositoryFile("x").parent_path());
+  ASSERT_EQ(::mkfifo(RepositoryFile("piped.dpv").c_str(), 0644), 0);
+  RunResult r = runProgram({"saveconfig", port_, "piped.dpv", "n"});
+  EXPECT_EQ(r.code, 160);
+  EXPECT_NE(r.out.find("\nPORTCMD_SaveConfig: Error: file " + std::string(kRepository) +
+                       "piped.dpv already exists, use a file name that does not yet exist.\n"),
+            std::string::npos)
+      << r.out;
+  r = runProgram({"driverconfig", port_, "piped.dpv", "n"});
+  EXPECT_EQ(r.code, 160);
+  EXPECT_NE(r.out.find("\nERROR: File Open Error: " + std::string(kRepository) + "piped.dpv\n"), std::string::npos)
+      << r.out;
 }
 
 // A write that stops short leaves no file behind.

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -22,6 +24,20 @@ int openRegularFileAt(int folderFd, const std::string& name, int flags, unsigned
 // settings files, lists, hives): a pipe or a device under such a name, or
 // a link to one, is refused at once instead of holding the reader forever.
 std::FILE* openRegularStream(const std::filesystem::path& hostPath, const char* mode = "rb");
+
+// The whole of the regular file 'hostPath', read as openRegularStream opens
+// it: none when the name is no regular file (a pipe, a device, a folder, a
+// link), cannot be opened or a read fails (errno says why). For the small
+// state and settings files of a root that a reader takes at once.
+std::optional<std::string> readRegularFile(const std::filesystem::path& hostPath);
+// 'text' as the whole of the regular file 'hostPath' (created with 'mode',
+// or emptied), opened as openRegularFile opens it: false when the name is
+// no regular file or the file cannot be opened or written.
+bool writeRegularFile(const std::filesystem::path& hostPath, std::string_view text, unsigned mode = 0644);
+// Why one of the calls above failed, for the caller's error line: "not a
+// plain file (a link, a folder or a pipe)" when the name holds no regular
+// file, else the system's text of 'error' (errno after the call).
+std::string regularFileError(int error);
 
 // openRegularFile for writing, created or emptied, that leaves the file
 // readable and writable by its owner only, also one that stood there with

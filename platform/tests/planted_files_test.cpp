@@ -1,0 +1,137 @@
+// The platform's own files below a root, with a pipe, a link (to a device,
+// to a file of the machine's root account outside the root) or a folder
+// planted at their names by another account, as that account can in a
+// root of its own that the root account then works on. Each reader and
+// writer opens its file as a regular file only: it ends at once, answers
+// as for a file it cannot read, and writes nothing through the link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plat/devnotify.h"
+#include "plat/dialog.h"
+#include "plat/eventlog.h"
+#include "plat/handles.h"
+#include "plat/msgbox.h"
+#include "plat/registry.h"
+#include "plat/root.h"
+#include "plat/secret.h"
+#include "plat/security.h"
+#include "plat/service.h"
+#include "plat/volumes.h"
+#include "testsupport/Accounts.h"
+#include "testsupport/Bounded.h"
+#include "testsupport/TempRoot.h"
+
+namespace {
+
+using namespace plat;
+namespace fs = std::filesystem;
+using kvttest::Planted;
+
+struct FileRow {
+  const char* what;
+  // Makes what the step needs and answers the file's path.
+  std::function<fs::path()> prepare;
+  // The step on the planted file: true when it answered as for a file it
+  // cannot read.
+  std::function<bool()> refused;
+};
+
+std::vector<FileRow> Rows() {
+  return {
+      {"a service's run state",
+       [] {
+         svc::Config config;
+         config.name = "KvtPlanted";
+         config.commandLine = "/bin/true";
+         EXPECT_EQ(svc::install(config), err::kSuccess);
+         return rootPath("scm/state/kvtplanted.json");
+       },
+       [] {
+         svc::StatusInfo status;
+         return svc::queryStatus("KvtPlanted", status) == err::kSuccess && status.state == svc::kStopped;
+       }},
+      {"the volume table", [] { return rootPath("volumes.json"); },
+       [] {
+         std::vector<volumes::Volume> found{{}};
+         return volumes::enumerate(found) && found.empty();
+       }},
+      {"an event's access list",
+       [] {
+         EXPECT_NE(createEventWithAccess("Global\\KvtPlantedAcl", true, false, {{"BUILTIN\\Administrators", 0x1F0003}}),
+                   kNullHandle);
+         return rootPath("kobj/global/KvtPlantedAcl.acl");
+       },
+       [] { return !objectAccessList("Global\\KvtPlantedAcl").has_value(); }},
+      {"a named object", [] { return rootPath("kobj/global/KvtPlantedEvent"); },
+       [] { return createEvent("Global\\KvtPlantedEvent", true, false) == kNullHandle; }},
+      {"an event log", [] { return rootPath("eventlog/Application.jsonl"); },
+       [] {
+         const Handle source = evt::registerEventSource("KvtPlanted");
+         return !evt::reportEvent(source, 1, 0, 7, {"text"}) && evt::readLog("Application").empty();
+       }},
+      {"the message box journal", [] { return rootPath("ui/journal.log"); },
+       [] {
+         ui::appendJournal({"messagebox", 1, "owner", "title", "text", 0, 1});
+         return ui::journal().empty();
+       }},
+      {"a window's entry", [] { return rootPath("ui/windows/1-1-6b7674"); },
+       [] { return !ui::findTopLevelWindow("kvt"); }},
+      {"the device notices' journal", [] { return rootPath("platform/notices/devicechange/journal.jsonl"); },
+       [] { return !devnotify::announceNodesChanged(); }},
+      {"the data protection key", [] { return secret::keyFile(); },
+       [] { return !secret::protect("s3cret").has_value(); }},
+      {"the accounts database", [] { return sec::accountsFile(); },
+       [] { return sec::addUser(sec::Scope::Local, "planted", "Secret-1") == err::kInvalidData; }},
+      {"the hive being written",
+       [] {
+         EXPECT_EQ(reg::setString(reg::Hive::LocalMachine, "SOFTWARE\\KvtPlanted", "Before", "x"), err::kSuccess);
+         return rootPath("registry/HKLM.reg.tmp");
+       },
+       [] { return reg::setString(reg::Hive::LocalMachine, "SOFTWARE\\KvtPlanted", "After", "x") != err::kSuccess; }},
+  };
+}
+
+struct Plant {
+  const char* what;
+  Planted planted;
+  bool toOutside = false;  // a link to the root account's file outside the root
+};
+
+TEST(PlantedFiles, AreRefusedAtOnceAndNeverWrittenThrough) {
+  const fs::path outside = systemRoot().parent_path() / (systemRoot().filename().string() + "-outside.txt");
+  const Plant plants[] = {
+      {"a pipe", Planted::Pipe},
+      {"a link to /dev/zero", Planted::Link},
+      {"a link to a file outside the root", Planted::Link, true},
+      {"a folder", Planted::Folder},
+  };
+  for (const FileRow& row : Rows()) {
+    for (const Plant& plant : plants) {
+      SCOPED_TRACE(std::string(row.what) + ", " + plant.what);
+      kvttest::TempRoot root("planted");
+      std::ofstream(outside) << "root's own\n";
+      fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+      const fs::path file = row.prepare();
+      fs::remove(file);
+      fs::create_directories(file.parent_path());
+      // The folders on the way are the other account's, as in a root of its own.
+      for (fs::path folder = file.parent_path(); folder != root.path().parent_path(); folder = folder.parent_path())
+        ASSERT_TRUE(kvttest::giveToOtherAccount(folder));
+      ASSERT_TRUE(kvttest::plantAsOtherAccount(file, plant.planted, plant.toOutside ? outside : fs::path("/dev/zero")));
+      EXPECT_EQ(kvttest::answerWithin(kvttest::kPlantedFileLimitMs, [&] { return row.refused() ? 1 : 0; }), 1)
+          << "the step did not end, or did not answer as for a file it cannot read";
+      EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
+      EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+      fs::remove(outside);
+    }
+  }
+}
+
+}  // namespace

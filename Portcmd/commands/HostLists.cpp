@@ -303,7 +303,7 @@ void ListHostFileHbas(const PortFilters& filters) {
     }
     long port = entry.port.value_or(core::kDefaultAgentPort);
     if (!ValidPort(port)) {
-      Out("\nInvalid port number in host file for host '%s'\n\n", entry.hostName.c_str());
+      Out("\nInvalid port number in host file for host '%s'\n\n", core::LoggableName(entry.hostName).c_str());
       return;
     }
     // The whole address is kept: IPv6 texts are longer than a host name.

@@ -14,6 +14,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/ListRoom.h"
 #include "commands/NumberArgs.h"
@@ -106,7 +107,7 @@ void PrintNode(const RM_NodeInfoEntry& e) {
   Label("Port WWN");
   PrintWwn(e.FcpId.PortWWN);
   Label("OS Device Name");
-  Out("%.256s\n", e.ScsiId.cOSDeviceName);
+  Out("%s\n", ShownField(e.ScsiId.cOSDeviceName).c_str());
 }
 
 const char* BindTypeText(uint32_t type) {

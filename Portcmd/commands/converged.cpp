@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/MgmtLib.h"
+#include "base/FileNames.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
@@ -302,7 +303,7 @@ int32_t GetNodaProp(CommandArgs& args) {
   const int32_t status =
       static_cast<int32_t>(RMCALL(RM_GetNodaPropValFromPath)(args.args[0], value.data(), &size, &nodaStatus));
   if (status == 0) {
-    Out("%s\n", value.data());
+    Out("%s\n", core::LoggableName(value.data()).c_str());
   } else if (status == kStatusTargetNotFound) {
     Out("ERROR: Property not found in NODA.\n");
   } else {
@@ -434,10 +435,23 @@ int32_t FwCli(CommandArgs& args) {
     Out("\nERROR: Command output file is empty\n");
   } else {
     Out("\n");
+    // The firmware's lines as it wrote them, each shown escaped: the
+    // adapter's text drives no terminal (a CR before a line end ends the
+    // line with it).
+    std::string line;
     while (got > 0) {
-      Out("%.*s", static_cast<int>(got), chunk.data());
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] != '\n') {
+          line += chunk[i];
+          continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Out("%s\n", core::LoggableName(line).c_str());
+        line.clear();
+      }
       got = std::fread(chunk.data(), 1, kOutputChunk, answer);
     }
+    if (!line.empty()) Out("%s", core::LoggableName(line).c_str());
   }
   std::fclose(answer);
   return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/AdapterQueries.h"
+#include "base/FileNames.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
@@ -101,7 +102,7 @@ int32_t PrintTable(CommandArgs& args, bool global) {
     const RM_DriverParamEntry& e = table[i];
     // The host-wide table names no activation step beyond a reboot.
     const unsigned dyn = global && e.Activation > 3 ? 2u : e.Activation;
-    Out("\n%02x: %25.25s ", static_cast<unsigned>(i), NameOf(e).c_str());
+    Out("\n%02x: %25.25s ", static_cast<unsigned>(i), ShownField(e.Name).c_str());
     Out("%8x %8x %8x %8x %4x %4x", e.LowLimit, e.HighLimit, e.DefaultValue, e.CurrentValue,
         static_cast<unsigned>(e.Flags), dyn);
   }
@@ -285,7 +286,7 @@ int32_t ReportSetDone(RM_HostAddr host, const HBA_WWN& port, uint32_t scope, con
   // A global set reaches the adapters of the port's driver only: the line
   // above alone would promise it to every adapter of the kind.
   const std::string driver = PortDriverName(host, port);
-  if (!driver.empty()) Out("Only adapters that run the %s driver take it.\n", driver.c_str());
+  if (!driver.empty()) Out("Only adapters that run the %s driver take it.\n", core::LoggableName(driver).c_str());
   return 0;
 }
 

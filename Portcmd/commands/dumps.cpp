@@ -20,8 +20,10 @@
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
 #include "cli/Usage.h"
+#include "base/FileNames.h"
 #include "base/Settings.h"
 #include "commands/Commands.h"
+#include "commands/AttributeValues.h"
 #include "commands/ListRoom.h"
 #include "mgmtcore/rm_cna.h"
 #include "plat/bytes.h"
@@ -277,7 +279,7 @@ int32_t PORTCMD_GetDumpDirectory(CommandArgs& args) {
   if (status == 0) {
     folder[kFolderChars - 1] = '\0';
     Out("\nPORTCMD_GetDumpDirectory: Success\n");
-    Out("\n Dump Directory = %s\n", folder);
+    Out("\n Dump Directory = %s\n", ShownField(folder).c_str());
   } else if (status == kStatusDumpFolderNotSet) {
     Out("%s", kDirectoryNotSet);
   } else {
@@ -379,7 +381,7 @@ int32_t PORTCMD_GetDumpFileNames(CommandArgs& args) {
   for (uint32_t i = 0; i < names; ++i) {
     char* name = reinterpret_cast<char*>(&list[8 + size_t{i} * RM_DUMP_NAME_BYTES]);
     name[RM_DUMP_NAME_BYTES - 1] = '\0';
-    if (Listed(name)) Out("\n%d.   %s", ++printed, name);
+    if (Listed(name)) Out("\n%d.   %s", ++printed, core::LoggableName(name).c_str());
   }
   Out("\n\nNo of Dump Files:   %d\n", printed);
   return status;

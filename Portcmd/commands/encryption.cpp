@@ -2,6 +2,7 @@
 // operations (this host only), which reach the outside client library.
 // Every failure prints the command's message name, the operation and the
 // library's error text, and exits with the status.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/Output.h"
 #include "cli/RunState.h"
 #include "cli/TextChecks.h"
+#include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/ListRoom.h"
 #include "plat/bytes.h"
@@ -80,7 +82,13 @@ const char* MigrationStateName(uint32_t state) {
   return state >= 1 && state <= 10 ? kNames[state - 1] : "Unknown";
 }
 
-const char* Text(const std::vector<uint8_t>& b, size_t offset) { return reinterpret_cast<const char*>(b.data() + offset); }
+// A text field of 'room' bytes at 'offset' of a record the library filled
+// (from this host's or another host's encryption service): shown escaped,
+// never past the field or the record.
+std::string Text(const std::vector<uint8_t>& b, size_t offset, size_t room) {
+  if (offset >= b.size()) return {};
+  return ShownField(reinterpret_cast<const char*>(b.data() + offset), std::min(room, b.size() - offset));
+}
 
 // The common failure report.
 int32_t Failed(const char* message, const char* operation, int32_t status, RM_HostAddr host = kLocalHost) {
@@ -115,8 +123,8 @@ int32_t PORTCMD_ListEAdapters(CommandArgs&) {
   Out("\nEncryption Adapters List: \n\n");
   for (int32_t i = 0; i < count; ++i) {
     const size_t at = static_cast<size_t>(i) * kEAdapter;
-    Out("eAdapter ID:  %s\n", Text(list, at));
-    Out("OS Path:      %s\n", Text(list, at + 1028));
+    Out("eAdapter ID:  %s\n", Text(list, at, 1024).c_str());
+    Out("OS Path:      %s\n", Text(list, at + 1028, kEAdapter - 1028).c_str());
     Out("Port Number:  %d\n", static_cast<int32_t>(plat::LoadU32(list.data(), at + 1024)));
     Out("\n");
   }
@@ -229,13 +237,13 @@ int32_t ShowELunInformation(CommandArgs& args, bool stateOnly) {
   }
   const uint32_t ranges = plat::LoadU32(info.data(), 292);
   Out("\nInformation for ELun ID %s: \n\n", args.args[0]);
-  Out("Device Path:       %s\n", Text(info, 4));
+  Out("Device Path:       %s\n", Text(info, 4, 288).c_str());
   Out("# of Ranges:       %d\n", static_cast<int32_t>(ranges));
   Out("ELun Status:       %s\n", ELunStateName(plat::LoadU32(info.data(), 0)));
   Out("\n");
   for (uint32_t i = 0; i < ranges && kELunInfoHeader + (i + 1) * kELunRange <= info.size(); ++i) {
     const size_t at = kELunInfoHeader + i * kELunRange;
-    Out("  Physical Lun ID:  %s\n", Text(info, at + 16));
+    Out("  Physical Lun ID:  %s\n", Text(info, at + 16, kELunRange - 16).c_str());
     Out("  Starting Offset:  %lld\n", static_cast<long long>(plat::LoadU64(info.data(), at)));
     Out("  Size:             ");
     PrintByteSize(plat::LoadU64(info.data(), at + 8));
@@ -255,7 +263,8 @@ int32_t PORTCMD_ListELuns(CommandArgs&) {
   });
   if (s != 0) return Failed("ListELuns", "RM_ListELuns", s, host);
   Out("\nEncrypted LUN List: \n\n");
-  for (int32_t i = 0; i < count; ++i) Out("eLUN ID:  %s\n", Text(list, static_cast<size_t>(i) * kELunId));
+  for (int32_t i = 0; i < count; ++i)
+    Out("eLUN ID:  %s\n", Text(list, static_cast<size_t>(i) * kELunId, kELunId).c_str());
   Out("\n");
   return 0;
 }
@@ -293,7 +302,7 @@ int32_t PORTCMD_GetELunMigrationStatus(CommandArgs& args) {
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* r = list.data() + static_cast<size_t>(i) * kMigration;
     const uint32_t state = plat::LoadU32(r, 128);
-    Out("  Physical Lun ID:  %s\n", reinterpret_cast<const char*>(r));
+    Out("  Physical Lun ID:  %s\n", Text(list, static_cast<size_t>(i) * kMigration, 128).c_str());
     Out("  Migration State:  %s\n", MigrationStateName(state));
     Out("  Status:           %d\n", static_cast<int32_t>(plat::LoadU32(r, 132)));
     Out("  TotalBlocks:      %lld\n", static_cast<long long>(plat::LoadU64(r, 136)));
@@ -365,7 +374,7 @@ int32_t PORTCMD_GetKeyManagerVersion(CommandArgs&) {
   char version[256] = {};
   const int32_t s = RMCALL(RM_GetKeyManagerVersion)(kLocalHost, kNoPort, version);
   if (s != 0) return Failed("GetKeyManagerVersion", "RM_GetKeyManagerVersion", s);
-  Out("\nKey Manager Version: %s\n", version);
+  Out("\nKey Manager Version: %s\n", ShownField(version).c_str());
   Out("\n");
   return 0;
 }
@@ -384,7 +393,7 @@ int32_t PORTCMD_GetKvtSecInfo(CommandArgs&) {
   Out("\n");
   Out("KvtSec Version: %d.%d\n", static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]));
   Out("kHAPI  Version: 0x%x\n", values[2]);
-  Out("Host ID:        %s\n\n", hostId);
+  Out("Host ID:        %s\n\n", ShownField(hostId).c_str());
   return 0;
 }
 
@@ -400,7 +409,7 @@ int32_t PORTCMD_CreateServerKey(CommandArgs& args) {
   if (s != 0) return Failed("CreateServerKey", "RM_CreateServerKey", s);
   Out("Created New Server Key: \n");
   Out("\n");
-  Out("%s", key);
+  Out("%s", ShownField(key).c_str());
   Out("\n");
   return 0;
 }
@@ -414,7 +423,8 @@ int32_t PORTCMD_ListServerKeys(CommandArgs&) {
   });
   if (s != 0) return Failed("ListServerKeys", "RM_ListServerKeys", s, host);
   Out("\nServer Key List: \n\n");
-  for (int32_t i = 0; i < count; ++i) Out("Key Id:  %s\n", Text(list, static_cast<size_t>(i) * kServerKey + 4));
+  for (int32_t i = 0; i < count; ++i)
+    Out("Key Id:  %s\n", Text(list, static_cast<size_t>(i) * kServerKey + 4, kServerKey - 4).c_str());
   Out("\n");
   return 0;
 }
@@ -430,8 +440,8 @@ int32_t PORTCMD_ListServerKeyAttributes(CommandArgs& args) {
   Out("\nServer Key Attributes List: \n\n");
   for (int32_t i = 0; i < count; ++i) {
     const size_t at = static_cast<size_t>(i) * kKeyAttribute;
-    Out("Attribute Name:   %s\n", Text(list, at + 4));
-    Out("Attribute Value:  %s\n", Text(list, at + 72));
+    Out("Attribute Name:   %s\n", Text(list, at + 4, 68).c_str());
+    Out("Attribute Value:  %s\n", Text(list, at + 72, kKeyAttribute - 72).c_str());
   }
   Out("\n");
   return 0;

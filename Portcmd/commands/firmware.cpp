@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/AdapterQueries.h"
+#include "base/FileNames.h"
 #include "cli/Files.h"
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
@@ -239,8 +240,8 @@ int32_t GetSwitchConfigParamsCommand(CommandArgs& args) {
     const uint16_t type = plat::LoadU16(buffer.data(), at);
     const uint16_t length = plat::LoadU16(buffer.data(), at + 2);
     const size_t shown = std::min<size_t>(length, buffer.size() - at - 4);
-    Out("\ni=%d., type=%04x, length=%04x, value=\"%.*s\"", static_cast<int>(i), type, length, static_cast<int>(shown),
-        reinterpret_cast<const char*>(buffer.data() + at + 4));
+    const std::string value = core::LoggableName(std::string_view(reinterpret_cast<const char*>(buffer.data() + at + 4), shown));
+    Out("\ni=%d., type=%04x, length=%04x, value=\"%s\"", static_cast<int>(i), type, length, value.c_str());
     at += 4 + length;
   }
   Out("\n");

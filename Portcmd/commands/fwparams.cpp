@@ -11,6 +11,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 #include "commands/NumberArgs.h"
 #include "plat/bytes.h"
@@ -64,7 +65,7 @@ int32_t PORTCMD_GetFwParams(CommandArgs& args) {
   Out("\nDX                 Param      Low     High      Def      Cur      Dyn");
   for (size_t i = 0; i < table.size(); ++i) {
     const RM_FwParamEntry& e = table[i];
-    Out("\n%02x: %20.20s ", static_cast<unsigned>(i), std::string(e.Name, strnlen(e.Name, sizeof e.Name)).c_str());
+    Out("\n%02x: %20.20s ", static_cast<unsigned>(i), ShownField(e.Name).c_str());
     Out("%8x %8x %8x %8x %8x", e.LowLimit, e.HighLimit, e.DefaultValue, e.CurrentValue, ActivationWord(e));
   }
   Out("\n");

@@ -201,7 +201,7 @@ void FromTarget(RM_HostAddr host, HBA_WWN port, HBA_WWN target, uint64_t lun, Lu
 
 void PrintText(const char* label, const uint8_t* bytes, size_t length) {
   Label(label);
-  Out("%s\n", std::string(reinterpret_cast<const char*>(bytes), length).c_str());
+  Out("%s\n", ShownField(reinterpret_cast<const char*>(bytes), length).c_str());
 }
 
 void PrintCapacity(const LunFacts& f) {

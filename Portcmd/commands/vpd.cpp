@@ -8,6 +8,7 @@
 #include "cli/MgmtLib.h"
 #include "cli/Output.h"
 #include "cli/RunState.h"
+#include "commands/AttributeValues.h"
 #include "commands/Commands.h"
 
 namespace portcmd::commands {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr uint32_t kVpdSize = 1536;
 constexpr uint32_t kValueSize = 256;
+constexpr size_t kKeywordRoom = 16;
 constexpr uint32_t kFruVpd = 1;
 
 struct Label {
@@ -48,7 +50,7 @@ void WalkVpd(const uint8_t* vpd, uint32_t keywordSize, Visit visit) {
   const uint8_t* cursor = vpd;
   const uint8_t* const end = vpd + kVpdSize;
   while (cursor != nullptr && end - cursor >= 3 && cursor[2] <= end - cursor - 3) {
-    char keyword[16] = {};
+    char keyword[kKeywordRoom] = {};
     uint8_t value[kValueSize] = {};
     cursor = RMCALL(RM_GetNextVpdEntry)(cursor, keyword, keywordSize, value, kValueSize);
     if (cursor == nullptr) break;
@@ -57,14 +59,16 @@ void WalkVpd(const uint8_t* vpd, uint32_t keywordSize, Visit visit) {
 }
 
 void PrintStandardVpd(const uint8_t* vpd) {
+  // Keywords and values are the adapter's (or another host's) texts: shown
+  // escaped, and never past their room.
   WalkVpd(vpd, 4, [](const char* keyword, const uint8_t* value) {
-    const char* text = reinterpret_cast<const char*>(value);
+    const std::string text = ShownField(reinterpret_cast<const char*>(value), kValueSize);
     if (const char* label = LabelOf(kStandardLabels, keyword))
-      Out("%s: %s\n", label, text);
+      Out("%s: %s\n", label, text.c_str());
     else if (static_cast<uint8_t>(keyword[0]) == 0x82 && static_cast<uint8_t>(keyword[1]) == 0x82)
-      Out("Product Name          : %s\n", text);
+      Out("Product Name          : %s\n", text.c_str());
     else
-      Out("%s                    : %s\n", keyword, text);
+      Out("%s                    : %s\n", ShownField(keyword, kKeywordRoom).c_str(), text.c_str());
   });
 }
 
@@ -78,7 +82,7 @@ void PrintFruVpd(const uint8_t* vpd) {
       Out("%-20s: %02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x\n", label, v[0], v[1], v[2],
           v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
     else
-      Out("%-20s: %s\n", label, reinterpret_cast<const char*>(v));
+      Out("%-20s: %s\n", label, ShownField(reinterpret_cast<const char*>(v), kValueSize).c_str());
   });
 }
 

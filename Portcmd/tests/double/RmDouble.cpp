@@ -716,7 +716,17 @@ KVT_EXPORT RM_STATUS RM_GetPersistentBinding(RM_HostAddr host, HBA_WWN wwn, uint
   return EmptyOrMore("RM_GetPersistentBinding(" + WwnText(wwn) + "," + std::to_string(kind) + ")", host, wwn, list);
 }
 KVT_EXPORT RM_STATUS RM_GetAllNodeInfoV2(RM_HostAddr host, HBA_WWN wwn, uint8_t selection, RM_NodeInfoList* list) {
-  return EmptyOrMore("RM_GetAllNodeInfoV2(" + WwnText(wwn) + "," + std::to_string(selection) + ")", host, wwn, list);
+  const uint32_t room = list->NumberOfEntries;
+  const uint32_t status =
+      EmptyOrMore("RM_GetAllNodeInfoV2(" + WwnText(wwn) + "," + std::to_string(selection) + ")", host, wwn, list);
+  uint32_t unreached = 0;
+  Port* port = status == 0 ? Reach(host, wwn, &unreached) : nullptr;
+  if (port == nullptr || port->nodes.empty() || port->listsReportMore != 0) return status;
+  const auto count = static_cast<uint32_t>(port->nodes.size());
+  if (count > room) return ReportMore(count, list);
+  list->NumberOfEntries = count;
+  std::memcpy(list->Entry, port->nodes.data(), count * sizeof(RM_NodeInfoEntry));
+  return 0;
 }
 KVT_EXPORT RM_STATUS RM_GetFcfList(RM_HostAddr host, HBA_WWN wwn, void* list) {
   return EmptyOrMore("RM_GetFcfList(" + WwnText(wwn) + ")", host, wwn, list);

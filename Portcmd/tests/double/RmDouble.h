@@ -132,6 +132,9 @@ struct Port {
   std::vector<uint8_t> oasSetting;
   std::vector<uint8_t> qfpaGroups, vmidMappings, vmidUpdate;
   std::vector<std::pair<HBA_WWN, HBA_WWN>> vportTargets, targets;
+  // The node list RM_GetAllNodeInfoV2 answers (7 with the count when the
+  // room is short; none: an empty list).
+  std::vector<RM_NodeInfoEntry> nodes;
   // When set, each of those three lists answers 7 with this count whatever
   // its room (a peer that reports more than it will ever send).
   uint32_t listsReportMore = 0;

@@ -123,6 +123,34 @@ TEST_F(EncryptionCommands, ListsAskTwiceForLongLists) {
   EXPECT_EQ(r.out, "\nEncryption Adapters List: \n\neAdapter ID:  ea-1\nOS Path:      scsi1\nPort Number:  1\n\n\n");
 }
 
+// The encryption service's texts (adapter ids and paths, E-LUN ids, key
+// ids) can hold terminal controls (ESC, BEL, CR, LF, the C1 control
+// U+009B): the listings show them escaped, each within its field.
+TEST_F(EncryptionCommands, TextsOfTheServiceAreShownEscaped) {
+  const std::string evil = "\x1b\x07\r\n\xc2\x9b";
+  const std::string shown = "\\x1B\\x07\\x0D\\x0A\\xC2\\x9B";
+  nlohmann::json state;
+  state["eadapters"] = {{{"id", "ea" + evil}, {"port", 1}, {"path", "scsi" + evil}}};
+  state["eluns"] = {{{"id", "elun" + evil}}};
+  state["keys"] = {"key" + evil};
+  std::ofstream(folder_ / "KvtSecState.json") << state.dump();
+  const struct {
+    const char* command;
+    std::string out;
+  } rows[] = {
+      {"listeadapters", "\nEncryption Adapters List: \n\neAdapter ID:  ea" + shown + "\nOS Path:      scsi" + shown +
+                            "\nPort Number:  1\n\n\n"},
+      {"listeluns", "\nEncrypted LUN List: \n\neLUN ID:  elun" + shown + "\n\n"},
+      {"listserverkeys", "\nServer Key List: \n\nKey Id:  key" + shown + "\n\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const RunResult r = run({row.command});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, row.out);
+  }
+}
+
 TEST_F(EncryptionCommands, ArgumentsAreCheckedAsTheCommandsSay) {
   struct Case {
     std::vector<std::string> args;

@@ -8,6 +8,7 @@
 
 #include "plat/clock.h"
 #include "plat/filelock.h"
+#include "plat/regularfile.h"
 #include "plat/root.h"
 #include "plat/types.h"
 
@@ -52,7 +53,10 @@ bool LogLock::openLocked() {
   }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockMode);
+  // The folder is shared by every account: the lock is a regular file of
+  // its own, never a link (whose target the mode below would change) or a
+  // pipe another account planted.
+  int fd = plat::openRegularFile(path, O_RDWR | O_CREAT, kLockMode);
   if (fd < 0) {
     plat::setLastError(statusFromErrno(errno));
     return false;

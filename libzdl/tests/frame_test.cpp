@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include "plat/clock.h"
 #include "plat/process.h"
 #include "plat/root.h"
+#include "testsupport/Accounts.h"
+#include "testsupport/Bounded.h"
 #include "testsupport/TempRoot.h"
 #include "zdl/zdl.h"
 
@@ -146,6 +149,35 @@ TEST(LogLock, LockFileIsGroupOnlyWhateverTheUmask) {
   ASSERT_EQ(stat(zdl::LogLock::lockPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0660u);
   EXPECT_NE(zdl::LogLock::lockPath().string().find("LibzdlLogFileMutex"), std::string::npos);
+}
+
+// The lock's folder is shared by every account: a link (to a file of the
+// machine's root account) or a pipe another account plants at the lock's
+// name is refused, and the link's target keeps its mode.
+TEST(LogLock, APlantedLinkOrPipeIsRefusedAndNeverChanged) {
+  const struct {
+    const char* what;
+    kvttest::Planted planted;
+  } plants[] = {{"a link to a file outside the root", kvttest::Planted::Link}, {"a pipe", kvttest::Planted::Pipe}};
+  for (const auto& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    kvttest::TempRoot root("loglock");
+    const fs::path outside = root.path().parent_path() / (root.path().filename().string() + "-outside.txt");
+    std::ofstream(outside) << "root's own\n";
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path lock = zdl::LogLock::lockPath();
+    fs::create_directories(lock.parent_path());
+    for (fs::path folder = lock.parent_path(); folder != root.path().parent_path(); folder = folder.parent_path())
+      ASSERT_TRUE(kvttest::giveToOtherAccount(folder));
+    ASSERT_TRUE(kvttest::plantAsOtherAccount(lock, plant.planted, outside));
+    // In a child bounded in time: a lock taken on a pipe never ends.
+    EXPECT_EQ(kvttest::answerWithin(kvttest::kPlantedFileLimitMs,
+                                    [] { return zdl::LogLock::instance().acquire(0) ? 1 : 0; }),
+              0);
+    EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
+    fs::remove(outside);
+  }
 }
 
 // Another process of the host holds the log lock.

@@ -125,7 +125,8 @@ void removeAbandonedTemporaries(const std::string& hostPath) {
     std::error_code timeError;
     const auto written = std::filesystem::last_write_time(entry.path(), timeError);
     if (timeError || now - written < std::chrono::minutes(1)) continue;
-    int fd = ::open(entry.path().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    // Only a writer's own regular file: a pipe planted there is passed by.
+    int fd = openRegularFile(entry.path(), O_RDWR);
     if (fd < 0) continue;
     if (lockFileRange(fd, 0, 0, true)) ::unlink(entry.path().c_str());
     ::close(fd);

@@ -792,7 +792,9 @@ Status modify(Hive hive, const Change& change) {
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The lock is a regular file of the hive's folder: a pipe or a link
+  // planted at its name is refused, never locked through.
+  int lockFd = openRegularFile(lockFile, O_RDWR | O_CREAT, 0600);
   if (lockFd < 0) return err::kAccessDenied;
   // Separate open file descriptions exclude each other, also between
   // threads of this process.

@@ -210,7 +210,8 @@ class DatabaseLock {
     std::error_code ec;
     fs::create_directories(dir, ec);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-    fd_ = ::open((dir / "accounts.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A regular file only: a link planted at the name is never followed.
+    fd_ = openRegularFile(dir / "accounts.lock", O_RDWR | O_CREAT, 0600);
     if (fd_ >= 0) lockFileRangeWait(fd_, 0, 1);
   }
   ~DatabaseLock() {

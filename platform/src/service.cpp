@@ -103,7 +103,9 @@ class StateLock {
     std::error_code ec;
     fs::create_directories(stateDir(), ec);
     fs::path p = stateDir() / (toLowerAscii(name) + ".lock");
-    fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A regular file of the state folder only: a link planted at the name
+    // is never followed, a pipe never locked.
+    fd_ = openRegularFile(p, O_RDWR | O_CREAT, 0644);
     if (fd_ >= 0 && !lockFileRangeWait(fd_, 0, 0, true)) {
       ::close(fd_);
       fd_ = -1;

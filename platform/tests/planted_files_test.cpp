@@ -89,6 +89,23 @@ std::vector<FileRow> Rows() {
        [] { return !secret::protect("s3cret").has_value(); }},
       {"the accounts database", [] { return sec::accountsFile(); },
        [] { return sec::addUser(sec::Scope::Local, "planted", "Secret-1") == err::kInvalidData; }},
+      {"a service's lock",
+       [] {
+         svc::Config config;
+         config.name = "KvtPlantedLock";
+         config.commandLine = "/bin/true";
+         EXPECT_EQ(svc::install(config), err::kSuccess);
+         return rootPath("scm/state/kvtplantedlock.lock");
+       },
+       [] { return svc::start("KvtPlantedLock", {}) == err::kAccessDenied; }},
+      {"the accounts' lock", [] { return sec::accountsFile().parent_path() / "accounts.lock"; },
+       [] { return sec::addUser(sec::Scope::Local, "planted", "Secret-1") == err::kAccessDenied; }},
+      {"the hive's lock",
+       [] {
+         EXPECT_EQ(reg::setString(reg::Hive::LocalMachine, "SOFTWARE\\KvtPlanted", "Before", "x"), err::kSuccess);
+         return rootPath("registry/HKLM.lock");
+       },
+       [] { return reg::setString(reg::Hive::LocalMachine, "SOFTWARE\\KvtPlanted", "After", "x") != err::kSuccess; }},
       {"the hive being written",
        [] {
          EXPECT_EQ(reg::setString(reg::Hive::LocalMachine, "SOFTWARE\\KvtPlanted", "Before", "x"), err::kSuccess);

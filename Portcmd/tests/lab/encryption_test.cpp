@@ -78,16 +78,16 @@ class EncryptionCommands : public PortcmdLab {
     plat::reg::setString(plat::reg::Hive::LocalMachine, "SOFTWARE\\Korvat\\Kvtsec", "ManagementClient", kClientFolder);
     lib_ = dlopen((folder_ / "Cryptogate.DLL").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib_, nullptr) << dlerror();
-    WriteState(40);
+    nlohmann::json state;
+    state["eadapters"] = {{{"id", "ea-1"}, {"port", 1}, {"path", "scsi1"}}};
+    for (int i = 1; i <= 40; ++i) state["eluns"].push_back({{"id", "elun-" + std::to_string(i)}});
+    WriteState(state);
   }
   void TearDown() override {
     if (lib_) dlclose(lib_);
     PortcmdLab::TearDown();
   }
-  void WriteState(int eluns) {
-    nlohmann::json state;
-    state["eadapters"] = {{{"id", "ea-1"}, {"port", 1}, {"path", "scsi1"}}};
-    for (int i = 1; i <= eluns; ++i) state["eluns"].push_back({{"id", "elun-" + std::to_string(i)}});
+  void WriteState(const nlohmann::json& state) {
     std::ofstream(folder_ / "KvtSecState.json") << state.dump();
     // The stand-in reads its file beside the folder it was first loaded
     // from, an earlier test's root when the process ran one: it gets the
@@ -133,7 +133,7 @@ TEST_F(EncryptionCommands, TextsOfTheServiceAreShownEscaped) {
   state["eadapters"] = {{{"id", "ea" + evil}, {"port", 1}, {"path", "scsi" + evil}}};
   state["eluns"] = {{{"id", "elun" + evil}}};
   state["keys"] = {"key" + evil};
-  std::ofstream(folder_ / "KvtSecState.json") << state.dump();
+  WriteState(state);
   const struct {
     const char* command;
     std::string out;

@@ -266,7 +266,8 @@ TEST_F(DevNotifyTest, HandleBroadcastsCarryTheRegisteredHandle) {
 TEST_F(DevNotifyTest, RefusedQueryRemoveAndRegistrationFailures) {
   WindowThread t;
   plat::dev::Handle h = plat::dev::open("\\\\.\\KvtPlus", plat::dev::kGenericRead, 0);
-  ASSERT_NE(watchHandle(t.window(), h), nullptr);
+  const dn::Notification handle = watchHandle(t.window(), h);
+  ASSERT_NE(handle, nullptr);
   gAnswer = dn::kBroadcastQueryDeny;
   EXPECT_FALSE(dn::announceHandles(dn::kDeviceQueryRemove, {"\\\\.\\KvtPlus"}));
   EXPECT_TRUE(dn::announceHandles(dn::kDeviceQueryRemove, {"\\\\.\\Other"}));
@@ -281,8 +282,13 @@ TEST_F(DevNotifyTest, RefusedQueryRemoveAndRegistrationFailures) {
             plat::err::kSuccess);
   EXPECT_EQ(watchHandle(t.window(), h), nullptr);
   EXPECT_EQ(plat::lastError(), plat::err::kNotEnoughMemory);
-  EXPECT_NE(watchClass(t.window(), kNicClass), nullptr);  // interface filters are not affected
+  const dn::Notification interface = watchClass(t.window(), kNicClass);
+  EXPECT_NE(interface, nullptr);  // interface filters are not affected
   plat::reg::deleteTree(plat::reg::Hive::LocalMachine, dn::kDeviceNotifySettingsKey);
+  // Registrations outlive their window: a later test's window may take its
+  // handle and would hear these too.
+  EXPECT_TRUE(dn::unregisterDeviceNotification(interface));
+  EXPECT_TRUE(dn::unregisterDeviceNotification(handle));
   plat::dev::close(h);
 }
 

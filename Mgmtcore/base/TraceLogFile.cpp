@@ -20,21 +20,24 @@ constexpr const char* kSideLogSetting = "LOG_MODE=0x00008000";
 }  // namespace
 
 TraceLogFile::TraceLogFile(const std::filesystem::path& hostPath) {
-  // Created owner-only first, then reopened truncated by the stream; a
-  // name that holds no regular file (a pipe, a link) is no log, and the
-  // stream never opens (and waits on) it.
+  // Written through the descriptor that created it owner-only: a name that
+  // holds no regular file (a pipe, a link) is no log, and a name swapped
+  // after the open is never written.
   const int fd = plat::openOwnerOnly(hostPath.c_str(), false);
   if (fd < 0) return;
-  ::close(fd);
-  out_.open(hostPath, std::ios::out | std::ios::trunc | std::ios::binary);
-  open_ = out_.is_open();
+  out_ = ::fdopen(fd, "wb");
+  if (out_ == nullptr) ::close(fd);
+}
+
+TraceLogFile::~TraceLogFile() {
+  if (out_ != nullptr) std::fclose(out_);
 }
 
 void TraceLogFile::WriteWhole(const std::string& text) {
   std::lock_guard<CKvtThreadLock> guard(lock_);
-  if (!open_) return;
-  out_ << text;
-  out_.flush();
+  if (out_ == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), out_);
+  std::fflush(out_);
 }
 
 void TraceLogFile::WriteLine(std::string_view text) {

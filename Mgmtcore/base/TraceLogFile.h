@@ -5,8 +5,8 @@
 // reads them back. Each line is composed first and written whole under the
 // object's lock.
 #pragma once
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -19,10 +19,11 @@ class TraceLogFile {
   // Creates (truncates) the file on a host path, readable by its owner
   // only; IsOpen() tells whether that worked.
   explicit TraceLogFile(const std::filesystem::path& hostPath);
+  ~TraceLogFile();
   TraceLogFile(const TraceLogFile&) = delete;
   TraceLogFile& operator=(const TraceLogFile&) = delete;
 
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return out_ != nullptr; }
   // The text and a line end.
   void WriteLine(std::string_view text);
   // 51 "~", " " + title + " ", " Run date: " + the ctime text (its own line
@@ -35,8 +36,7 @@ class TraceLogFile {
   void WriteWhole(const std::string& text);
 
   CKvtThreadLock lock_;
-  std::ofstream out_;
-  bool open_ = false;
+  std::FILE* out_ = nullptr;
 };
 
 // The current local time as the C library's ctime text, with its line end.

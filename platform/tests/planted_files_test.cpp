@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,15 +23,13 @@
 #include "plat/security.h"
 #include "plat/service.h"
 #include "plat/volumes.h"
-#include "testsupport/Accounts.h"
-#include "testsupport/Bounded.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
 
 using namespace plat;
 namespace fs = std::filesystem;
-using kvttest::Planted;
 
 struct FileRow {
   const char* what;
@@ -115,38 +112,14 @@ std::vector<FileRow> Rows() {
   };
 }
 
-struct Plant {
-  const char* what;
-  Planted planted;
-  bool toOutside = false;  // a link to the root account's file outside the root
-};
-
 TEST(PlantedFiles, AreRefusedAtOnceAndNeverWrittenThrough) {
   const fs::path outside = systemRoot().parent_path() / (systemRoot().filename().string() + "-outside.txt");
-  const Plant plants[] = {
-      {"a pipe", Planted::Pipe},
-      {"a link to /dev/zero", Planted::Link},
-      {"a link to a file outside the root", Planted::Link, true},
-      {"a folder", Planted::Folder},
-  };
   for (const FileRow& row : Rows()) {
-    for (const Plant& plant : plants) {
-      SCOPED_TRACE(std::string(row.what) + ", " + plant.what);
+    for (const kvttest::Plant& plant : kvttest::kPlants) {
+      SCOPED_TRACE(row.what);
       kvttest::TempRoot root("planted");
-      std::ofstream(outside) << "root's own\n";
-      fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
       const fs::path file = row.prepare();
-      fs::remove(file);
-      fs::create_directories(file.parent_path());
-      // The folders on the way are the other account's, as in a root of its own.
-      for (fs::path folder = file.parent_path(); folder != root.path().parent_path(); folder = folder.parent_path())
-        ASSERT_TRUE(kvttest::giveToOtherAccount(folder));
-      ASSERT_TRUE(kvttest::plantAsOtherAccount(file, plant.planted, plant.toOutside ? outside : fs::path("/dev/zero")));
-      EXPECT_EQ(kvttest::answerWithin(kvttest::kPlantedFileLimitMs, [&] { return row.refused() ? 1 : 0; }), 1)
-          << "the step did not end, or did not answer as for a file it cannot read";
-      EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
-      EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-      fs::remove(outside);
+      kvttest::ExpectPlantRefused(root.path(), file, plant, outside, row.refused);
     }
   }
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,14 +17,12 @@
 #include "simhw/Lab.h"
 #include "simhw/MountUtility.h"
 #include "simhw/RequestLog.h"
-#include "testsupport/Accounts.h"
-#include "testsupport/Bounded.h"
+#include "testsupport/PlantedFiles.h"
 #include "testsupport/TempRoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kvttest::Planted;
 
 constexpr uint32_t kPort = 0;
 
@@ -64,41 +61,20 @@ std::vector<FileRow> Rows() {
   };
 }
 
-struct Plant {
-  const char* what;
-  Planted planted;
-  bool toOutside = false;  // a link to the root account's file outside the root
-};
-
 TEST(SimPlantedFiles, AreRefusedAtOnceAndNeverWrittenThrough) {
   const fs::path outside = plat::systemRoot().parent_path() / (plat::systemRoot().filename().string() + "-outside.txt");
-  const Plant plants[] = {
-      {"a pipe", Planted::Pipe},
-      {"a link to /dev/zero", Planted::Link},
-      {"a link to a file outside the root", Planted::Link, true},
-      {"a folder", Planted::Folder},
-  };
   for (const FileRow& row : Rows()) {
-    for (const Plant& plant : plants) {
-      SCOPED_TRACE(std::string(row.what) + ", " + plant.what);
+    for (const kvttest::Plant& plant : kvttest::kPlants) {
+      SCOPED_TRACE(row.what);
       kvttest::TempRoot root("simplanted");
       simhw::prepareRoot(simhw::LabBuilder().fcAdapter("fc0", 0xE300, 1).build());
       ASSERT_TRUE(simhw::updateBoardState(kPort, [](nlohmann::json& s) { s["kvtPlanted"] = 1; }));
       simhw::setMountUtilityPlan({7, true});
       simhw::recordMountUtilityRun(1, {"-s"});
       ASSERT_TRUE(AdapterAnswers());
-      std::ofstream(outside) << "root's own\n";
       const fs::path file = root.path() / (row.file.empty() ? fs::path("simhw/state/" + simhw::boardKey(kPort) + ".json") : row.file);
       ASSERT_TRUE(fs::exists(file)) << file;
-      fs::remove(file);
-      // The folders on the way are the other account's, as in a root of its own.
-      for (fs::path folder = file.parent_path(); folder != root.path().parent_path(); folder = folder.parent_path())
-        ASSERT_TRUE(kvttest::giveToOtherAccount(folder));
-      ASSERT_TRUE(kvttest::plantAsOtherAccount(file, plant.planted, plant.toOutside ? outside : fs::path("/dev/zero")));
-      EXPECT_EQ(kvttest::answerWithin(kvttest::kPlantedFileLimitMs, [&] { return row.refused() ? 1 : 0; }), 1)
-          << "the step did not end, or did not answer as for a file that is not there";
-      EXPECT_EQ(kvttest::readFile(outside), "root's own\n");
-      fs::remove(outside);
+      kvttest::ExpectPlantRefused(root.path(), file, plant, outside, row.refused);
     }
   }
 }

@@ -80,10 +80,11 @@ class Forms(unittest.TestCase):
 
 class Description(unittest.TestCase):
     def test_texts_by_part_and_wrapped_lines(self):
-        text = ('# Overview\nsays "one".\n# Part 3.101: Trace\ntrace "two" and "x\\" then\n'
-                '"wrapped\n  text" end\n# Part 0.8: Services\n"three"\n')
+        text = ('# Overview\nsays "one".\n' + cst.section_heading("3.101", "Trace") +
+                '\ntrace "two" and "x\\" then\n"wrapped\n  text" end\n' +
+                cst.section_heading("0.8", "Services") + '\n"three"\n')
         with tempfile.TemporaryDirectory() as d:
-            path = os.path.join(d, "piece-02.md")
+            path = os.path.join(d, cst.description_file("02"))
             with open(path, "w") as f:
                 f.write(text)
             got = [(t.part, t.text) for t in cst.read_spec_piece(path, "02")]
@@ -98,7 +99,7 @@ class Program(unittest.TestCase):
             os.makedirs(os.path.join(d, "tree", "src"))
             os.makedirs(os.path.join(d, "tree", "src", "tests"))
             os.makedirs(os.path.join(d, "tree", "docs"))
-            with open(os.path.join(d, "spec", "piece-05.md"), "w") as f:
+            with open(os.path.join(d, "spec", cst.description_file("05")), "w") as f:
                 f.write(spec_text)
             with open(os.path.join(d, "tree", "src", "a.cpp"), "w") as f:
                 f.write(source)
@@ -112,12 +113,12 @@ class Program(unittest.TestCase):
                 code = cst.main(["--spec", os.path.join(d, "spec"), "--tree", os.path.join(d, "tree"), *extra])
             return code, out.getvalue(), err.getvalue()
 
-    SPEC = '# Part 9.104: Headers\nwrites "UFI File Header" and "only in a test".\n'
+    SPEC = cst.section_heading("9.104", "Headers") + '\nwrites "UFI File Header" and "only in a test".\n'
 
     def test_an_absent_text_fails_the_check_and_is_named(self):
         code, out, _ = self.run_check(self.SPEC, 'p("UFI File Header");')
         self.assertEqual(code, 1)
-        self.assertIn('piece 05 Part 9.104 (line 2): "only in a test"', out)
+        self.assertIn(cst.text_place("05", "9.104", 2) + ': "only in a test"', out)
         self.assertNotIn('"UFI File Header"', out)
 
     def test_an_accepted_text_passes_and_a_stale_line_is_reported(self):
@@ -126,7 +127,7 @@ class Program(unittest.TestCase):
         code, out, _ = self.run_check(self.SPEC, 'p("UFI File Header");', accepted)
         self.assertEqual(code, 0)
         self.assertIn("1 absent on purpose", out)
-        self.assertIn('spec-texts-accepted.txt:3: no absent text of Part 9.104 is "gone"', out)
+        self.assertIn(cst.stale_line(3, "9.104", "gone"), out)
 
     def test_a_line_without_a_reason_is_refused(self):
         code, _, err = self.run_check(self.SPEC, 'p("UFI File Header");', '9.104 "only in a test"\n')

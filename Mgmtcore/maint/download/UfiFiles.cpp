@@ -9,6 +9,7 @@
 #include "adapterid/FamilyTests.h"
 #include "cna/mal/MalReaders.h"
 #include "download/DownloadLog.h"
+#include "plat/bytes.h"
 #include "verify/ImageFormat.h"
 #include "verify/ImageSummary.h"
 #include "verify/ImageTrace.h"
@@ -19,11 +20,7 @@ namespace {
 // A header word as read from the file: little-endian.
 uint32_t LittleWord(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 // A header word after the loaders have put it in host order.
-uint32_t HostWord(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+uint32_t HostWord(const uint8_t* p) { return plat::LoadU32(p, 0); }
 
 // The file's little-endian words in host order, in place.
 void SwapForHost(uint8_t* bytes, uint32_t first, uint32_t count, const char* trace) {

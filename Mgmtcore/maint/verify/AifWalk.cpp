@@ -1,7 +1,7 @@
 #include "verify/AifWalk.h"
 
+#include <bit>
 #include <cstdio>
-#include <cstring>
 
 #include "verify/CompatList.h"
 #include "verify/FamilyRules.h"
@@ -223,10 +223,8 @@ uint32_t CheckBootOrFwcArea(uint32_t family, std::FILE* file, const AifHeader& a
 
 void PrintAreaHeader(const AifHeader& h) {
   if (!core::LogOn(core::kLogFirmware)) return;
-  const uint16_t probe = 1;
-  uint8_t first = 0;
-  std::memcpy(&first, &probe, 1);
-  std::printf(first == 1 ? "gHostEndian: LITTLE_ENDIAN_HOST\n" : "gHostEndian: BIG_ENDIAN_HOST\n");
+  std::printf(std::endian::native == std::endian::little ? "gHostEndian: LITTLE_ENDIAN_HOST\n"
+                                                           : "gHostEndian: BIG_ENDIAN_HOST\n");
   std::printf("Aif_header: \n");
   std::printf("compress_br: 0x%x\nreloc_br: 0x%x\nzinit_br: 0x%x\nentry_br: 0x%x\nArea_ID (exit_swi): 0x%x\n",
               h.compress_br, h.reloc_br, h.zinit_br, h.entry_br, h.Area_ID);

@@ -20,6 +20,7 @@
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/Readers.h"
 #include "maint/diag/ReportHostWorker.h"
+#include "plat/bytes.h"
 #include "plat/paths.h"
 #include "report/Collectors.h"
 #include "report/CollectorSupport.h"
@@ -137,11 +138,8 @@ HostRecord* FindInBandHost(HostChain& chain, std::string_view name, const HostRe
   return nullptr;
 }
 
-uint64_t WwnKey(const uint8_t* wwn) {
-  uint64_t key = 0;
-  memcpy(&key, wwn, 8);
-  return key;
-}
+// A port WWN as a set key: its eight bytes as one word.
+uint64_t WwnKey(const uint8_t* wwn) { return plat::LoadU64(wwn, 0); }
 
 enum class Function { Fc, Iscsi, Nic, Fcoe };
 

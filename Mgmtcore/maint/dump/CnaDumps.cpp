@@ -113,9 +113,6 @@ uint32_t CoreIntoFolder(uint32_t controller, const char* options, const std::str
   return status;
 }
 
-// The name a file of the dump took (the path without its folder).
-std::string NameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
-
 // The retention purge of a converged controller's dumps, run once the new
 // dump is whole: a dump that fails takes no old one with it.
 uint32_t PurgeAfter(uint32_t status, const std::string& serial, bool core, const std::vector<std::string>& made) {
@@ -229,7 +226,7 @@ uint32_t Dump_GenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused
   const std::string part = base + ".txt" + kPartialSuffix;
   if (const uint32_t s = Dump_OpenTxtFile(part.c_str(), &txt); s != 0) return s;
   return PurgeAfter(Dump_UserInitiatedEpt(nullptr, wwn, txt, part), serial, false,
-                    {NameOf(base + ".efd"), NameOf(base + ".txt")});
+                    {DumpFileName(base + ".efd"), DumpFileName(base + ".txt")});
 }
 
 uint32_t _IntGenerateEfdDump(const uint8_t* wwn, uint32_t mode, uint32_t unused) {
@@ -257,7 +254,7 @@ uint32_t Dump_GenerateCoreDump(const uint8_t* wwn, const char* options) {
       TraceAlways("Unable to signal the auto-dump thread to stop.");
     }
   }
-  return PurgeAfter(CoreIntoFolder(adapterTag, options, base), serial, true, {NameOf(base + ".core")});
+  return PurgeAfter(CoreIntoFolder(adapterTag, options, base), serial, true, {DumpFileName(base + ".core")});
 }
 
 uint32_t _IntGenerateCoreDump(const uint8_t* wwn, const char* options) { return Dump_GenerateCoreDump(wwn, options); }
@@ -276,7 +273,7 @@ uint32_t Dump_RetrieveCoreDump(uint32_t controller, const char* options) {
     return status;
   }
   if ((status = CoreIntoFolder(controller, options, base)) != 0) return status;
-  if ((status = Dump_PurgeCnaDumpFiles(serial, true, {NameOf(base + ".core")})) != 0)
+  if ((status = Dump_PurgeCnaDumpFiles(serial, true, {DumpFileName(base + ".core")})) != 0)
     TraceAlways(Format("Dump_RetrieveCoreDump: Dump_PurgeCnaDumpFiles failed: error=%d", static_cast<int>(status)));
   return status;
 }

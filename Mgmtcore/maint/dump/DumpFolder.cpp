@@ -213,6 +213,8 @@ bool RemoveDumpFile(const std::string& windowsPath) {
   return folder.ok() && ::unlinkat(folder.fd(), name.c_str(), 0) == 0;
 }
 
+std::string DumpFileName(const std::string& windowsPath) { return FolderAndName(windowsPath).second; }
+
 const char* DumpFileExtension(uint32_t kind) { return kind < std::size(kExtensions) ? kExtensions[kind] : ""; }
 
 std::string SanitizedSerialNumber(std::string_view serial) {
@@ -358,7 +360,7 @@ uint32_t Dump_CloseDumpFiles(DumpFiles& files) {
   std::vector<std::string> made;  // the names the dump's files took
   for (auto part = files.parts.rbegin(); whole && part != files.parts.rend(); ++part) {
     const std::string path = part->substr(0, part->size() - std::strlen(kPartialSuffix));
-    if (RenameDumpFile(*part, path)) made.push_back(FolderAndName(path).second);
+    if (RenameDumpFile(*part, path)) made.push_back(DumpFileName(path));
     else ok = false;
   }
   ok = CloseFile(files.txt) && ok;

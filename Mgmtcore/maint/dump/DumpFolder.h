@@ -78,6 +78,9 @@ inline constexpr const char* kPartialSuffix = ".part";
 // relative to the folder opened without links; false when that fails.
 bool RenameDumpFile(const std::string& fromWindowsPath, const std::string& toWindowsPath);
 bool RemoveDumpFile(const std::string& windowsPath);
+// The name a file of the dump folder has there (its path without the
+// folder): what the purges' 'keep' lists hold.
+std::string DumpFileName(const std::string& windowsPath);
 
 uint32_t Dump_GetHostName(char* buffer, uint32_t size);
 uint32_t Dump_StatPath(const char* path);

@@ -380,18 +380,6 @@ void ProcessEvents(const char16_t* instanceName, const char16_t* className) {
   DeliverRecord(r, kEventLinkState, code, text);
 }
 
-namespace {
-
-// An event text naming the dump folder ('format' holds one "%s").
-std::string FolderText(const char* format, const std::string& folder) {
-  const int n = std::snprintf(nullptr, 0, format, folder.c_str());
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::snprintf(text.data(), text.size() + 1, format, folder.c_str());
-  return text;
-}
-
-}  // namespace
-
 void OnDriverDumpEvent(uint32_t zdlBoard) {
   int32_t board = -1;
   uint8_t wwn[8];
@@ -401,7 +389,7 @@ void OnDriverDumpEvent(uint32_t zdlBoard) {
   const std::string folder = DumpFolderText();
   EventRegistration r;
   if (!FindRegistration(wwn, kEventDriverDump, &r)) return;
-  DeliverRecord(r, kEventDriverDump, 3, FolderText("Driver Initiated dump has been collected at %s", folder));
+  DeliverRecord(r, kEventDriverDump, 3, plat::format("Driver Initiated dump has been collected at %s", folder.c_str()));
 }
 
 void OnTemperatureEvent(uint32_t zdlBoard, uint32_t type, uint32_t temperature) {
@@ -412,11 +400,13 @@ void OnTemperatureEvent(uint32_t zdlBoard, uint32_t type, uint32_t temperature) 
   const std::string folder = DumpFolderText();
   EventRegistration r;
   if (!FindRegistration(wwn, kEventTemperature, &r)) return;
-  const char* format = type == 1   ? "A dump has been collected at %s due to CRITICAL temperature event"
-                       : type == 2 ? "A dump has been collected at %s due to WARNING temperature event"
-                       : type == 3 ? "A dump has been collected at %s due to NORMAL temperature event"
-                                   : "A dump has been collected at %s due to Unknown temperature event";
-  DeliverRecord(r, kEventTemperature, 4, FolderText(format, folder));
+  const std::string text =
+      plat::format(type == 1   ? "A dump has been collected at %s due to CRITICAL temperature event"
+                   : type == 2 ? "A dump has been collected at %s due to WARNING temperature event"
+                   : type == 3 ? "A dump has been collected at %s due to NORMAL temperature event"
+                               : "A dump has been collected at %s due to Unknown temperature event",
+                   folder.c_str());
+  DeliverRecord(r, kEventTemperature, 4, text);
 }
 
 uint32_t Convert_RSCN_Payload(RscnAffectedPort* out, const uint8_t* payload, uint32_t length) {

@@ -76,8 +76,6 @@ class AgentRequest {
  private:
   void TraceCallLine(const char* line) const;
 
- public:
- private:
   Received received_;
   uint8_t* replyBuffer_;
   uint32_t* replySize_;

@@ -162,15 +162,14 @@ uint32_t EntryStatus(const TracedList& list, uint32_t i) {
 }
 
 // The status word of entry i of the reply's list, in network order.
-const uint8_t* ReplyStatusWord(ReplyWriter& reply, uint32_t i) {
-  return reply.At(kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset, 4);
-}
+uint32_t ReplyStatusOffset(uint32_t i) { return kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset; }
+const uint8_t* ReplyStatusWord(ReplyWriter& reply, uint32_t i) { return reply.At(ReplyStatusOffset(i), 4); }
 uint32_t ReplyStatus(ReplyWriter& reply, uint32_t i) {
-  const uint8_t* p = reply.At(kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset, 4);
+  const uint8_t* p = ReplyStatusWord(reply, i);
   return p != nullptr ? Swapped(p, 0) : 0;
 }
 void PutReplyStatus(ReplyWriter& reply, uint32_t i, uint32_t status) {
-  reply.Put(ReplyNetworkWordField{kReplyListOffset + kListHeader + kEntryBytes * i + kEntryStatusOffset}, status);
+  reply.Put(ReplyNetworkWordField{ReplyStatusOffset(i)}, status);
 }
 
 // A failure of the driver or the store is 228, unless the driver type

@@ -27,6 +27,7 @@
 #include "base/Trace.h"
 #include "base/WorkList.h"
 #include "handlers/Handlers.h"
+#include "handlers/TracedList.h"
 #include "mgmtcore/rm_api.h"
 #include "remote/ops/IscsiWire.h"
 #include "remote/secure/Crypto.h"
@@ -137,7 +138,6 @@ void PutRecord(ReplyWriter& reply, uint32_t offset, uint32_t length, const void*
 
 // ---- traces ----------------------------------------------------------------
 
-unsigned long Address(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 template <class... Args>
 void Detail(uint32_t bit, const char* format, Args... args) {
   if (core::LogOn(bit)) core::LogPrintf(core::RmLogFile.load(), format, args...);
@@ -165,9 +165,7 @@ constexpr int kIscsiBufferId = 7;
 struct FreeTrace {
   const char* name;
   const std::vector<uint8_t>& bytes;
-  ~FreeTrace() {
-    DetailLine(core::kLogMgmtBuffers, "Trace Free:   %2d, %8s, %08lx", kIscsiBufferId, name, Address(bytes.data()));
-  }
+  ~FreeTrace() { TraceFree(kIscsiBufferId, name, bytes.data()); }
 };
 // A buffer of 'size' zeroed bytes; false, with the handler's line (log-mode
 // bit 0x1), when it cannot be had.

@@ -31,10 +31,14 @@ bool TracedList::Allocate(size_t bytes) {
   return true;
 }
 
+void TraceFree(int id, const char* name, const void* data) {
+  if (core::LogOn(core::kLogMgmtBuffers))
+    core::LogLinePrintf(core::RmLogFile.load(), "Trace Free:   %2d, %8s, %08lx", id, name, Address(data));
+}
+
 void TracedList::Free() {
   if (!allocated_) return;
-  if (core::LogOn(core::kLogMgmtBuffers))
-    core::LogLinePrintf(core::RmLogFile.load(), "Trace Free:   %2d, %8s, %08lx", id_, name_, Address(bytes_.data()));
+  TraceFree(id_, name_, bytes_.data());
   allocated_ = false;
   std::vector<uint8_t>().swap(bytes_);
 }

@@ -36,5 +36,8 @@ class TracedList {
 
 // The error line alone, for a buffer that is not a traced list.
 void TraceMallocError(int id);
+// The "Trace Free" line alone (log-mode bit 0x8), for a buffer that is not
+// a traced list.
+void TraceFree(int id, const char* name, const void* data);
 
 }  // namespace agent

@@ -161,23 +161,23 @@ const uint8_t* PortOf(AgentRequest& request, ReplyWriter& reply) {
 // ---- protocols, personalities, attributes, VN-Tag, port speed ----------------------
 
 void ProcessCmdSET_PROT(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d";
   request.TraceEntry("EPT: ProcessCmdSET_PROT: ");
   ReplyWriter& reply = request.ExtendedAccept();
   const RequestView payload = request.extendedPayload();
   const uint8_t* port = payload.Read(kPort);
   const uint8_t* mark = payload.Read(protocols::kNoneMark);
   const auto value = payload.Read(protocols::kValue);
-  if (port == nullptr || mark == nullptr || !value)
-    return Finish(reply, kInvalidArgument, "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d");
+  if (port == nullptr || mark == nullptr || !value) return Finish(reply, kInvalidArgument, kErrorLine);
   std::optional<Local> record;
   if (plat::LoadU32(mark, 0) != 0xFFFFFFFF) {
     const uint8_t* wire = payload.Read(protocols::kRecord);
-    if (wire == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d");
+    if (wire == nullptr) return Finish(reply, kInvalidArgument, kErrorLine);
     record.emplace(protocols::kRecordBytes);
     std::memcpy(record->data(), wire, protocols::kRecordBytes);
   }
   Finish(reply, api::Cna().setPortProtocols(port, record ? record->data() : nullptr, static_cast<int32_t>(*value)),
-         "\nProcessCmdSET_PROT returns ERROR. rmStatus=%d");
+         kErrorLine);
 }
 
 void ProcessCmdPER_GP(AgentRequest& request) {
@@ -206,6 +206,7 @@ void ProcessCmdPER_GP(AgentRequest& request) {
 }
 
 void ProcessCmdPER_SP(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdPER_SP returns ERROR. rmStatus=%d";
   request.TraceEntry("EPT: ProcessCmdPER_SP: ");
   ReplyWriter& reply = request.ExtendedAccept();
   const RequestView payload = request.extendedPayload();
@@ -214,14 +215,13 @@ void ProcessCmdPER_SP(AgentRequest& request) {
   // The whole name and its terminator's place must have arrived.
   const uint8_t* name =
       length < request.size() ? payload.Read(BytesField{personality::kNameAt, length + 1}) : nullptr;
-  if (port == nullptr || name == nullptr)
-    return Finish(reply, kInvalidArgument, "\nProcessCmdPER_SP returns ERROR. rmStatus=%d");
+  if (port == nullptr || name == nullptr) return Finish(reply, kInvalidArgument, kErrorLine);
   const std::string text(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), length));
-  Finish(reply, api::Local().changeAdapterPersonality(port, text.c_str()),
-         "\nProcessCmdPER_SP returns ERROR. rmStatus=%d");
+  Finish(reply, api::Local().changeAdapterPersonality(port, text.c_str()), kErrorLine);
 }
 
 void ProcessCmdSADA(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdSADA returns ERROR. rmStatus=%d";
   constexpr uint32_t kVnTagState = 584, kPfcThrottle = 823, kPortSpeed = 849, kSriov = 853, kIscsiBoot = 854,
                      kFec = 864, kVepa = 865;
   constexpr uint32_t kThrottleFeature = 403;
@@ -231,7 +231,7 @@ void ProcessCmdSADA(AgentRequest& request) {
   const uint8_t* port = payload.Read(kPort);
   const uint32_t id = payload.Read(attribute::kId).value_or(0);
   const uint32_t length = payload.Read(attribute::kLength).value_or(0);
-  if (port == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
+  if (port == nullptr) return Finish(reply, kInvalidArgument, kErrorLine);
   auto log = [](const char* format, auto value) {
     if (core::LogOn(core::kLogGeneral)) core::LogPrintf(core::RmLogFile.load(), format, value);
   };
@@ -239,14 +239,14 @@ void ProcessCmdSADA(AgentRequest& request) {
     const uint8_t* value = length >= 1 && length <= attribute::kTextRoom
                                ? payload.Read(BytesField{attribute::kValueAt, length})
                                : nullptr;
-    if (value == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
+    if (value == nullptr) return Finish(reply, kInvalidArgument, kErrorLine);
     std::vector<char> text(length + 1, '\0');
     std::memcpy(text.data(), value, length);
     log("\nSet Configured Port Speed =%s", text.data());
     return Finish(
         reply,
         api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), text.data(), static_cast<int32_t>(length)),
-        "\nProcessCmdSADA returns ERROR. rmStatus=%d");
+        kErrorLine);
   }
   const auto value = length == 4 ? payload.Read(attribute::kValue) : std::nullopt;
   const char* trace = id == kVnTagState     ? "\nSet VNTag State attribute = %x"
@@ -256,29 +256,28 @@ void ProcessCmdSADA(AgentRequest& request) {
                       : id == kFec          ? "\nSet FEC State =%d"
                       : id == kVepa         ? "\nSet VEPA State=%d"
                                             : nullptr;
-  if (trace == nullptr || !value) return Finish(reply, kInvalidArgument, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
+  if (trace == nullptr || !value) return Finish(reply, kInvalidArgument, kErrorLine);
   uint32_t word = value.value_or(0);
   log(trace, word);
   if (id == kPfcThrottle) {
     uint32_t throttle = 0;
     if (api::Local().getHbaFeature(port, kThrottleFeature, &throttle) != 0 || throttle != 1)
-      return Finish(reply, kNotSupportedByHardware, "\nProcessCmdSADA returns ERROR. rmStatus=%d");
+      return Finish(reply, kNotSupportedByHardware, kErrorLine);
   }
-  Finish(reply, api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), &word, sizeof word),
-         "\nProcessCmdSADA returns ERROR. rmStatus=%d");
+  Finish(reply, api::Local().setAdapterAttribute(port, static_cast<int32_t>(id), &word, sizeof word), kErrorLine);
 }
 
 void ProcessCmdVNTP(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdVNTP returns ERROR. rmStatus=%d";
   constexpr uint32_t kNicFeature = 402;
   request.TraceEntry("EPT: ProcessCmdVNTP: ");
   ReplyWriter& reply = request.ExtendedAccept();
   const RequestView payload = request.extendedPayload();
   const uint8_t* port = payload.Read(kPort);
-  if (port == nullptr) return Finish(reply, kInvalidArgument, "\nProcessCmdVNTP returns ERROR. rmStatus=%d");
+  if (port == nullptr) return Finish(reply, kInvalidArgument, kErrorLine);
   uint32_t nic = 0;
   uint32_t status = api::Local().getHbaFeature(port, kNicFeature, &nic);
-  if (status == 0 && nic == 0)
-    return Finish(reply, kNotSupportedByHardware, "\nProcessCmdVNTP returns ERROR. rmStatus=%d");
+  if (status == 0 && nic == 0) return Finish(reply, kNotSupportedByHardware, kErrorLine);
   // The name must lie inside the block, end at its length and land in the
   // repository by its plain base name: nothing outside it is opened.
   const uint32_t length = payload.Read(vntag::kLength).value_or(0);
@@ -309,10 +308,11 @@ void ProcessCmdVNTP(AgentRequest& request) {
     std::memcpy(record.data() + vntag::kPathAt, path.c_str(), path.size());
     status = api::Local().setVNTagConfigInfo(port, record.data());
   }
-  Finish(reply, status, "\nProcessCmdVNTP returns ERROR. rmStatus=%d");
+  Finish(reply, status, kErrorLine);
 }
 
 void ProcessCmdSPS(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdSPS returns ERROR. rmStatus=%d";
   request.TraceEntry("EPT: ProcessCmdSPS: ");
   ReplyWriter& reply = request.ExtendedAccept();
   const RequestView payload = request.extendedPayload();
@@ -320,17 +320,16 @@ void ProcessCmdSPS(AgentRequest& request) {
   const auto text = payload.Read(speed::kText);
   const auto mode = payload.Read(speed::kMode);
   const auto cable = payload.Read(speed::kCableLength);
-  if (port == nullptr || !text || !mode || !cable)
-    return Finish(reply, kInvalidArgument, "\nProcessCmdSPS returns ERROR. rmStatus=%d");
+  if (port == nullptr || !text || !mode || !cable) return Finish(reply, kInvalidArgument, kErrorLine);
   std::printf("calling KvtCNASetPhyPortSpeed, speed=%s, mode=%d, cablelen=%d\n", text->c_str(),
               static_cast<int>(*mode), static_cast<int>(*cable));
-  Finish(reply, api::Local().setPhyPortSpeed(port, text->c_str(), *mode, static_cast<int32_t>(*cable)),
-         "\nProcessCmdSPS returns ERROR. rmStatus=%d");
+  Finish(reply, api::Local().setPhyPortSpeed(port, text->c_str(), *mode, static_cast<int32_t>(*cable)), kErrorLine);
 }
 
 // ---- virtual functions, channels, profiles, ARI -------------------------------------
 
 void ProcessCmdGVFS(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdGVFS returns ERROR. rmStatus=%d";
   constexpr uint32_t kEntryBytes = 8, kReplyBase = 252;
   // Room the local list may ever need: more than any reply carries, so a
   // longer list still answers the number needed.
@@ -340,7 +339,7 @@ void ProcessCmdGVFS(AgentRequest& request) {
   const uint8_t* port = PortOf(request, reply);
   if (port == nullptr) return;
   const uint32_t capacity = std::min(request.extendedPayload().Read(kVfCapacity).value_or(0), kMostEntries);
-  if (capacity == 0) return Finish(reply, kInvalidArgument, "\nProcessCmdGVFS returns ERROR. rmStatus=%d");
+  if (capacity == 0) return Finish(reply, kInvalidArgument, kErrorLine);
   Local list(4 + size_t{kEntryBytes} * capacity);
   plat::StoreU32(list.data(), 0, capacity);
   uint32_t status = api::Cna().getVirtualFunctionList(port, list.data());
@@ -348,13 +347,14 @@ void ProcessCmdGVFS(AgentRequest& request) {
   const uint64_t size = kReplyBase + uint64_t{kEntryBytes} * std::min(count, capacity);
   if (status == 0 && size > reply.Capacity()) status = kNoRoom;
   if (status == 0) reply.PutBytes(At(12), list.data() + 4, static_cast<uint32_t>(size - kReplyBase));
-  Finish(reply, status, "\nProcessCmdGVFS returns ERROR. rmStatus=%d");
+  Finish(reply, status, kErrorLine);
   // The count travels in the reject too: with 7 it is the number needed.
   reply.Put(Network(8), count);
   reply.SetSize(status == 0 ? static_cast<uint32_t>(size) : kReplyBase);
 }
 
 void ProcessCmdGVFP(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmdGVFP returns ERROR. rmStatus=%d";
   constexpr uint32_t kRecordBytes = 48, kTextAt = 16, kTextBytes = 32;
   request.TraceEntry("EPT: ProcessCmdGVFP: ");
   ReplyWriter& reply = request.ExtendedAccept();
@@ -362,14 +362,13 @@ void ProcessCmdGVFP(AgentRequest& request) {
   const uint8_t* port = payload.Read(kPort);
   const uint8_t* function = payload.Read(vfp::kFunction);
   const uint8_t* version = payload.Read(vfp::kVersion);
-  if (port == nullptr || function == nullptr || version == nullptr)
-    return Finish(reply, kInvalidArgument, "\nProcessCmdGVFP returns ERROR. rmStatus=%d");
+  if (port == nullptr || function == nullptr || version == nullptr) return Finish(reply, kInvalidArgument, kErrorLine);
   Local record(kRecordBytes);
   std::memcpy(record.data(), version, 4);
   uint64_t key = 0;
   std::memcpy(&key, function, sizeof key);
   if (uint32_t s = api::Cna().getVirtualFunctionProperties(port, key, record.data()); s != 0)
-    return Finish(reply, s, "\nProcessCmdGVFP returns ERROR. rmStatus=%d");
+    return Finish(reply, s, kErrorLine);
   reply.PutBytes(At(8), version, 4);
   for (uint32_t k = 1; k < 4; ++k) reply.Put(Network(8 + 4 * k), plat::LoadU32(record.data(), 4 * k));
   reply.PutBytes(At(24), record.data() + kTextAt, kTextBytes);
@@ -503,16 +502,16 @@ void ProcessCmd_PM_SAPCD(AgentRequest& request) {
 }
 
 void ProcessCmd_LNK_SET(AgentRequest& request) {
+  constexpr const char* kErrorLine = "\nProcessCmd_LNK_SET returns ERROR. rmStatus=%d";
   request.TraceEntry("EPT: ProcessCmd_LNK_SET: ");
   ReplyWriter& reply = request.ExtendedAccept();
   const RequestView payload = request.extendedPayload();
   const uint8_t* port = payload.Read(kPort);
   const auto id = payload.Read(link::kId);
   const auto value = payload.Read(link::kValue);
-  if (port == nullptr || !id || !value)
-    return Finish(reply, kInvalidArgument, "\nProcessCmd_LNK_SET returns ERROR. rmStatus=%d");
+  if (port == nullptr || !id || !value) return Finish(reply, kInvalidArgument, kErrorLine);
   Finish(reply, api::Cna().setPortLinkReConfigInfo(port, static_cast<int32_t>(*id), static_cast<int32_t>(*value)),
-         "\nProcessCmd_LNK_SET returns ERROR. rmStatus=%d");
+         kErrorLine);
 }
 
 void ProcessCmd_LNK_GET(AgentRequest& request) {

@@ -167,7 +167,7 @@ struct HbaWalk {
         line("%s\n", value.shown().c_str());
         break;
       case HbaRule::TextIfNotEmpty:
-        if (!value.shown().empty()) line("%s\n", value.shown().c_str());
+        if (const std::string shown = value.shown(); !shown.empty()) line("%s\n", shown.c_str());
         break;
       case HbaRule::Model:
         line("%s\n", hasModelOverride ? modelOverride.c_str() : value.shown().c_str());

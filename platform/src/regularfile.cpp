@@ -78,7 +78,7 @@ bool writeRegularFile(const std::filesystem::path& hostPath, std::string_view te
 std::string regularFileError(int error) {
   // ELOOP: a link at the name; EINVAL: what was opened is no regular file;
   // ENXIO: a pipe without a reader, opened for writing.
-  if (error == ELOOP || error == EINVAL || error == ENXIO) return "not a plain file (a link, a folder or a pipe)";
+  if (error == ELOOP || error == EINVAL || error == ENXIO) return kNotPlainFileText;
   return std::strerror(error);
 }
 
@@ -167,7 +167,13 @@ namespace plat {
 
 namespace {
 constexpr size_t kMaxNameBytes = 255;
-constexpr char kTemporaryTail[] = ".XXXXXX.part";
+constexpr size_t kTemporaryLetters = 6;
+constexpr char kTemporaryEnd[] = ".part";
+// A temporary file's name before its letters: the name, cut so that the
+// whole temporary name still fits a folder entry, and ".".
+std::string temporaryStem(const std::string& name) {
+  return name.substr(0, kMaxNameBytes - (1 + kTemporaryLetters + sizeof kTemporaryEnd - 1)) + ".";
+}
 }  // namespace
 
 FileReplacement::FileReplacement(const std::filesystem::path& hostPath, unsigned mode)
@@ -190,11 +196,11 @@ void FileReplacement::create(unsigned mode) {
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
-  const std::string stem = name_.substr(0, kMaxNameBytes - (sizeof kTemporaryTail - 1)) + ".";
+  const std::string stem = temporaryStem(name_);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     std::string temp = stem;
-    for (int i = 0; i < 6; ++i) temp += kLetters[letter(random)];
-    temp += ".part";
+    for (size_t i = 0; i < kTemporaryLetters; ++i) temp += kLetters[letter(random)];
+    temp += kTemporaryEnd;
     fd_ = ::openat(folder_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) tempName_ = temp;
     else if (errno != EEXIST) return;
@@ -226,23 +232,21 @@ void FileReplacement::removeAbandoned(int folderFd, const std::string& name) {
     if (listing >= 0) ::close(listing);
     return;
   }
-  const std::string stem = name.substr(0, kMaxNameBytes - (sizeof kTemporaryTail - 1)) + ".";
-  const std::string tail = ".part";
-  const size_t length = stem.size() + 6 + tail.size();
+  const std::string stem = temporaryStem(name);
+  const std::string_view tail = kTemporaryEnd;
+  const size_t length = stem.size() + kTemporaryLetters + tail.size();
   while (const dirent* entry = ::readdir(folder)) {
     const std::string found = entry->d_name;
     if (found.size() != length || found.compare(0, stem.size(), stem) != 0 ||
         found.compare(length - tail.size(), tail.size(), tail) != 0)
       continue;
-    const int fd = ::openat(folderFd, found.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFileAt(folderFd, found, O_RDWR);
     if (fd < 0) continue;
-    struct stat st {};
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     // A writer that still lives holds its lock: its file is passed by.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &lock) == 0)
-      ::unlinkat(folderFd, found.c_str(), 0);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) ::unlinkat(folderFd, found.c_str(), 0);
     ::close(fd);
   }
   ::closedir(folder);

@@ -33,8 +33,6 @@ fs::path defaultRoot() {
   return fs::temp_directory_path() / "korvat-root";
 }
 
-constexpr const char kMarkNotFileText[] = "not a plain file (a link, a folder or a pipe)";
-
 constexpr const char kMarkText[] =
     "This folder is a system root prepared by kvtroot setup: the programs of the suite run on it.\n";
 }  // namespace
@@ -87,7 +85,7 @@ bool markRootSetUp(std::string* error) {
   const fs::path mark = root / kRootMarkFile;
   struct stat st {};
   if (::lstat(mark.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (error != nullptr) *error = mark.string() + ": " + kMarkNotFileText;
+    if (error != nullptr) *error = mark.string() + ": " + kNotPlainFileText;
     return false;
   }
   // Written beside the name and put in its place: never through what
@@ -118,7 +116,7 @@ std::string rootRefusal(std::string_view program, const fs::path& root, RootStat
       return who + ": the system root " + folder + " cannot be read by this account: use a root of its own (" +
              kSystemRootEnv + "), prepared by kvtroot setup";
     case RootState::MarkNotFile:
-      return who + ": the mark " + (root / kRootMarkFile).string() + " of the system root is " + kMarkNotFileText +
+      return who + ": the mark " + (root / kRootMarkFile).string() + " of the system root is " + kNotPlainFileText +
              ": remove it, then run kvtroot setup";
   }
   return {};

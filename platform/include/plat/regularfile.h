@@ -34,9 +34,11 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& hostPath
 // or emptied), opened as openRegularFile opens it: false when the name is
 // no regular file or the file cannot be opened or written.
 bool writeRegularFile(const std::filesystem::path& hostPath, std::string_view text, unsigned mode = 0644);
-// Why one of the calls above failed, for the caller's error line: "not a
-// plain file (a link, a folder or a pipe)" when the name holds no regular
-// file, else the system's text of 'error' (errno after the call).
+// What a name that holds no regular file is, in the suite's error lines.
+inline constexpr char kNotPlainFileText[] = "not a plain file (a link, a folder or a pipe)";
+// Why one of the calls above failed, for the caller's error line:
+// kNotPlainFileText when the name holds no regular file, else the system's
+// text of 'error' (errno after the call).
 std::string regularFileError(int error);
 
 // openRegularFile for writing, created or emptied, that leaves the file

@@ -1,8 +1,8 @@
 // The library's load and unload: settings, the trace log, the board table
 // and the scan that runs while the library is attached.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
 
 #include "Boards.h"
 #include "LogLock.h"
@@ -22,19 +22,6 @@ constexpr size_t kFileNameRoom = 12;  // "\LIBZDL.ini" and its terminating zero
 constexpr const char kSettingsFile[] = "LIBZDL.ini";
 constexpr const char kLogFile[] = "LIBZDL.LOG";
 constexpr const char kBannerTitle[] = "LibZdl Error and Trace Log File";
-
-// A regular file only: a pipe or a link to a device under the settings
-// file's name would hold the library's load.
-std::string readFile(const std::filesystem::path& path, bool* opened) {
-  std::FILE* in = plat::openRegularStream(path, "rb");
-  *opened = in != nullptr;
-  if (in == nullptr) return {};
-  std::string text;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
-  std::fclose(in);
-  return text;
-}
 
 void writeBanner() {
   const std::string stars(54, '*');
@@ -56,10 +43,10 @@ int LibZdlInit(const std::filesystem::path& libraryFile) {
   if (folder.size() + kFileNameRoom > plat::kMaxPath) return 0;
   std::filesystem::path settingsPath =
       folder.empty() ? std::filesystem::path(kSettingsFile) : std::filesystem::path(folder) / kSettingsFile;
-  bool opened = false;
-  std::string text = readFile(settingsPath, &opened);
-  if (opened) {
-    TraceSettings settings = parseSettings(text);
+  // A regular file only: a pipe or a link to a device under the settings
+  // file's name would hold the library's load.
+  if (const std::optional<std::string> text = plat::readRegularFile(settingsPath)) {
+    TraceSettings settings = parseSettings(*text);
     config.file = settings.dbgPrint != 0;
     config.debugger = settings.kdPrint != 0;
   }

@@ -74,6 +74,14 @@ void putText(std::vector<uint8_t>& image, FruField field, const std::string& tex
   std::memcpy(&image[field.offset], text.data(), std::min<size_t>(text.size(), field.width));
 }
 
+// The model as the FRU number and the IPL file name carry it: no dashes.
+std::string modelWithoutDashes(const Adapter& a) {
+  std::string name;
+  for (const char c : a.model)
+    if (c != '-') name += c;
+  return name;
+}
+
 // FNV-1a over a text, from a given offset basis.
 uint64_t fnv1a(std::string_view text, uint64_t basis) {
   uint64_t h = basis;
@@ -89,14 +97,7 @@ uint64_t fnv1a(std::string_view text, uint64_t basis) {
 FruValues fruValues(const Adapter& a) {
   FruValues v;
   v.manufacturerId = a.fru.manufacturerId.empty() ? "KVT" : a.fru.manufacturerId;
-  if (a.fru.number.empty()) {
-    v.number = "FRU";
-    for (const char c : a.model)
-      if (c != '-') v.number += c;
-    v.number = v.number.substr(0, kFruNumber.width);
-  } else {
-    v.number = a.fru.number;
-  }
+  v.number = a.fru.number.empty() ? ("FRU" + modelWithoutDashes(a)).substr(0, kFruNumber.width) : a.fru.number;
   v.date = a.fru.date.empty() ? "1224" : a.fru.date;  // week 12 of 2024
   v.firmware = a.fru.firmware.empty() ? "FRU 1.0" : a.fru.firmware;
   if (a.fru.uuid) {
@@ -124,11 +125,7 @@ std::string uuidText(const std::array<uint8_t, 16>& u) {
 }
 
 std::string iplFileName(const Adapter& a) {
-  if (!a.iplFileName.empty()) return a.iplFileName;
-  std::string name;
-  for (const char c : a.model)
-    if (c != '-') name += c;
-  return name + ".IPL";
+  return a.iplFileName.empty() ? modelWithoutDashes(a) + ".IPL" : a.iplFileName;
 }
 
 std::vector<uint8_t> fruVpdImage(const Adapter& a) {

@@ -439,7 +439,8 @@ NvmeSubsystem subsystemFromJson(const Field& j) {
 }
 
 const char* const kTopologies[] = {"fabric", "loop", "point-to-point"};
-const char* const kPhaseResults[] = {"passed", "failed"};  // PhaseResult order
+// In PhaseResult order; the names are the lab's own (phaseResultName).
+const char* const kPhaseResults[] = {phaseResultName(PhaseResult::Passed), phaseResultName(PhaseResult::Failed)};
 
 FcPort fcFromJson(const Field& j) {
   FcPort fc;

@@ -150,12 +150,13 @@ void baseTStatistics(FwRequest& r) {
   // the record's version holds; without them, what the PHY reads on its
   // link.
   const std::string key = "p" + std::to_string(r.functionPort());
-  const json words = r.state.value("baseTWords", json::object()).value(key, json::array());
-  if (!r.state.value("baseTWords", json::object()).contains(key)) {
+  const json model = r.state.value("baseTWords", json::object());
+  if (!model.contains(key)) {
     const std::vector<uint32_t> phy = linkedPhyWords(boardState(r.fn).value("linkUp", true));
     for (size_t i = 0; i < phy.size(); ++i) r.put<uint32_t>(4 * i, phy[i]);
     return;
   }
+  const json& words = model[key];
   for (size_t i = 0; i < words.size(); ++i) r.put<uint32_t>(4 * i, words[i].get<uint32_t>());
 }
 

@@ -541,8 +541,7 @@ uint32_t getConfigAuthFromRegistry(const uint8_t* wwpn, ZDL_AuthConfigList* list
     uint8_t remote[8] = {};
     if (remoteName.size() > 32 || !parseWwnKeyName(remoteName, remote)) continue;
     // The first eight digits of the name, as the name reads them.
-    const uint32_t high = uint32_t{remote[0]} << 24 | uint32_t{remote[1]} << 16 | uint32_t{remote[2]} << 8 | remote[3];
-    ZdlTrace("getConfigAuthFromRegistry: remoteWWPN=%x\n", high);
+    ZdlTrace("getConfigAuthFromRegistry: remoteWWPN=%x\n", wwnWord(remote, 0));
     if (count < capacity)
       std::memcpy(list->remoteWwpn[count], remote, 8);
     else

@@ -94,11 +94,8 @@ constexpr Step kGoOn{};
 constexpr const char kWwpnKeyFormat[] = "WWPN%08x%08x";
 constexpr const char kWwnnKeyFormat[] = "WWNN%08x%08x";
 std::string targetKeyName(const char* format, const uint8_t* wwn) {
-  auto word = [&](int at) {
-    return uint32_t{wwn[at]} << 24 | uint32_t{wwn[at + 1]} << 16 | uint32_t{wwn[at + 2]} << 8 | wwn[at + 3];
-  };
   char name[24];
-  std::snprintf(name, sizeof name, format, word(0), word(4));
+  std::snprintf(name, sizeof name, format, wwnWord(wwn, 0), wwnWord(wwn, 4));
   return name;
 }
 std::string didKeyName(uint32_t did) {

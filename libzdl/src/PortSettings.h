@@ -11,6 +11,11 @@ namespace zdl {
 
 // A WWN as registry key names hold it: 16 lower-case hexadecimal digits.
 std::string wwnKeyName(const uint8_t* wwn);
+// The WWN's 32-bit word from byte 'at' on, first byte most significant:
+// the word as its digits read in the key name.
+inline uint32_t wwnWord(const uint8_t* wwn, int at) {
+  return uint32_t{wwn[at]} << 24 | uint32_t{wwn[at + 1]} << 16 | uint32_t{wwn[at + 2]} << 8 | wwn[at + 3];
+}
 
 // The physical port's WWPN (8 bytes) from its port attributes; the
 // attributes' status, 0 when read.

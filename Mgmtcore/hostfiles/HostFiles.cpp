@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "base/OwnedDescriptor.h"
 #include "base/RmSettings.h"
 #include "base/Trace.h"
 #include "plat/filelock.h"
@@ -40,17 +41,6 @@ unsigned FileMode(HostFile file) { return OwnerOnly(file) ? 0600 : 0644; }
 void Wipe(std::string& text) {
   if (!text.empty()) explicit_bzero(text.data(), text.size());
 }
-
-// A descriptor closed with its scope.
-struct Descriptor {
-  explicit Descriptor(int value) : fd(value) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd;
-};
 
 // Whether a failed open met a name that is no plain file: a link (at the
 // name or on the way to the folder), a folder, a pipe, a device.
@@ -130,8 +120,8 @@ LinesRead ReadEachLine(HostFile file, const std::function<void(std::string_view 
   if (!paths) return read;
   // Opened as a regular file only and at once: a pipe or a device there
   // (or a link to one) would hold the reader forever.
-  const Descriptor folder(OpenFolder(*paths));
-  const int fd = folder.fd >= 0 ? plat::openRegularFileAt(folder.fd, FileName(file), O_RDONLY) : -1;
+  const core::OwnedDescriptor folder(OpenFolder(*paths));
+  const int fd = folder.ok() ? plat::openRegularFileAt(folder.fd(), FileName(file), O_RDONLY) : -1;
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) return read;
@@ -215,28 +205,28 @@ FileLines ReadLines(HostFile file) {
 bool AppendLine(HostFile file, const FileLines& read, std::string_view line) {
   const std::optional<FilePaths> paths = PathsOf(file);
   if (!paths || !read.readable) return false;
-  const Descriptor folder(OpenFolder(*paths));
-  if (folder.fd < 0) return false;
+  const core::OwnedDescriptor folder(OpenFolder(*paths));
+  if (!folder.ok()) return false;
   struct stat st {};
-  const bool existed = ::fstatat(folder.fd, FileName(file), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  const Descriptor out(plat::openRegularFileAt(folder.fd, FileName(file), O_WRONLY | O_APPEND | O_CREAT, FileMode(file)));
-  if (out.fd < 0) {
+  const bool existed = ::fstatat(folder.fd(), FileName(file), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const core::OwnedDescriptor out(plat::openRegularFileAt(folder.fd(), FileName(file), O_WRONLY | O_APPEND | O_CREAT, FileMode(file)));
+  if (!out.ok()) {
     if (NotPlainFileError(errno)) TraceNotPlainFile(file);
     return false;
   }
-  if (::fstat(out.fd, &st) != 0 || (OwnerOnly(file) && ::fchmod(out.fd, 0600) != 0)) return false;
+  if (::fstat(out.fd(), &st) != 0 || (OwnerOnly(file) && ::fchmod(out.fd(), 0600) != 0)) return false;
   const off_t before = st.st_size;
   std::string text = read.lastLacksEnd ? "\n" : "";
   text.append(line);
   if (text.empty() || text.back() != '\n') text += '\n';
-  const bool written = WriteAll(out.fd, text, "ab");
+  const bool written = WriteAll(out.fd(), text, "ab");
   Wipe(text);
   if (written) return true;
   // A cut line would be read as an entry of its own: the file goes back.
   if (existed) {
-    if (::ftruncate(out.fd, before) != 0) TraceNotPlainFile(file);
+    if (::ftruncate(out.fd(), before) != 0) TraceNotPlainFile(file);
   } else {
-    ::unlinkat(folder.fd, FileName(file), 0);
+    ::unlinkat(folder.fd(), FileName(file), 0);
   }
   return false;
 }
@@ -268,23 +258,23 @@ Rewrite RewriteWithout(HostFile file, const FileLines& read, const std::function
     text.append(append);
     if (text.back() != '\n') text += '\n';
   }
-  const Descriptor folder(OpenFolder(*paths));
+  const core::OwnedDescriptor folder(OpenFolder(*paths));
   struct stat st {};
-  const bool standing = folder.fd >= 0 && ::fstatat(folder.fd, FileName(file), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (folder.fd < 0 || (standing && !S_ISREG(st.st_mode))) {
+  const bool standing = folder.ok() && ::fstatat(folder.fd(), FileName(file), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!folder.ok() || (standing && !S_ISREG(st.st_mode))) {
     if (standing) TraceNotPlainFile(file);
     Wipe(text);
     return Rewrite::Failed;
   }
   // Written beside the file under a name of the writer's own and put in
   // its place whole: never through a name prepared beforehand.
-  plat::FileReplacement out(folder.fd, FileName(file), FileMode(file));
+  plat::FileReplacement out(folder.fd(), FileName(file), FileMode(file));
   bool written = out.opened() && WriteAll(out.fd(), text, "wb");
   Wipe(text);
   const std::string temporary = (std::filesystem::path(paths->file).parent_path() / out.temporaryPath()).string();
   written = written && RenameAllowed(temporary, paths->file) && out.commit();
   // Files of writers killed before their commit go with the next rewrite.
-  plat::FileReplacement::removeAbandoned(folder.fd, FileName(file));
+  plat::FileReplacement::removeAbandoned(folder.fd(), FileName(file));
   return written ? Rewrite::Removed : Rewrite::Failed;
 }
 

@@ -17,6 +17,7 @@
 #include "access/BoardPredicates.h"
 #include "adapterid/FamilyTests.h"
 #include "base/FileNames.h"
+#include "base/OwnedDescriptor.h"
 #include "base/RmSettings.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
@@ -68,19 +69,10 @@ std::string FilePath(const std::string& folder, const std::string& name) { retur
 // drive: what is made, renamed, removed or listed in it is the folder's
 // own entry, never something a linked folder (another account's, another
 // host's files) leads to. -1 when it cannot be opened so.
-class OpenedFolder {
+class OpenedFolder : public core::OwnedDescriptor {
  public:
-  explicit OpenedFolder(const std::string& windowsFolder) : fd_(plat::openFolderNoLinks(plat::hostPath(windowsFolder))) {}
-  ~OpenedFolder() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenedFolder(const OpenedFolder&) = delete;
-  OpenedFolder& operator=(const OpenedFolder&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
+  explicit OpenedFolder(const std::string& windowsFolder)
+      : OwnedDescriptor(plat::openFolderNoLinks(plat::hostPath(windowsFolder))) {}
 };
 
 // The folder and the name of a Windows path of a file.

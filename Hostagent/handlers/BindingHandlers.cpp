@@ -113,7 +113,11 @@ bool MakeList(TracedList& list, uint32_t capacity, size_t extraBytes = 0) {
   return true;
 }
 
-RM_NodeInfoList* AsList(TracedList& list) { return reinterpret_cast<RM_NodeInfoList*>(list.data()); }
+// A list's bytes (a traced list, or a plain one) as the binding store's list.
+template <class List>
+RM_NodeInfoList* AsList(List& list) {
+  return reinterpret_cast<RM_NodeInfoList*>(list.data());
+}
 
 uint32_t Swapped(const uint8_t* p, uint32_t offset) { return __builtin_bswap32(plat::LoadU32(p, offset)); }
 
@@ -157,7 +161,8 @@ void SwapRpbData(uint8_t* list, const uint8_t* wire, uint32_t count) {
   }
 }
 
-uint32_t EntryStatus(const TracedList& list, uint32_t i) {
+template <class List>
+uint32_t EntryStatus(const List& list, uint32_t i) {
   return plat::LoadU32(list.data(), kListHeader + size_t{kEntryBytes} * i + kEntryStatusOffset);
 }
 
@@ -383,9 +388,10 @@ void ProcessCmdRpb(AgentRequest& request) {
   const uint32_t count = wire.count;
   bool copied = false;
   CopyListToReply(reply, wire, &copied);
-  TracedList local(0, "RPB");
+  // The remove's list is not one the trace log follows.
+  std::vector<uint8_t> local;
   try {
-    local.bytes().assign(kListHeader + size_t{kEntryBytes} * count + kEntryBytes, 0);
+    local.assign(kListHeader + size_t{kEntryBytes} * count + kEntryBytes, 0);
   } catch (const std::bad_alloc&) {
     core::DebugPrintf("\nProcessCmdRpb: Malloc error");
     return Reject(reply, kVendorNoMemory);

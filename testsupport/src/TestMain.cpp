@@ -74,6 +74,10 @@ void useOwnLoadRoot(int, char** argv, char** envp) {
   if (const char* made = findEnv(envp, kLoadRootEnv); made != nullptr && strncmp(made, mine, strlen(mine)) == 0) {
     snprintf(gLoadRoot, sizeof gLoadRoot, "%s", made + strlen(mine));
     gLoadRootOwner = getpid();
+    // What a library writes at load time without an install folder goes to
+    // the current folder (the WWN data file): that is this root too, never
+    // the folder the program was started in.
+    if (chdir(gLoadRoot) != 0) perror("kvt test main: chdir to the load root");
     atexit(removeLoadRoot);  // registered before every library's exit work, so it runs after it
     return;
   }
